@@ -40,6 +40,62 @@ void TCellProperties::operator delete(TCellProperties* P, std::destroying_delete
         ::operator delete(P);
 }
 
+TCellProperties::TImage TCellProperties::TakeImage() const
+{
+    TImage I;
+    if (FExtra)
+        I.Extra = *FExtra;
+    I.OwnerCol = FOwnerCol;
+    I.OwnerRow = FOwnerRow;
+    I.BrushColor = FBrushColor;
+    I.FontColor = FFontColor;
+    I.CellSpanX = FCellSpanX;
+    I.CellSpanY = FCellSpanY;
+    I.FontSize = FFontSize;
+    I.FontName = FFontName;
+    I.BrushStyle = FBrushStyle;
+    I.FontStyle = FFontStyle;
+    I.Alignment = FAlignment;
+    I.VAlignment = FVAlignment;
+    I.CalcType = FCalcType;
+    I.Editor = FEditor;
+    I.GradientDirection = FGradientDirection;
+    I.WordWrap = FWordWrap;
+    I.IsBaseCell = FIsBaseCell;
+    I.ReadOnly = FReadOnly;
+    I.WideFontSize = FWideFontSize;
+    I.NameInExtra = FNameInExtra;
+    return I;
+}
+
+void TCellProperties::PutImage(const TImage& I)
+{
+    if (I.Extra)
+        Extra() = *I.Extra;
+    else
+        FExtra.reset();
+    FOwnerCol = I.OwnerCol;
+    FOwnerRow = I.OwnerRow;
+    FBrushColor = I.BrushColor;
+    FFontColor = I.FontColor;
+    FCellSpanX = I.CellSpanX;
+    FCellSpanY = I.CellSpanY;
+    FFontSize = I.FontSize;
+    FFontName = I.FontName;
+    FBrushStyle = I.BrushStyle;
+    FFontStyle = I.FontStyle;
+    FAlignment = I.Alignment;
+    FVAlignment = I.VAlignment;
+    FCalcType = I.CalcType;
+    FEditor = I.Editor;
+    FGradientDirection = I.GradientDirection;
+    FWordWrap = I.WordWrap;
+    FIsBaseCell = I.IsBaseCell;
+    FReadOnly = I.ReadOnly;
+    FWideFontSize = I.WideFontSize;
+    FNameInExtra = I.NameInExtra;
+}
+
 TBaseGrid* TCellProperties::OwnerGrid() const
 {
     if (TCellRecordStore* S = Store())
@@ -194,6 +250,10 @@ void TBaseGrid::FreeCellRecord(TCellProperties* CP)
 {
     if (!CP || !FRecordStore.Holds(CP))
         return;
+    if (FFreedKept) {
+        FFreedKept->Records.push_back(CP);
+        return;
+    }
     TObject* G = CP->GraphicObject();
     if (G && G != FSharedGraphic && G->ClassName() == "TCellGraphic")
         delete G;

@@ -25,6 +25,8 @@
 
 #include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 class TBaseGrid;
 class TRudUvudUndoRedo;
@@ -144,6 +146,12 @@ public:
             Extra().Control = V;
     }
 
+    // Everything the record holds (its place in a block, its look, its objects), to be put back
+    // as it was when a change is taken back.
+    struct TImage;
+    TImage TakeImage() const;
+    void PutImage(const TImage& Image);
+
 private:
     friend class TBaseGrid;
     struct TInStore {};
@@ -196,6 +204,19 @@ private:
     bool FInStore : 1 = false;
     bool FWideFontSize : 1 = false; // the font size is in the side block
     bool FNameInExtra : 1 = false;  // the font name is in the side block
+
+public:
+    struct TImage {
+        std::optional<TExtra> Extra;
+        Integer OwnerCol = 0, OwnerRow = 0;
+        TColor BrushColor = clNone, FontColor = clNone;
+        Integer CellSpanX = -1, CellSpanY = -1;
+        std::int16_t FontSize = 0;
+        std::uint16_t FontName = TCellRecordStore::EmptyName;
+        unsigned BrushStyle = 0, FontStyle = 0, Alignment = 0, VAlignment = 0, CalcType = 0, Editor = 0,
+                 GradientDirection = 0;
+        bool WordWrap = true, IsBaseCell = true, ReadOnly = false, WideFontSize = false, NameInExtra = false;
+    };
 };
 
 class TBaseGrid : public TStringGrid {
@@ -418,7 +439,20 @@ public:
     void NilCol(Integer ACol);
     void NilCell(Integer ACol, Integer ARow);
     // Returns a record to the grid: frees it (and its owned graphic) unless it was freed before.
+    // While a change that may be taken back runs, the record is kept aside instead.
     void FreeCellRecord(TCellProperties* CP);
+    // What a change that may be taken back frees (see TGroupingChange): kept aside while it runs,
+    // freed once it holds, put back when it is taken back. Records of the store, graphics taken
+    // off their records, records made outside the store.
+    struct TFreedKept {
+        std::vector<TCellProperties*> Records;
+        std::vector<TObject*> Graphics;
+        std::vector<TCellProperties*> Loose;
+    };
+    TFreedKept* FreedKept() const { return FFreedKept; }
+    void SetFreedKept(TFreedKept* Kept) { FFreedKept = Kept; }
+    // The live records of the store, in no particular order.
+    std::vector<void*> LiveRecordSlots() const { return FRecordStore.LiveSlots(); }
     // The object as a live record of this grid, or nullptr (a foreign object, or a record that
     // was freed already). Never touches the object itself.
     TCellProperties* AsRecord(TObject* O) const
@@ -575,4 +609,5 @@ private:
     bool FPropsCreated = false;
     Integer FMergeCount = 0;
     TCellRecordStore FRecordStore{this, sizeof(TCellProperties)};
+    TFreedKept* FFreedKept = nullptr;
 };

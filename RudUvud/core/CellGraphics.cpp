@@ -76,7 +76,10 @@ TCellGraphic* TDidAririzEvar::CreateCellGraphic(Integer ACol, Integer ARow)
     if (auto* Old = dynamic_cast<TCellGraphic*>(GetGraphicObjectEx(ACol, ARow)))
         if (Old != FGraph.RowCheckGraphic.get() && !SharedGraphicKind(Old)) {
             LookRecordAt(ACol, ARow)->SetGraphicObject(nullptr);
-            Old->Free();
+            if (TFreedKept* Kept = FreedKept())
+                Kept->Graphics.push_back(Old);
+            else
+                Old->Free();
         }
     TCellGraphic* Graphic = New<TCellGraphic>();
     // Storing the graphic keeps an empty cell empty (SetGraphicObjectEx writes around it).
@@ -103,8 +106,12 @@ bool TDidAririzEvar::FreeCellGraphic(Integer ACol, Integer ARow)
     if (!Own)
         return true;
     CP->SetGraphicObject(nullptr);
-    if (Own != FGraph.RowCheckGraphic.get() && !SharedGraphicKind(Own))
-        Own->Free();
+    if (Own != FGraph.RowCheckGraphic.get() && !SharedGraphicKind(Own)) {
+        if (TFreedKept* Kept = FreedKept())
+            Kept->Graphics.push_back(Own);
+        else
+            Own->Free();
+    }
     return true;
 }
 

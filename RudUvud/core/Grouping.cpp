@@ -7,6 +7,7 @@
 // sub-group columns are kept apart from the grouped column: a sub-group never changes what
 // UnGroup brings back.
 
+#include "RudUvud/core/GroupingChange.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/core/UpdateGuards.h"
@@ -290,7 +291,10 @@ void TDidAririzEvar::DropGroupRecords()
         FreeCellRecord(Kept.second);
     FNodes.GroupRecords.clear();
     for (const auto& Kept : FNodes.GroupLooks)
-        delete Kept.second;
+        if (TFreedKept* Freed = FreedKept())
+            Freed->Loose.push_back(Kept.second);
+        else
+            delete Kept.second;
     FNodes.GroupLooks.clear();
 }
 
@@ -427,6 +431,7 @@ void TDidAririzEvar::Group(Integer ACol)
         // Grouping anew is one change: the listener is told once, before anything changes, so
         // that a cancel leaves the grid grouped as it was.
         StructureChanging();
+        const TGroupingChange Change(this);
         TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
         // The sort's format handler is asked of the column the rows will be sorted by, before the
         // old grouping goes: a cancel from it leaves the grid grouped as it was.
@@ -448,6 +453,9 @@ void TDidAririzEvar::Group(Integer ACol)
         return;
     // An open edit ends on its own cell first (its validation is the program's say too).
     StructureChanging();
+    // A cancel from any handler the call reaches, before or after the rows change, leaves the
+    // grid as it was.
+    const TGroupingChange Change(this);
     // Told once, before anything changes, as when grouping anew: taking the grouping back would
     // expand the program's contracted nodes and open the rows hidden under them, so a cancel has
     // to come first.
@@ -794,6 +802,7 @@ void TDidAririzEvar::UnGroup()
     if (FNodes.GroupColumn <= 0)
         return;
     StructureChanging();
+    const TGroupingChange Change(this);
     // The program's listener is told before anything changes (of the whole grid, the column that
     // comes back included): a cancel from it leaves the grid exactly as it was, whatever changed
     // while grouped.
@@ -1147,6 +1156,7 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
     StructureChanging();
+    const TGroupingChange Change(this);
     // Told before anything changes, as UnGroup and SubUnGroup: making the sub-group opens the
     // contracted groups, rows shown by hand under them, merged blocks and filtered rows, which
     // taking it back could not close again as they stood, so a cancel has to come first.
@@ -1339,6 +1349,7 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
     if (Index < 0)
         return;
     StructureChanging();
+    const TGroupingChange Change(this);
     // Told before anything changes, as UnGroup: a cancel leaves the sub-group in force.
     const Integer Made = FNodes.SubGroups[static_cast<size_t>(Index)].ColKey;
     TellBeforeGrouping(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});

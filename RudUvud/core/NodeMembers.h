@@ -2,6 +2,9 @@
 // core/Grouping.cpp). Included only inside the class body in core/RudUvud.h; the types these
 // declarations use are included there.
 
+// A grouping call as one change, put back whole after a cancel (core/GroupingChange.cpp).
+friend class TGroupingChange;
+
 public:
 // ======== Outline nodes (core/Nodes.cpp) ========
 // A node is a row whose column-0 graphic has kind ctNode: CellBoolean is its state (true:

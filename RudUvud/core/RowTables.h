@@ -26,6 +26,31 @@
 #include <unordered_map>
 #include <vector>
 
+// A tiered array that copies, item by item: the row tables are copied whole while a change
+// that may be taken back runs.
+template <class T> class TCopiedTiers : public TTieredArray<T> {
+public:
+    TCopiedTiers() = default;
+    TCopiedTiers(const TCopiedTiers& Other) : TTieredArray<T>() { CopyFrom(Other); }
+    TCopiedTiers(TCopiedTiers&&) = default;
+    TCopiedTiers& operator=(const TCopiedTiers& Other)
+    {
+        if (this != &Other)
+            CopyFrom(Other);
+        return *this;
+    }
+    TCopiedTiers& operator=(TCopiedTiers&&) = default;
+
+private:
+    void CopyFrom(const TCopiedTiers& Other)
+    {
+        this->Resize(0);
+        this->Resize(Other.Count());
+        for (Integer I = 0; I < Other.Count(); ++I)
+            (*this)[I] = Other[I];
+    }
+};
+
 // The flags of a disjunct selection by index with their count, and the order in which indexes
 // were selected. Membership, selecting and unselecting cost O(1); opening or closing one index
 // (a row hidden, shown, inserted or removed) shifts the flags behind it at a cost that does not
@@ -80,7 +105,7 @@ public:
     void Move(Integer From, Integer To);
 
 private:
-    TTieredArray<std::uint32_t> FSeq; // 0: not selected; else the selection's sequence number
+    TCopiedTiers<std::uint32_t> FSeq; // 0: not selected; else the selection's sequence number
     Integer FCount = 0;
     std::uint32_t FNextSeq = 0;
     mutable std::vector<Integer> FOrder;
@@ -526,7 +551,7 @@ private:
     // the real row of each key (rebuilt on demand after a change; -1 for a removed row). The keys
     // are kept in blocks, so that one row inserted, removed or moved costs the same at 10,000 and
     // at 100,000 rows.
-    TTieredArray<Integer> FKeys;
+    TCopiedTiers<Integer> FKeys;
     Integer FNextKey = 0;
     std::vector<Integer> FKeyRow;
     bool FKeyRowStale = true;

@@ -1,0 +1,209 @@
+// A grouping call as one change: the grid written down before it, put back after a cancel.
+//
+// What is written down is what a grouping call changes: the counts and fixed counts, every row
+// of the cell store (texts and record pointers, by display row), the row heights and column
+// widths, the row tables (hidden rows with their cells, keys, marks, hidden columns), the
+// grouping state, the selected cells, and the contents of every live record and node graphic.
+// Records are put back in place, so that a pointer the program holds stays good.
+
+#include "RudUvud/core/GroupingChange.h"
+
+#include "RudUvud/core/CellGraphic.h"
+#include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridGraphicState.h"
+#include "RudUvud/core/GridNodeState.h"
+#include "RudUvud/core/GridSelectionState.h"
+#include "RudUvud/core/RudUvud.h"
+
+#include <algorithm>
+#include <exception>
+
+struct TGroupingChange::TImage {
+    Integer RowCount = 0, ColCount = 0, FixedRows = 0, FixedCols = 0;
+    Integer Row = 0, Col = 0, TopRow = 0, LeftCol = 0, DisplayLimit = 0;
+    std::vector<std::vector<TGridCell>> Store; // every row the cell store holds
+    std::vector<Integer> Heights, Widths;
+    TGridRowTables Rows;
+    Integer FixedFooters = 0, LargestRowCount = 0, LargestColCount = 0, NodeCount = 0;
+    Integer RequestedFixedRows = 0, RequestedFixedCols = 0;
+    TGridNodeState Nodes;
+    TSelectedCellList Selected;
+    std::unordered_set<void*> Live;
+    std::unordered_map<TCellProperties*, TCellProperties::TImage> Records;
+    std::unordered_map<TCellGraphic*, TGraphicImage> Graphics;
+};
+
+TGroupingChange::TGroupingChange(TDidAririzEvar* Grid) : FGrid(Grid), FExceptions(std::uncaught_exceptions())
+{
+    if (FGrid->FreedKept())
+        return;
+    Take();
+    FGrid->SetFreedKept(&FFreed);
+}
+
+TGroupingChange::~TGroupingChange()
+{
+    if (!FImage)
+        return;
+    FGrid->SetFreedKept(nullptr);
+    if (std::uncaught_exceptions() > FExceptions) {
+        try {
+            PutBack();
+        } catch (...) {
+            // Putting back raises nothing of its own; the failure that got here is the one told.
+        }
+    } else {
+        FreeKept();
+    }
+}
+
+void TGroupingChange::Take()
+{
+    TDidAririzEvar* G = FGrid;
+    FImage = std::make_unique<TImage>();
+    TImage& I = *FImage;
+    I.RowCount = G->RowCount();
+    I.ColCount = G->ColCount();
+    I.FixedRows = G->FixedRows();
+    I.FixedCols = G->FixedCols();
+    I.Row = G->Row();
+    I.Col = G->Col();
+    I.TopRow = G->TopRow();
+    I.LeftCol = G->LeftCol();
+    I.DisplayLimit = G->DisplayLimit();
+    TGridCellStore& S = G->CellStore();
+    const Integer Capacity = S.RowCapacity();
+    I.Store.resize(static_cast<size_t>(Capacity));
+    for (Integer R = 0; R < Capacity; ++R) {
+        std::vector<TGridCell> Cells = S.TakeRow(R);
+        I.Store[static_cast<size_t>(R)] = Cells;
+        S.PutRow(R, std::move(Cells));
+    }
+    for (Integer R = 0; R < I.RowCount; ++R)
+        I.Heights.push_back(G->RowHeights(R));
+    for (Integer C = 0; C < I.ColCount; ++C)
+        I.Widths.push_back(G->ColWidths(C));
+    I.Rows = G->FCore.Rows;
+    I.FixedFooters = G->FCore.FixedFooters;
+    I.LargestRowCount = G->FCore.LargestRowCount;
+    I.LargestColCount = G->FCore.LargestColCount;
+    I.NodeCount = G->FCore.FNodeCount;
+    I.RequestedFixedRows = G->FCore.RequestedFixedRows;
+    I.RequestedFixedCols = G->FCore.RequestedFixedCols;
+    I.Nodes = G->FNodes;
+    I.Selected = G->FSel.SelectedCells;
+    for (void* Slot : G->LiveRecordSlots()) {
+        I.Live.insert(Slot);
+        auto* CP = static_cast<TCellProperties*>(Slot);
+        I.Records.emplace(CP, CP->TakeImage());
+        if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()))
+            I.Graphics.emplace(Gr, TGraphicImage{Gr->CellType, Gr->CellIndex, Gr->CellBoolean, Gr->CellAngle,
+                                                 Gr->CellErrFrom, Gr->GroupTag()});
+    }
+}
+
+void TGroupingChange::FreeKept()
+{
+    // What the change freed goes now, each once.
+    std::unordered_set<TCellProperties*> Records(FFreed.Records.begin(), FFreed.Records.end());
+    for (TCellProperties* CP : Records)
+        FGrid->FreeCellRecord(CP);
+    std::unordered_set<TObject*> Graphics(FFreed.Graphics.begin(), FFreed.Graphics.end());
+    for (TObject* O : Graphics)
+        O->Free();
+    std::unordered_set<TCellProperties*> Loose(FFreed.Loose.begin(), FFreed.Loose.end());
+    for (TCellProperties* CP : Loose)
+        delete CP;
+}
+
+void TGroupingChange::PutBack()
+{
+    TDidAririzEvar* G = FGrid;
+    TImage& I = *FImage;
+    // A graphic the grid may free: its own, no shared one.
+    auto Owned = [G](TCellGraphic* Gr) {
+        return Gr && Gr != G->FGraph.RowCheckGraphic.get() && Gr->CellType != ctVirtCheckBox &&
+               Gr->CellType != ctRowCheckBox;
+    };
+    // Graphics made by the change (on any record) or freed by it, but those the grid held before.
+    std::unordered_set<TObject*> Graphics(FFreed.Graphics.begin(), FFreed.Graphics.end());
+    std::vector<TCellProperties*> Made;
+    for (void* Slot : G->LiveRecordSlots()) {
+        auto* CP = static_cast<TCellProperties*>(Slot);
+        if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); Owned(Gr))
+            Graphics.insert(Gr);
+        if (!I.Live.count(Slot))
+            Made.push_back(CP);
+    }
+    // The records the change made go (their graphics are dealt with below); those it freed and
+    // the grid held before come back with all they held.
+    for (TCellProperties* CP : Made) {
+        CP->SetGraphicObject(nullptr);
+        FGrid->FreeCellRecord(CP);
+    }
+    for (auto& [CP, Image] : I.Records)
+        CP->PutImage(Image);
+    for (auto& [Gr, Image] : I.Graphics) {
+        Graphics.erase(Gr);
+        Gr->CellType = static_cast<TCellType>(Image.Type);
+        Gr->CellIndex = Image.Index;
+        Gr->CellBoolean = Image.Boolean;
+        Gr->CellAngle = Image.Angle;
+        Gr->CellErrFrom = Image.ErrFrom;
+        Gr->SetGroupTag(Image.Tag);
+    }
+    for (TObject* O : Graphics)
+        O->Free();
+    // Looks grouping kept outside the store: those made by the change go.
+    std::unordered_set<TCellProperties*> Looks(FFreed.Loose.begin(), FFreed.Loose.end());
+    for (const auto& Kept : G->FNodes.GroupLooks)
+        Looks.insert(Kept.second);
+    for (const auto& Kept : I.Nodes.GroupLooks)
+        Looks.erase(Kept.second);
+    for (TCellProperties* CP : Looks)
+        delete CP;
+
+    // The counts, then every row of the store as it was.
+    if (G->ColCount() != I.ColCount)
+        G->TStringGrid::SetColCount(I.ColCount);
+    if (G->RowCount() != I.RowCount)
+        G->TStringGrid::SetRowCount(I.RowCount);
+    TGridCellStore& S = G->CellStore();
+    const Integer Capacity = std::max<Integer>(S.RowCapacity(), static_cast<Integer>(I.Store.size()));
+    for (Integer R = 0; R < Capacity; ++R) {
+        S.TakeRow(R);
+        if (R < static_cast<Integer>(I.Store.size()))
+            S.PutRow(R, std::vector<TGridCell>(I.Store[static_cast<size_t>(R)]));
+    }
+    if (G->FixedRows() != I.FixedRows)
+        G->TStringGrid::SetFixedRows(I.FixedRows);
+    if (G->FixedCols() != I.FixedCols)
+        G->TStringGrid::SetFixedCols(I.FixedCols);
+    for (Integer R = 0; R < I.RowCount; ++R)
+        if (G->RowHeights(R) != I.Heights[static_cast<size_t>(R)])
+            G->TStringGrid::SetRowHeights(R, I.Heights[static_cast<size_t>(R)]);
+    for (Integer C = 0; C < I.ColCount; ++C)
+        if (G->ColWidths(C) != I.Widths[static_cast<size_t>(C)])
+            G->TStringGrid::SetColWidths(C, I.Widths[static_cast<size_t>(C)]);
+    G->SetDisplayLimit(I.DisplayLimit);
+
+    G->FCore.Rows = I.Rows;
+    G->FCore.FixedFooters = I.FixedFooters;
+    G->FCore.LargestRowCount = I.LargestRowCount;
+    G->FCore.LargestColCount = I.LargestColCount;
+    G->FCore.FNodeCount = I.NodeCount;
+    G->FCore.RequestedFixedRows = I.RequestedFixedRows;
+    G->FCore.RequestedFixedCols = I.RequestedFixedCols;
+    G->FNodes = I.Nodes;
+    G->FSel.SelectedCells = I.Selected;
+
+    // The current cell and the view, quietly: no handler is asked again.
+    const bool WasQuiet = G->FSel.QuietSelect;
+    G->FSel.QuietSelect = true;
+    if (G->Row() != I.Row && I.Row < G->RowCount())
+        G->TStringGrid::SetRow(I.Row);
+    if (G->Col() != I.Col && I.Col < G->ColCount())
+        G->TStringGrid::SetCol(I.Col);
+    G->FSel.QuietSelect = WasQuiet;
+    G->Invalidate();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// A grouping call (Group, UnGroup, SubGroup, SubUnGroup) as one change: the grid it starts from
+// is written down, and a cancel from any handler the call reaches (or any failure inside it)
+// puts the whole grid back as it was, whatever the call had changed by then. The records and
+// graphics the call frees are kept aside while it runs: freed once it holds, back in their cells
+// when it is taken back. Only the outermost change of a grid writes the grid down; changes made
+// inside it are part of it.
+
+#include "RudUvud/core/BaseGrid.h"
+#include "RudUvud/core/GridNodeState.h"
+#include "RudUvud/core/RowTables.h"
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class TDidAririzEvar;
+class TCellGraphic;
+
+class TGroupingChange {
+public:
+    explicit TGroupingChange(TDidAririzEvar* Grid);
+    // Left by a failure (a handler's cancel): the grid goes back as it was; else the change holds.
+    ~TGroupingChange();
+    TGroupingChange(const TGroupingChange&) = delete;
+    TGroupingChange& operator=(const TGroupingChange&) = delete;
+
+private:
+    struct TGraphicImage {
+        Integer Type = 0;
+        Integer Index = 0;
+        bool Boolean = false;
+        Integer Angle = 0;
+        Integer ErrFrom = 0;
+        std::optional<Integer> Tag;
+    };
+    struct TImage;
+    void Take();
+    void PutBack();
+    void FreeKept();
+
+    TDidAririzEvar* FGrid;
+    int FExceptions = 0;
+    std::unique_ptr<TImage> FImage; // null: a change of the grid runs already
+    TBaseGrid::TFreedKept FFreed;
+};
