@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib-xcb.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -225,7 +225,8 @@ TEST_F(KeyHandOver, DISABLED_AnEmbedderTakingTheFocusOffIsNoWindowManager)
         XSync(Program, False);
         XSetInputFocus(Panel.get(), None, RevertToNone, CurrentTime);
         XSync(Panel.get(), False);
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "another program's move was taken as a hand-over";
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+            << "another program's move was taken as a hand-over";
         XDestroyWindow(Program, Second);
         XDestroyWindow(Program, Ours);
         XSync(Program, False);
@@ -273,7 +274,8 @@ TEST_F(KeyHandOver, DISABLED_AProgramInTheEndedManagersPlaceIsNoWindowManager)
     for (int I = 0; I < 64 && !Other; ++I) {
         Others.emplace_back(uitest::OpenDisplay(), XCloseDisplay);
         ASSERT_TRUE(Others.back());
-        if ((xcb_get_setup(XGetXCBConnection(Others.back().get()))->resource_id_base & ~Mask) == (Own & ~Mask))
+        if ((xcb_get_setup(XGetXCBConnection(Others.back().get()))->resource_id_base & ~Mask) ==
+            (Own & ~Mask))
             Other = Others.back().get();
     }
     ASSERT_TRUE(Other) << "no connection took the ended manager's place";
@@ -292,7 +294,8 @@ TEST_F(KeyHandOver, DISABLED_AProgramInTheEndedManagersPlaceIsNoWindowManager)
     const Window Dialog = Shown(Program, Root);
     XSetInputFocus(Other, Theirs, RevertToParent, CurrentTime);
     XSync(Other, False);
-    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed into another program's window was taken";
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+        << "a key typed into another program's window was taken";
     XEvent E;
     EXPECT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Other, Theirs, KeyPress, &E); }))
         << "the other program's window got no key";
@@ -343,7 +346,8 @@ TEST_F(KeyHandOver, DISABLED_ARequestThatChangesNothingOnTheScreenStartsNoHandOv
         // A person's desktop switch.
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XSync(Manager, False);
-        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+            << "a key typed on another desktop was taken";
         if (!C.Destroys)
             XDestroyWindow(Program, Hidden);
         XDestroyWindow(Program, Ours);
@@ -387,13 +391,17 @@ TEST_F(KeyHandOver, DISABLED_AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey
     const int Id = MasterKeyboard(First.get());
     ASSERT_TRUE(Id);
     XIGrabModifiers Any[] = {{int(XIAnyModifier), 0}};
-    ASSERT_EQ(XIGrabKeycode(First.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1, Any), 0)
+    ASSERT_EQ(
+        XIGrabKeycode(First.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1, Any),
+        0)
         << "the first grab was refused";
     XSync(First.get(), False);
     // The program (and its record) starts now.
     ASSERT_TRUE(Started());
     XIGrabModifiers Again[] = {{int(XIAnyModifier), 0}};
-    ASSERT_NE(XIGrabKeycode(Second.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask, 1, Again), 0)
+    ASSERT_NE(XIGrabKeycode(Second.get(), Id, Keycode, Root, XIGrabModeAsync, XIGrabModeAsync, False, &Mask,
+                            1, Again),
+              0)
         << "the server took the second grab";
     XSync(Second.get(), False);
     XIGrabModifiers Release[] = {{int(XIAnyModifier), 0}};
@@ -406,7 +414,8 @@ TEST_F(KeyHandOver, DISABLED_AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey
     XSync(Manager, False);
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
-    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "the key was taken for the refused grab";
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
+        << "the key was taken for the refused grab";
     XDestroyWindow(Manager, Frame);
     XSync(Manager, False);
 }
@@ -433,7 +442,8 @@ TEST_F(KeyHandOver, DISABLED_AKeyTypedAfterThePersonCameBackToTheProgramsFrameIs
     // Back: the frame first.
     XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
     XSync(Manager, False);
-    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "a key typed back at the program was lost";
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
+        << "a key typed back at the program was lost";
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
     XDestroyWindow(Manager, Frame);
