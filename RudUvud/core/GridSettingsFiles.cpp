@@ -4,13 +4,17 @@
 
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/exchange/CsvCodec.h"
 
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Strings.h"
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace gridfiles {
 
@@ -152,6 +156,16 @@ TVisualLine FontLines(const char* Prefix, std::function<TFont*(TDidAririzEvar*)>
 const TEnumNames LookNames = {{"glStandard", glStandard}, {"glSoft", glSoft}, {"glClassic", glClassic},
                               {"glZIV", glZIV},           {"glXP", glXP},     {"glListView", glListView},
                               {"glVista", glVista},       {"glWin7", glWin7}, {"glOffice2007", glOffice2007}};
+
+// The lines of a settings file; only a regular file is read.
+void LoadSettingsLines(const AnsiString& FileName, TStringList& Lines)
+{
+    const std::optional<AnsiString> Text = csvcodec::ReadRegularFile(FileName);
+    if (!Text)
+        throw Exception("Cannot open file " + FileName);
+    TStringStream S(*Text);
+    Lines.LoadFromStream(&S);
+}
 
 } // namespace gridfiles
 
@@ -375,11 +389,7 @@ void TDidAririzEvar::LoadVisualProps(const AnsiString& FileName)
 {
     using namespace gridfiles;
     TStringList Lines;
-    try {
-        Lines.LoadFromFile(FileName);
-    } catch (const Exception&) {
-        throw Exception("Cannot open file " + FileName);
-    }
+    LoadSettingsLines(FileName, Lines);
     // The grid line colours are applied before the grouping values, right after the search
     // footer's.
     std::vector<TVisualLine> Order = TGridSettingsFiles::VisualLines();
@@ -593,7 +603,20 @@ std::vector<TPrintKey> PrintKeys()
 void TDidAririzEvar::SavePrintSettings(const AnsiString& FileName, const AnsiString& Section)
 {
     using namespace gridfiles;
-    TMemIniFile Ini(FileName);
+    // The keys of other sections are kept. Only a regular file is read and replaced: a FIFO named
+    // here would keep the program waiting for a writer for good.
+    TMemIniFile Ini("");
+    struct stat St {};
+    if (::stat(FileName.c_str(), &St) == 0) {
+        TStringList Lines;
+        try {
+            LoadSettingsLines(FileName, Lines);
+        } catch (const Exception&) {
+            throw Exception("Cannot Create " + FileName);
+        }
+        Ini.SetStrings(&Lines);
+    }
+    Ini.Rename(FileName, false);
     for (const TPrintKey& K : PrintKeys())
         K.Save(PrintSettings(), &Ini, Section);
     try {
@@ -607,11 +630,7 @@ void TDidAririzEvar::LoadPrintSettings(const AnsiString& FileName, const AnsiStr
 {
     using namespace gridfiles;
     TStringList Lines;
-    try {
-        Lines.LoadFromFile(FileName);
-    } catch (const Exception&) {
-        throw Exception("Cannot open file " + FileName);
-    }
+    LoadSettingsLines(FileName, Lines);
     // Read from the lines only: loading never writes the file.
     TMemIniFile Ini("");
     Ini.SetStrings(&Lines);

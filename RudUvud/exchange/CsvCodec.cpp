@@ -426,30 +426,71 @@ void WriteFileAtomic(const AnsiString& Name, const AnsiString& Text)
     W.Commit();
 }
 
+int OpenRegularFile(const AnsiString& Name)
+{
+    // Looked at by name first, so that a FIFO is not opened at all (opening it would let its
+    // writer in); then through the descriptor, opened without waiting, for a file put in its place
+    // in between.
+    struct stat St {};
+    if (::stat(Name.c_str(), &St) != 0 || !S_ISREG(St.st_mode))
+        return -1;
+    const int Fd = ::open(Name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (Fd < 0)
+        return -1;
+    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
+        ::close(Fd);
+        return -1;
+    }
+    return Fd;
+}
+
+std::optional<AnsiString> ReadRegularFile(const AnsiString& Name)
+{
+    const int Fd = OpenRegularFile(Name);
+    if (Fd < 0)
+        return std::nullopt;
+    // One read of the whole file into a string of its size: a string stream would copy a large
+    // file several times over while it grows. A file that grew since is read to its end.
+    struct stat St {};
+    const std::size_t Size =
+        ::fstat(Fd, &St) == 0 && St.st_size > 0 ? static_cast<std::size_t>(St.st_size) : 0;
+    AnsiString Text;
+    if (Size)
+        ReserveText(Text, Size);
+    Text.resize(Size);
+    std::size_t Have = 0;
+    char More[65536];
+    for (;;) {
+        char* To = Have < Text.size() ? Text.data() + Have : More;
+        const std::size_t Room = Have < Text.size() ? Text.size() - Have : sizeof More;
+        const ssize_t N = ::read(Fd, To, Room);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N < 0) {
+            ::close(Fd);
+            return std::nullopt;
+        }
+        if (N == 0)
+            break;
+        if (To == More) {
+            Text.resize(Have);
+            Text.append(More, static_cast<std::size_t>(N));
+        }
+        Have += static_cast<std::size_t>(N);
+    }
+    ::close(Fd);
+    Text.resize(Have);
+    return Text;
+}
+
 AnsiString ReadFile(const AnsiString& Name)
 {
     // Only a regular file is read: a directory opens as a stream whose size reads as a huge
     // number, and a FIFO would wait for a writer for good.
-    std::error_code Ec;
-    if (!std::filesystem::is_regular_file(Name, Ec))
+    std::optional<AnsiString> Text = ReadRegularFile(Name);
+    if (!Text)
         throw Exception("Cannot open file " + Name);
-    // One read of the whole file into a string of its size: a string stream would copy a large
-    // file several times over while it grows.
-    std::ifstream F(Name, std::ios::binary | std::ios::ate);
-    if (!F)
-        throw Exception("Cannot open file " + Name);
-    const std::streamoff Size = F.tellg();
-    AnsiString Text;
-    if (Size > 0) {
-        ReserveText(Text, static_cast<std::size_t>(Size));
-        Text.resize(static_cast<std::size_t>(Size));
-        F.seekg(0);
-        F.read(Text.data(), Size);
-        Text.resize(static_cast<std::size_t>(F.gcount()));
-    }
-    if (F.bad())
-        throw Exception("Cannot open file " + Name);
-    return Text;
+    return std::move(*Text);
 }
 
 void AssignText(AnsiString& Out, std::string_view Text)

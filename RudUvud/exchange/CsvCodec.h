@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -80,8 +81,18 @@ private:
     TFileReplacement FFile;
     bool FFailed = false;
 };
-// The whole file; raises Exception "Cannot open file <name>" when it cannot be read.
+// The whole file; raises Exception "Cannot open file <name>" when it cannot be read or is not a
+// regular file.
 AnsiString ReadFile(const AnsiString& Name);
+
+// A descriptor open for reading on Name when it names a regular file, -1 when it names nothing or
+// something else (a FIFO, a device, a folder). Nothing else is ever opened in a way that waits: a
+// FIFO's writer is never let in, and a name swapped for one in between is refused by what was
+// opened.
+int OpenRegularFile(const AnsiString& Name);
+
+// The whole file when Name is a regular file that can be read; nothing otherwise.
+std::optional<AnsiString> ReadRegularFile(const AnsiString& Name);
 
 // Out = Text. A text of megabytes is given memory in huge pages where the system allows it:
 // first touching 32 MB in pages of 4 KiB takes 8,192 page faults, which cost more than copying

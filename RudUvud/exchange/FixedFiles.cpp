@@ -13,7 +13,7 @@
 #include "platform/rtl/Exceptions.h"
 
 #include <algorithm>
-#include <fstream>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -187,8 +187,9 @@ void TDidAririzEvar::SaveToASCIIInt(const AnsiString& FileName, bool Append)
 {
     TBusyCursor Busy;
     AnsiString Out;
-    if (Append && std::ifstream(FileName).good()) {
-        for (const AnsiString& L : csvcodec::SplitFileLines(csvcodec::ReadFile(FileName))) {
+    // Only a regular file is added to: a FIFO named here would keep the export waiting for good.
+    if (const std::optional<AnsiString> Old = Append ? csvcodec::ReadRegularFile(FileName) : std::nullopt) {
+        for (const AnsiString& L : csvcodec::SplitFileLines(*Old)) {
             Out += L;
             Out += "\r\n";
         }

@@ -23,7 +23,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 
 namespace {
 
@@ -822,18 +822,18 @@ void TDidAririzEvar::OutputToHTML(const AnsiString& FileName, bool Append)
 {
     THTMLSettings* HS = FHTMLSettings.get();
     AnsiString Out;
+    // Only regular files are read: a FIFO named here would keep the export waiting for good.
     if (Append) {
-        std::ifstream In(FileName, std::ios::binary);
-        if (In.good())
-            Out = csvcodec::ReadFile(FileName);
+        if (std::optional<AnsiString> Old = csvcodec::ReadRegularFile(FileName))
+            Out = std::move(*Old);
     }
     auto CopyLines = [&Out](const AnsiString& Name) {
         if (Name.empty())
             return;
-        std::ifstream In(Name, std::ios::binary);
-        if (!In.good())
+        const std::optional<AnsiString> Text = csvcodec::ReadRegularFile(Name);
+        if (!Text)
             return; // a header or footer file that cannot be read is left out
-        for (const AnsiString& L : csvcodec::SplitFileLines(csvcodec::ReadFile(Name))) {
+        for (const AnsiString& L : csvcodec::SplitFileLines(*Text)) {
             Out += L;
             Out += "\r\n";
         }

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 bool IsUtf8Name(const AnsiString& Encoding)
@@ -645,7 +647,13 @@ private:
 // a start tag of more attributes than a row has columns ends the reading there.
 class TFileSource {
 public:
-    explicit TFileSource(const AnsiString& FileName) : F(std::fopen(FileName.c_str(), "rb")) {}
+    // A regular file only: a FIFO named here would keep the reader waiting for a writer for good.
+    explicit TFileSource(const AnsiString& FileName)
+    {
+        const int Fd = csvcodec::OpenRegularFile(FileName);
+        if (Fd >= 0 && !(F = ::fdopen(Fd, "rb")))
+            ::close(Fd);
+    }
     ~TFileSource()
     {
         if (F)
@@ -795,7 +803,7 @@ private:
         }
     }
 
-    std::FILE* F;
+    std::FILE* F = nullptr;
     std::vector<unsigned char> Start;
     int Width = 1, Half = -1;
     bool BigEndian = false;

@@ -616,6 +616,8 @@ AnsiString TEnumFormats::SomeText(UINT Format)
     if (!B)
         return AnsiString();
     const auto* P = reinterpret_cast<const char*>(B->data());
+    if (B->empty())
+        return AnsiString(); // a block of no bytes at all holds no text
     const void* Nul = std::memchr(P, 0, B->size());
     const std::size_t Len = Nul ? std::size_t(static_cast<const char*>(Nul) - P) : B->size();
     return AnsiString(P, Len);
