@@ -1,7 +1,6 @@
 // Files of awkward names and kinds handed to the grid's readers and writers (FIFOs, the longest
 // names a folder takes, files shared through their group) and drops of empty blocks.
 
-#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/exchange/GridSettings.h"
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/GridTestSupport.h"
@@ -16,13 +15,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,18 +105,6 @@ protected:
             M[G->GetCellsEx(0, R)] += Line;
         }
         return M;
-    }
-    // The user types T into display cell (C, R) and presses Enter.
-    static void Type(TDidAririzEvar* G, Integer C, Integer R, const std::string& T)
-    {
-        G->SetFocus();
-        uitest::PumpUntilIdle();
-        G->GotoCell(C, R);
-        uitest::PressKey(VK_F2);
-        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-        uitest::TypeText(T);
-        uitest::PressKey(VK_RETURN);
-        uitest::PumpUntilIdle();
     }
     TForm* Form = nullptr;
 };
