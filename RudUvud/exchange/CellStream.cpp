@@ -1185,6 +1185,21 @@ void TDidAririzEvar::PutImageBlocks(const TGridImage* From, const TGridImage& To
             Place(B, true);
 }
 
+void TDidAririzEvar::PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent)
+{
+    TCellGraphic* G = GetCellGraphic(ACol, ARow);
+    if (!Lent && G && !G->CellCreated && G->Graphic() && !GraphicTravels(G, G->CellType)) {
+        FreeCellGraphic(ACol, ARow);
+    } else if (Lent && (!G || G->Graphic() != Lent->Graphic() || G->CellType != Lent->CellType)) {
+        G = CreateCellGraphic(ACol, ARow);
+        G->Assign(const_cast<TCellGraphic*>(Lent));
+        G->SetGraphic(Lent->Graphic());
+        G->SetGraphicExtra(Lent->GraphicExtra());
+        G->SetGraphicColor(Lent->GraphicColor());
+        G->SetGraphicExtraColor(Lent->GraphicExtraColor());
+    }
+}
+
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
 {
     // Ungrouped, every row and column shown, real ones where they are shown; the image's size.
@@ -1205,19 +1220,7 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
             if (GetGridCell(S) != I.Texts[Y][X])
                 SetGridCell(S, I.Texts[Y][X]);
             PutCellLook(S, I.Looks[Y][X]);
-            const TCellGraphic* L = I.Lent[Y][X].get();
-            TCellGraphic* G = GetCellGraphic(C, R);
-            if (!L && G && !G->CellCreated && G->Graphic() && !GraphicTravels(G, G->CellType)) {
-                // A lent graphic the cell did not hold goes (its object stays the program's).
-                FreeCellGraphic(C, R);
-            } else if (L && (!G || G->Graphic() != L->Graphic() || G->CellType != L->CellType)) {
-                G = CreateCellGraphic(C, R);
-                G->Assign(const_cast<TCellGraphic*>(L));
-                G->SetGraphic(L->Graphic());
-                G->SetGraphicExtra(L->GraphicExtra());
-                G->SetGraphicColor(L->GraphicColor());
-                G->SetGraphicExtraColor(L->GraphicExtraColor());
-            }
+            PutLentGraphic(C, R, I.Lent[Y][X].get());
         }
     if (FixedCols() != I.FixedC && I.FixedC < ColCount())
         SetFixedCols(I.FixedC);
@@ -1393,17 +1396,7 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
                 continue;
             const TStoredCell S{TRealCol(Col), TDisplRow(Displ)};
             PutCellLook(S, To.Looks[R][C]);
-            TCellGraphic* G = GetCellGraphic(Col, Displ);
-            if (!L && G && !G->CellCreated && G->Graphic() && !GraphicTravels(G, G->CellType)) {
-                FreeCellGraphic(Col, Displ);
-            } else if (L && (!G || G->Graphic() != L->Graphic() || G->CellType != L->CellType)) {
-                G = CreateCellGraphic(Col, Displ);
-                G->Assign(const_cast<TCellGraphic*>(L));
-                G->SetGraphic(L->Graphic());
-                G->SetGraphicExtra(L->GraphicExtra());
-                G->SetGraphicColor(L->GraphicColor());
-                G->SetGraphicExtraColor(L->GraphicExtraColor());
-            }
+            PutLentGraphic(Col, Displ, L);
         }
     }
 

@@ -245,6 +245,9 @@ AnsiString CellLook(TStoredCell At);
 // without a graphic; a picture the program lent the cell does not).
 bool CellGraphicTravels(TStoredCell At);
 void PutCellLook(TStoredCell At, const AnsiString& Look);
+// Gives the cell (ACol, ARow) the graphic Lent the program had lent it, or, with none, frees a
+// lent graphic the cell holds (its object stays the program's).
+void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.
 AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
