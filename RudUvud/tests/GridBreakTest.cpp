@@ -1,0 +1,573 @@
+// Orders and combinations of grid operations the other tests leave out: grouped grids whose rows
+// and columns a smaller count sets aside, undo reaching such cells, and files of awkward names and
+// kinds.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/exchange/GridSettings.h"
+#include "RudUvud/tests/ExchangeTestGrid.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/win/Ole.h"
+#include "platform/win/StdControls.h"
+#include "platform/win/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace gridbreak {
+
+constexpr Integer Rows = 8;
+constexpr Integer Cols = 6;
+
+// Column 2 runs A A B B B C C C down the rows; every other cell of row N and column C "cCrN".
+std::string Initial(Integer C, Integer Id)
+{
+    if (C == 2)
+        return Id <= 2 ? "A" : Id <= 5 ? "B" : "C";
+    return "c" + std::to_string(C) + "r" + std::to_string(Id);
+}
+
+// A FIFO at Path whose writer waits in a thread: a reader that opens it gets Text and its end, and
+// Opened tells whether anyone did. Whoever opened it or not, the writer is let go at the end.
+struct TFifo {
+    std::string Path;
+    std::atomic<bool> Opened{false};
+    std::thread Writer;
+    TFifo(std::string P, std::string Text) : Path(std::move(P))
+    {
+        // A reader that opens and closes at once leaves the writer's write with no reader.
+        std::signal(SIGPIPE, SIG_IGN);
+        ::unlink(Path.c_str());
+        EXPECT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+        Writer = std::thread([this, Text] {
+            const int Fd = ::open(Path.c_str(), O_WRONLY);
+            Opened = true;
+            if (Fd >= 0) {
+                (void)!::write(Fd, Text.data(), Text.size());
+                ::close(Fd);
+            }
+        });
+    }
+    ~TFifo()
+    {
+        // A reader opened here without waiting lets a writer still waiting in.
+        const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+        Writer.join();
+        if (Fd >= 0)
+            ::close(Fd);
+        ::unlink(Path.c_str());
+    }
+};
+
+// Whether Call, handed the FIFO's name, opened it (it would wait for a writer for good).
+inline bool OpensFifo(const std::function<void(const std::string&)>& Call, const std::string& Text)
+{
+    TFifo F(exchangetest::TempPath("pipe", ""), Text);
+    try {
+        Call(F.Path);
+    } catch (const std::exception&) {
+        // refusing the name is fine
+    }
+    // The writer, let in by a reader, says so before the reader has its data.
+    return F.Opened;
+}
+
+class GridBreakTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // A fixed title row "h0".."h5" over eight rows; column 0 holds each row's id "rN".
+    TDidAririzEvar* MakeGrid()
+    {
+        return gridtest::TitledGrid(Form, Cols, Rows, [](Integer C, Integer R) {
+            return C == 0 ? "r" + std::to_string(R) : Initial(C, R);
+        });
+    }
+    // Each row below the titles by its id, with its texts by column title; hidden rows and
+    // columns included.
+    static std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
+    {
+        std::map<std::string, std::string> M;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            std::string Line;
+            for (Integer C = 1; C < G->TotalColCount(); ++C)
+                Line += G->GetCellsEx(C, 0) + "=" + G->GetCellsEx(C, R) + " ";
+            M[G->GetCellsEx(0, R)] += Line;
+        }
+        return M;
+    }
+    // The user types T into display cell (C, R) and presses Enter.
+    static void Type(TDidAririzEvar* G, Integer C, Integer R, const std::string& T)
+    {
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        G->GotoCell(C, R);
+        uitest::PressKey(VK_F2);
+        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+        uitest::TypeText(T);
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+    }
+    TForm* Form = nullptr;
+};
+
+// Rows a smaller row count sets aside while the grid is grouped come back, once it is ungrouped,
+// with their own values of the grouped column; a group's header or summary set aside with them
+// never comes back as a row of the user's.
+TEST_F(GridBreakTest, RowsSetAsideWhileGroupedComeBackWithTheirGroupedValues)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = Summary;
+        const auto Before = UserRows(G);
+        G->Group(2);
+        // The last five rows go aside: rows r6..r8 and group C's header (and summary) among them.
+        G->SetRowCount(G->RowCount() - 5);
+        G->UnGroup();
+        G->SetRowCount(Rows + 1);
+        EXPECT_EQ(G->TotalRowCount(), Rows + 1);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
+// Undo and redo reach a cell whose row or column a smaller count set aside since the change: once
+// the row or column comes back, the cell holds what the undo or redo gave it.
+TEST_F(GridBreakTest, UndoReachesACellASmallerCountSetAside)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> SetAside;
+    };
+    const Case Cases[] = {
+        {"its row set aside", [](TDidAririzEvar* G) { G->SetRowCount(Rows); }},
+        {"its column set aside", [](TDidAririzEvar* G) { G->SetColCount(3); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Type(G, 3, 8, "x");
+        ASSERT_EQ(G->Cells(3, 8), "x");
+        K.SetAside(G);
+        U->Undo();
+        G->SetRowCount(Rows + 1);
+        G->SetColCount(Cols);
+        EXPECT_EQ(G->Cells(3, 8), "c3r8");
+        K.SetAside(G);
+        U->Redo();
+        G->SetRowCount(Rows + 1);
+        G->SetColCount(Cols);
+        EXPECT_EQ(G->Cells(3, 8), "x");
+        G->Free();
+        U->Free();
+    }
+}
+
+// Every file writer takes any name the folder takes: a name of 244 or 255 bytes is saved, with no
+// work file of a longer name standing in the way.
+TEST_F(GridBreakTest, WritersTakeTheLongestNamesAFolderTakes)
+{
+    struct Case {
+        const char* Name;
+        const char* Ext;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const Case Cases[] = {
+        {"CSV", ".csv", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); }},
+        {"XML", ".xml", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "L", "R", nullptr); }},
+        {"cell stream", ".bin", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); }},
+        {"native", ".dat", [](TDidAririzEvar* G, const std::string& F) { G->SaveToFile(F); }},
+        {"HTML", ".htm", [](TDidAririzEvar* G, const std::string& F) { G->SaveToHTML(F); }},
+        {"text", ".txt", [](TDidAririzEvar* G, const std::string& F) { G->SaveToASCII(F); }},
+    };
+    for (const Case& K : Cases)
+        for (const size_t Length : {244u, 255u}) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + std::to_string(Length) + " bytes");
+            TDidAririzEvar* G = MakeGrid();
+            const std::string File = exchangetest::TempPath(std::string(Length - 4, 'n').c_str(), K.Ext);
+            EXPECT_NO_THROW(K.Save(G, File));
+            struct stat St {};
+            EXPECT_EQ(::stat(File.c_str(), &St), 0);
+            ::unlink(File.c_str());
+            G->Free();
+        }
+}
+
+// Reading a grid from a file opens a regular file only, as the CSV reader does: a FIFO named
+// there would keep the program waiting for a writer for good.
+TEST_F(GridBreakTest, XmlReaderOpensNoFifo)
+{
+    TDidAririzEvar* G = MakeGrid();
+    EXPECT_FALSE(OpensFifo([G](const std::string& F) { G->LoadFromXML(F); },
+                           "<?xml version=\"1.0\"?><L><R><a>1</a></R></L>"));
+    EXPECT_FALSE(OpensFifo([G](const std::string& F) { G->LoadFromCSV(F); }, "a,b\n"));
+}
+
+// Exports that add to a file or take in a header or footer file read only a regular file: a FIFO
+// named there is never opened (the export would wait for a writer for good).
+TEST_F(GridBreakTest, ExportsOpenNoFifoToAddToOrTakeIn)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Call;
+    };
+    const std::string Out = exchangetest::TempPath("export", ".htm");
+    const Case Cases[] = {
+        {"AppendToHTML", [](TDidAririzEvar* G, const std::string& F) { G->AppendToHTML(F); }},
+        {"AppendToASCII", [](TDidAririzEvar* G, const std::string& F) { G->AppendToASCII(F); }},
+        {"AppendToCSV", [](TDidAririzEvar* G, const std::string& F) { G->AppendToCSV(F); }},
+        {"HTML header file",
+         [Out](TDidAririzEvar* G, const std::string& F) {
+             G->HTMLSettings()->HeaderFile = F;
+             G->SaveToHTML(Out);
+         }},
+        {"HTML footer file",
+         [Out](TDidAririzEvar* G, const std::string& F) {
+             G->HTMLSettings()->FooterFile = F;
+             G->SaveToHTML(Out);
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        EXPECT_FALSE(OpensFifo([&](const std::string& F) { K.Call(G, F); }, "line\n"));
+        G->Free();
+    }
+}
+
+// Rows a smaller row count set aside before Group, brought back while the grid is grouped, keep
+// their own values of the grouped column through UnGroup: they do not take the value of the
+// group they land in.
+TEST_F(GridBreakTest, RowsSetAsideBeforeGroupKeepTheirValuesWhenBroughtBackWhileGrouped)
+{
+    for (const bool Summary : {false, true}) {
+        SCOPED_TRACE(Summary ? "with summaries" : "headers only");
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = Summary;
+        const auto Before = UserRows(G);
+        G->SetRowCount(6); // r6, r7 and r8, the rows of value C, go aside
+        G->Group(2);
+        G->SetRowCount(G->RowCount() + 3);
+        G->UnGroup();
+        EXPECT_EQ(G->TotalRowCount(), Rows + 1);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
+// A hidden row stays when a smaller row count sets the shown rows around it aside; once it is
+// shown again and the rows come back, every row stands in its own order again.
+TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
+{
+    TDidAririzEvar* G = MakeGrid();
+    G->HideRow(7);     // r7
+    G->SetRowCount(6); // r6 and r8 go aside, r7 stays hidden
+    G->UnHideRowsAll();
+    G->SetRowCount(Rows + 1);
+    std::string Order;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        Order += G->Cells(0, R) + " ";
+    EXPECT_EQ(Order, "r1 r2 r3 r4 r5 r6 r7 r8 ");
+}
+
+// Columns a smaller column count sets aside while grouped, the one before the grouped column
+// among them, come back in their order: UnGroup puts the grouped column back after the column
+// that stood before it, not before that column.
+TEST_F(GridBreakTest, ColumnsSetAsideWhileGroupedComeBackInTheirOrder)
+{
+    TDidAririzEvar* G = MakeGrid();
+    G->Group(2);
+    G->SetColCount(1); // h1, h3, h4 and h5 go aside
+    G->UnGroup();
+    G->SetColCount(Cols);
+    std::string Titles;
+    for (Integer C = 0; C < G->ColCount(); ++C)
+        Titles += G->Cells(C, 0) + " ";
+    EXPECT_EQ(Titles, "h0 h1 h2 h3 h4 h5 ");
+    EXPECT_EQ(G->Cells(1, 4), "c1r4");
+    EXPECT_EQ(G->Cells(2, 4), "B");
+}
+
+// The grid's settings files are read only when they are regular files: a FIFO named as the
+// visual properties or print settings file is never opened (its reader would wait for good).
+TEST_F(GridBreakTest, SettingsFilesOpenNoFifo)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Call;
+    };
+    const Case Cases[] = {
+        {"LoadVisualProps", [](TDidAririzEvar* G, const std::string& F) { G->LoadVisualProps(F); }},
+        {"LoadPrintSettings",
+         [](TDidAririzEvar* G, const std::string& F) { G->LoadPrintSettings(F, "Print"); }},
+        {"SavePrintSettings",
+         [](TDidAririzEvar* G, const std::string& F) { G->SavePrintSettings(F, "Print"); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        EXPECT_FALSE(OpensFifo([&](const std::string& F) { K.Call(G, F); }, "[Print]\n"));
+        G->Free();
+    }
+}
+
+// A sub-grouped column that a smaller column count sets aside keeps the values the sub-group took
+// out of its cells: once ungrouped and brought back, every row holds its own value again.
+TEST_F(GridBreakTest, SubGroupedColumnSetAsideComesBackWithItsValues)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> TakeBack;
+    };
+    const Case Cases[] = {
+        {"UnGroup", [](TDidAririzEvar* G) { G->UnGroup(); }},
+        {"SubUnGroup, then UnGroup",
+         [](TDidAririzEvar* G) {
+             G->SubUnGroup(2);
+             G->UnGroup();
+         }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        // Column 3 holds runs of its own inside the groups: s0, s1, s1, s2, s2, s3, s3, s4.
+        for (Integer R = 1; R <= Rows; ++R)
+            G->SetCells(3, R, "s" + std::to_string(R / 2));
+        const auto Before = UserRows(G);
+        G->Group(2);
+        G->SubGroup(2);    // h3, shown second now
+        G->SetColCount(2); // h3, h4 and h5 go aside
+        K.TakeBack(G);
+        G->SetColCount(Cols);
+        EXPECT_EQ(UserRows(G), Before);
+        G->Free();
+    }
+}
+
+// Saving over a file keeps its group as it keeps its mode: a file shared through its group stays
+// readable to the group's members after the grid wrote it.
+TEST_F(GridBreakTest, SavingOverAFileKeepsItsGroup)
+{
+    // A group the file may be given other than the one a new file of this process gets.
+    gid_t Other = 0;
+    bool Found = false;
+    if (::geteuid() == 0) {
+        Other = ::getegid() == 65534 ? 65533 : 65534;
+        Found = true;
+    } else {
+        std::vector<gid_t> Groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+        Groups.resize(
+            static_cast<size_t>(std::max(::getgroups(static_cast<int>(Groups.size()), Groups.data()), 0)));
+        for (gid_t G : Groups)
+            if (G != ::getegid()) {
+                Other = G;
+                Found = true;
+                break;
+            }
+    }
+    if (!Found)
+        GTEST_SKIP() << "no second group to give the file";
+    struct Case {
+        const char* Name;
+        const char* Ext;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const Case Cases[] = {
+        {"CSV", ".csv", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); }},
+        {"XML", ".xml", [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "L", "R", nullptr); }},
+        {"HTML", ".htm", [](TDidAririzEvar* G, const std::string& F) { G->SaveToHTML(F); }},
+        {"cell stream", ".bin", [](TDidAririzEvar* G, const std::string& F) { G->SaveToBinFile(F); }},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        const std::string File = exchangetest::TempPath("shared", K.Ext);
+        K.Save(G, File);
+        ASSERT_EQ(::chown(File.c_str(), static_cast<uid_t>(-1), Other), 0);
+        ASSERT_EQ(::chmod(File.c_str(), 0660), 0);
+        K.Save(G, File);
+        struct stat St {};
+        ASSERT_EQ(::stat(File.c_str(), &St), 0);
+        EXPECT_EQ(St.st_gid, Other);
+        EXPECT_EQ(St.st_mode & 07777, 0660u);
+        ::unlink(File.c_str());
+        G->Free();
+    }
+}
+
+// Another program's drag may offer a text format whose data is empty (no bytes, not even the
+// closing zero): the drop is taken as an empty text or refused, and the program goes on. Run
+// apart, so that a program stopped by the sanitizers fails this test alone.
+TEST_F(GridBreakTest, DropOfAnEmptyTextBlockIsHarmless)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OleInitialize(nullptr);
+            TDidAririzEvar* G = MakeGrid();
+            G->SetOptions(G->Options() + TGridOptions{goEditing});
+            G->DragDropSettings()->SetOleDropTarget(true);
+            uitest::PumpUntilIdle();
+            const auto Before = UserRows(G);
+            OlePtr<IDataObject> D(CreateDataObject());
+            SetDataBytes(D.get(), CF_TEXT, "", 0);
+            const TRect Rc = G->CellRect(2, 3);
+            const TPoint P = G->ClientToScreen(TPoint{(Rc.Left + Rc.Right) / 2, (Rc.Top + Rc.Bottom) / 2});
+            IDropTarget* Target = FindDropTarget(G->Handle());
+            DWORD Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragEnter(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->DragOver(MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            Ef = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+            Target->Drop(D.get(), MK_LBUTTON, POINTL{P.X, P.Y}, &Ef);
+            uitest::PumpUntilIdle();
+            // At most the cell under the pointer took the empty text.
+            std::exit(UserRows(G).size() == Before.size() ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Grouped grids whose rows and columns smaller counts set aside and larger ones bring back, at
+// random points of a session of Group, SubGroup, summaries, hidden rows, SubUnGroup and UnGroup:
+// once the grid is ungrouped, shown and brought back whole, every row holds its own texts (by its
+// id in column 0) and no row grouping made is left. SET_ASIDE_SEEDS sets the number of seeds.
+TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
+{
+    const char* E = std::getenv("SET_ASIDE_SEEDS");
+    const int Seeds = E ? std::atoi(E) : 40;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&Rng](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const Integer N = 4 + Pick(7);
+        // Column 2 and 3 of few values (the grouped and sub-grouped ones), the others unique.
+        std::vector<std::vector<std::string>> Texts(static_cast<size_t>(N + 1));
+        for (Integer R = 1; R <= N; ++R)
+            for (Integer C = 0; C < Cols; ++C)
+                Texts[static_cast<size_t>(R)].push_back(
+                    C == 0   ? "r" + std::to_string(R)
+                    : C == 2 ? std::string(1, static_cast<char>('A' + Pick(3)))
+                    : C == 3 ? "s" + std::to_string(Pick(3))
+                             : "c" + std::to_string(C) + "r" + std::to_string(R));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, Cols, N, [&](Integer C, Integer R) {
+            return Texts[static_cast<size_t>(R)][static_cast<size_t>(C)];
+        });
+        G->Grouping()->Summary = Pick(2) == 1;
+        const auto Before = UserRows(G);
+        std::string Log;
+        bool SubGrouped = false;
+        for (int Step = 0; Step < 14; ++Step) {
+            const bool Grouped = G->GroupColumn() != -1;
+            switch (Pick(9)) {
+            case 0:
+                if (!Grouped) {
+                    Log += "Group ";
+                    G->Group(2);
+                }
+                break;
+            case 1:
+                if (Grouped && !SubGrouped && G->ColCount() > 2) {
+                    Log += "SubGroup ";
+                    G->SubGroup(2);
+                    SubGrouped = true;
+                }
+                break;
+            case 2:
+                if (Grouped) {
+                    Log += "UnGroup ";
+                    G->UnGroup();
+                    SubGrouped = false;
+                }
+                break;
+            case 3:
+                if (SubGrouped) {
+                    Log += "SubUnGroup ";
+                    G->SubUnGroup(2);
+                    SubGrouped = false;
+                }
+                break;
+            case 4:
+            case 5:
+                if (G->RowCount() > 2) {
+                    const Integer K = 1 + Pick(std::min<Integer>(4, G->RowCount() - 2));
+                    Log += "Rows-" + std::to_string(K) + " ";
+                    G->SetRowCount(G->RowCount() - K);
+                }
+                break;
+            case 6: {
+                const Integer K = 1 + Pick(3);
+                Log += "Rows+" + std::to_string(K) + " ";
+                G->SetRowCount(G->RowCount() + K);
+                break;
+            }
+            case 7:
+                if (Pick(2) && G->ColCount() > 1) {
+                    const Integer K = 1 + Pick(G->ColCount() - 1);
+                    Log += "Cols-" + std::to_string(K) + " ";
+                    G->SetColCount(G->ColCount() - K);
+                } else {
+                    const Integer K = 1 + Pick(3);
+                    Log += "Cols+" + std::to_string(K) + " ";
+                    G->SetColCount(G->ColCount() + K);
+                }
+                break;
+            case 8:
+                if (Pick(3) == 0) {
+                    Log += "ShowAll ";
+                    G->UnHideRowsAll();
+                } else if (G->RowCount() > 2) {
+                    const Integer R = 1 + Pick(G->RowCount() - 1);
+                    Log += "Hide" + std::to_string(R) + " ";
+                    G->HideRow(R);
+                }
+                break;
+            }
+        }
+        if (G->GroupColumn() != -1)
+            G->UnGroup();
+        G->UnHideRowsAll();
+        G->SetRowCount(G->RowCount() + 4 * N);
+        G->SetColCount(std::max<Integer>(G->ColCount(), Cols + 4));
+        // Rows and columns the counts added hold nothing: only the user's rows count, and a row
+        // or column of no id or title holding a text came from no one.
+        std::map<std::string, std::string> After;
+        bool Stray = false;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            const std::string Id = G->GetCellsEx(0, R);
+            std::string Line;
+            for (Integer C = 1; C < G->TotalColCount(); ++C) {
+                const std::string Title = G->GetCellsEx(C, 0), Text = G->GetCellsEx(C, R);
+                if (!Title.empty())
+                    Line += Title + "=" + Text + " ";
+                // A row added while grouped (sub-grouped) takes the value of the group (sub-group)
+                // it stood in.
+                Stray = Stray ||
+                        ((Title.empty() || (Id.empty() && Title != "h2" && Title != "h3")) && !Text.empty());
+            }
+            if (!Id.empty())
+                After[Id] += Line;
+        }
+        ASSERT_EQ(After, Before) << "seed " << Seed << ": " << Log;
+        ASSERT_FALSE(Stray) << "seed " << Seed << ": a row or column of no one's texts came back: " << Log;
+        G->Free();
+    }
+}
+
+} // namespace gridbreak
