@@ -631,7 +631,15 @@ void TDidAririzEvar::PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& C
         return;
     }
     // A cut column keeps its cells by row key, a cut row by column key; a cell of a cut row and a
-    // cut column waits with the column (it moves to the row when the column comes back first).
+    // cut column waits with the one cut first, which holds it (with the column when it is empty;
+    // it moves to the row when the column comes back first).
+    if (C < 0 && R < 0)
+        if (TCutLine* Row = FindCutLine(FCore.Rows.CutRows(), RowKey))
+            for (auto& [K, Y] : Row->Cells)
+                if (K == ColKey) {
+                    Write(Y);
+                    return;
+                }
     TCutLine* Line = C < 0 ? FindCutLine(FCore.Rows.CutCols(), ColKey) : nullptr;
     Integer Key = RowKey;
     if (!Line && R < 0 && C >= 0) {
