@@ -538,11 +538,21 @@ void TDidAririzEvar::CutShownCols(Integer From)
     for (Integer R = 0; R < Rows; ++R)
         RowKeys.push_back(FCore.Rows.RowKey(TRealRow(R), Rows));
     auto& Kept = FCore.Rows.CutCols();
+    // The column after each that stays (a hidden one): shown by the time the column comes back, it
+    // stands after the column again.
+    std::vector<Integer> NextKeys;
+    for (Integer D = From, Total = TotalColCount(); D < ColCount(); ++D) {
+        Integer Next = RealColIndex(D) + 1;
+        for (Integer N = D + 1; N < ColCount() && RealColIndex(N) == Next; ++N)
+            ++Next;
+        NextKeys.push_back(Next < Total ? FCore.Rows.ColKey(TRealCol(Next)) : -1);
+    }
     // From the last: each is the last shown column when it goes, and goes past the hidden ones.
     for (Integer D = ColCount() - 1; D >= From; --D) {
         const Integer C = RealColIndex(D);
         TCutLine L;
         L.Key = FCore.Rows.ColKey(TRealCol(C));
+        L.NextKey = NextKeys[static_cast<size_t>(D - From)];
         L.Size = ColWidths(D);
         L.HiddenBefore = C - D;
         for (Integer R = 0; R < Rows; ++R) {
@@ -569,9 +579,12 @@ void TDidAririzEvar::BringBackCols(Integer From)
 {
     auto& Kept = FCore.Rows.CutCols();
     const Integer Rows = TotalRowCount();
+    std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
+        if (L.Key >= 0 && L.NextKey >= 0)
+            Follow.emplace_back(L.Key, L.NextKey);
         Integer C = RealColIndex(D);
         // Among the hidden columns where it was, after those before the shown column left of it.
         const Integer Low = D > 0 ? RealColIndex(D - 1) - (D - 1) : 0;
@@ -603,6 +616,21 @@ void TDidAririzEvar::BringBackCols(Integer From)
             Y->Object = Cell.Object;
         }
     }
+    // A column that stayed hidden after a cut column and is shown now gets the column before
+    // itself again, as rows do. The program's column order stays as it was.
+    if (FNodes.GroupColumn == -1)
+        for (const auto& [Key, NextKey] : Follow) {
+            const Integer C = FCore.Rows.ColOfKey(Key), Next = FCore.Rows.ColOfKey(NextKey);
+            if (C < 0 || Next < 0 || Next > C || IsHiddenColumn(C) || IsHiddenColumn(Next))
+                continue;
+            const Integer D = DisplColIndex(C), To = DisplColIndex(Next);
+            if (To < FixedCols() || D >= ColCount() - FixedRightCols())
+                continue;
+            const bool NoOrder = FCore.FColumnOrder.empty();
+            MoveColumn(D, To);
+            if (NoOrder)
+                FCore.FColumnOrder.clear();
+        }
     Invalidate();
 }
 

@@ -1138,7 +1138,9 @@ void TDidAririzEvar::UnGroupRows()
             auto At = std::find_if(Kept.begin(), Kept.end(),
                                    [PrevAsideKey](const TCutLine& K) { return K.Key == PrevAsideKey; });
             if (At != Kept.end()) {
+                // It comes back right after that one, before the column that follows it.
                 L.HiddenBefore = At->HiddenBefore;
+                L.NextKey = At->NextKey;
                 ++At;
             }
             Kept.insert(At, std::move(L));

@@ -243,8 +243,8 @@ struct TCutLine {
     Integer Size = 0;
     // The hidden rows (columns) before it when it was cut: it comes back after as many.
     Integer HiddenBefore = 0;
-    // A cut row: the key of the first row after it that stayed (hidden then), -1 when none. Shown
-    // by the time the row comes back, that row has it before itself again.
+    // The key of the first row (column) after it that stayed (hidden then), -1 when none. Shown by
+    // the time the line comes back, that row (column) has it before itself again.
     Integer NextKey = -1;
     std::vector<std::pair<Integer, TGridCell>> Cells;
 };

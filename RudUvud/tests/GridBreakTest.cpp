@@ -162,25 +162,33 @@ TEST_F(GridBreakTest, RowsSetAsideBeforeGroupKeepTheirValuesWhenBroughtBackWhile
     }
 }
 
-// A hidden row stays when a smaller row count sets the shown rows around it aside; whether it is
-// shown again before or after the rows come back, every row stands in its own order again.
-TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
+// A hidden row (column) stays when a smaller count sets the shown ones around it aside; whether it
+// is shown again before or after they come back, every row (column) stands in its own order again.
+TEST_F(GridBreakTest, RowsAndColumnsSetAsideAroundAHiddenOneComeBackInTheirOrder)
 {
-    for (const bool ShownFirst : {true, false}) {
-        SCOPED_TRACE(ShownFirst ? "shown before the count grows" : "shown after the count grows");
-        TDidAririzEvar* G = MakeGrid();
-        G->HideRow(7);     // r7
-        G->SetRowCount(6); // r6 and r8 go aside, r7 stays hidden
-        if (ShownFirst)
-            G->UnHideRowsAll();
-        G->SetRowCount(Rows + 1 - (ShownFirst ? 0 : 1));
-        G->UnHideRowsAll();
-        std::string Order;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            Order += G->Cells(0, R) + " ";
-        EXPECT_EQ(Order, "r1 r2 r3 r4 r5 r6 r7 r8 ");
-        G->Free();
-    }
+    for (const bool ByCols : {false, true})
+        for (const bool ShownFirst : {true, false}) {
+            SCOPED_TRACE(std::string(ByCols ? "columns" : "rows") +
+                         (ShownFirst ? ", shown before the count grows" : ", shown after the count grows"));
+            TDidAririzEvar* G = MakeGrid();
+            auto ShowAll = [&] { ByCols ? G->UnHideColumnsAll() : G->UnHideRowsAll(); };
+            auto Count = [&](Integer N) { ByCols ? G->SetColCount(N) : G->SetRowCount(N); };
+            // r7 (h4) hidden; r6 and r8 (h3 and h5) go aside, r7 (h4) stays.
+            if (ByCols)
+                G->HideColumn(4);
+            else
+                G->HideRow(7);
+            Count(ByCols ? 3 : 6);
+            if (ShownFirst)
+                ShowAll();
+            Count((ByCols ? Cols : Rows + 1) - (ShownFirst ? 0 : 1));
+            ShowAll();
+            std::string Order;
+            for (Integer I = 1; I < (ByCols ? G->ColCount() : G->RowCount()); ++I)
+                Order += (ByCols ? G->Cells(I, 0) : G->Cells(0, I)) + " ";
+            EXPECT_EQ(Order, ByCols ? "h1 h2 h3 h4 h5 " : "r1 r2 r3 r4 r5 r6 r7 r8 ");
+            G->Free();
+        }
 }
 
 // Columns a smaller column count sets aside while grouped, the one before the grouped column
@@ -188,17 +196,25 @@ TEST_F(GridBreakTest, RowsSetAsideAroundAHiddenRowComeBackInTheirOrder)
 // that stood before it, not before that column.
 TEST_F(GridBreakTest, ColumnsSetAsideWhileGroupedComeBackInTheirOrder)
 {
-    TDidAririzEvar* G = MakeGrid();
-    G->Group(2);
-    G->SetColCount(1); // h1, h3, h4 and h5 go aside
-    G->UnGroup();
-    G->SetColCount(Cols);
-    std::string Titles;
-    for (Integer C = 0; C < G->ColCount(); ++C)
-        Titles += G->Cells(C, 0) + " ";
-    EXPECT_EQ(Titles, "h0 h1 h2 h3 h4 h5 ");
-    EXPECT_EQ(G->Cells(1, 4), "c1r4");
-    EXPECT_EQ(G->Cells(2, 4), "B");
+    for (const bool Hidden : {false, true}) {
+        // Hidden: h4 is hidden before and stays, and is shown again before the columns come back.
+        SCOPED_TRACE(Hidden ? "h4 hidden" : "none hidden");
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(2);
+        if (Hidden)
+            G->HideColumn(3); // h4, the grouped column out of the grid
+        G->SetColCount(1);    // h1, h3, h4 and h5 go aside (h4 stays when hidden)
+        G->UnGroup();
+        G->UnHideColumnsAll();
+        G->SetColCount(Cols);
+        std::string Titles;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            Titles += G->Cells(C, 0) + " ";
+        EXPECT_EQ(Titles, "h0 h1 h2 h3 h4 h5 ");
+        EXPECT_EQ(G->Cells(1, 4), "c1r4");
+        EXPECT_EQ(G->Cells(2, 4), "B");
+        G->Free();
+    }
 }
 
 // A sub-grouped column that a smaller column count sets aside keeps the values the sub-group took
