@@ -928,6 +928,18 @@ void TDidAririzEvar::UnGroupRows()
         for (Integer Key : FNodes.GroupColPrevKeys)
             if ((Prev = FCore.Rows.ColOfKey(Key)) >= 0)
                 break;
+        // The column that stood before the grouped one, when a smaller column count set it aside:
+        // the grouped column goes aside right after it, to come back after it.
+        Integer PrevAsideKey = -1;
+        for (Integer Key : FNodes.GroupColPrevKeys) {
+            if (FCore.Rows.ColOfKey(Key) >= 0)
+                break;
+            const auto& Kept = FCore.Rows.CutCols();
+            if (std::any_of(Kept.begin(), Kept.end(), [Key](const TCutLine& L) { return L.Key == Key; })) {
+                PrevAsideKey = Key;
+                break;
+            }
+        }
         // A merged block over the column's place (reaching from its column before to the one
         // after) takes the column in: split here, merged again one column wider below.
         struct TWide {
@@ -1071,6 +1083,21 @@ void TDidAririzEvar::UnGroupRows()
             if (First >= 0 && Last >= First)
                 MergeRealRows(W.Col, First, std::min(W.SpanX + 2, TotalColCount() - W.Col), Last);
         }
+        // Rows a smaller row count set aside while grouped: those Group made go for good, and each
+        // data row takes its own value of the column along, for when it comes back.
+        DropCutRowsOf([this](Integer Key) { return FNodes.GroupRows.count(Key) > 0; });
+        std::vector<Integer> CutKeys;
+        for (const TCutLine& L : FCore.Rows.CutRows())
+            CutKeys.push_back(L.Key);
+        for (const Integer Key : CutKeys)
+            if (const auto It = FNodes.GroupValues.find(Key); Key >= 0 && It != FNodes.GroupValues.end()) {
+                TGridCell Cell{It->second, nullptr};
+                if (const auto Rec = FNodes.GroupRecords.find(Key); Rec != FNodes.GroupRecords.end()) {
+                    Cell.Object = Rec->second;
+                    FNodes.GroupRecords.erase(Rec);
+                }
+                PutCellByKeys(ValueColKey, Key, std::move(Cell), true);
+            }
         PutGroupRecordsBack(RC);
         // The blocks Group split at the column, whole again over their columns and rows as they
         // stand now.
@@ -1097,6 +1124,27 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupHiddenRows.clear();
         FNodes.GroupColSelected.clear();
         FNodes.GroupColumn = -1;
+        if (PrevAsideKey >= 0) {
+            // Made the last shown column, set aside as such, and put after the one before it.
+            RC = FCore.Rows.ColOfKey(ValueColKey);
+            const Integer Width = ColWidths(DisplColIndex(RC));
+            if (RC != TotalColCount() - 1)
+                RealColumnMoved(RC, TotalColCount() - 1);
+            CutShownCols(ColCount() - 1);
+            auto& Kept = FCore.Rows.CutCols();
+            TCutLine L = std::move(Kept.front());
+            Kept.pop_front();
+            L.Size = Width;
+            auto At = std::find_if(Kept.begin(), Kept.end(),
+                                   [PrevAsideKey](const TCutLine& K) { return K.Key == PrevAsideKey; });
+            if (At != Kept.end()) {
+                // It comes back right after that one, before the column that follows it.
+                L.HiddenBefore = At->HiddenBefore;
+                L.NextKey = At->NextKey;
+                ++At;
+            }
+            Kept.insert(At, std::move(L));
+        }
     }
     Invalidate();
     NodeFooter();
@@ -1408,9 +1456,16 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
     if (Titles > 0)
         SetFixedRows(FixedRows() - Titles);
     FCore.FixedFooters -= Footers;
-    // Each row it emptied gets its own value back, unless something was written there since.
-    if (const Integer RC = FCore.Rows.ColOfKey(Keep.ColKey); RC >= 0) {
-        const Integer Left = TotalRowCount();
+    // The rows it made that a smaller row count set aside go for good.
+    DropCutRowsOf([&Keep](Integer Key) { return Keep.Rows.count(Key) > 0; });
+    // Each row it emptied gets its own value back, unless something was written there since;
+    // where the row or the column is set aside by a smaller count, for when it comes back.
+    const Integer RC = FCore.Rows.ColOfKey(Keep.ColKey);
+    const Integer Left = TotalRowCount();
+    for (const auto& [Key, Text] : Keep.Emptied)
+        if (RC < 0 || FCore.Rows.RowOfKey(Key, Left) < 0)
+            PutCellByKeys(Keep.ColKey, Key, TGridCell{Text, nullptr}, false);
+    if (RC >= 0) {
         for (const auto& [Key, Text] : Keep.Emptied)
             if (const Integer R = FCore.Rows.RowOfKey(Key, Left); R >= 0 && OwnCell(RC, R).empty())
                 SetOwnCell(RC, R, Text);

@@ -260,6 +260,9 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
         return WriteOtherGrid(I, Text, Event);
     const Integer Real = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : I->Row();
     if (Real < 0) {
+        // A row set aside by a smaller count keeps its cells for when it comes back.
+        if (I->RowKey() >= 0 && I->ColKey() >= 0 && FGrid->WriteSetAsideCell(I->ColKey(), I->RowKey(), Text))
+            return -1;
         // The row was removed; a group header gone with its grouping stands for its rows.
         WriteStandIn(FGrid, I, Text, Event);
         return -1;
@@ -269,9 +272,10 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
         // A column out of the grid for a while (grouped) keeps its cells: the change is made
         // there. Else the column was removed.
         // The program's event names grid cells: it is not told of a cell out of the grid.
+        // A column set aside by a smaller count keeps them as well.
         AnsiString Value = Text;
-        if (I->ColKey() >= 0)
-            FGrid->KeptCell(I->ColKey(), Real, Value, true);
+        if (I->ColKey() >= 0 && !FGrid->KeptCell(I->ColKey(), Real, Value, true) && I->RowKey() >= 0)
+            FGrid->WriteSetAsideCell(I->ColKey(), I->RowKey(), Text);
         return -1;
     }
     const Integer Shown = FGrid->ShownRowOf(Real);
@@ -294,13 +298,16 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
         return -1; // the grid was freed
     const Integer Real = G->UndoKeyRow(I->RowKey());
     if (Real < 0) {
+        if (I->RowKey() >= 0 && I->ColKey() >= 0 && G->WriteSetAsideCell(I->ColKey(), I->RowKey(), Text))
+            return -1;
         WriteStandIn(G, I, Text, Event); // as in the linked grid
         return -1;
     }
     const Integer Col = G->UndoKeyCol(I->ColKey());
     if (Col < 0) {
         AnsiString Value = Text; // a column out of the grid for a while keeps its cells
-        G->KeptCell(I->ColKey(), Real, Value, true);
+        if (!G->KeptCell(I->ColKey(), Real, Value, true) && I->RowKey() >= 0)
+            G->WriteSetAsideCell(I->ColKey(), I->RowKey(), Text);
         return -1;
     }
     const Integer Shown = G->ShownRowOf(Real);

@@ -11,8 +11,12 @@
 // - a larger count brings the rows or columns cut before back first (those cut last first), as
 //   they were cut; further ones are new and empty; a cell whose row and column are both cut
 //   comes back when the second of them does, whichever it is;
+// - a row (column) cut before one that stayed (a hidden one) comes back in its place before that
+//   one when it is shown by then, as if no count had changed: whether it was shown before or
+//   after the count grew, the rows (columns) stand in the order they had;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
-//   hidden ones included; a cell whose row or column was removed or is cut is left as it is.
+//   hidden ones included, and their texts into a cut row or column, to come back with it (a cell
+//   kept there keeps its look); a cell whose row or column was removed is left as it is.
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
 // the first (default 1), to run again the sequence a failure names.
@@ -56,6 +60,8 @@ struct TSeen {
     TCells Cells;                       // every cell of every real row and column
     std::vector<std::string> ShownRows; // display order, the name row 0 left out
     std::vector<std::string> ShownCols; // display order, the name column 0 left out
+    std::vector<std::string> RealRows;  // every row in real order, hidden ones included
+    std::vector<std::string> RealCols;  // every column in real order, hidden ones included
     std::set<std::string> HiddenRows, HiddenCols;
     std::string Problem; // names missing or given twice, counts that disagree
 };
@@ -102,6 +108,7 @@ TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::string& Plain = std
     std::set<std::string> Names;
     for (Integer C = 1; C < Cols; ++C) {
         ColName[C] = G->GetRealRowCell(C, 0);
+        S.RealCols.push_back(ColName[C]);
         if (ColName[C].empty() || !Names.insert(ColName[C]).second)
             P << "real column " << C << " is named \"" << ColName[C] << "\"\n";
         if (G->IsHiddenColumn(C))
@@ -109,6 +116,7 @@ TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::string& Plain = std
     }
     for (Integer R = 1; R < Rows; ++R) {
         RowName[R] = G->GetRealRowCell(0, R);
+        S.RealRows.push_back(RowName[R]);
         if (RowName[R].empty() || !Names.insert(RowName[R]).second)
             P << "real row " << R << " is named \"" << RowName[R] << "\"\n";
         if (G->HiddenRow(R))
@@ -399,6 +407,44 @@ private:
         return Out;
     }
 
+    // The first line after each cut one (in real order) that stays, a hidden one, for NextOf.
+    static void Follow(const std::vector<std::string>& Real, const std::vector<std::string>& Cut,
+                       std::map<std::string, std::string>& NextOf)
+    {
+        for (const std::string& Name : Cut) {
+            auto It = std::find(Real.begin(), Real.end(), Name);
+            while (It != Real.end() && std::find(Cut.begin(), Cut.end(), *It) != Cut.end())
+                ++It;
+            if (It != Real.end())
+                NextOf[Name] = *It;
+            else
+                NextOf.erase(Name);
+        }
+    }
+
+    // The shown lines once Grow come back: after the shown ones, those cut last first; then each
+    // whose line after it is shown before it now goes just before that line.
+    static std::vector<std::string> Placed(const std::vector<std::string>& Shown,
+                                           const std::deque<std::pair<std::string, TCells>>& Kept,
+                                           Integer Grow, const std::map<std::string, std::string>& NextOf)
+    {
+        std::vector<std::string> Order = Shown;
+        for (size_t K = 0; K < std::min(static_cast<size_t>(Grow), Kept.size()); ++K)
+            Order.push_back(Kept[K].first);
+        for (size_t D = Shown.size(); D < Order.size(); ++D) {
+            const std::string Name = Order[D];
+            const auto Next = NextOf.find(Name);
+            if (Next == NextOf.end())
+                continue;
+            const auto To = std::find(Order.begin(), Order.end(), Next->second);
+            if (To == Order.end() || To > Order.begin() + static_cast<std::ptrdiff_t>(D))
+                continue;
+            Order.erase(Order.begin() + static_cast<std::ptrdiff_t>(D));
+            Order.insert(std::find(Order.begin(), Order.end(), Next->second), Name);
+        }
+        return Order;
+    }
+
     void Step()
     {
         Model = Read(G, Draws.Looks, Plain);
@@ -567,6 +613,8 @@ private:
         Leaving.insert(CutRows.begin(), CutRows.end());
         LeavingCols.insert(CutCols.begin(), CutCols.end());
         TCells Want = Without(Model.Cells, Leaving, LeavingCols);
+        Follow(Model.RealRows, CutRows, NextOf);
+        Follow(Model.RealCols, CutCols, NextOfCol);
         for (auto It = CutRows.rbegin(); It != CutRows.rend(); ++It) {
             TCells Kept;
             for (const auto& [K, V] : Model.Cells)
@@ -583,16 +631,26 @@ private:
         }
         NameNew();
         const TSeen Now = Read(G);
-        for (Integer K = 0; K < GrowRows; ++K) {
-            const size_t D = static_cast<size_t>(RC - 1 + K);
+        const std::vector<std::string> Order = Placed(Model.ShownRows, KeptRows, GrowRows, NextOf);
+        for (size_t D = Model.ShownRows.size(); D < Order.size(); ++D) {
             const std::string Name = D < Now.ShownRows.size() ? Now.ShownRows[D] : "?";
+            if (Name != Order[D])
+                Fail("row " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
+                     Order[D] + "\"\n");
+        }
+        const std::vector<std::string> ColOrder = Placed(Model.ShownCols, KeptCols, GrowCols, NextOfCol);
+        for (size_t D = Model.ShownCols.size(); D < ColOrder.size(); ++D) {
+            const std::string Name = D < Now.ShownCols.size() ? Now.ShownCols[D] : "?";
+            if (Name != ColOrder[D])
+                Fail("column " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
+                     ColOrder[D] + "\"\n");
+        }
+        for (Integer K = 0; K < GrowRows; ++K) {
             if (KeptRows.empty())
                 break;
             const auto Back = KeptRows.front();
             KeptRows.pop_front();
-            if (Name != Back.first)
-                Fail("row " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
-                     Back.first + "\"\n");
+            NextOf.erase(Back.first);
             for (const auto& [K2, V] : Back.second)
                 if (Cols.count(K2.second) && !LeavingCols.count(K2.second))
                     Want[K2] = V;
@@ -600,15 +658,11 @@ private:
                     (*Col)[K2] = V; // its column is cut too: it waits there for this row
         }
         for (Integer K = 0; K < GrowCols; ++K) {
-            const size_t D = static_cast<size_t>(CC - 1 + K);
-            const std::string Name = D < Now.ShownCols.size() ? Now.ShownCols[D] : "?";
             if (KeptCols.empty())
                 break;
             const auto Back = KeptCols.front();
             KeptCols.pop_front();
-            if (Name != Back.first)
-                Fail("column " + std::to_string(D + 1) + " came back as \"" + Name + "\", expected \"" +
-                     Back.first + "\"\n");
+            NextOfCol.erase(Back.first);
             for (const auto& [K2, V] : Back.second)
                 if (Rows.count(K2.first) && !Leaving.count(K2.first))
                     Want[K2] = V;
@@ -718,13 +772,29 @@ private:
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
         TCells Want = Model.Cells;
-        for (const auto& [K, V] : Back ? S->Before : S->After)
+        // A cell kept with a cut row or column takes the step's text; it keeps its look and block.
+        auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
+            std::string Now = WithoutLook(V);
+            if (const auto It = Cells.find(K); It != Cells.end())
+                Now += It->second.substr(WithoutLook(It->second).size());
+            if (Now.empty())
+                Cells.erase(K);
+            else
+                Cells[K] = Now;
+        };
+        for (const auto& [K, V] : Back ? S->Before : S->After) {
+            TCells* Row = Kept(KeptRows, K.first);
+            TCells* Col = Kept(KeptCols, K.second);
             if (Live(K)) {
                 if (V.empty())
                     Want.erase(K);
                 else
                     Want[K] = V;
-            }
+            } else if (Row && (Cols.count(K.second) || Row->count(K)))
+                Put(*Row, K, V); // with its cut row (which holds it when both are cut)
+            else if (Col && (Rows.count(K.first) || Row))
+                Put(*Col, K, V); // with its cut column
+        }
         Check(Want, Model.HiddenRows, Model.HiddenCols, S->Changes == Changes && !S->Hidden);
         const TSeen Now = Read(G, Draws.Looks, Plain);
         if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
@@ -739,6 +809,8 @@ private:
     TSeen Model;
     std::set<std::string> Rows, Cols;
     std::deque<std::pair<std::string, TCells>> KeptRows, KeptCols; // cut, the last cut first
+    // A cut row's (column's) first row (column) after it that stayed.
+    std::map<std::string, std::string> NextOf, NextOfCol;
     std::vector<TStep> Steps;
     Integer Level = 0, ItemsBefore = 0;
     unsigned Changes = 0; // the program's changes of rows and columns so far
