@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -22,18 +21,17 @@
 
 namespace {
 
-// Whether Read, handed the name of a FIFO, opened it. A writer waits on the FIFO in a thread and
-// writes a few bytes that are no spreadsheet to whoever opens it, so that no reader waits here;
-// it is let go at the end either way.
+// Whether Read, handed the name of a FIFO, opened it. A writer waits on the FIFO in a thread
+// and writes a few bytes that are no spreadsheet to whoever opens it first, so that no reader
+// waits here. Once Read is done the test opens the FIFO itself: when the bytes reach it, Read
+// never opened the FIFO (a reader of Read's would have let the writer in first).
 bool OpensFifo(const std::string& Path, const std::function<void(const std::string&)>& Read)
 {
     std::signal(SIGPIPE, SIG_IGN);
     ::unlink(Path.c_str());
     EXPECT_EQ(::mkfifo(Path.c_str(), 0600), 0);
-    std::atomic<bool> Opened{false};
     std::thread Writer([&] {
         const int Fd = ::open(Path.c_str(), O_WRONLY);
-        Opened = true;
         if (Fd >= 0) {
             (void)!::write(Fd, "no sheet", 8);
             ::close(Fd);
@@ -44,12 +42,14 @@ bool OpensFifo(const std::string& Path, const std::function<void(const std::stri
     } catch (const std::exception&) {
         // refusing the name is fine
     }
-    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK); // lets a writer still waiting in
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK);
     Writer.join();
+    char Got[8] = {};
+    const bool Mine = Fd >= 0 && ::read(Fd, Got, sizeof Got) == 8;
     if (Fd >= 0)
         ::close(Fd);
     ::unlink(Path.c_str());
-    return Opened;
+    return !Mine;
 }
 
 } // namespace
