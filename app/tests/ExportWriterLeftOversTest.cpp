@@ -30,9 +30,9 @@ std::string FreshTemporaryOf(const std::string& Target)
 
 } // namespace
 
-// The word processor (the doc export) writes the document under the temporary's name with
-// ".tmp" and the program's process id after it, then renames it over the temporary. A program
-// killed while it writes leaves that file beside the noted temporary.
+// The word processor (the doc export) and the spreadsheet writer write the file beside the
+// temporary under its name with ".~<process id>-<number>" after it, then rename it over the
+// temporary. A program killed while they write leaves that file beside the noted temporary.
 TEST(ExportWriterLeftOvers, AnExportKilledWhileTheWordProcessorWroteLeavesNothing)
 {
     ExportListDirectory Dir;
@@ -42,7 +42,7 @@ TEST(ExportWriterLeftOvers, AnExportKilledWhileTheWordProcessorWroteLeavesNothin
     if (Child == 0) {
         if (!exporttemp::Note(Temporary.c_str()))
             ::_exit(2);
-        std::ofstream(Temporary + ".tmp" + std::to_string(::getpid())) << "{\\rtf1 half a document";
+        std::ofstream(Temporary + ".~" + std::to_string(::getpid()) + "-1") << "{\\rtf1 half a document";
         ::_exit(0); // killed here
     }
     int Status = 0;
