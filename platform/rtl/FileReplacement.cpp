@@ -15,6 +15,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -74,6 +75,48 @@ bool CopyInto(int From, int To)
     }
 }
 
+// Gives the file open as Fd every extended attribute of the file at Target (its access list
+// among them); false when one of them could not be read or given.
+bool CopyAttributes(const AnsiString& Target, int Fd)
+{
+    std::string Names;
+    for (;;) {
+        const ssize_t Size = ::listxattr(Target.c_str(), nullptr, 0);
+        if (Size < 0)
+            return errno == ENOTSUP;
+        if (Size == 0)
+            return true;
+        Names.assign(static_cast<size_t>(Size), '\0');
+        const ssize_t Got = ::listxattr(Target.c_str(), Names.data(), Names.size());
+        if (Got >= 0) {
+            Names.resize(static_cast<size_t>(Got));
+            break;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    std::string Value;
+    for (size_t At = 0; At < Names.size(); At += std::char_traits<char>::length(Names.c_str() + At) + 1) {
+        const char* Name = Names.c_str() + At;
+        ssize_t Got = -1;
+        for (int Try = 0; Try < 4 && Got < 0; ++Try) {
+            const ssize_t Size = ::getxattr(Target.c_str(), Name, nullptr, 0);
+            if (Size < 0)
+                return errno == ENODATA; // gone meanwhile
+            Value.assign(static_cast<size_t>(Size), '\0');
+            Got = ::getxattr(Target.c_str(), Name, Value.data(), Value.size());
+            if (Got < 0 && errno != ERANGE)
+                return errno == ENODATA;
+        }
+        if (Got < 0)
+            return false;
+        Value.resize(static_cast<size_t>(Got));
+        if (::fsetxattr(Fd, Name, Value.data(), Value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
 // Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
 // Temp is gone afterwards unless it was renamed over Target.
 bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
@@ -87,6 +130,9 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     // writing the file in place, as a file with other names is.
     if (Ok && Existed && !Shared && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
         ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)
+        Shared = true;
+    // So are its extended attributes, the access list that lets other users in among them.
+    if (Ok && Existed && !Shared && !CopyAttributes(Target, Fd))
         Shared = true;
     if (Ok && !Shared)
         Ok = ::fchmod(Fd, Existed ? Old.st_mode & 07777 : 0666 & ~ProcessUmask()) == 0;

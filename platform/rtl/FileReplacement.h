@@ -19,10 +19,11 @@ bool FollowFileLinks(AnsiString& Name);
 // they stay links. The new file is made in that file's folder, under its name (cut when need be)
 // with ".~<process id>-<number>" after it, only when nothing of that name is there (no link
 // planted under it is written through), and only its owner may read it until Commit gives it the
-// old file's permission bits (a new file: what the umask leaves of rw-rw-rw-) and renames it over
-// the old file. A file with other names (hard links) is written in place instead, once the new
-// content is complete beside it, so that every name reads it (a full disk can then leave it half
-// written).
+// old file's owner, group, extended attributes (its access list among them) and permission bits
+// (a new file: what the umask leaves of rw-rw-rw-) and renames it over the old file. A file with
+// other names (hard links), or whose group or attributes the process may not give, is written in
+// place instead, once the new content is complete beside it, so that every name reads it (a full
+// disk can then leave it half written).
 class TFileReplacement {
 public:
     // Handle() is -1 when the replacement is refused: links that cannot be followed, a file of

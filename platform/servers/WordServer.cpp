@@ -2,11 +2,13 @@
 
 #include "platform/servers/Servers.h"
 
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/RtfWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -640,19 +642,23 @@ public:
 private:
     void SaveAs(const AnsiString& FileName)
     {
-        // Written beside the target and renamed over it, so that a failure never leaves half a
-        // document under the user's name.
-        std::string rtf = ToRtf(*D);
-        const AnsiString tmp = FileName + ".tmp" + std::to_string(::getpid());
-        FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f)
+        // Written beside the target and put in its place once complete, so that a failure never
+        // leaves half a document under the user's name.
+        const std::string rtf = ToRtf(*D);
+        const bool ok = WriteFileReplacing(FileName, [&rtf](int Fd) {
+            size_t Done = 0;
+            while (Done < rtf.size()) {
+                const ssize_t N = ::write(Fd, rtf.data() + Done, rtf.size() - Done);
+                if (N < 0 && errno == EINTR)
+                    continue;
+                if (N <= 0)
+                    return false;
+                Done += static_cast<size_t>(N);
+            }
+            return true;
+        });
+        if (!ok)
             ServerError("The file " + FileName + " cannot be written.");
-        bool ok = std::fwrite(rtf.data(), 1, rtf.size(), f) == rtf.size();
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok || std::rename(tmp.c_str(), FileName.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            ServerError("The file " + FileName + " cannot be written.");
-        }
         D->FileName = FileName;
     }
 
