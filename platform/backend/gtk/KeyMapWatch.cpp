@@ -707,6 +707,10 @@ private:
         unsigned Modifiers;
         unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
         bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+        // Asked through the newer input extension, whose answer (granted or refused) the record
+        // does not read; Doubtful: refused, as far as the record can tell.
+        bool Unread = false;
+        bool Doubtful = false;
         // A grab of any key (or any modifiers) that its client let go for some keys (or some
         // modifier combinations) takes the others only.
         std::bitset<256> KeysLetGo{}, ModifiersLetGo{};
@@ -1685,13 +1689,18 @@ private:
             // The newer extension's request grabs what no other client's grab holds, and refuses
             // the rest in its answer, which the record does not take (the server writes it in
             // pieces).
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
-                if (Request != XIPassiveGrabDeviceRequest || !HeldByAnother(G))
+            for (KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                G.Unread = Request == XIPassiveGrabDeviceRequest;
+                if (!G.Unread || !HeldByAnother(G))
                     KeyGrabbed(G);
+            }
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                if (Request == XIPassiveUngrabDeviceRequest)
+                    HeldSinceBefore(G);
                 KeysUngrabbed(G);
+            }
         }
         AskedMinor = 0;
     }
@@ -1701,14 +1710,36 @@ private:
     bool HeldByAnother(const KeyGrab& G) const
     {
         return std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
-            if (Was.Client == G.Client || Was.Window != G.Window || Was.Device != G.Device)
-                return false;
-            if (G.Key != AnyKey && G.Modifiers != AnyModifier)
-                return Was.Takes(G.Key, G.Modifiers);
-            return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
-                   (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier ||
-                    G.Modifiers == AnyModifier);
+            return Was.Client != G.Client && !Was.Doubtful && Overlaps(Was, G);
         });
+    }
+
+    // Whether the grab Was holds a key and modifiers of G, on G's window and keyboard.
+    static bool Overlaps(const KeyGrab& Was, const KeyGrab& G)
+    {
+        if (Was.Window != G.Window || Was.Device != G.Device)
+            return false;
+        if (G.Key != AnyKey && G.Modifiers != AnyModifier)
+            return Was.Takes(G.Key, G.Modifiers);
+        return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
+               (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier || G.Modifiers == AnyModifier);
+    }
+
+    // A client lets go through the newer input extension a key's grab on the root that the record
+    // never saw it make: it held it since before the record started (a shortcut program started
+    // earlier), and the server refused the same grab to every other client meanwhile, in answers
+    // the record does not read. Those grabs are doubtful: a key they would take goes where it goes
+    // without them, and the server's notice of a grab starting on the root tells if one took it
+    // all the same (the client let go of a grab it never held).
+    void HeldSinceBefore(const KeyGrab& Which)
+    {
+        if (Which.Window != Root ||
+            std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(),
+                        [&](const KeyGrab& G) { return G.Client == Which.Client && Overlaps(G, Which); }))
+            return;
+        for (KeyGrab& G : KeysGrabbed)
+            if (G.Client != Which.Client && G.Unread && Overlaps(G, Which))
+                G.Doubtful = true;
     }
 
     // A key's grab made, in place of the same key's grab by the same client made before.
@@ -1987,7 +2018,8 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff) && TypedOn(K, G.Device)) {
+                    if (G.Window == Path[I] && !G.Doubtful && G.Takes(K.Keycode, K.State & 0xff) &&
+                        TypedOn(K, G.Device)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }

@@ -379,7 +379,7 @@ int MasterKeyboard(Display* X)
 // server refuses it (its answer names the modifiers refused). The first lets the key go: no
 // program grabs it any more, and the key typed with the focus left on the frame of the program's
 // window that went reaches no window: it is the program's.
-TEST_F(KeyHandOver, DISABLED_AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
+TEST_F(KeyHandOver, AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
 {
     const Window Root = DefaultRootWindow(Manager);
     static unsigned char Bits[XIMaskLen(XI_LASTEVENT)] = {};
