@@ -210,6 +210,44 @@ TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOver)
     XSync(Manager, False);
 }
 
+// The program shows windows of its own and places the focus itself (on one of them, or on none,
+// as it does while it opens or closes them): the window manager has nothing left to hand on for
+// any of them, also once it gives the focus back to the main window. A person's desktop switch
+// then leaves the key typed there to nobody.
+TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOverOfEveryWindowShown)
+{
+    const Window Root = DefaultRootWindow(Program);
+    for (const bool OnNone : {false, true}) {
+        SCOPED_TRACE(OnNone ? "the program gives the focus up itself, the manager gives it to the main window"
+                            : "the program shows two windows and focuses one itself");
+        Window Frame = None;
+        const Window Main = Framed(Frame);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        const Window First = Shown(Program, Root);
+        const Window Second = Shown(Program, Root);
+        XSetInputFocus(Program, OnNone ? None : First, RevertToParent, CurrentTime);
+        XSync(Program, False);
+        if (OnNone) {
+            XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+        }
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+            << "a key typed on another desktop was taken";
+        XDestroyWindow(Program, First);
+        XDestroyWindow(Program, Second);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
 // A program that holds another program's window inside one of its own (a panel's tray holding an
 // icon, as embedders do) is no window manager: its taking the focus off the program's window to
 // none, right after the program showed or closed a window, is another program's move, and the key
@@ -703,7 +741,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         const char* V = std::getenv(Name);
         return V ? unsigned(std::strtoul(V, nullptr, 10)) : Default;
     };
-    const unsigned Runs = Number("KEY_HANDOVER_RUNS", 3), Steps = Number("KEY_HANDOVER_STEPS", 150);
+    const unsigned Runs = Number("KEY_HANDOVER_RUNS", 4), Steps = Number("KEY_HANDOVER_STEPS", 300);
     const unsigned Seed = Number("KEY_HANDOVER_SEED", 1);
     Conn Other(uitest::OpenDisplay(), XCloseDisplay), Panel(uitest::OpenDisplay(), XCloseDisplay),
         Icon(uitest::OpenDisplay(), XCloseDisplay);
@@ -797,28 +835,32 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         Drain(Other.get());
         Drain(Panel.get());
         std::string Trail;
-        for (unsigned Step = 0; Step < Steps; ++Step) {
-            const int Roll = Pick(100), I = Pick(Model::Count);
+        // A key typed: it reaches where the rule says, once.
+        const auto Key = [&] {
+            Window Focus = None;
+            int Revert = 0;
+            XGetInputFocus(Manager, &Focus, &Revert);
+            ASSERT_EQ(Focus, WindowOf(M.Focus)) << "the model lost the focus after:" << Trail;
+            const Dest Want = M.Typed();
+            const std::vector<std::string> Strays = TypedAndRecorded();
+            const int ToOurs = Drain(Program), ToOther = Drain(Other.get()), ToTray = Drain(Panel.get());
+            const Dest Got = !Strays.empty() ? Dest::Stray
+                             : ToOurs        ? Dest::Ours
+                             : ToOther       ? Dest::Other
+                             : ToTray        ? Dest::Tray
+                                             : Dest::Nobody;
+            ASSERT_EQ(ToOurs + ToOther + ToTray + (Strays.empty() ? 0 : 1), Got == Dest::Nobody ? 0 : 1)
+                << "a key went to more than one place after:" << Trail;
+            if (Got == Dest::Stray)
+                ASSERT_EQ(Strays, (std::vector<std::string>{"down", "up"})) << Trail;
+            ASSERT_EQ(std::string(Named(Got)), std::string(Named(Want))) << "after:" << Trail;
+        };
+        // One action (Roll: which, out of a hundred; I: the window of ours it concerns); Burst: the
+        // manager's focus goes to another program's window more seldom. False when not possible now.
+        const auto Act = [&](int Roll, int I, bool Burst) {
             std::string Did;
             if (Roll < 30) {
-                // A key.
-                Window Focus = None;
-                int Revert = 0;
-                XGetInputFocus(Manager, &Focus, &Revert);
-                ASSERT_EQ(Focus, WindowOf(M.Focus)) << "the model lost the focus after:" << Trail;
-                const Dest Want = M.Typed();
-                const std::vector<std::string> Strays = TypedAndRecorded();
-                const int ToOurs = Drain(Program), ToOther = Drain(Other.get()), ToTray = Drain(Panel.get());
-                const Dest Got = !Strays.empty() ? Dest::Stray
-                                 : ToOurs        ? Dest::Ours
-                                 : ToOther       ? Dest::Other
-                                 : ToTray        ? Dest::Tray
-                                                 : Dest::Nobody;
-                ASSERT_EQ(ToOurs + ToOther + ToTray + (Strays.empty() ? 0 : 1), Got == Dest::Nobody ? 0 : 1)
-                    << "a key went to more than one place after:" << Trail;
-                if (Got == Dest::Stray)
-                    ASSERT_EQ(Strays, (std::vector<std::string>{"down", "up"})) << Trail;
-                ASSERT_EQ(std::string(Named(Got)), std::string(Named(Want))) << "after:" << Trail;
+                Key();
                 Did = "key";
             } else if (Roll < 42) {
                 XMapWindow(Program, Wins[I]);
@@ -852,14 +894,14 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 Did = "manager maps frame " + std::to_string(I);
             } else if (Roll < 82) {
                 // The manager's focus.
-                const int Kind = Pick(5);
+                const int Kind = Burst ? std::min(Pick(9) / 2, 4) : Pick(5);
                 const Target T = Kind == 0   ? Target{On::Nothing}
                                  : Kind == 1 ? Target{On::Manager}
                                  : Kind == 2 ? Target{On::Frame, I}
                                  : Kind == 3 ? Target{On::Other}
                                              : Target{On::Ours, I};
                 if (T.Kind == On::Ours && !M.Shown[I])
-                    continue;
+                    return false;
                 XSetInputFocus(Manager, WindowOf(T), T.Kind == On::Ours ? RevertToParent : RevertToNone,
                                CurrentTime);
                 XSync(Manager, False);
@@ -869,7 +911,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 // The program's own.
                 const bool ToNone = Pick(4) == 0;
                 if (!ToNone && !M.Shown[I])
-                    continue;
+                    return false;
                 XSetInputFocus(Program, ToNone ? None : Wins[I], ToNone ? RevertToNone : RevertToParent,
                                CurrentTime);
                 XSync(Program, False);
@@ -889,6 +931,30 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 Did = ToNone ? "tray focuses none" : "tray focuses itself";
             }
             Trail += "\n  " + Did;
+            return true;
+        };
+        for (unsigned Step = 0; Step < Steps && !HasFatalFailure(); ++Step) {
+            const int I = Pick(Model::Count);
+            if (Pick(5) >= 2) {
+                Act(Pick(100), I, false);
+                continue;
+            }
+            // The program shows, hides or destroys a window or two (or a popup), and the manager
+            // hands the focus on in a few moves, keys typed between.
+            for (int Change = 0, Changes = 1 + Pick(2); Change < Changes; ++Change)
+                Act(30 + Pick(28), Pick(Model::Count), true);
+            for (int Move = 0, Moves = 1 + Pick(4); Move < Moves && !HasFatalFailure(); ++Move) {
+                // Now and then the manager shows a frame, or the program, another program or the
+                // tray moves the focus in between.
+                const int Roll = Pick(10);
+                Act(Roll == 0   ? 58 + Pick(2)
+                    : Roll == 1 ? 82 + Pick(9)
+                    : Roll == 2 ? 91 + Pick(9)
+                                : 60 + Pick(22),
+                    Pick(Model::Count), true);
+                if (Pick(2))
+                    Act(0, 0, true);
+            }
         }
     }
     XDeleteProperty(Manager, Root, Check);
