@@ -210,16 +210,50 @@ TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOver)
     XSync(Manager, False);
 }
 
-// The program shows windows of its own and places the focus itself (on one of them, or on none,
-// as it does while it opens or closes them): the window manager has nothing left to hand on for
-// any of them, also once it gives the focus back to the main window. A person's desktop switch
-// then leaves the key typed there to nobody.
-TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOverOfEveryWindowShown)
+// The program shows two windows of its own, and the window manager gives neither the focus: the
+// handing on ends all the same once the program places the focus itself (on one of them, or on
+// none while the manager gives it back to the main window), once the manager gives it to another
+// program's window (and back), or keeps it on the main window. A person's desktop switch then
+// leaves the key typed there to nobody.
+TEST_F(KeyHandOver, TheHandOverOfWindowsShownEndsWithoutTheirFocus)
 {
     const Window Root = DefaultRootWindow(Program);
-    for (const bool OnNone : {false, true}) {
-        SCOPED_TRACE(OnNone ? "the program gives the focus up itself, the manager gives it to the main window"
-                            : "the program shows two windows and focuses one itself");
+    Conn Other(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Other);
+    const Window Theirs = Shown(Other.get(), Root);
+    XSync(Other.get(), False);
+    struct Case {
+        const char* Name;
+        std::function<void(Window Main, Window First)> Do;
+    };
+    const Case Cases[] = {
+        {"the program focuses one of them itself",
+         [&](Window, Window First) {
+             XSetInputFocus(Program, First, RevertToParent, CurrentTime);
+             XSync(Program, False);
+         }},
+        {"the program gives the focus up itself, the manager gives it to the main window",
+         [&](Window Main, Window) {
+             XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+             XSync(Program, False);
+             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+             XSync(Manager, False);
+         }},
+        {"the manager gives the focus to another program's window, then to the main window",
+         [&](Window Main, Window) {
+             XSetInputFocus(Manager, Theirs, RevertToNone, CurrentTime);
+             XSync(Manager, False);
+             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+             XSync(Manager, False);
+         }},
+        {"the manager keeps the focus on the main window",
+         [&](Window Main, Window) {
+             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+             XSync(Manager, False);
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
         Window Frame = None;
         const Window Main = Framed(Frame);
         Afresh();
@@ -227,12 +261,7 @@ TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOverOfEveryWindowShow
         XSync(Manager, False);
         const Window First = Shown(Program, Root);
         const Window Second = Shown(Program, Root);
-        XSetInputFocus(Program, OnNone ? None : First, RevertToParent, CurrentTime);
-        XSync(Program, False);
-        if (OnNone) {
-            XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-            XSync(Manager, False);
-        }
+        C.Do(Main, First);
         // A person's desktop switch.
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XSync(Manager, False);
@@ -880,11 +909,12 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 M.ManagerWorked();
                 Did = "program destroys " + std::to_string(I);
             } else if (Roll < 58) {
-                // Windows the manager never sees.
-                if (Pick(2))
-                    XMapWindow(Program, Pick(2) ? Popup : Inner[I]);
+                // Windows the manager never sees: a popup, a window inside one of ours.
+                const Window W = Roll < 57 ? Popup : Inner[I];
+                if (Roll == 55 || (Roll == 57 && Pick(2)))
+                    XMapWindow(Program, W);
                 else
-                    XUnmapWindow(Program, Pick(2) ? Popup : Inner[I]);
+                    XUnmapWindow(Program, W);
                 XSync(Program, False);
                 Did = "program shows or hides a popup or inner window";
             } else if (Roll < 60) {
@@ -894,7 +924,11 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 Did = "manager maps frame " + std::to_string(I);
             } else if (Roll < 82) {
                 // The manager's focus.
-                const int Kind = Burst ? std::min(Pick(9) / 2, 4) : Pick(5);
+                // While it hands on, seldom another program's window, and now and then the window
+                // of ours that has the focus again.
+                const int Kind = Burst ? std::string("001122444443")[std::size_t(Pick(12))] - '0' : Pick(5);
+                if (Burst && M.Focus.Kind == On::Ours && Pick(2))
+                    I = M.Focus.I;
                 const Target T = Kind == 0   ? Target{On::Nothing}
                                  : Kind == 1 ? Target{On::Manager}
                                  : Kind == 2 ? Target{On::Frame, I}
@@ -942,7 +976,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             // The program shows, hides or destroys a window or two (or a popup), and the manager
             // hands the focus on in a few moves, keys typed between.
             for (int Change = 0, Changes = 1 + Pick(2); Change < Changes; ++Change)
-                Act(30 + Pick(28), Pick(Model::Count), true);
+                Act(Pick(4) ? 30 + Pick(25) : 55, Pick(Model::Count), true);
             for (int Move = 0, Moves = 1 + Pick(4); Move < Moves && !HasFatalFailure(); ++Move) {
                 // Now and then the manager shows a frame, or the program, another program or the
                 // tray moves the focus in between.
