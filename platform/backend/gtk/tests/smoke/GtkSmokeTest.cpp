@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <gdk/gdkx.h>
@@ -287,6 +288,110 @@ TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
     DestroyWindow(form);
     PumpFor(50);
     EXPECT_EQ(Gtk()->NativeWindow(form), nullptr);
+}
+
+// A window manager (openbox) on the test's X server while the object lives, and the smoke form
+// shown under it with its text box focused by a click; Ready() says all went so.
+class ManagedForm {
+public:
+    ManagedForm()
+    {
+        char path[] = "/usr/bin/openbox";
+        char* argv[] = {path, nullptr};
+        if (posix_spawn(&Manager, path, nullptr, nullptr, argv, environ) != 0)
+            return;
+        PumpUntil(
+            [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"); },
+            "the window manager");
+        Form = smoke::CreateForm(100, 100, false);
+        if (!Form.Window)
+            return;
+        smoke::Seen().Typed.clear();
+        ShowWindow(Form.Window, SW_SHOW);
+        SetFocus(Form.Text);
+        Native = Gtk()->NativeWindow(Form.Window);
+        if (!Native)
+            return;
+        PumpUntil([&] { return gtk_widget_get_mapped(Native); }, "the window shown");
+        POINT inText{30, 30};
+        ClientToScreen(Form.Text, &inText);
+        if (!Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " + std::to_string(inText.Y) +
+                   " click 1"))
+            return;
+        PumpUntil([&] { return Focused() && GetFocus() == Form.Text; }, "the text box focused");
+        Started = true;
+    }
+    ~ManagedForm()
+    {
+        if (Form.Window)
+            DestroyWindow(Form.Window);
+        smoke::Seen().Typed.clear();
+        if (Manager > 0) {
+            kill(Manager, SIGTERM);
+            waitpid(Manager, nullptr, 0);
+        }
+    }
+    bool Ready() const { return Started; }
+    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(Native)); }
+    bool Shown() const { return gtk_widget_get_mapped(Native); }
+    // Whether the window manager shows the desktop (the program's windows hidden).
+    static bool Desktop() { return Shell("xprop -root _NET_SHOWING_DESKTOP | grep -q '= 1'"); }
+
+private:
+    pid_t Manager = 0;
+    smoke::Form Form;
+    GtkWidget* Native = nullptr;
+    bool Started = false;
+};
+
+// A shortcut of the window manager's takes its keys: Super+D (show the desktop, and again to show
+// the windows back) types nothing into the program's text box, whatever the keys typed before and
+// after it, and leaves no key held for the program.
+TEST_F(GtkSmoke, AWindowManagersShortcutTypesNothing)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
+        return uitest::SkipMissing("xdotool, openbox or xprop not found");
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    std::u16string& typed = smoke::Seen().Typed;
+    for (const char* delay : {"40", "0"}) {
+        SCOPED_TRACE(std::string("keys ") + delay + " ms apart");
+        typed.clear();
+        ASSERT_TRUE(Shell(std::string("xdotool type --delay ") + delay + " ab"));
+        PumpUntil([&] { return typed == u"ab"; }, "the keys before");
+        ASSERT_TRUE(Shell(std::string("xdotool key --delay ") + delay + " super+d"));
+        PumpUntil(ManagedForm::Desktop, "the desktop shown");
+        ASSERT_TRUE(Shell(std::string("xdotool key --delay ") + delay + " super+d"));
+        PumpUntil([&] { return !ManagedForm::Desktop() && f.Shown(); }, "the windows shown back");
+        PumpUntil([&] { return f.Focused(); }, "the window focused again");
+        ASSERT_TRUE(Shell(std::string("xdotool type --delay ") + delay + " c"));
+        PumpUntil([&] { return typed.size() >= 3 && typed.back() == u'c'; }, "the key after");
+        PumpFor(200);
+        EXPECT_EQ(std::string(typed.begin(), typed.end()), "abc");
+        // The Super key's release went to the window manager: the program holds it no longer.
+        EXPECT_FALSE(GetKeyState(VK_LWIN) & 0x8000) << "the Super key is still held for the program";
+    }
+}
+
+// Still open in the key record's judgement (the window manager hiding our focused window counts as
+// handing the focus on, whatever it hid it for): a key typed while the window manager shows the
+// desktop reaches the program's text box.
+TEST_F(GtkSmoke, DISABLED_AKeyTypedOnTheDesktopTheWindowManagerShowsReachesNoControl)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
+        return uitest::SkipMissing("xdotool, openbox or xprop not found");
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    std::u16string& typed = smoke::Seen().Typed;
+    ASSERT_TRUE(Shell("xdotool key super+d"));
+    PumpUntil(ManagedForm::Desktop, "the desktop shown");
+    ASSERT_TRUE(Shell("xdotool type x"));
+    PumpFor(300);
+    ASSERT_TRUE(Shell("xdotool key super+d"));
+    PumpUntil([&] { return !ManagedForm::Desktop() && f.Shown() && f.Focused(); }, "the window shown back");
+    ASSERT_TRUE(Shell("xdotool type c"));
+    PumpUntil([&] { return !typed.empty() && typed.back() == u'c'; }, "the key after");
+    EXPECT_EQ(std::string(typed.begin(), typed.end()), "c");
 }
 
 // Keys typed in one keyboard layout and read by the program only after another was loaded (a
