@@ -1180,23 +1180,30 @@ TEST_F(GtkSmoke, NativeDialogsAnswerInTheLayersTerms)
     EXPECT_TRUE(font->Underline); // not the chooser's to change
 }
 
-// With no window manager to place them, the file dialogs show on the screen, over the window they
-// were opened from, wherever on the screen that window is; also on a screen smaller than the file
-// chooser asks to be (the test servers' 1024 by 768).
+struct AnyDialog {
+    static GType Type() { return GTK_TYPE_DIALOG; }
+};
+
+// With no window manager to place them, the desktop's dialogs show on the screen, over the window
+// they were opened from, wherever on the screen that window is; also on a screen smaller than the
+// file chooser asks to be (the test servers' 1024 by 768).
 TEST_F(GtkSmoke, NativeDialogsShowOnTheScreenOverTheirWindow)
 {
     GdkWindow* root = gdk_get_default_root_window();
     const TRect Screen{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
+    enum class Kind { Save, Open, Colour, Font };
     struct Case {
         const char* Name;
         int X, Y;
-        bool Save;
+        Kind Dialog;
     };
     const Case Cases[] = {
-        {"Save As, the window at the top left", 0, 0, true},
-        {"Save As, the window in the middle", 440, 380, true},
-        {"Save As, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, true},
-        {"Open, the window in the middle", 440, 380, false},
+        {"Save As, the window at the top left", 0, 0, Kind::Save},
+        {"Save As, the window in the middle", 440, 380, Kind::Save},
+        {"Save As, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Save},
+        {"Open, the window in the middle", 440, 380, Kind::Open},
+        {"colour, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Colour},
+        {"font, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Font},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -1208,25 +1215,31 @@ TEST_F(GtkSmoke, NativeDialogsShowOnTheScreenOverTheirWindow)
         RECT owner;
         GetWindowRect(f.Window, &owner);
         TRect shown{};
-        AnswerNext<FileChooser>([&](GtkDialog* d) {
+        AnswerNext<AnyDialog>([&](GtkDialog* d) {
             GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(d));
             int x = 0, y = 0;
             gdk_window_get_origin(g, &x, &y);
             shown = TRect{x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
             gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
         });
-        FileDialogRequest request;
-        request.Save = C.Save;
-        request.InitialDir = DRAWMERE_SMOKE_OUTPUT;
-        EXPECT_FALSE(Backend().RunFileDialog(f.Window, request).has_value());
+        if (C.Dialog == Kind::Save || C.Dialog == Kind::Open) {
+            FileDialogRequest request;
+            request.Save = C.Dialog == Kind::Save;
+            request.InitialDir = DRAWMERE_SMOKE_OUTPUT;
+            EXPECT_FALSE(Backend().RunFileDialog(f.Window, request).has_value());
+        } else if (C.Dialog == Kind::Colour) {
+            EXPECT_FALSE(Backend().RunColorDialog(f.Window, RGB(1, 2, 3)).has_value());
+        } else {
+            EXPECT_FALSE(Backend().RunFontDialog(f.Window, FontDialogChoice{}).has_value());
+        }
         EXPECT_TRUE(shown.Left >= Screen.Left && shown.Top >= Screen.Top && shown.Right <= Screen.Right &&
                     shown.Bottom <= Screen.Bottom)
             << "shown at " << shown.Left << "," << shown.Top << " - " << shown.Right << "," << shown.Bottom;
         // Over its window: the two overlap, centred on it where the screen lets it.
         EXPECT_TRUE(shown.Left < owner.Right && shown.Right > owner.Left && shown.Top < owner.Bottom &&
                     shown.Bottom > owner.Top)
-            << "shown at " << shown.Left << "," << shown.Top << ", its window at " << owner.Left << ","
-            << owner.Top;
+            << "shown at " << shown.Left << "," << shown.Top << " - " << shown.Right << "," << shown.Bottom
+            << ", its window at " << owner.Left << "," << owner.Top;
         DestroyWindow(f.Window);
     }
 }
