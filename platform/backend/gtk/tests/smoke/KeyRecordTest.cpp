@@ -4994,7 +4994,7 @@ TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHowever
     };
     const char* Scale = std::getenv("KEY_RECORD_SPARE_RUNS");
     const char* Seeded = std::getenv("KEY_RECORD_SEED");
-    const int Runs = Scale ? std::atoi(Scale) : 6;
+    const int Runs = Scale ? std::atoi(Scale) : 10;
     const unsigned First = Seeded ? unsigned(std::strtoul(Seeded, nullptr, 10)) : 102u;
     enum class Between { Nothing, ShiftHeld, Letter };
     enum class Press { Recorded, LeftOutLater, LeftOutAtOnce, Never };
