@@ -36,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1180,9 +1181,32 @@ TEST_F(GtkSmoke, NativeDialogsAnswerInTheLayersTerms)
     EXPECT_TRUE(font->Underline); // not the chooser's to change
 }
 
-struct AnyDialog {
-    static GType Type() { return GTK_TYPE_DIALOG; }
-};
+// Cancels the next dialog once it is on screen, its place and size on the screen kept in Shown
+// first; the timer that waits for it ends with it.
+void MeasureAndCancelNext(std::shared_ptr<TRect> shown)
+{
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+            GList* tops = gtk_window_list_toplevels();
+            GtkDialog* found = nullptr;
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                    found = GTK_DIALOG(l->data);
+            g_list_free(tops);
+            if (!found)
+                return G_SOURCE_CONTINUE;
+            auto* shown = static_cast<std::shared_ptr<TRect>*>(data);
+            GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(found));
+            int x = 0, y = 0;
+            gdk_window_get_origin(g, &x, &y);
+            **shown = TRect{x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
+            delete shown;
+            gtk_dialog_response(found, GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<TRect>(std::move(shown)));
+}
 
 // With no window manager to place them, the desktop's dialogs show on the screen, over the window
 // they were opened from, wherever on the screen that window is; also on a screen smaller than the
@@ -1214,14 +1238,8 @@ TEST_F(GtkSmoke, NativeDialogsShowOnTheScreenOverTheirWindow)
         PumpUntil([&] { return gtk_widget_get_mapped(native); });
         RECT owner;
         GetWindowRect(f.Window, &owner);
-        TRect shown{};
-        AnswerNext<AnyDialog>([&](GtkDialog* d) {
-            GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(d));
-            int x = 0, y = 0;
-            gdk_window_get_origin(g, &x, &y);
-            shown = TRect{x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
-            gtk_dialog_response(d, GTK_RESPONSE_CANCEL);
-        });
+        const auto measured = std::make_shared<TRect>();
+        MeasureAndCancelNext(measured);
         if (C.Dialog == Kind::Save || C.Dialog == Kind::Open) {
             FileDialogRequest request;
             request.Save = C.Dialog == Kind::Save;
@@ -1232,6 +1250,7 @@ TEST_F(GtkSmoke, NativeDialogsShowOnTheScreenOverTheirWindow)
         } else {
             EXPECT_FALSE(Backend().RunFontDialog(f.Window, FontDialogChoice{}).has_value());
         }
+        const TRect shown = *measured;
         EXPECT_TRUE(shown.Left >= Screen.Left && shown.Top >= Screen.Top && shown.Right <= Screen.Right &&
                     shown.Bottom <= Screen.Bottom)
             << "shown at " << shown.Left << "," << shown.Top << " - " << shown.Right << "," << shown.Bottom;
