@@ -297,6 +297,9 @@ class ManagedForm {
 public:
     ManagedForm()
     {
+        // It runs once it names itself on the root window (where a manager that ended may have
+        // left its name).
+        Shell("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
         char path[] = "/usr/bin/openbox";
         char* argv[] = {path, nullptr};
         if (posix_spawn(&Manager, path, nullptr, nullptr, argv, environ) != 0)
@@ -316,7 +319,9 @@ public:
         PumpUntil([&] { return gtk_widget_get_mapped(Native); }, "the window shown");
         POINT inText{30, 30};
         ClientToScreen(Form.Text, &inText);
-        if (!Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " + std::to_string(inText.Y) +
+        // (Not waiting for the pointer to get there: it may be there already, which xdotool would
+        // wait out for seconds. The server moves it before the click all the same.)
+        if (!Shell("xdotool mousemove " + std::to_string(inText.X) + " " + std::to_string(inText.Y) +
                    " click 1"))
             return;
         PumpUntil([&] { return Focused() && GetFocus() == Form.Text; }, "the text box focused");
