@@ -17,6 +17,7 @@
 // the model and the grid when a check fails.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/edit/EditorHost.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -541,6 +542,7 @@ public:
             const Integer Kind = FGrouped && Pick(Count + 1) == Count ? 23 : Changes[Pick(Count)];
             const std::string Change = Do(Kind);
             // A refused change leaves the grid as it was, the open edit too.
+            const bool RefusedValue = Refused;
             const std::string Refused = " refused";
             if (Change == "none" ||
                 (Change.size() > Refused.size() &&
@@ -553,6 +555,39 @@ public:
                 Steps.resize(WasSteps);
                 Level = WasLevel;
                 return What + (Change == "none" ? "" : " then " + Change) + " cancelled";
+            }
+            // A grouping a handler cancelled leaves the grid as it was, and the edit it ended
+            // open again with the text typed: the value lands only when the edit ends.
+            const std::string Cancelled = " cancelled";
+            if (Change.rfind("group ", 0) == 0 && Change.size() > Cancelled.size() &&
+                Change.compare(Change.size() - Cancelled.size(), Cancelled.size(), Cancelled) == 0) {
+                for (TModelRow& R : Rows)
+                    if (R.Id == Id)
+                        R.Texts[RC] = Was;
+                Steps.resize(WasSteps);
+                Level = WasLevel;
+                const TGridEditingState& E = G->Editing();
+                if (!E.Active || !E.Kind)
+                    return Fail(What + " then " + Change + ": the edit was not opened again");
+                if (std::string(E.Kind->Read(*G, E.Shown)) != Typed)
+                    return Fail(What + " then " + Change + ": the typed text is lost");
+                if (const std::string F = Check(); !F.empty())
+                    return Fail(What + " then " + Change + ": " + F);
+                uitest::PressKey(VK_RETURN);
+                uitest::PumpUntilIdle();
+                if (G->Editing().Active != RefusedValue)
+                    return Fail(What + " then " + Change + ": Enter " +
+                                (RefusedValue ? "ended a refused edit" : "left the edit open"));
+                uitest::PressKey(VK_ESCAPE);
+                uitest::PumpUntilIdle();
+                for (TModelRow& R : Rows)
+                    if (R.Id == Id)
+                        if (!RefusedValue && R.Texts[RC] != V) {
+                            Steps.push_back({Id, RC, Own(R, RC), V, ColIds[RC]});
+                            Level = static_cast<Integer>(Steps.size());
+                            R.Texts[RC] = V;
+                        }
+                return What + " then " + Change + ", entered";
             }
             if (G->Editing().Active)
                 return Fail(What + " then " + Change + ": the edit stays open");
