@@ -32,7 +32,6 @@ struct TGroupingChange::TImage {
     Integer RequestedFixedRows = 0, RequestedFixedCols = 0;
     TGridNodeState Nodes;
     TSelectedCellList Selected;
-    std::unordered_set<void*> Live;
     std::unordered_map<TCellProperties*, TCellProperties::TImage> Records;
     std::unordered_map<TCellGraphic*, TGraphicImage> Graphics;
     // The undo list: its items, the done ones and its limit, lifted while the change runs.
@@ -137,8 +136,9 @@ void TGroupingChange::Take()
         I.EditText = E.Kind->Read(*G, E.Shown);
         I.EditChanged = G->EditChanged();
     }
-    for (void* Slot : G->LiveRecordSlots()) {
-        I.Live.insert(Slot);
+    const std::vector<void*> Slots = G->LiveRecordSlots();
+    I.Records.reserve(Slots.size());
+    for (void* Slot : Slots) {
         auto* CP = static_cast<TCellProperties*>(Slot);
         I.Records.emplace(CP, CP->TakeImage());
         if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()))
@@ -177,7 +177,7 @@ void TGroupingChange::PutBack()
         auto* CP = static_cast<TCellProperties*>(Slot);
         if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); Owned(Gr))
             Graphics.insert(Gr);
-        if (!I.Live.count(Slot))
+        if (!I.Records.count(CP))
             Made.push_back(CP);
     }
     // The records the change made go (their graphics are dealt with below); those it freed and

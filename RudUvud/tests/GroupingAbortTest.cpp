@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -303,6 +304,8 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
     const Integer Step = All ? 1 : 247;
     for (Integer N = 0; N < TOptions::Count; N += Step) {
         const TOptions O = TOptions::Of(N);
+        if (All)
+            std::fprintf(stderr, "grid %d of %d\n", static_cast<int>(N), static_cast<int>(TOptions::Count));
         for (const TCall& K : Calls) {
             SCOPED_TRACE(::testing::Message() << "grid " << N << ": " << O.Name() << "| " << K.Name);
             // How often each handler is reached by the call.
