@@ -231,7 +231,7 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
         } else {
             for (auto R = P.Hidden.rbegin(); R != P.Hidden.rend(); ++R)
                 if (!G->IsHiddenRow(*R))
-                    G->HideRow(G->DisplRowIndex(*R));
+                    G->HideRow(*R);
         }
         // The rows hidden by hand or by the filter stay hidden (those under a contracted node
         // may be shown again with it).

@@ -1099,14 +1099,30 @@ public:
             fprintf(stderr, "\n");
         }
     }
-    // Runs Call with a listener of the changed cells that cancels at its Left-th call; returns
-    // whether the call was cancelled.
+    // Runs Call with a handler that cancels at its Left-th call: the listener of the changed cells,
+    // or (when the call sorts) the sort's format handler, or its comparison (the format making
+    // the column's style the program's own); returns whether the call was cancelled.
     template <class F> bool Cancelling(Integer& Left, F Call)
     {
-        G->OnCellsChanged = [&Left](TObject*, const TRect&) {
+        const Integer Kind = Pick(3);
+        auto Hit = [&Left] {
             if (--Left == 0)
                 Abort();
         };
+        if (Kind == 0)
+            G->OnCellsChanged = [Hit](TObject*, const TRect&) { Hit(); };
+        else
+            G->OnGetFormat = [Hit, Kind](TObject*, Integer, TSortStyle& Style, AnsiString&, AnsiString&) {
+                if (Kind == 1)
+                    Hit();
+                else
+                    Style = ssCustom;
+            };
+        if (Kind == 2)
+            G->OnCustomCompare = [Hit](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
+                Hit();
+                R = A < B ? -1 : A > B ? 1 : 0;
+            };
         bool Cancelled = false;
         try {
             Call();
@@ -1114,6 +1130,8 @@ public:
             Cancelled = true;
         }
         G->OnCellsChanged = nullptr;
+        G->OnGetFormat = nullptr;
+        G->OnCustomCompare = nullptr;
         return Cancelled;
     }
 
