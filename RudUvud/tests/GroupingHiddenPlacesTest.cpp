@@ -216,7 +216,8 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
             for (auto It = Run.begin(); It != Run.end();)
                 It = Held.count(It->second) ? Run.erase(It) : std::next(It);
         }
-        if (P.Merge)
+        // The block covers its two rows only (no row hidden under a contracted node between).
+        if (P.Merge && !G->IsHiddenRow(P.MergeRow) && !G->IsHiddenRow(P.MergeRow + 1))
             G->MergeCells(2, G->DisplRowIndex(P.MergeRow), 2, 2);
         // The value each row holds for the grouping, by id.
         std::map<std::string, std::string> Value;
