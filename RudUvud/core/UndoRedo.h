@@ -253,6 +253,8 @@ protected:
 
 private:
     friend class TBaseGrid;
+    // A grouping call a handler cancels takes back what it recorded.
+    friend class TGroupingChange;
     // Set by the grid's SetUndoRedo only.
     void LinkGrid(TBaseGrid* AGrid) { FGrid = AGrid; }
 

@@ -1450,6 +1450,86 @@ void TDidAririzEvar::PutSortBlocksBack(const std::vector<TSortBlock>& Blocks)
             MergeRealRows(B.Col, B.Top, B.SpanX + 1, B.Last);
 }
 
+std::function<int(const AnsiString&, const AnsiString&)>
+TDidAririzEvar::SortValueOrder(Integer ACol, const std::vector<AnsiString>& Texts)
+{
+    TSortSettings* S = FSortSettings.get();
+    TSortStyle Style = S->AutoFormat ? ssAutomatic : (S->IgnoreCase ? ssAlphaNoCase : ssAlphabetic);
+    AnsiString Prefix, Suffix;
+    GetColFormat(ACol, Style, Prefix, Suffix);
+    if (Style == ssRaw)
+        return nullptr;
+    // A style still to be detected is the one the sort's texts give, as when it read them.
+    if (Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase) {
+        bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
+        for (const AnsiString& T : Texts)
+            if (!T.empty()) {
+                Any = true;
+                AllNum = AllNum && IsNumberText(T);
+                AllDate = AllDate && LooksLikeDate(T);
+            }
+        const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
+        if (Any && AllNum)
+            Style = ssNumeric;
+        else if (Any && AllDate)
+            Style = ssDate;
+        else if (Style == ssAlphaNumeric)
+            Style = ssAlphabetic;
+        else
+            Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
+    }
+    const TSortDirection Dir = S->Direction;
+    const bool IgnoreBlanks = S->IgnoreBlanks;
+    const int Blank = S->BlankPos == blFirst ? -1 : 1;
+    return [this, Style, Prefix, Suffix, Dir, IgnoreBlanks, Blank](const AnsiString& A, const AnsiString& B) {
+        int R = 0;
+        if (IsNumericStyle(Style) || IsDateStyle(Style)) {
+            TSortColumnKeys K;
+            K.Style = Style;
+            K.Prefix = Prefix;
+            K.Suffix = Suffix;
+            const TSortValue VA = K.Parse(A), VB = K.Parse(B);
+            if (IsDateStyle(Style) || VA.Valid || VB.Valid) {
+                const double X = VA.Valid ? VA.Value : 0, Y = VB.Valid ? VB.Value : 0;
+                R = X < Y ? -1 : (X > Y ? 1 : 0);
+            }
+        } else {
+            switch (Style) {
+            case ssAlphaNoCase:
+                R = CompareBytes(UpperAscii(A), UpperAscii(B));
+                if (R == 0)
+                    R = A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
+                if (R == 0)
+                    R = CompareBytes(A, B);
+                break;
+            case ssAnsiAlphaCase:
+                R = Sign(AnsiCompareStr(A, B));
+                break;
+            case ssAnsiAlphaNoCase:
+            case ssUnicode:
+                R = Sign(AnsiCompareText(A, B));
+                break;
+            case ssCustom: {
+                Integer Res = 0;
+                if (OnCustomCompare)
+                    OnCustomCompare(this, A, B, Res);
+                R = Sign(Res);
+                break;
+            }
+            default:
+                R = CompareBytes(A, B);
+                break;
+            }
+        }
+        if (Dir == sdDescending)
+            R = -R;
+        // Blanks go to their place whatever the direction.
+        if (IgnoreBlanks && A.empty() != B.empty())
+            R = A.empty() ? Blank : -Blank;
+        return R;
+    };
+}
+
 void TDidAririzEvar::QSort()
 {
     TSortSettings* S = FSortSettings.get();
