@@ -281,3 +281,56 @@ TEST_F(UndoOfClears, CellsCutAtBothEndsComeBackAfterARefusedFileDrop)
 }
 
 } // namespace undoofclears
+
+namespace undoofclears {
+
+// Rows and columns a smaller count cut (their texts and a colour among them) before a file drop
+// that lands go with the load, and the drop's undo gives them back: when the counts grow again
+// every cell comes back where it was, also after the drop was redone and undone again.
+TEST_F(UndoOfClears, UndoOfALandedFileDropGivesBackWhatASmallerCountCut)
+{
+    const uitest::TempFolder Folder{"grid-cut-landed"};
+    const std::string Name = Folder.File("landed.csv");
+    std::ofstream(Name) << "a,b\nc,d\n";
+    struct TCase {
+        const char* Name;
+        bool CutRows, CutCols, RedoFirst;
+    } const Cases[] = {
+        {"rows cut", true, false, false},
+        {"columns cut", false, true, false},
+        {"rows and columns cut", true, true, false},
+        {"rows and columns cut, redone and undone again", true, true, true},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(5, 2, TColor(0x0000F0));
+        G->SetColors(2, 6, TColor(0x00F000));
+        G->SetColors(5, 6, TColor(0xF00000));
+        const std::string Full = Seen(G);
+        if (K.CutCols)
+            G->SetColCount(4);
+        if (K.CutRows)
+            G->SetRowCount(5);
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        U->Undo();
+        if (K.RedoFirst) {
+            U->Redo();
+            U->Undo();
+        }
+        G->SetColCount(6);
+        G->SetRowCount(7);
+        EXPECT_EQ(Seen(G), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
