@@ -333,4 +333,46 @@ TEST_F(UndoOfClears, UndoOfALandedFileDropGivesBackWhatASmallerCountCut)
     }
 }
 
+// A cut with the formats on the clipboard empties the cells it takes and their looks, but a cell
+// holding a picture the program lent it keeps the picture (and the properties that hold it): the
+// picture stays the program's and does not travel. Undo gives back the texts and looks.
+TEST_F(UndoOfClears, ACutWithFormatsKeepsALentPicture)
+{
+    std::unique_ptr<TBitmap> Lent(New<TBitmap>());
+    Lent->SetSize(3, 3);
+    struct TCase {
+        const char* Name;
+        bool Selection;
+    } const Cases[] = {
+        {"CutSelectionToClipboard", true},
+        {"CutToClipboard", false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
+        G->Navigation()->AllowFmtClipboard = true;
+        G->AddBitmap(2, 2, Lent.get(), false, haLeft, vaTop);
+        G->CreateBitmap(3, 2, false, haLeft, vaTop)->SetSize(4, 4);
+        G->SetColors(1, 2, TColor(0x0000F0));
+        const std::string Before = Seen(G);
+        G->SetSelection(TGridRect{1, 2, 3, 3});
+        if (K.Selection)
+            G->CutSelectionToClipboard();
+        else
+            G->CutToClipboard();
+        TCellGraphic* Kept = G->GetCellGraphic(2, 2);
+        EXPECT_TRUE(Kept && Kept->Bitmap() == Lent.get()) << "the lent picture stays";
+        EXPECT_EQ(G->Cells(2, 2), "") << "its text went";
+        EXPECT_EQ(G->GetCellGraphic(3, 2), nullptr) << "the cell's own picture went with it";
+        EXPECT_NE(G->GetColors(1, 2), TColor(0x0000F0)) << "the colour went with it";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace undoofclears
