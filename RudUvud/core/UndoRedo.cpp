@@ -116,6 +116,29 @@ void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Intege
     ++FRegistered;
 }
 
+void TRudUvudUndoRedo::RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow,
+                                          const AnsiString& OrigValue, const AnsiString& NewValue)
+{
+    if (!AGrid || AColKey < 0)
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(-1);
+    const Integer Shown = AGrid->ShownRowOf(ARealRow);
+    I->SetRow(Shown >= 0 ? Shown : ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
+    I->SetColKey(AColKey);
+    I->SetValue(NewValue);
+    I->SetOrigValue(OrigValue);
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 bool TRudUvudUndoRedo::ReopenSequence(Integer Count)
 {
     if (Count <= 0 || FItems->Count() != Count || FLevel != Count ||

@@ -196,6 +196,10 @@ public:
     // part of the open sequence.
     void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
+    // A change of a cell of AGrid in the column of key AColKey, which may be out of the grid for a
+    // while (grouped): undo and redo write it where that column keeps its cells.
+    void RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow, const AnsiString& OrigValue,
+                            const AnsiString& NewValue);
     // AGrid merged (Merged) or split the block whose base cell is at real column ACol and real
     // row ARealRow, NCols real columns by NRows real rows: undo takes the change back with the
     // texts of its step, redo makes it again.

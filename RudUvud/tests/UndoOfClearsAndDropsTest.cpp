@@ -375,4 +375,68 @@ TEST_F(UndoOfClears, ACutWithFormatsKeepsALentPicture)
     }
 }
 
+// A clear of rows of a grouped grid empties the values grouping keeps for them (of the column the
+// grouping took out of the grid) in the clear's step: undo gives them back, while grouped or after
+// UnGroup, and the ungrouped grid holds every text a twin that was not cleared holds.
+TEST_F(UndoOfClears, UndoOfAClearWhileGroupedGivesBackTheGroupedValues)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, Integer)> Clear;
+        bool UnGroupFirst;
+    } const Cases[] = {
+        {"ClearRows", [](TDidAririzEvar* G, Integer R) { G->ClearRows(R, 1); }, false},
+        {"ClearNormalRows", [](TDidAririzEvar* G, Integer R) { G->ClearNormalRows(R, 1); }, false},
+        {"ClearNormalCells", [](TDidAririzEvar* G, Integer) { G->ClearNormalCells(); }, false},
+        {"ClearSelection of a marked row",
+         [](TDidAririzEvar* G, Integer R) {
+             G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+             G->MouseActions()->SetDisjunctRowSelect(true);
+             G->SetRowSelect(R, true);
+             G->ClearSelection();
+         },
+         false},
+        {"ClearRows, undone after UnGroup", [](TDidAririzEvar* G, Integer R) { G->ClearRows(R, 1); }, true},
+    };
+    auto Texts = [](TDidAririzEvar* G) {
+        std::ostringstream S;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                S << " " << std::string(G->GetRealRowCell(C, R));
+            S << "\n";
+        }
+        return S.str();
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // The grid and a twin grouped and ungrouped untouched (grouping may sort the rows).
+        dragtest::TMoveGrid* Grids[2] = {};
+        for (auto*& X : Grids) {
+            X = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
+            for (Integer R = 1; R < 5; ++R)
+                X->SetCells(2, R, R % 2 ? "A" : "B");
+            X->Group(2);
+        }
+        dragtest::TMoveGrid* G = Grids[0];
+        Grids[1]->UnGroup();
+        const std::string Before = Texts(Grids[1]);
+        Grids[1]->Free();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        // The first row of the first group, under its header.
+        const Integer Row = 2;
+        ASSERT_EQ(std::string(G->Cells(1, Row)).substr(0, 1), "c") << "a row of the grid's data";
+        K.Clear(G, Row);
+        ASSERT_EQ(G->Cells(1, Row), "") << "the clear emptied the row";
+        if (K.UnGroupFirst)
+            G->UnGroup();
+        U->Undo();
+        G->UnGroup();
+        EXPECT_EQ(Texts(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace undoofclears
