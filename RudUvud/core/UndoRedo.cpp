@@ -2,6 +2,8 @@
 
 #include "RudUvud/core/BaseGrid.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSequenceMarker(const TUndoRedoItem* I)
@@ -175,6 +177,10 @@ void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARe
         return;
     TUndoRedoItem* I = AddCellItem(AGrid, ACol, ARealRow);
     I->SetBlock(NCols, NRows, Merged);
+    std::vector<Integer> Keys;
+    for (Integer C = ACol; C < ACol + NCols; ++C)
+        Keys.push_back(AGrid->UndoColKey(C));
+    I->SetBlockColKeys(std::move(Keys));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -398,12 +404,23 @@ TBaseGrid* TRudUvudUndoRedo::CellNow(TUndoRedoItem* I, Integer& Col, Integer& Re
     return Real < 0 || Col < 0 ? nullptr : G;
 }
 
-// A block is made or split where its base cell is now; nothing once its row or column is gone.
+// A block is made or split where its columns are now, from the first of them still there to the
+// last; nothing once its row or all its columns are gone.
 void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
 {
-    Integer Col = -1, Real = -1;
-    if (TBaseGrid* G = CellNow(I, Col, Real))
-        G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return;
+    const Integer Real = G->UndoKeyRow(I->RowKey());
+    Integer First = -1, Last = -1;
+    for (const Integer Key : I->BlockColKeys())
+        if (const Integer C = Key < 0 ? -1 : G->UndoKeyCol(Key); C >= 0) {
+            First = First < 0 ? C : std::min(First, C);
+            Last = std::max(Last, C);
+        }
+    if (Real < 0 || First < 0)
+        return;
+    G->UndoMergeBlock(First, Real, Last - First + 1, I->BlockRows(), Merged);
 }
 
 // A cell's look is put back where the cell is now; nothing once its row or column is gone.

@@ -93,9 +93,13 @@ public:
     bool RowOut() const { return FRowOut; }
     void SetRowOut(bool Value) { FRowOut = Value; }
     // A merged block the change made (Merged()) or split: its base cell by ColKey() and RowKey()
-    // (of its real row), BlockCols() real columns by BlockRows() real rows. Undo splits a block
-    // made and merges a split one again; redo does it again.
+    // (of its real row), BlockCols() real columns by BlockRows() real rows, the keys of those
+    // columns in BlockColKeys(). Undo splits a block made and merges a split one again; redo does
+    // it again, over the block's columns as columns inserted and removed since reshaped it: from
+    // the first of its columns still there to the last (a column inserted between them joins it).
     bool Block() const { return FBlockCols > 0; }
+    const std::vector<Integer>& BlockColKeys() const { return FBlockColKeys; }
+    void SetBlockColKeys(std::vector<Integer> Keys) { FBlockColKeys = std::move(Keys); }
     bool Merged() const { return FMerged; }
     Integer BlockCols() const { return FBlockCols; }
     Integer BlockRows() const { return FBlockRows; }
@@ -159,6 +163,7 @@ private:
     Integer FBlockCols = 0;
     Integer FBlockRows = 0;
     bool FMerged = false;
+    std::vector<Integer> FBlockColKeys;
     bool FLook = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;

@@ -1246,8 +1246,9 @@ std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
             const TBlockBase B = BlockBase(C, D);
             if (!B.Record)
                 continue;
-            const TGridImage::TBlock K{UndoColKey(B.Col), UndoRealRowKey(B.RealRow), B.SpanX + 1,
-                                       B.SpanY + 1};
+            TGridImage::TBlock K{UndoColKey(B.Col), UndoRealRowKey(B.RealRow), B.SpanX + 1, B.SpanY + 1, {}};
+            for (Integer X = B.Col; X <= B.Col + B.SpanX && X < Cols; ++X)
+                K.ColKeys.push_back(UndoColKey(X));
             if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
                 Blocks.push_back(K);
         }
@@ -1260,10 +1261,17 @@ void TDidAririzEvar::PutImageBlocks(const TGridImage* From, const TGridImage& To
         return std::find(List.begin(), List.end(), B) != List.end();
     };
     auto Place = [this](const TGridImage::TBlock& B, bool Merge) {
-        const Integer C = UndoKeyCol(B.ColKey), R = UndoKeyRow(B.RowKey);
-        if (C < 0 || R < 0 || C + B.Cols > TotalColCount() || R + B.Rows > TotalRowCount())
+        // Over its columns still there, from the first to the last.
+        Integer First = -1, Last = -1;
+        for (const Integer Key : B.ColKeys)
+            if (const Integer C = UndoKeyCol(Key); C >= 0 && C < TotalColCount()) {
+                First = First < 0 ? C : std::min(First, C);
+                Last = std::max(Last, C);
+            }
+        const Integer R = UndoKeyRow(B.RowKey);
+        if (First < 0 || R < 0 || R + B.Rows > TotalRowCount())
             return;
-        UndoMergeBlock(C, R, B.Cols, B.Rows, Merge);
+        UndoMergeBlock(First, R, Last - First + 1, B.Rows, Merge);
     };
     for (const TGridImage::TBlock& B : From ? From->Blocks : ImageBlocks())
         if (!Holds(To.Blocks, B))

@@ -270,9 +270,11 @@ struct TGridImage : TUndoGridImage {
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
     // The merged blocks (the looks leave spans out): each by its base cell's column and row keys,
-    // and its real columns and real rows.
+    // its real columns and real rows, and the keys of its columns (a block is put back over those
+    // of them still there, from the first to the last, as column inserts and removals reshape it).
     struct TBlock {
         Integer ColKey = -1, RowKey = -1, Cols = 0, Rows = 0;
+        std::vector<Integer> ColKeys;
         friend bool operator==(const TBlock&, const TBlock&) = default;
     };
     std::vector<TBlock> Blocks;

@@ -379,6 +379,13 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
 {
+    // A block reaching past the grid's last row ends there; one past its last column, or that lost
+    // all but one cell, is not made.
+    if (Merge) {
+        NRows = std::min(NRows, TotalRowCount() - ARealRow);
+        if ((NCols <= 1 && NRows <= 1) || ACol < 0 || ARealRow < 0 || ACol + NCols > TotalColCount())
+            return;
+    }
     StructureChanging();
     TBaseGrid::UndoMergeBlock(ACol, ARealRow, NCols, NRows, Merge);
 }

@@ -440,3 +440,70 @@ TEST_F(UndoOfClears, UndoOfAClearWhileGroupedGivesBackTheGroupedValues)
 }
 
 } // namespace undoofclears
+
+namespace undoofclears {
+
+// A block a step split or made, then reshaped by the program's column inserts and removes, is put
+// back by undo and redo as those would have reshaped it: over its columns from the first still
+// there to the last, a column inserted between them included, a removed one left out (its base
+// too: the block then starts at its next column).
+TEST_F(UndoOfClears, UndoAndRedoOfABlockFollowColumnInsertsAndRemoves)
+{
+    struct TCase {
+        const char* Name;
+        bool Paste; // the step makes the block (a paste of cells); else a clear splits it
+        std::function<void(TDidAririzEvar*)> Change;
+        const char* Block; // the block after undo (clear) or redo (paste), as Blocks shows it
+    } const Cases[] = {
+        {"split, a column inserted inside", false, [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, "1,1:3x2"},
+        {"split, a column inserted before", false, [](TDidAririzEvar* G) { G->InsertCols(1, 1); }, "2,1:2x2"},
+        {"split, a column inserted after", false, [](TDidAririzEvar* G) { G->InsertCols(3, 1); }, "1,1:2x2"},
+        {"split, a covered column removed", false, [](TDidAririzEvar* G) { G->RemoveCols(2, 1); }, "1,1:1x2"},
+        {"split, the base column removed", false, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
+        {"made, a column inserted inside", true, [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, "1,1:3x2"},
+        {"made, the base column removed", true, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
+    };
+    auto Blocks = [](TDidAririzEvar* G) {
+        std::string S;
+        const auto Image = G->TakeGridImage();
+        for (const auto& B : Image->Blocks)
+            S += (S.empty() ? "" : " ") + std::to_string(G->UndoKeyCol(B.ColKey)) + "," +
+                 std::to_string(G->UndoKeyRow(B.RowKey)) + ":" + std::to_string(B.Cols) + "x" +
+                 std::to_string(B.Rows);
+        return S;
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 5);
+        auto* Source = PlaceGrid<dragtest::TMoveGrid>(400, 4, 4, "s");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        if (K.Paste) {
+            for (TDidAririzEvar* X :
+                 {static_cast<TDidAririzEvar*>(G), static_cast<TDidAririzEvar*>(Source)}) {
+                X->SetOptions(X->Options() + TGridOptions{goRangeSelect});
+                X->Navigation()->AllowFmtClipboard = true;
+            }
+            Source->MergeCells(1, 1, 2, 2);
+            Source->SetSelection(TGridRect{1, 1, 2, 2});
+            Source->CopySelectionToClipboard();
+            G->SetSelection(TGridRect{1, 1, 1, 1});
+            G->PasteSelectionFromClipboard();
+            ASSERT_EQ(Blocks(G), "1,1:2x2") << "the paste made the block";
+        } else {
+            G->MergeCells(1, 1, 2, 2);
+            G->ClearRect(1, 1, 2, 2);
+            ASSERT_EQ(Blocks(G), "") << "the clear split the block";
+        }
+        K.Change(G);
+        U->Undo();
+        if (K.Paste)
+            U->Redo();
+        EXPECT_EQ(Blocks(G), K.Block);
+        Source->Free();
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
