@@ -181,6 +181,10 @@ void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARe
     for (Integer C = ACol; C < ACol + NCols; ++C)
         Keys.push_back(AGrid->UndoColKey(C));
     I->SetBlockColKeys(std::move(Keys));
+    std::vector<Integer> Rows;
+    for (Integer R = ARealRow; R < ARealRow + NRows; ++R)
+        Rows.push_back(AGrid->UndoRealRowKey(R));
+    I->SetBlockRowKeys(std::move(Rows));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -411,16 +415,20 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
     TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
     if (!G)
         return;
-    const Integer Real = G->UndoKeyRow(I->RowKey());
-    Integer First = -1, Last = -1;
+    Integer First = -1, Last = -1, Top = -1, Bottom = -1;
     for (const Integer Key : I->BlockColKeys())
         if (const Integer C = Key < 0 ? -1 : G->UndoKeyCol(Key); C >= 0) {
             First = First < 0 ? C : std::min(First, C);
             Last = std::max(Last, C);
         }
-    if (Real < 0 || First < 0)
+    for (const Integer Key : I->BlockRowKeys())
+        if (const Integer R = Key < 0 ? -1 : G->UndoKeyRow(Key); R >= 0) {
+            Top = Top < 0 ? R : std::min(Top, R);
+            Bottom = std::max(Bottom, R);
+        }
+    if (Top < 0 || First < 0)
         return;
-    G->UndoMergeBlock(First, Real, Last - First + 1, I->BlockRows(), Merged);
+    G->UndoMergeBlock(First, Top, Last - First + 1, Bottom - Top + 1, Merged);
 }
 
 // A cell's look is put back where the cell is now; nothing once its row or column is gone.

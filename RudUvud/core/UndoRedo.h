@@ -100,6 +100,10 @@ public:
     bool Block() const { return FBlockCols > 0; }
     const std::vector<Integer>& BlockColKeys() const { return FBlockColKeys; }
     void SetBlockColKeys(std::vector<Integer> Keys) { FBlockColKeys = std::move(Keys); }
+    // The keys of the block's real rows: it is put back over those still there, from the first
+    // to the last, as the grid's row inserts and removals reshape blocks.
+    const std::vector<Integer>& BlockRowKeys() const { return FBlockRowKeys; }
+    void SetBlockRowKeys(std::vector<Integer> Keys) { FBlockRowKeys = std::move(Keys); }
     bool Merged() const { return FMerged; }
     Integer BlockCols() const { return FBlockCols; }
     Integer BlockRows() const { return FBlockRows; }
@@ -163,7 +167,7 @@ private:
     Integer FBlockCols = 0;
     Integer FBlockRows = 0;
     bool FMerged = false;
-    std::vector<Integer> FBlockColKeys;
+    std::vector<Integer> FBlockColKeys, FBlockRowKeys;
     bool FLook = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;

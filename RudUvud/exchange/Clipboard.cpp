@@ -268,6 +268,14 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         if (Had)
             UserEmptiedCell(RC, RealRow(C.Row).Value());
         if (Formats && (!GetCellGraphic(RC, J) || CellGraphicTravels(C))) {
+            // A block loses its cells' properties only whole: it is split first, and undo merges
+            // it again.
+            if (IsMergedCell(C)) {
+                const TBlockBase B = BlockBase(RC, J);
+                if (U && B.Record)
+                    U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
+                SplitCells(RC, J);
+            }
             // Undo gives the look back.
             const AnsiString Look = U ? CellLook(C) : AnsiString();
             ClearPropRect(C, C);

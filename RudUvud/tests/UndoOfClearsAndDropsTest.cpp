@@ -443,10 +443,10 @@ TEST_F(UndoOfClears, UndoOfAClearWhileGroupedGivesBackTheGroupedValues)
 
 namespace undoofclears {
 
-// A block a step split or made, then reshaped by the program's column inserts and removes, is put
-// back by undo and redo as those would have reshaped it: over its columns from the first still
-// there to the last, a column inserted between them included, a removed one left out (its base
-// too: the block then starts at its next column).
+// A block a step split or made, then reshaped by the program's column (row) inserts and removes, is
+// put back by undo and redo as those would have reshaped it: over its columns (rows) from the first
+// still there to the last, one inserted between them included, a removed one left out (its base
+// too: the block then starts at its next column or row).
 TEST_F(UndoOfClears, UndoAndRedoOfABlockFollowColumnInsertsAndRemoves)
 {
     struct TCase {
@@ -462,6 +462,8 @@ TEST_F(UndoOfClears, UndoAndRedoOfABlockFollowColumnInsertsAndRemoves)
         {"split, the base column removed", false, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
         {"made, a column inserted inside", true, [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, "1,1:3x2"},
         {"made, the base column removed", true, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
+        {"split, a row inserted inside", false, [](TDidAririzEvar* G) { G->InsertRows(2, 1); }, "1,1:2x3"},
+        {"split, the base row removed", false, [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }, "1,1:2x1"},
     };
     auto Blocks = [](TDidAririzEvar* G) {
         std::string S;
@@ -501,6 +503,42 @@ TEST_F(UndoOfClears, UndoAndRedoOfABlockFollowColumnInsertsAndRemoves)
             U->Redo();
         EXPECT_EQ(Blocks(G), K.Block);
         Source->Free();
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
+
+namespace undoofclears {
+
+// A cut with the formats on the clipboard that takes a merged block or part of it splits the block
+// (its cells lose their properties) in the cut's step: undo merges it again with the texts.
+TEST_F(UndoOfClears, UndoOfACutWithFormatsMergesTheBlockAgain)
+{
+    struct TCase {
+        const char* Name;
+        TGridRect Cut;
+    } const Cases[] = {
+        {"the whole block", {1, 1, 2, 2}},
+        {"its base cell", {1, 1, 1, 1}},
+        {"a covered cell", {2, 2, 2, 2}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
+        G->Navigation()->AllowFmtClipboard = true;
+        G->SetColors(1, 1, TColor(0x0000F0));
+        G->MergeCells(1, 1, 2, 2);
+        const std::string Before = Seen(G);
+        G->SetSelection(K.Cut);
+        G->CutSelectionToClipboard();
+        ASSERT_NE(Seen(G), Before) << "the cut took something";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
         G->Free();
         U->Free();
     }
