@@ -939,7 +939,11 @@ void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo
         const Integer Key = GroupRowKey(R);
         if (FNodes.GroupRows.count(Key))
             continue;
-        FNodes.GroupValues[Key].clear();
+        // The clear's undo step gives the value back (none for a reset of the whole content).
+        AnsiString& Value = FNodes.GroupValues[Key];
+        if (TRudUvudUndoRedo* U = Value.empty() ? nullptr : ClearStep(true))
+            U->RegisterKeptChange(this, FNodes.GroupColKey, R, Value, AnsiString());
+        Value.clear();
         for (auto& K : FNodes.SubGroups)
             K.Emptied.erase(Key);
     }
