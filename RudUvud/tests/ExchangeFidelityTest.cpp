@@ -1,0 +1,55 @@
+// Cells moved between grids by the grid's own drag loop, cut with their formats, or exported:
+// every text a person sees stays in one of the grids or lands where it was carried, undo gives back
+// what a cut took, and an export writes what the grid shows.
+
+#include "RudUvud/tests/DragTestSupport.h"
+
+#include "RudUvud/core/UndoRedo.h"
+#include "platform/rtl/Guards.h"
+#include "platform/testing/FileContents.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace exchangefidelity {
+
+using dragtest::TMoveGrid;
+
+class ExchangeFidelity : public dragtest::TDragTest {};
+
+// A text holding a brace followed by a backslash travels in the drag's text as the plain text of
+// its rich text, so it lands changed: "Prize {\b gold} now" as "Prize gold now". A move then
+// keeps the source cell, as it keeps a cell whose markup lands without its picture, so that the
+// text stays in one of the grids: within one grid and to another, for plain texts that merely
+// hold the pair and for a rich text.
+TEST_F(ExchangeFidelity, AMoveKeepsACellWhoseTextLandsChanged)
+{
+    const char* const Texts[] = {"Prize {\\b gold} now", "x{\\*y}z", "C:\\{\\temp}",
+                                 "{\\rtf1 {\\b Grand} prize}"};
+    for (const char* T : Texts) {
+        for (bool Same : {false, true}) {
+            SCOPED_TRACE(std::string("\"") + T + "\"" + (Same ? " within one grid" : " to another grid"));
+            TMoveGrid* A = PlaceGrid<TMoveGrid>(0, 5, 6);
+            TMoveGrid* B = Same ? A : PlaceGrid<TMoveGrid>(400, 5, 6, "b");
+            TScopeExit Freed([&] {
+                if (B != A)
+                    B->Free();
+                A->Free();
+            });
+            A->SetCells(2, 2, T);
+            uitest::PumpUntilIdle();
+            ASSERT_EQ(dragtest::Drag(A, TGridRect{2, 2, 2, 2}, B, 3, 4), DWORD(DROPEFFECT_MOVE));
+            const std::string Left = A->Cells(2, 2), Landed = B->Cells(3, 4);
+            EXPECT_TRUE(Left == T || Landed == T)
+                << "the text is in neither grid: source \"" << Left << "\", target \"" << Landed << "\"";
+            EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : Errors.front());
+            Errors.clear();
+        }
+    }
+}
+
+} // namespace exchangefidelity
