@@ -52,4 +52,57 @@ TEST_F(ExchangeFidelity, AMoveKeepsACellWhoseTextLandsChanged)
     }
 }
 
+// The texts, colours and merged blocks of a grid's shown cells, row by row: a block's cells each
+// name the block's base cell.
+std::string CellsAndBlocks(TDidAririzEvar* G)
+{
+    std::string S;
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        for (Integer C = 0; C < G->ColCount(); ++C) {
+            const Integer Real = G->RealColIndex(C);
+            S += std::string(G->Cells(Real, R)) + "/" + std::to_string(G->GetColors(C, R));
+            if (G->IsMergedCell(Real, R)) {
+                const TPoint B = G->BaseCell(Real, R);
+                S += "/block at " + std::to_string(B.X) + "," + std::to_string(B.Y);
+            }
+            S += C + 1 < G->ColCount() ? " | " : "\n";
+        }
+    }
+    return S;
+}
+
+// A cut that carries the cells' formats takes a merged block apart with them; one undo gives the
+// block back whole, as it was, with its texts and looks, and a redo cuts it again.
+TEST_F(ExchangeFidelity, UndoOfACutWithFormatsGivesAMergedBlockBackWhole)
+{
+    const TGridRect Cuts[] = {{1, 1, 3, 3}, {2, 2, 3, 3}, {2, 1, 4, 4}};
+    for (const TGridRect& S : Cuts) {
+        SCOPED_TRACE("cut " + std::to_string(S.Left) + "," + std::to_string(S.Top) + "-" +
+                     std::to_string(S.Right) + "," + std::to_string(S.Bottom));
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        TMoveGrid* G = PlaceGrid<TMoveGrid>(0, 6, 7);
+        TScopeExit Freed([&] {
+            G->Free();
+            U->Free();
+        });
+        G->SetFixedCols(1);
+        G->SetUndoRedo(U);
+        G->Navigation()->AllowFmtClipboard = true;
+        G->SetColors(2, 2, TColor(0x0000F0));
+        G->SetColors(3, 3, TColor(0xF00000));
+        G->MergeCells(2, 2, 2, 2);
+        const std::string Before = CellsAndBlocks(G);
+        G->SetSelection(S);
+        G->CutSelectionToClipboard();
+        const std::string Cut = CellsAndBlocks(G);
+        ASSERT_NE(Cut, Before) << "the cut changed nothing";
+        U->Undo();
+        EXPECT_EQ(CellsAndBlocks(G), Before) << "undone";
+        U->Redo();
+        EXPECT_EQ(CellsAndBlocks(G), Cut) << "redone";
+        EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : Errors.front());
+        Errors.clear();
+    }
+}
+
 } // namespace exchangefidelity
