@@ -105,4 +105,45 @@ TEST_F(ExchangeFidelity, UndoOfACutWithFormatsGivesAMergedBlockBackWhole)
     }
 }
 
+// A merged block whose base column is hidden shows its text in its first shown column: every
+// export of the grid writes that text once, where the block shows it.
+TEST_F(ExchangeFidelity, EveryExportWritesTheTextOfABlockWhoseBaseColumnIsHidden)
+{
+    struct TExport {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, const std::string&)> Save;
+    };
+    const TExport Exports[] = {
+        {"XML",
+         [](TDidAririzEvar* G, const std::string& F) { G->SaveToXML(F, "list", "record", nullptr, true); }},
+        {"CSV", [](TDidAririzEvar* G, const std::string& F) { G->SaveToCSV(F); }},
+        {"HTML", [](TDidAririzEvar* G, const std::string& F) { G->SaveToHTML(F); }},
+        {"text table", [](TDidAririzEvar* G, const std::string& F) { G->SaveToASCII(F); }},
+        {"fixed width",
+         [](TDidAririzEvar* G, const std::string& F) {
+             std::vector<Integer> Widths;
+             G->SaveToFixed(F, Widths);
+         }},
+    };
+    uitest::TempFolder Temp{"exchangefidelity"};
+    for (bool Above : {false, true}) {
+        for (const TExport& E : Exports) {
+            SCOPED_TRACE(std::string(E.Name) + (Above ? ", block of 2 by 2" : ", block of 2 by 1"));
+            auto* G = PlaceGrid<TMoveGrid>(0, 6, 5);
+            TScopeExit Freed([&] { G->Free(); });
+            G->SetFixedCols(1);
+            G->SetCells(2, 2, "Grand prize");
+            G->MergeCells(2, 2, 2, Above ? 2 : 1);
+            G->HideColumn(2);
+            // The grid shows the text in the block's first shown cell.
+            ASSERT_TRUE(G->IsMergedCell(3, 2));
+            const std::string File = (Temp.Path() / "grid").string();
+            E.Save(G, File);
+            EXPECT_NE(uitest::ReadWholeFile(File).find("Grand prize"), std::string::npos)
+                << "the block's text is not in the file:\n"
+                << uitest::ReadWholeFile(File);
+        }
+    }
+}
+
 } // namespace exchangefidelity
