@@ -266,6 +266,14 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         if (Had)
             UserEmptiedCell(RC, RealRow(C.Row).Value());
         if (Formats) {
+            // A block the cell lies in is split whole before its properties go (clearing its base
+            // cell alone would leave its other cells cut from it), and the step takes it back.
+            if (IsMergedCell(C)) {
+                const TBlockBase B = BlockBase(RC, J);
+                if (B.Record && U)
+                    U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
+                SplitCells(RC, J);
+            }
             // Undo gives the look back, the picture the program lent the cell included.
             const AnsiString Look = U ? CellLook(C) : AnsiString();
             ClearPropRect(C, C);

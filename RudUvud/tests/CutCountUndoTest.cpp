@@ -26,6 +26,11 @@
 // is read as part of its base cell; the set-up makes none, since the program's row and column
 // changes reshape blocks in ways this model does not follow.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 40).
+//
+// A third run sets up merged blocks besides the looks and draws only the user's recorded steps
+// (pastes, cuts, clears, drags) and undo and redo, no change of the program's rows and columns:
+// undo and redo must then give back every block whole, as the step found or left it.
+// GRID_CUT_COUNT_BLOCK_CASES sets its number of sequences (default 40).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/DragTestSupport.h"
@@ -177,7 +182,8 @@ struct TStep {
 
 // What a sequence draws besides the counts, hiding, rows and columns, pastes and cuts of texts.
 struct TDraws {
-    bool Looks = false; // looks and merged blocks in the cells, formats carried, clears, drags
+    bool Looks = false;  // looks and merged blocks in the cells, formats carried, clears, drags
+    bool Blocks = false; // with Looks: merged blocks set up, the user's recorded steps only
 };
 
 class CutCountModel {
@@ -260,6 +266,17 @@ private:
                 default:
                     break;
                 }
+        // Blocks of 2 or 3 cells a side in the normal cells, apart from each other.
+        for (int I = Draws.Blocks ? 1 + Pick(3) : 0; I > 0; --I) {
+            const Integer W = 2 + Pick(2), H = 2 + Pick(2);
+            const Integer C = 1 + Pick(G->ColCount() - W), R = 1 + Pick(G->RowCount() - H);
+            bool Free = C + W <= G->ColCount() && R + H <= G->RowCount();
+            for (Integer X = C; Free && X < C + W; ++X)
+                for (Integer Y = R; Free && Y < R + H; ++Y)
+                    Free = !G->IsMergedCell(X, Y);
+            if (Free)
+                G->MergeCells(C, R, W, H);
+        }
     }
 
     // A step of the user's on looks and places (Draws.Looks): one the grid records.
@@ -411,7 +428,7 @@ private:
         Integer GrowRows = 0, GrowCols = 0;        // rows and columns a count opens
         bool Recorded = false;
         std::set<std::string> HiddenRows = Model.HiddenRows, HiddenCols = Model.HiddenCols;
-        const Integer Kind = Pick(Draws.Looks ? 24 : 18);
+        const Integer Kind = Draws.Blocks ? 13 + Pick(11) : Pick(Draws.Looks ? 24 : 18);
         if (Kind >= 18) {
             LookStep(Kind - 18, Row, Col);
             Record();
@@ -790,6 +807,33 @@ TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
         CutCountModel M(G, U, Seed, TDraws{true});
+        if (const std::string Found = M.Run(40); !Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Found;
+            ++Failed;
+        }
+        G->Free();
+        U->Free();
+    }
+}
+
+TEST_F(CutCountUndoLooks, CutsClearsAndDragsOverMergedBlocksComeBackWithUndo)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_BLOCK_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Size(Seed);
+        auto* G = New<dragtest::TMoveGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(5 + static_cast<Integer>(Size() % 3));
+        G->SetRowCount(6 + static_cast<Integer>(Size() % 5));
+        uitest::PumpUntilIdle();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        CutCountModel M(G, U, Seed, TDraws{true, true});
         if (const std::string Found = M.Run(40); !Found.empty()) {
             ADD_FAILURE() << "seed " << Seed << ": " << Found;
             ++Failed;
