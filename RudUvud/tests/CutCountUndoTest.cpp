@@ -565,9 +565,16 @@ private:
         default: { // a cut of a block
             const Integer R2 = std::min<Integer>(RC - 1, Row + Pick(2)),
                           C2 = std::min<Integer>(CC - 1, Col + Pick(2));
-            Log << "cut of " << Col << "," << Row << " - " << C2 << "," << R2 << "; ";
+            // With blocks, the selection's cut (CutToClipboard takes every cell of the grid,
+            // which it records also where they are empty, and this run learns a step's cells from
+            // what changed).
+            Log << (Draws.Blocks ? "selection " : "") << "cut of " << Col << "," << Row << " - " << C2 << ","
+                << R2 << "; ";
             G->SetSelection(TGridRect{Col, Row, C2, R2});
-            G->CutToClipboard();
+            if (Draws.Blocks)
+                G->CutSelectionToClipboard();
+            else
+                G->CutToClipboard();
             Recorded = true;
             break;
         }
