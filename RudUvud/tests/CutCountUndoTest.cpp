@@ -742,8 +742,21 @@ private:
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
         TCells Want = Model.Cells;
-        for (const auto& [K, V] : Back ? S->Before : S->After)
+        const TCells& Other = Back ? S->After : S->Before;
+        for (auto [K, V] : Back ? S->Before : S->After)
             if (Live(K)) {
+                // Learnt from what changed, a step holds a cell's text and its look (with its
+                // block) together: undo and redo write back the part the step changed and leave the
+                // other as it is now (a step reached again after newer ones changed that part).
+                if (Draws.Looks) {
+                    const auto O = Other.find(K);
+                    const std::string Was = O == Other.end() ? std::string() : O->second;
+                    const auto N = Want.find(K);
+                    const std::string Now = N == Want.end() ? std::string() : N->second;
+                    auto Look = [](const std::string& X) { return X.substr(WithoutLook(X).size()); };
+                    V = (WithoutLook(V) != WithoutLook(Was) ? WithoutLook(V) : WithoutLook(Now)) +
+                        (Look(V) != Look(Was) ? Look(V) : Look(Now));
+                }
                 if (V.empty())
                     Want.erase(K);
                 else
