@@ -1145,7 +1145,7 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
     I->Blocks = ImageBlocks();
     for (const bool Rows : {true, false})
         for (const TCutLine& L : Rows ? FCore.Rows.CutRows() : FCore.Rows.CutCols()) {
-            TGridImage::TKeptLine K{L.Key, L.Size, L.HiddenBefore, {}};
+            TGridImage::TKeptLine K{L.Key, L.Size, L.HiddenBefore, L.NextKey, {}};
             for (const auto& [Key, Cell] : L.Cells) {
                 const bool Record = AsRecord(Cell.Object) != nullptr;
                 K.Cells.push_back({Key, Cell.Text, Record ? KeptCellLook(Cell.Object) : AnsiString(),
@@ -1225,6 +1225,7 @@ void TDidAririzEvar::PutImageCutLines(const TGridImage& From, const TGridImage& 
             L.Key = W.Key;
             L.Size = W.Size;
             L.HiddenBefore = W.HiddenBefore;
+            L.NextKey = W.NextKey;
             for (const TGridImage::TKeptCell& C : W.Cells)
                 L.Cells.push_back(
                     {C.Key, TGridCell{C.Text, C.Look.empty() ? C.Foreign : KeptCellObject(C.Look)}});

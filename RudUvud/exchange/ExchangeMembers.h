@@ -287,7 +287,8 @@ struct TGridImage : TUndoGridImage {
         TObject* Foreign = nullptr;
     };
     struct TKeptLine {
-        Integer Key = -1, Size = 0, HiddenBefore = 0;
+        // NextKey: the line it comes back before (see TCutLine).
+        Integer Key = -1, Size = 0, HiddenBefore = 0, NextKey = -1;
         std::vector<TKeptCell> Cells;
     };
     std::vector<TKeptLine> CutRows, CutCols;
