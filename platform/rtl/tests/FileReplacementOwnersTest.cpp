@@ -8,15 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
 
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
 #include <grp.h>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace replacementowners {
@@ -100,6 +108,65 @@ TEST(FileReplacementOwners, AColleaguesFileIsReplacedAndStaysTheColleagues)
         EXPECT_EQ(After.st_gid, Team);
         EXPECT_EQ(After.st_mode & 07777, C.FileMode);
         EXPECT_EQ(Entries(Folder), std::set<std::string>{"prizes.xls"});
+    }
+}
+
+// An access list as the system stores it: a version, then (tag, permissions, id) for each entry.
+std::vector<char> AccessList(std::initializer_list<std::array<std::uint32_t, 3>> Entries)
+{
+    std::vector<char> Bytes;
+    const auto Put = [&](std::uint32_t Value, int Size) {
+        for (int I = 0; I < Size; ++I)
+            Bytes.push_back(char((Value >> (8 * I)) & 0xFF));
+    };
+    Put(2, 4);
+    for (const auto& E : Entries) {
+        Put(E[0], 2);
+        Put(E[1], 2);
+        Put(E[2], 4);
+    }
+    return Bytes;
+}
+
+// A folder whose default access list lets a third user read and write what is made in it from
+// now on. A file made there before has no access list: the third user may not read it. Replaced,
+// whether written anew or from a finished file, it is the same file to that user: no access list
+// it did not have, its mode as it was.
+TEST(FileReplacementOwners, AReplacedFileGetsNoAccessTheOldOneDidNotGive)
+{
+    constexpr std::uint32_t Undefined = 0xFFFFFFFF, Third = 40103;
+    for (int Way = 0; Way < 2; ++Way) {
+        SCOPED_TRACE(Way == 0 ? "written in place of it" : "a finished file put in its place");
+        uitest::TempFolder D;
+        const std::string File = D.Touch("prizes.xls", "old");
+        ASSERT_EQ(::chmod(File.c_str(), 0640), 0);
+        const std::vector<char> Default = AccessList({{0x01, 7, Undefined},
+                                                      {0x02, 6, Third},
+                                                      {0x04, 5, Undefined},
+                                                      {0x10, 7, Undefined},
+                                                      {0x20, 0, Undefined}});
+        if (::setxattr(D.Path().c_str(), "system.posix_acl_default", Default.data(), Default.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists";
+        ASSERT_EQ(::getxattr(File.c_str(), "system.posix_acl_access", nullptr, 0), -1);
+
+        if (Way == 0) {
+            EXPECT_TRUE(WriteFileReplacing(File, [](int Fd) { return ::write(Fd, "new", 3) == 3; }));
+        } else {
+            const std::string Finished = D.File(".prizes.xls.finished");
+            const int Fd = ::open(Finished.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(Fd, 0);
+            ASSERT_EQ(::write(Fd, "new", 3), 3);
+            ::close(Fd);
+            EXPECT_TRUE(ReplaceFileWith(Finished, File));
+        }
+        EXPECT_EQ(Content(File), "new");
+        errno = 0;
+        EXPECT_EQ(::getxattr(File.c_str(), "system.posix_acl_access", nullptr, 0), -1)
+            << "the replaced file has an access list";
+        EXPECT_EQ(errno, ENODATA);
+        struct stat After {};
+        ASSERT_EQ(::stat(File.c_str(), &After), 0);
+        EXPECT_EQ(After.st_mode & 07777, 0640u);
     }
 }
 
