@@ -170,4 +170,55 @@ TEST(FileReplacementOwners, AReplacedFileGetsNoAccessTheOldOneDidNotGive)
     }
 }
 
+// The access list of Path as the system stores it; empty when it has none.
+std::string AccessListOf(const std::string& Path)
+{
+    char Bytes[512];
+    const ssize_t N = ::getxattr(Path.c_str(), "system.posix_acl_access", Bytes, sizeof Bytes);
+    return N > 0 ? std::string(Bytes, size_t(N)) : std::string();
+}
+
+// A folder a team shares through its default access list (the team may read and write what is
+// made in it, whatever the maker's umask). A new file the replacement makes there is made as any
+// program's new file is: the same mode and access list as a file opened there with rw-rw-rw-,
+// so that the team may write it as it may write every other new file of the folder.
+TEST(FileReplacementOwners, ANewFileInATeamFolderGetsWhatAnyNewFileGetsThere)
+{
+    constexpr std::uint32_t Undefined = 0xFFFFFFFF, Team = 40104;
+    const mode_t Mask = ::umask(022);
+    for (int Way = 0; Way < 2; ++Way) {
+        SCOPED_TRACE(Way == 0 ? "written in place of it" : "a finished file put in its place");
+        uitest::TempFolder D;
+        const std::vector<char> Default = AccessList({{0x01, 7, Undefined},
+                                                      {0x04, 5, Undefined},
+                                                      {0x08, 7, Team},
+                                                      {0x10, 7, Undefined},
+                                                      {0x20, 0, Undefined}});
+        if (::setxattr(D.Path().c_str(), "system.posix_acl_default", Default.data(), Default.size(), 0) != 0)
+            GTEST_SKIP() << "the file system keeps no access lists";
+        const std::string Plain = D.File("plain.txt"), File = D.File("prizes.xls");
+        const int Made = ::open(Plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(Made, 0);
+        ::close(Made);
+
+        if (Way == 0) {
+            EXPECT_TRUE(WriteFileReplacing(File, [](int Fd) { return ::write(Fd, "new", 3) == 3; }));
+        } else {
+            const std::string Finished = D.File(".prizes.xls.finished");
+            const int Fd = ::open(Finished.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            ASSERT_GE(Fd, 0);
+            ASSERT_EQ(::write(Fd, "new", 3), 3);
+            ::close(Fd);
+            EXPECT_TRUE(ReplaceFileWith(Finished, File));
+        }
+        struct stat Expected {
+        }, Got{};
+        ASSERT_EQ(::stat(Plain.c_str(), &Expected), 0);
+        ASSERT_EQ(::stat(File.c_str(), &Got), 0);
+        EXPECT_EQ(Got.st_mode & 07777, Expected.st_mode & 07777);
+        EXPECT_TRUE(AccessListOf(File) == AccessListOf(Plain)) << "the access list differs from a new file's";
+    }
+    ::umask(Mask);
+}
+
 } // namespace replacementowners
