@@ -221,4 +221,19 @@ TEST(FileReplacementOwners, ANewFileInATeamFolderGetsWhatAnyNewFileGetsThere)
     ::umask(Mask);
 }
 
+// Another user of a shared folder can tell the names the replacement writes beside a file (the
+// file's name, the writer's process id and a count) and make files under them first. However
+// many such names are taken, the file is still saved, and what the other user made is left.
+TEST(FileReplacementOwners, NamesTakenBesideTheFileInAdvanceDoNotStopTheSave)
+{
+    uitest::TempFolder D;
+    const std::string File = D.Touch("prizes.xls", "old");
+    const std::string Taken = File + ".~" + std::to_string(::getpid()) + "-";
+    for (int N = 1; N <= 5000; ++N)
+        std::ofstream(Taken + std::to_string(N)) << "taken";
+    EXPECT_TRUE(WriteFileReplacing(File, [](int Fd) { return ::write(Fd, "new", 3) == 3; }));
+    EXPECT_EQ(Content(File), "new");
+    EXPECT_EQ(Content(Taken + "1"), "taken");
+}
+
 } // namespace replacementowners
