@@ -10,13 +10,16 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace settingskinds {
@@ -102,6 +105,64 @@ TEST(SettingsFilesKinds, SettingsReadersOpenNoFifo)
         SCOPED_TRACE(C.Name);
         EXPECT_FALSE(OpensFifo(C.Fifo, C.Read)) << "the settings were read from a FIFO";
         ::unlink(C.Fifo.c_str());
+    }
+}
+
+// A settings file written back (a grid's column layout saved into its ini file) is replaced as
+// every other file the program saves: it keeps its extended attributes (a note a user gave it,
+// its access list), both names of a file with a second name read the new settings, and a file
+// whose name is as long as the folder allows is written all the same.
+TEST(SettingsFilesKinds, ASettingsFileWrittenBackKeepsWhatTheFileHad)
+{
+    struct TCase {
+        const char* Name;
+        std::string File; // under the folder
+        std::function<void(const uitest::TempFolder&, const std::string&)> Prepare;
+        std::function<void(const uitest::TempFolder&, const std::string&)> Check;
+    };
+    const TCase Cases[] = {
+        {"a file with an extended attribute", "layout.ini",
+         [](const uitest::TempFolder&, const std::string& Path) {
+             ASSERT_EQ(::setxattr(Path.c_str(), "user.note", "mine", 4, 0), 0);
+         },
+         [](const uitest::TempFolder&, const std::string& Path) {
+             char Got[16] = {};
+             EXPECT_EQ(::getxattr(Path.c_str(), "user.note", Got, sizeof Got), 4) << "the attribute is gone";
+             EXPECT_EQ(std::string(Got), "mine");
+         }},
+        {"a file with a second name", "layout.ini",
+         [](const uitest::TempFolder& D, const std::string& Path) {
+             ASSERT_EQ(::link(Path.c_str(), D.File("second.ini").c_str()), 0);
+         },
+         [](const uitest::TempFolder& D, const std::string& Path) {
+             struct stat One {
+             }, Two{};
+             ASSERT_EQ(::stat(Path.c_str(), &One), 0);
+             ASSERT_EQ(::stat(D.File("second.ini").c_str(), &Two), 0);
+             EXPECT_EQ(One.st_ino, Two.st_ino) << "the two names are two files now";
+             EXPECT_EQ(TMemIniFile(D.File("second.ini")).ReadString("Grid", "Col0", ""), "64");
+         }},
+        {"a name as long as the folder allows", std::string(251, 'l') + ".ini",
+         [](const uitest::TempFolder&, const std::string&) {},
+         [](const uitest::TempFolder&, const std::string&) {}},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        uitest::TempFolder D;
+        const std::string Path = D.Touch(C.File, "[Grid]\nCol0=10\n");
+        C.Prepare(D, Path);
+        try {
+            TIniFile(Path).WriteInteger("Grid", "Col0", 64);
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << "not written: " << E.what();
+        }
+        EXPECT_EQ(TMemIniFile(Path).ReadString("Grid", "Col0", ""), "64");
+        C.Check(D, Path);
+        std::set<std::string> Left;
+        for (const auto& E : std::filesystem::directory_iterator(D.Path()))
+            Left.insert(E.path().filename().string());
+        Left.erase("second.ini");
+        EXPECT_EQ(Left, std::set<std::string>{C.File});
     }
 }
 
