@@ -82,4 +82,23 @@ TEST(VuPreviewSaveBeside, WhatStandsBesideTheFileIsLeftAloneAndLinksStayLinks)
     Form->Free();
 }
 
+// A document saved under a name as long as the folder allows is saved (and read back).
+TEST(VuPreviewSaveBeside, ANameAsLongAsTheFolderAllowsIsSaved)
+{
+    uitest::Start();
+    Application->OnException = nullptr;
+    TForm* Form = New<TForm>(Application);
+    TVuPreview* Preview = New<TVuPreview>(Form);
+    Preview->SetParent(Form);
+    Preview->SetBounds(0, 0, 400, 300);
+    Form->Show();
+    uitest::PumpUntilIdle();
+    Preview->Canvas()->TextOutLeft(1, 1, "Grand prize", vuInches);
+    const uitest::TempFolder Temp{"vu-long"};
+    const std::string File = (Temp.Path() / (std::string(251, 'p') + ".vup")).string();
+    EXPECT_TRUE(Preview->SaveToFile(File));
+    EXPECT_GT(Preview->GetFileVersion(File), 0) << "no document there";
+    Form->Free();
+}
+
 } // namespace vupreviewsavebeside
