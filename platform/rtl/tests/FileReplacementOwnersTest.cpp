@@ -13,11 +13,13 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <vector>
@@ -234,6 +236,156 @@ TEST(FileReplacementOwners, NamesTakenBesideTheFileInAdvanceDoNotStopTheSave)
     EXPECT_TRUE(WriteFileReplacing(File, [](int Fd) { return ::write(Fd, "new", 3) == 3; }));
     EXPECT_EQ(Content(File), "new");
     EXPECT_EQ(Content(Taken + "1"), "taken");
+}
+
+// Every extended attribute of Path (its access list among them), by name.
+std::map<std::string, std::string> Attributes(const std::string& Path)
+{
+    std::map<std::string, std::string> Found;
+    char Names[4096];
+    const ssize_t N = ::listxattr(Path.c_str(), Names, sizeof Names);
+    for (ssize_t At = 0; At < N; At += ssize_t(std::strlen(Names + At)) + 1) {
+        char Value[1024];
+        const ssize_t Size = ::getxattr(Path.c_str(), Names + At, Value, sizeof Value);
+        Found[Names + At] = Size >= 0 ? std::string(Value, size_t(Size)) : "?";
+    }
+    return Found;
+}
+
+// Every combination of the folder a file is saved in, what stands under the file's name and who
+// it is, and the way it is replaced (written anew, or a finished file put in its place): only the
+// content changes. An old file keeps its owner, group, mode and exactly its extended attributes
+// (no more, no fewer), a second name reads the new content, and a new file gets what a file the
+// writer makes there by an ordinary open gets. Nothing else is left in the folder. As root the
+// writer is another user than the colleague whose files and folders some are; otherwise the
+// combinations with a colleague are left out.
+TEST(FileReplacementOwners, WhateverTheFolderAndFileOnlyTheContentChanges)
+{
+    constexpr std::uint32_t Undefined = 0xFFFFFFFF, Third = 40103, Other = 40104;
+    const bool Root = ::geteuid() == 0;
+    const uid_t Me = Root ? Writer : ::geteuid();
+    const gid_t MyGroup = Root ? Team : ::getegid();
+    enum TFolder { OwnFolder, GroupFolder, StickyFolder, ListFolder };
+    enum TFile { NoFile, OwnFile, OwnNoted, OwnListed, OwnTwoNames, ColleaguesFile, ColleaguesNoted };
+    const char* const FolderNames[] = {"the writer's folder", "a group's folder", "a sticky shared folder",
+                                       "a folder with a default access list"};
+    const char* const FileNames[] = {"no file",
+                                     "the writer's file",
+                                     "the writer's file with a note",
+                                     "the writer's file with an access list",
+                                     "the writer's file with a second name",
+                                     "a colleague's file",
+                                     "a colleague's file with a note"};
+    int Ran = 0;
+    for (int Folder = OwnFolder; Folder <= ListFolder; ++Folder)
+        for (int Kind = NoFile; Kind <= ColleaguesNoted; ++Kind)
+            for (int Way = 0; Way < 2; ++Way) {
+                const bool Colleague =
+                    Kind >= ColleaguesFile || Folder == GroupFolder || Folder == StickyFolder;
+                if (Colleague && !Root)
+                    continue;
+                SCOPED_TRACE(std::string(FolderNames[Folder]) + ", " + FileNames[Kind] +
+                             (Way == 0 ? ", written anew" : ", a finished file put in place"));
+                uitest::TempFolder Top;
+                fs::permissions(Top.Path(), fs::perms(0755));
+                const std::string Dir = Top.File("shared"), File = Dir + "/prizes.xls";
+                ASSERT_EQ(::mkdir(Dir.c_str(), 0700), 0);
+                const bool Theirs = Folder == GroupFolder || Folder == StickyFolder;
+                ASSERT_EQ(::chown(Dir.c_str(), Theirs ? Owner : Me, Root ? Team : MyGroup), 0);
+                const mode_t DirModes[] = {0755, 02775, 01777, 0755};
+                ASSERT_EQ(::chmod(Dir.c_str(), DirModes[Folder]), 0);
+                if (Kind != NoFile) {
+                    std::ofstream(File, std::ios::binary) << "old";
+                    const bool Colleagues = Kind >= ColleaguesFile;
+                    ASSERT_EQ(::chown(File.c_str(), Colleagues ? Owner : Me, Root ? Team : MyGroup), 0);
+                    const mode_t Modes[] = {0, 0640, 0600, 0640, 0604, 0664, 0660};
+                    ASSERT_EQ(::chmod(File.c_str(), Modes[Kind]), 0);
+                    if (Kind == OwnNoted || Kind == ColleaguesNoted)
+                        ASSERT_EQ(::setxattr(File.c_str(), "user.note", "mine", 4, 0), 0);
+                    if (Kind == OwnListed) {
+                        const std::vector<char> List = AccessList({{0x01, 6, Undefined},
+                                                                   {0x02, 4, Third},
+                                                                   {0x04, 4, Undefined},
+                                                                   {0x10, 4, Undefined},
+                                                                   {0x20, 0, Undefined}});
+                        ASSERT_EQ(
+                            ::setxattr(File.c_str(), "system.posix_acl_access", List.data(), List.size(), 0),
+                            0);
+                    }
+                    if (Kind == OwnTwoNames)
+                        ASSERT_EQ(::link(File.c_str(), (Dir + "/second.xls").c_str()), 0);
+                }
+                // Given after the file was made, as to a folder shared from then on: the old file has no
+                // access list but the one given it above.
+                if (Folder == ListFolder) {
+                    const std::vector<char> Default = AccessList({{0x01, 7, Undefined},
+                                                                  {0x04, 7, Undefined},
+                                                                  {0x08, 7, Other},
+                                                                  {0x10, 7, Undefined},
+                                                                  {0x20, 0, Undefined}});
+                    if (::setxattr(Dir.c_str(), "system.posix_acl_default", Default.data(), Default.size(),
+                                   0) != 0)
+                        GTEST_SKIP() << "the file system keeps no access lists";
+                }
+                struct stat Before {};
+                const bool Existed = ::stat(File.c_str(), &Before) == 0;
+                const std::map<std::string, std::string> HadAttributes =
+                    Existed ? Attributes(File) : decltype(HadAttributes){};
+                std::set<std::string> Expected = Entries(Dir);
+                Expected.insert("prizes.xls");
+
+                // The writer replaces the file, then (for a new file) makes one the ordinary way
+                // beside it to compare with.
+                const std::string Plain = Dir + "/plain.txt";
+                const pid_t Child = ::fork();
+                if (Child == 0) {
+                    const gid_t Groups[] = {Team};
+                    if (Root && (::setgroups(1, Groups) != 0 || ::setgid(Team) != 0 || ::setuid(Writer) != 0))
+                        ::_exit(3);
+                    ::umask(022);
+                    bool Done = false;
+                    if (Way == 0) {
+                        Done = WriteFileReplacing(File, [](int Fd) { return ::write(Fd, "new", 3) == 3; });
+                    } else {
+                        const std::string Finished = Dir + "/.prizes.xls.finished";
+                        const int Fd = ::open(Finished.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                        Done = Fd >= 0 && ::write(Fd, "new", 3) == 3 && ::close(Fd) == 0 &&
+                               ReplaceFileWith(Finished, File);
+                    }
+                    const int Made = ::open(Plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                    ::_exit(!Done ? 1 : Made < 0 ? 4 : 0);
+                }
+                int Status = 0;
+                ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+                ASSERT_TRUE(WIFEXITED(Status));
+                ASSERT_NE(WEXITSTATUS(Status), 3) << "the child could not become the writer";
+                ASSERT_NE(WEXITSTATUS(Status), 4) << "the writer could not make a file there";
+                EXPECT_EQ(WEXITSTATUS(Status), 0) << "the save failed";
+                ++Ran;
+                EXPECT_EQ(Content(File), "new");
+                struct stat After {
+                }, Reference{};
+                ASSERT_EQ(::stat(File.c_str(), &After), 0);
+                ASSERT_EQ(::stat(Plain.c_str(), &Reference), 0);
+                if (Existed) {
+                    EXPECT_EQ(After.st_uid, Before.st_uid) << "another owner";
+                    EXPECT_EQ(After.st_gid, Before.st_gid) << "another group";
+                    EXPECT_EQ(After.st_mode & 07777, Before.st_mode & 07777) << "another mode";
+                    EXPECT_TRUE(Attributes(File) == HadAttributes) << "other attributes";
+                } else {
+                    EXPECT_EQ(After.st_uid, Reference.st_uid) << "another owner than a new file's";
+                    EXPECT_EQ(After.st_gid, Reference.st_gid) << "another group than a new file's";
+                    EXPECT_EQ(After.st_mode & 07777, Reference.st_mode & 07777)
+                        << "another mode than a new file's";
+                    EXPECT_TRUE(Attributes(File) == Attributes(Plain))
+                        << "other attributes than a new file's";
+                }
+                if (Kind == OwnTwoNames)
+                    EXPECT_EQ(Content(Dir + "/second.xls"), "new") << "the second name reads the old content";
+                ASSERT_EQ(::unlink(Plain.c_str()), 0);
+                EXPECT_EQ(Entries(Dir), Expected) << "something left beside the file";
+            }
+    EXPECT_GT(Ran, 0);
 }
 
 } // namespace replacementowners
