@@ -33,14 +33,16 @@ unsigned long long Unpredictable()
     return Fallback();
 }
 
-// Makes a new file beside Target, only its owner may read it and no link is followed:
-// "<name>.~<process id>-<random number>", the name cut when need be so that it fits. Flags are
-// added to the open's; the descriptor, or -1 with Made as the last name tried.
+// Makes a new file of mode Mode beside Target, only where nothing of its name is (no link is
+// followed): "<name>.~<process id>-<random number>", the name cut when need be so that it fits.
+// Flags are added to the open's; the descriptor, or -1 with Made as the last name tried.
 int MakeBeside(const AnsiString& Target, int Flags, mode_t Mode, AnsiString& Made)
 {
     const AnsiString Folder = ExtractFilePath(Target);
     for (int Try = 0; Try < 100; ++Try) {
-        const AnsiString Suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(Unpredictable());
+        // At most ten digits, as room is kept for in the names of files written beside others.
+        const AnsiString Suffix =
+            ".~" + std::to_string(::getpid()) + "-" + std::to_string(Unpredictable() % 10000000000ull);
         Made = Folder + FitNamePart(Folder, ExtractFileName(Target), Suffix.size()) + Suffix;
         const int Fd =
             ::open(Made.c_str(), Flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
