@@ -1,0 +1,89 @@
+// The automation servers' readers met with a name that is no plain file: the word processor's
+// Documents.Open (the grid's AppendToDoc) and the database connection's Open (the grid's
+// LoadFromMDB).
+
+#include "platform/servers/Servers.h"
+#include "platform/testing/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace serverreadkinds {
+
+// How many times Read, handed the name of a FIFO, opened it. A writer waits on the FIFO in a
+// thread and writes a few bytes to each reader that opens it, so that no reader waits here for
+// good; once Read is done the test lets the writer go by opening the FIFO itself.
+int FifoOpenings(const std::string& Path, const std::function<void()>& Read)
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    ::unlink(Path.c_str());
+    EXPECT_EQ(::mkfifo(Path.c_str(), 0600), 0);
+    std::atomic<bool> Stop{false};
+    std::atomic<int> Openings{0};
+    std::thread Writer([&] {
+        for (;;) {
+            const int Fd = ::open(Path.c_str(), O_WRONLY);
+            if (Fd < 0)
+                return;
+            if (Stop) {
+                ::close(Fd);
+                return;
+            }
+            ++Openings;
+            (void)!::write(Fd, "{\\rtf1 x}", 9);
+            ::close(Fd);
+        }
+    });
+    try {
+        Read();
+    } catch (const std::exception&) {
+        // refusing the name is fine
+    }
+    Stop = true;
+    const int Fd = ::open(Path.c_str(), O_RDONLY | O_NONBLOCK);
+    Writer.join();
+    if (Fd >= 0)
+        ::close(Fd);
+    ::unlink(Path.c_str());
+    return Openings;
+}
+
+// Neither opens a FIFO named as its file: the reader would wait for a writer for good (the
+// window frozen), and whoever writes into it feeds the program what it reads.
+TEST(ServerReadKinds, ServerReadersOpenNoFifo)
+{
+    RegisterPlatformOleServers();
+    const uitest::TempFolder Folder("server-kinds");
+    const std::string Fifo = Folder.File("prizes.doc");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Read;
+    };
+    const TCase Cases[] = {
+        {"the word processor's Documents.Open",
+         [&] {
+             Variant Word = CreateOleObject("word.application");
+             OleCall(OleGet(Word, "Documents"), "Open", {Fifo});
+         }},
+        {"the database connection's Open",
+         [&] {
+             Variant Connection = CreateOleObject("ADODB.Connection");
+             OleCall(Connection, "Open", {"Driver={Microsoft Access Driver (*.mdb)};DBQ=" + Fifo});
+         }},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(FifoOpenings(Fifo, C.Read), 0) << "the FIFO was opened";
+    }
+}
+
+} // namespace serverreadkinds
