@@ -387,12 +387,35 @@ void LoadCupsPrinters(std::vector<PrinterDescription>& printers, std::string& de
     cupsFreeDests(n, dests);
 }
 
+// The text of the printer file; empty when it is missing or is not a regular file (a FIFO or a
+// device there would keep the reader waiting for good, or feed it whatever a writer sends).
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Looked at before it is opened, and opened without waiting and looked at again, as it may
+    // have been swapped meanwhile.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            text.clear();
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 void Load()
