@@ -1,6 +1,7 @@
 // Printers (CUPS queues and file printers), device modes, capabilities, printer DCs and jobs.
 
 #include "platform/win/Printing.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/win/Backend.h"
 #include "platform/win/GdiInternal.h"
 
@@ -1182,6 +1183,12 @@ int StartDocA(HDC hdc, const DOCINFOA* doc)
         pdc->FinalFile = output;
         if (pdc->DirectOutput)
             pdc->TempFile = output;
+        // A file is written beside the file the name leads to and put in its place at EndDoc, so
+        // that a link stays a link and the file keeps its other names, mode and attributes.
+        else if (!FollowFileLinks(pdc->FinalFile)) {
+            pdc->Error = "cannot write \"" + output + "\": its links cannot be followed";
+            return SP_ERROR;
+        }
     } else if (pdc->Printer.IsFilePrinter) {
         if (!IsDirectory(pdc->Printer.Folder)) {
             pdc->Error = "the folder \"" + pdc->Printer.Folder + "\" of the printer \"" + pdc->Printer.Name +
@@ -1328,7 +1335,7 @@ int EndDoc(HDC hdc)
         }
         // A file named by the caller is replaced; a file printer's job takes a free name.
         bool placed = pdc->FreeNameBase.empty()
-                          ? std::rename(pdc->TempFile.c_str(), pdc->FinalFile.c_str()) == 0
+                          ? ReplaceFileWith(pdc->TempFile, pdc->FinalFile)
                           : PlaceJobFile(pdc->TempFile, pdc->FreeNameBase, pdc->FreeNameExt, pdc->FinalFile);
         if (!placed) {
             FinishJob(hdc, *pdc, PrintJobState::Failed,
