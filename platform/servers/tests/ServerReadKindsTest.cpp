@@ -1,6 +1,6 @@
 // The automation servers' readers met with a name that is no plain file: the word processor's
-// Documents.Open (the grid's AppendToDoc) and the database connection's Open (the grid's
-// LoadFromMDB).
+// Documents.Open (the grid's AppendToDoc), the database connection's Open (the grid's
+// LoadFromMDB) and the XML document's load.
 
 #include "platform/servers/Servers.h"
 #include "platform/testing/TempFolder.h"
@@ -78,6 +78,12 @@ TEST(ServerReadKinds, ServerReadersOpenNoFifo)
          [&] {
              Variant Connection = CreateOleObject("ADODB.Connection");
              OleCall(Connection, "Open", {"Driver={Microsoft Access Driver (*.mdb)};DBQ=" + Fifo});
+         }},
+        {"the XML document's load",
+         [&] {
+             Variant Doc = CreateOleObject("Microsoft.XMLDOM");
+             EXPECT_FALSE(OleCall(Doc, "load", {Fifo}).AsBoolean());
+             EXPECT_NE(OleGet(OleGet(Doc, "parseError"), "errorCode").AsInteger(), 0);
          }},
     };
     for (const TCase& C : Cases) {
