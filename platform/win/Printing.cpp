@@ -851,8 +851,10 @@ bool CloseDocument(PrinterDC& pdc, std::string& error)
             ok = false;
             error = std::strerror(errno);
         }
-        // The finished job, private while it was written, gets the mode of the user's files.
-        if (!pdc.DirectOutput && !pdc.SendToCups && ok)
+        // The finished job, private while it was written, gets the mode of the user's files. A
+        // file named by the caller stays private until it is put in place, where it takes the
+        // mode of the file it replaces.
+        if (!pdc.DirectOutput && !pdc.SendToCups && !pdc.FreeNameBase.empty() && ok)
             (void)::fchmod(fileno(pdc.Out), UsualFileMode());
         if (std::fclose(pdc.Out) != 0 && ok) {
             ok = false;

@@ -100,6 +100,12 @@ TEST_F(PrintOutputReplace, PrintingOverAFileKeepsWhatThePersonGaveIt)
              ASSERT_EQ(::stat((Folder / "prizes.pdf").c_str(), &St), 0);
              EXPECT_EQ(St.st_mode & 0777, 0600u) << std::oct << (St.st_mode & 0777);
          }},
+        {"no file yet", "new.pdf", "new.pdf", [] {},
+         [&] {
+             struct stat St {};
+             ASSERT_EQ(::stat((Folder / "new.pdf").c_str(), &St), 0);
+             EXPECT_EQ(St.st_mode & 0777, 0644u) << std::oct << (St.st_mode & 0777);
+         }},
         {"a file with an extended attribute", "prizes.pdf", "prizes.pdf",
          [&] {
              std::ofstream(Folder / "prizes.pdf") << "old";
@@ -120,6 +126,19 @@ TEST_F(PrintOutputReplace, PrintingOverAFileKeepsWhatThePersonGaveIt)
         EXPECT_EQ(Content(Folder / C.Lands).rfind("%PDF", 0), 0u) << "no PDF where the name leads";
         C.Check();
     }
+}
+
+// A name whose links go round in a loop leads to no file: the job is refused, and the links and
+// the folder are left as they were (a rename would have put a file in place of a link).
+TEST_F(PrintOutputReplace, ANameWhoseLinksLoopIsRefused)
+{
+    fs::create_symlink("b.pdf", Folder / "a.pdf");
+    fs::create_symlink("a.pdf", Folder / "b.pdf");
+    EXPECT_FALSE(PrintTo((Folder / "a.pdf").string()));
+    EXPECT_FALSE(Error.empty());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Folder / "a.pdf")));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(Folder / "b.pdf")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2);
 }
 
 } // namespace printoutputreplace
