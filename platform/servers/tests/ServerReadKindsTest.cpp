@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <csignal>
 #include <functional>
@@ -89,6 +91,32 @@ TEST(ServerReadKinds, ServerReadersOpenNoFifo)
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         EXPECT_EQ(FifoOpenings(Fifo, C.Read), 0) << "the FIFO was opened";
+    }
+}
+
+// The connection opens the very file its name gives, whatever characters a URI would give a
+// meaning to the name holds.
+TEST(ServerReadKinds, DatabaseNamesOpenAsTheyAre)
+{
+    RegisterPlatformOleServers();
+    const uitest::TempFolder Folder("server-names");
+    for (const char* Name : {"plain.db", "what?.db", "no#1.db", "100%.db", "50%25 off.db", "file:x.db"}) {
+        SCOPED_TRACE(Name);
+        const std::string Path = Folder.File(Name);
+        sqlite3* Db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(Db, "CREATE TABLE prizes(name TEXT); INSERT INTO prizes VALUES('Car');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(Db);
+        Variant Connection = CreateOleObject("ADODB.Connection");
+        OleCall(Connection, "Open", {"DBQ=" + Path});
+        Variant Records = CreateOleObject("ADODB.RecordSet");
+        OleSet(Records, "ActiveConnection", Connection);
+        OleCall(Records, "Open", {"SELECT name FROM prizes"});
+        EXPECT_EQ(VarToStr(OleGet(OleGet(Records, "Fields", {0}), "Value")), "Car");
+        OleCall(Connection, "Close");
     }
 }
 
