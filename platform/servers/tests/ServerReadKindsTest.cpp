@@ -59,13 +59,17 @@ int FifoOpenings(const std::string& Path, const std::function<void()>& Read)
     return Openings;
 }
 
-// Neither opens a FIFO named as its file: the reader would wait for a writer for good (the
-// window frozen), and whoever writes into it feeds the program what it reads.
+// None opens a FIFO named as its file, by its own name or through a link: the reader would wait
+// for a writer for good (the window frozen), and whoever writes into it feeds the program what
+// it reads.
 TEST(ServerReadKinds, ServerReadersOpenNoFifo)
 {
     RegisterPlatformOleServers();
     const uitest::TempFolder Folder("server-kinds");
     const std::string Fifo = Folder.File("prizes.doc");
+    const std::string Link = Folder.File("link.doc");
+    ASSERT_EQ(::symlink("prizes.doc", Link.c_str()), 0);
+    std::string Named; // the name the reader is given
     struct TCase {
         const char* Name;
         std::function<void()> Read;
@@ -74,24 +78,26 @@ TEST(ServerReadKinds, ServerReadersOpenNoFifo)
         {"the word processor's Documents.Open",
          [&] {
              Variant Word = CreateOleObject("word.application");
-             OleCall(OleGet(Word, "Documents"), "Open", {Fifo});
+             OleCall(OleGet(Word, "Documents"), "Open", {Named});
          }},
         {"the database connection's Open",
          [&] {
              Variant Connection = CreateOleObject("ADODB.Connection");
-             OleCall(Connection, "Open", {"Driver={Microsoft Access Driver (*.mdb)};DBQ=" + Fifo});
+             OleCall(Connection, "Open", {"Driver={Microsoft Access Driver (*.mdb)};DBQ=" + Named});
          }},
         {"the XML document's load",
          [&] {
              Variant Doc = CreateOleObject("Microsoft.XMLDOM");
-             EXPECT_FALSE(OleCall(Doc, "load", {Fifo}).AsBoolean());
+             EXPECT_FALSE(OleCall(Doc, "load", {Named}).AsBoolean());
              EXPECT_NE(OleGet(OleGet(Doc, "parseError"), "errorCode").AsInteger(), 0);
          }},
     };
-    for (const TCase& C : Cases) {
-        SCOPED_TRACE(C.Name);
-        EXPECT_EQ(FifoOpenings(Fifo, C.Read), 0) << "the FIFO was opened";
-    }
+    for (const TCase& C : Cases)
+        for (const std::string& Name : {Fifo, Link}) {
+            SCOPED_TRACE(std::string(C.Name) + " given " + Name);
+            Named = Name;
+            EXPECT_EQ(FifoOpenings(Fifo, C.Read), 0) << "the FIFO was opened";
+        }
 }
 
 // The connection opens the very file its name gives, whatever characters a URI would give a
