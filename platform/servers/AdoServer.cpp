@@ -139,13 +139,16 @@ private:
             file = ConnectionValue(conn, "Data Source");
         if (file.empty())
             ServerError("Data source name not found and no default driver specified");
-        // Only a regular file: the database library would open a FIFO or a device named as the
-        // file and wait on it for good, or read whatever a writer sends. It has no way of its own
-        // to refuse one, so the name is looked at first, and then given as a URI so that it is
-        // opened as the very path looked at.
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            ServerError("Could not open the database " + file + ": it is not a file");
+        // Only regular files: the database library would open a FIFO or a device named as the
+        // file, or as the journal or log it keeps beside it, and wait on it for good, or read
+        // whatever a writer sends. It has no way of its own to refuse one, so the names are
+        // looked at first, and the file is then given as a URI so that it is opened as the very
+        // path looked at.
+        for (const char* beside : {"", "-journal", "-wal", "-shm"}) {
+            struct stat st {};
+            if (::stat((file + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                ServerError("Could not open the database " + file + ": " + file + beside + " is not a file");
+        }
         auto h = std::make_shared<DbHolder>();
         // Read-only and never created: a missing file is an error, not a new database.
         std::string name = PathUri(file) + (ClosedWalDatabase(file) ? "?immutable=1" : "");

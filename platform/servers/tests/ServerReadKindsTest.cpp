@@ -126,4 +126,38 @@ TEST(ServerReadKinds, DatabaseNamesOpenAsTheyAre)
     }
 }
 
+// The database library opens the files it keeps beside a database (its rollback journal, its
+// write-ahead log) when they are there: a FIFO under one of those names is refused as the
+// database itself would be.
+TEST(ServerReadKinds, ADatabaseWithAFifoBesideItIsRefused)
+{
+    RegisterPlatformOleServers();
+    const uitest::TempFolder Folder("server-beside");
+    const std::string Path = Folder.File("prizes.db");
+    for (const bool Wal : {false, true}) {
+        ::unlink(Path.c_str());
+        sqlite3* Db = nullptr;
+        ASSERT_EQ(sqlite3_open(Path.c_str(), &Db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(Db,
+                               Wal ? "PRAGMA journal_mode=WAL; CREATE TABLE prizes(name TEXT);"
+                                   : "CREATE TABLE prizes(name TEXT);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(Db);
+        for (const char* Beside : {"-journal", "-wal"}) {
+            SCOPED_TRACE(std::string(Wal ? "a WAL database, " : "a database, ") + Beside);
+            EXPECT_EQ(FifoOpenings(Path + Beside,
+                                   [&] {
+                                       Variant Connection = CreateOleObject("ADODB.Connection");
+                                       OleCall(Connection, "Open", {"DBQ=" + Path});
+                                       Variant Records = CreateOleObject("ADODB.RecordSet");
+                                       OleSet(Records, "ActiveConnection", Connection);
+                                       OleCall(Records, "Open", {"SELECT count(*) FROM prizes"});
+                                   }),
+                      0)
+                << "the FIFO was opened";
+        }
+    }
+}
+
 } // namespace serverreadkinds
