@@ -3,6 +3,8 @@
 #include "platform/servers/Servers.h"
 
 #include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/RtfWriter.h"
 
@@ -165,9 +167,16 @@ constexpr int MaxGroupDepth = 1000;
 
 bool ReadDocumentFile(const AnsiString& name, std::string& out)
 {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f)
+    // Only a regular file: a FIFO or a device named as the document would keep the reader
+    // waiting for good, or feed it whatever a writer sends.
+    const int fd = FileOpen(name, fmOpenRead | fmShareDenyNone);
+    if (fd < 0)
         return false;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        FileClose(fd);
+        return false;
+    }
     char buf[65536];
     bool ok = true;
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
