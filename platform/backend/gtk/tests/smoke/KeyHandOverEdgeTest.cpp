@@ -1,0 +1,273 @@
+// Where keys typed around the window manager's handing on of the focus go, for windows the
+// manager never focuses, windows made popups (or made managed) after they were made, and a
+// panel's tray that holds a window of the program's.
+
+#include "platform/backend/gtk/KeyMapWatch.h"
+#include "platform/testing/Commands.h"
+#include "platform/testing/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Conn = std::unique_ptr<Display, int (*)(Display*)>;
+
+bool Eventually(const std::function<bool()>& Done)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+Window Shown(Display* X, Window Parent)
+{
+    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 60, 60, 0, 0, 0);
+    XMapWindow(X, W);
+    XSync(X, False);
+    return W;
+}
+
+class KeyHandOverEdge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        Program = uitest::OpenDisplay();
+        Manager = Program ? uitest::OpenDisplay() : nullptr;
+        ASSERT_TRUE(Program && Manager);
+        Keycode = XKeysymToKeycode(Manager, XK_a);
+        ASSERT_TRUE(Started());
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        Afresh();
+    }
+
+    bool Started()
+    {
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        if (!Watch)
+            return false;
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        const Window Probe = Shown(Program, DefaultRootWindow(Program));
+        const bool Ran = Eventually([&] {
+            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+            XSync(Program, False);
+            Type();
+            const auto Start = std::chrono::steady_clock::now();
+            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return Strayed > 0;
+        });
+        XDestroyWindow(Program, Probe);
+        XSync(Program, False);
+        return Ran;
+    }
+
+    void TearDown() override
+    {
+        Watch.reset();
+        if (Program)
+            XCloseDisplay(Program);
+        if (Manager)
+            XCloseDisplay(Manager);
+    }
+
+    void Type()
+    {
+        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+        XSync(Manager, False);
+    }
+
+    // The presses X was given since last asked.
+    static int Presses(Display* X)
+    {
+        XSync(X, False);
+        int Keys = 0;
+        while (XPending(X)) {
+            XEvent E;
+            XNextEvent(X, &E);
+            Keys += E.type == KeyPress;
+        }
+        return Keys;
+    }
+
+    // Types the key and says where it went once the record has it: "program" (a stray handed on
+    // to the program), "<name>" for each of Others that was given it, "nobody" for none.
+    std::string TypedTo(const std::vector<std::pair<std::string, Display*>>& Others)
+    {
+        for (const auto& O : Others)
+            Presses(O.second);
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        if (!Eventually([&] { return Watch->Mark() >= Before + 2; }))
+            return "not recorded";
+        std::string Where;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            if (S.Keycode == Keycode && S.Press)
+                Where += Where.empty() ? "program" : "+program";
+        for (const auto& O : Others)
+            if (Presses(O.second))
+                Where += (Where.empty() ? "" : "+") + O.first;
+        return Where.empty() ? "nobody" : Where;
+    }
+
+    void Afresh()
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+        Strayed = 0;
+    }
+
+    // A window of the program's put into a new frame of the manager's and shown.
+    Window Framed(Window& Frame, Window W = None)
+    {
+        Frame = Shown(Manager, DefaultRootWindow(Manager));
+        if (!W)
+            W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
+        XSync(Program, False);
+        XReparentWindow(Manager, W, Frame, 0, 0);
+        XSync(Manager, False);
+        XMapWindow(Program, W);
+        XSync(Program, False);
+        return W;
+    }
+
+    // How the program changes a window while its main window has the focus.
+    struct Change {
+        const char* Name;
+        std::function<Window()> Make; // makes the window
+        bool Shows;                   // the program shows it (else it was shown, and is hidden)
+        bool Destroys = false;        // hidden by destroying it
+        bool Passed = false;          // the manager passes it over: no frame
+    };
+
+    // The program's main window has the focus; the program makes the change C, the manager does
+    // its part on the screen and leaves the focus on the main window. A person then chooses
+    // another desktop, and the manager takes the focus off the main window to none: where the
+    // key typed there goes.
+    std::string TypedOnAnotherDesktopAfter(const Change& C)
+    {
+        const Window Root = DefaultRootWindow(Program);
+        Window MainFrame = None, Frame = None;
+        const Window Main = Framed(MainFrame);
+        const Window W = C.Make();
+        XSync(Program, False);
+        if (!C.Shows)
+            Framed(Frame, W);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        if (C.Shows) {
+            XMapWindow(Program, W);
+            XSync(Program, False);
+            if (!C.Passed) {
+                // The manager frames it, and leaves the focus where it is.
+                Frame = Shown(Manager, Root);
+                XReparentWindow(Manager, W, Frame, 0, 0);
+                XSync(Manager, False);
+            }
+        } else {
+            if (C.Destroys)
+                XDestroyWindow(Program, W);
+            else
+                XUnmapWindow(Program, W);
+            XSync(Program, False);
+            XUnmapWindow(Manager, Frame);
+            XSync(Manager, False);
+        }
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        const std::string Where = TypedTo({});
+        if (!C.Destroys)
+            XDestroyWindow(Program, W);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        if (Frame)
+            XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+        return Where;
+    }
+
+    Window Plain() { return XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 40, 40, 0, 0, 0); }
+
+    Display* Program = nullptr;
+    Display* Manager = nullptr;
+    std::unique_ptr<KeyMapWatch> Watch;
+    std::atomic<int> Strayed{0};
+    KeyCode Keycode = 0;
+};
+
+// The program shows a window the manager never gives the focus (one that takes none, one asked
+// to be shown without it; as a popup is): the manager has nothing to hand on, and a key a person
+// types on another desktop right after is nobody's.
+TEST_F(KeyHandOverEdge, AWindowShownThatTheManagerNeverFocusesHandsNothingOn)
+{
+    const Atom UserTime = XInternAtom(Program, "_NET_WM_USER_TIME", False);
+    const Change Changes[] = {
+        {"a window that takes no focus shown",
+         [&] {
+             const Window W = Plain();
+             XWMHints Hints{};
+             Hints.flags = InputHint;
+             Hints.input = False;
+             XSetWMHints(Program, W, &Hints);
+             return W;
+         },
+         true},
+        {"a window asked to be shown without the focus shown",
+         [&] {
+             const Window W = Plain();
+             const long Zero = 0;
+             XChangeProperty(Program, W, UserTime, XA_CARDINAL, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(&Zero), 1);
+             return W;
+         },
+         true},
+        {"a popup shown",
+         [&] {
+             XSetWindowAttributes A{};
+             A.override_redirect = True;
+             return XCreateWindow(Program, DefaultRootWindow(Program), 0, 0, 20, 20, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect, &A);
+         },
+         true, false, true},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(TypedOnAnotherDesktopAfter(C), "nobody") << "a key typed on another desktop was taken";
+    }
+}
+
+} // namespace
