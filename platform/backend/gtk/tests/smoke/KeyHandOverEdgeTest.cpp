@@ -270,4 +270,19 @@ TEST_F(KeyHandOverEdge, AWindowShownThatTheManagerNeverFocusesHandsNothingOn)
     }
 }
 
+// The program hides or destroys a window that does not have the focus (nor a window inside it)
+// while its main window keeps it: the focus stays where it is, the manager has nothing to hand
+// on, and a key a person types on another desktop right after is nobody's.
+TEST_F(KeyHandOverEdge, AWindowWithoutTheFocusHiddenHandsNothingOn)
+{
+    const Change Changes[] = {
+        {"a window without the focus hidden", [&] { return Plain(); }, false},
+        {"a window without the focus destroyed", [&] { return Plain(); }, false, true},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(TypedOnAnotherDesktopAfter(C), "nobody") << "a key typed on another desktop was taken";
+    }
+}
+
 } // namespace
