@@ -285,4 +285,52 @@ TEST_F(KeyHandOverEdge, AWindowWithoutTheFocusHiddenHandsNothingOn)
     }
 }
 
+// A window's override-redirect changed after it was made (before it is shown) decides whether
+// the window manager sees it. Made a popup, the manager passes it over and has nothing to hand
+// on: a key a person types on another desktop right after it is shown is nobody's. No longer a
+// popup, it is framed and the manager hands the focus on to it through no window: the key typed
+// meanwhile is the program's.
+TEST_F(KeyHandOverEdge, AWindowMadeAPopupOrNoLongerOneAfterItWasMadeIsTakenAsItIsNow)
+{
+    const Window Root = DefaultRootWindow(Program);
+    EXPECT_EQ(TypedOnAnotherDesktopAfter({"a window made a popup after it was made shown",
+                                          [&] {
+                                              const Window W = Plain();
+                                              XSetWindowAttributes A{};
+                                              A.override_redirect = True;
+                                              XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
+                                              return W;
+                                          },
+                                          true, false, true}),
+              "nobody")
+        << "a key typed on another desktop after a popup was shown was taken";
+    Window MainFrame = None;
+    const Window Main = Framed(MainFrame);
+    XSetWindowAttributes A{};
+    A.override_redirect = True;
+    const Window W = XCreateWindow(Program, Root, 0, 0, 40, 40, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect, &A);
+    A.override_redirect = False;
+    XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
+    XSync(Program, False);
+    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    Afresh();
+    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    XMapWindow(Program, W);
+    XSync(Program, False);
+    Window Frame = Shown(Manager, Root);
+    XReparentWindow(Manager, W, Frame, 0, 0);
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+    XDestroyWindow(Program, W);
+    XDestroyWindow(Program, Main);
+    XSync(Program, False);
+    XDestroyWindow(Manager, Frame);
+    XDestroyWindow(Manager, MainFrame);
+    XSync(Manager, False);
+}
+
 } // namespace
