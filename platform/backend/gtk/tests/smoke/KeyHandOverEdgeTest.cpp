@@ -333,4 +333,66 @@ TEST_F(KeyHandOverEdge, AWindowMadeAPopupOrNoLongerOneAfterItWasMadeIsTakenAsItI
     XSync(Manager, False);
 }
 
+// A panel's tray holds the program's own icon window (as embedders do). The tray is no window
+// manager, and its window no frame: a key typed with the focus in the tray is the tray's alone,
+// and its taking the focus off the program's window to none, right after the program showed a
+// window, leaves the key typed then to nobody.
+TEST_F(KeyHandOverEdge, APanelTrayHoldingTheProgramsIconIsNoWindowManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    Conn Panel(uitest::OpenDisplay(), XCloseDisplay), Other(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Panel && Other);
+    const Window Tray = Shown(Panel.get(), Root);
+    XSelectInput(Panel.get(), Tray, KeyPressMask);
+    const Window Theirs = Shown(Other.get(), Root);
+    XSelectInput(Other.get(), Theirs, KeyPressMask);
+    const Window Icon = XCreateSimpleWindow(Program, Root, 0, 0, 16, 16, 0, 0, 0);
+    XSync(Program, False);
+    XReparentWindow(Panel.get(), Icon, Tray, 0, 0);
+    XMapWindow(Panel.get(), Icon);
+    XSync(Panel.get(), False);
+    const std::vector<std::pair<std::string, Display*>> Others{{"tray", Panel.get()}, {"other", Other.get()}};
+    struct Case {
+        const char* Name;
+        bool FromOurs;   // from the program's window (else from another program's)
+        bool ShowsFirst; // the program shows a window first
+        bool ToTray;     // the tray takes the focus to its window (else to none)
+        const char* Want;
+    };
+    const Case Cases[] = {
+        {"the tray takes the focus from another program's window", false, false, true, "tray"},
+        {"the tray takes the focus from the program's window", true, false, true, "tray"},
+        {"the tray takes the focus from the program's window as it shows one", true, true, true, "tray"},
+        {"the tray takes the focus off the program's window to none as it shows one", true, true, false,
+         "nobody"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Window Frame = None;
+        const Window Main = Framed(Frame);
+        const Window Second = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, C.FromOurs ? Main : Theirs, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        if (C.ShowsFirst) {
+            XMapWindow(Program, Second);
+            XSync(Program, False);
+        }
+        XSetInputFocus(Panel.get(), C.ToTray ? Tray : None, RevertToNone, CurrentTime);
+        XSync(Panel.get(), False);
+        EXPECT_EQ(TypedTo(Others), C.Want);
+        XDestroyWindow(Program, Second);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Afresh();
+    }
+    XDestroyWindow(Program, Icon);
+    XSync(Program, False);
+}
+
 } // namespace
