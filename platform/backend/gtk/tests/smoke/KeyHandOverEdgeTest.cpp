@@ -66,6 +66,7 @@ protected:
 
     bool Started()
     {
+        Strayed = 0;
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         if (!Watch)
             return false;
@@ -393,6 +394,74 @@ TEST_F(KeyHandOverEdge, APanelTrayHoldingTheProgramsIconIsNoWindowManager)
     }
     XDestroyWindow(Program, Icon);
     XSync(Program, False);
+}
+
+// A window manager that shows the program's windows where they are, without frames of its own,
+// and names its own window on the root. Whenever it named that window (before the program's key
+// record started, after, or taking over from a manager that ended), its moving the focus off the
+// program's main window to none as it hands the focus on to a window just shown is the manager's:
+// the key typed meanwhile is the program's.
+TEST_F(KeyHandOverEdge, AManagerWithoutFramesHandsTheFocusOnWheneverItStarted)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto Name = [&](Display* X) {
+        const Window Own = Shown(X, Root);
+        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&Own),
+                        1);
+        XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(X, False);
+        return Own;
+    };
+    enum class When { Before, After, TakingOver };
+    const std::pair<const char*, When> Cases[] = {
+        {"named before the record started", When::Before},
+        {"named after the record started", When::After},
+        {"named taking over from a manager that ended", When::TakingOver},
+    };
+    for (const auto& [What, At] : Cases) {
+        SCOPED_TRACE(What);
+        Conn Wm(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Wm);
+        if (At == When::TakingOver) {
+            Conn Earlier(uitest::OpenDisplay(), XCloseDisplay);
+            ASSERT_TRUE(Earlier);
+            Name(Earlier.get());
+            Watch.reset();
+            ASSERT_TRUE(Started());
+            Afresh();
+            XDeleteProperty(Earlier.get(), Root, Check);
+            XSync(Earlier.get(), False);
+        }
+        if (At == When::Before) {
+            Name(Wm.get());
+            Watch.reset();
+            ASSERT_TRUE(Started());
+        } else {
+            Name(Wm.get());
+        }
+        Afresh();
+        const Window Main = Shown(Program, Root);
+        const Window Dialog = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Wm.get(), Main, RevertToParent, CurrentTime);
+        XSync(Wm.get(), False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        XSetInputFocus(Wm.get(), None, RevertToNone, CurrentTime);
+        XSync(Wm.get(), False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Wm.get(), Dialog, RevertToParent, CurrentTime);
+        XSync(Wm.get(), False);
+        XDeleteProperty(Wm.get(), Root, Check);
+        XSync(Wm.get(), False);
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        Wm.reset();
+        Afresh();
+    }
 }
 
 } // namespace
