@@ -105,15 +105,25 @@ protected:
         XSync(Manager, False);
     }
 
-    // The presses X was given since last asked.
-    static int Presses(Display* X)
+    // The presses X was given since last asked; those the program's connection was given are read
+    // as the program reads them, with the strays handed on before them counted in Strays.
+    int Presses(Display* X, int* Strays = nullptr)
     {
         XSync(X, False);
         int Keys = 0;
         while (XPending(X)) {
             XEvent E;
             XNextEvent(X, &E);
-            Keys += E.type == KeyPress;
+            if (E.type != KeyPress)
+                continue;
+            ++Keys;
+            if (X == Program && Watch) {
+                std::vector<KeyMapWatch::Stray> Before;
+                Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before);
+                for (const KeyMapWatch::Stray& S : Before)
+                    if (Strays && S.Keycode == Keycode && S.Press)
+                        ++*Strays;
+            }
         }
         return Keys;
     }
@@ -128,14 +138,18 @@ protected:
         Type();
         if (!Eventually([&] { return Watch->Mark() >= Before + 2; }))
             return "not recorded";
-        std::string Where;
-        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
-            if (S.Keycode == Keycode && S.Press)
-                Where += Where.empty() ? "program" : "+program";
+        int Strays = 0;
+        std::string Given;
         for (const auto& O : Others)
-            if (Presses(O.second))
-                Where += (Where.empty() ? "" : "+") + O.first;
-        return Where.empty() ? "nobody" : Where;
+            if (Presses(O.second, &Strays))
+                Given += "+" + O.first;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            Strays += S.Keycode == Keycode && S.Press;
+        std::string Where;
+        for (int I = 0; I < Strays; ++I)
+            Where += "+program";
+        Where += Given;
+        return Where.empty() ? "nobody" : Where.substr(1);
     }
 
     void Afresh()
@@ -460,6 +474,61 @@ TEST_F(KeyHandOverEdge, AManagerWithoutFramesHandsTheFocusOnWheneverItStarted)
         XDestroyWindow(Program, Main);
         XSync(Program, False);
         Wm.reset();
+        Afresh();
+    }
+}
+
+// The program shows a dialog, and the window manager, slow on a busy desktop, frames it and hands
+// the focus on to it in a few moves while a person types on. A key that reaches the main window
+// between the manager's moves (it still has the focus) is the main window's; the manager goes on
+// handing the focus on through none, and the key typed then is the program's, for the dialog.
+TEST_F(KeyHandOverEdge, AKeyTypedIntoTheMainWindowBetweenTheManagersMovesEndsNoHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    // The manager's moves after framing the dialog; each "key" a key typed then.
+    const std::pair<const char*, std::vector<std::string>> Cases[] = {
+        {"framed, key, none, key", {"key", "none", "key"}},
+        {"framed, none, key, main, key, none, key", {"none", "key", "main", "key", "none", "key"}},
+        {"framed, main, key, none, key", {"main", "key", "none", "key"}},
+    };
+    for (const auto& [Moves, Steps] : Cases) {
+        SCOPED_TRACE(Moves);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        XSelectInput(Program, Main, KeyPressMask);
+        const Window Dialog = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        Window Focus = Main;
+        std::string Got, Want;
+        for (const std::string& Step : Steps) {
+            if (Step == "key") {
+                Got += " " + TypedTo({{"main", Program}});
+                Want += Focus == Main ? " main" : " program";
+                continue;
+            }
+            Focus = Step == "main" ? Main : None;
+            XSetInputFocus(Manager, Focus, Focus ? RevertToParent : RevertToNone, CurrentTime);
+            XSync(Manager, False);
+        }
+        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(Got, Want) << "a key typed while the manager handed the focus on was lost";
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
         Afresh();
     }
 }
