@@ -323,8 +323,8 @@ TEST_F(KeyHandOverEdge, AWindowMadeAPopupOrNoLongerOneAfterItWasMadeIsTakenAsItI
     const Window Main = Framed(MainFrame);
     XSetWindowAttributes A{};
     A.override_redirect = True;
-    const Window W = XCreateWindow(Program, Root, 0, 0, 40, 40, 0, CopyFromParent, InputOutput, CopyFromParent,
-                                   CWOverrideRedirect, &A);
+    const Window W = XCreateWindow(Program, Root, 0, 0, 40, 40, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect, &A);
     A.override_redirect = False;
     XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
     XSync(Program, False);
@@ -421,8 +421,8 @@ TEST_F(KeyHandOverEdge, AManagerWithoutFramesHandsTheFocusOnWheneverItStarted)
     const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
     const auto Name = [&](Display* X) {
         const Window Own = Shown(X, Root);
-        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&Own),
-                        1);
+        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
         XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&Own), 1);
         XSync(X, False);
