@@ -1354,6 +1354,9 @@ private:
         else if (const auto In = Children.find(W); In != Children.end())
             Which.assign(In->second.begin(), In->second.end());
         for (const unsigned long C : Which) {
+            // Hidden, a window is awaited no more (also one made a popup since it was shown).
+            if (!Map)
+                Awaited.erase(C);
             if (!Managed(C))
                 continue;
             // A window made before the record started: taken as changing.
@@ -1366,7 +1369,6 @@ private:
                     continue;
                 Awaited.insert(C);
             } else {
-                Awaited.erase(C);
                 // Only the window holding the focus (or one inside it, or its frame with the
                 // focus) leaves the manager a focus to hand on.
                 const auto Up = Parents.find(C);
