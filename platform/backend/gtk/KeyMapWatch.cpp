@@ -1711,8 +1711,12 @@ private:
                 AskedShown.insert(W);
             return;
         }
-        // One made before the record started may have been asked to show before.
-        if (!Mine(W) || AskedShown.count(W) || !Shown.count(W))
+        // One made before the record started may have been asked to show before; one shown
+        // already (a window manager starting anew frames and shows the windows it finds), or
+        // shown by the manager the root names, is no embedder's.
+        const auto Was = Shown.find(W);
+        if (!Mine(W) || AskedShown.count(W) || Was == Shown.end() || Was->second ||
+            (WmWindow && ClientOf(WmWindow) == Client))
             return;
         const auto Up = Parents.find(W);
         if (Up == Parents.end() || Up->second == Root || ClientOf(Up->second) != Client)
