@@ -155,6 +155,45 @@ AnsiString UpperAscii(AnsiString S)
     return S;
 }
 
+// How text TA orders against text TB, ascending, in a style the sort compares texts in (every
+// style but the numeric and date ones and the caller's raw comparison); G and Custom for the
+// caller's own comparison of texts.
+int CompareSortTexts(TSortStyle Style, const AnsiString& TA, const AnsiString& TB, TDidAririzEvar* G,
+                     const TCustomCompareEvent& Custom)
+{
+    switch (Style) {
+    case ssAlphaNoCase: {
+        int R = 0;
+        const size_t N = std::min(TA.size(), TB.size());
+        for (size_t I = 0; I < N && R == 0; ++I) {
+            unsigned char A1 = static_cast<unsigned char>(TA[I]), B1 = static_cast<unsigned char>(TB[I]);
+            if (A1 >= 'a' && A1 <= 'z')
+                A1 = static_cast<unsigned char>(A1 - 32);
+            if (B1 >= 'a' && B1 <= 'z')
+                B1 = static_cast<unsigned char>(B1 - 32);
+            R = A1 < B1 ? -1 : (A1 > B1 ? 1 : 0);
+        }
+        if (R == 0)
+            R = TA.size() < TB.size() ? -1 : (TA.size() > TB.size() ? 1 : 0);
+        if (R == 0)
+            R = CompareBytes(TA, TB);
+        return R;
+    }
+    case ssAnsiAlphaCase:
+        return Sign(AnsiCompareStr(TA, TB));
+    case ssAnsiAlphaNoCase:
+    case ssUnicode:
+        return Sign(AnsiCompareText(TA, TB));
+    case ssCustom: {
+        Integer Res = 0;
+        if (Custom)
+            Custom(G, TA, TB, Res);
+        return Sign(Res);
+    }
+    default:
+        return CompareBytes(TA, TB);
+    }
+}
 bool IsNumberText(const AnsiString& S)
 {
     // The common forms "-123" and "123.45" are answered here as IsType answers them.
@@ -872,47 +911,13 @@ struct TRowSorter {
         const AnsiString& TA = K.Text(A);
         const AnsiString& TB = K.Text(B);
         int R = 0;
-        switch (K.Style) {
-        case ssAlphaNoCase: {
-            const size_t N = std::min(TA.size(), TB.size());
-            for (size_t I = 0; I < N && R == 0; ++I) {
-                unsigned char A1 = static_cast<unsigned char>(TA[I]), B1 = static_cast<unsigned char>(TB[I]);
-                if (A1 >= 'a' && A1 <= 'z')
-                    A1 = static_cast<unsigned char>(A1 - 32);
-                if (B1 >= 'a' && B1 <= 'z')
-                    B1 = static_cast<unsigned char>(B1 - 32);
-                R = A1 < B1 ? -1 : (A1 > B1 ? 1 : 0);
-            }
-            if (R == 0)
-                R = TA.size() < TB.size() ? -1 : (TA.size() > TB.size() ? 1 : 0);
-            if (R == 0)
-                R = CompareBytes(TA, TB);
-            break;
-        }
-        case ssAnsiAlphaCase:
-            R = Sign(AnsiCompareStr(TA, TB));
-            break;
-        case ssAnsiAlphaNoCase:
-        case ssUnicode:
-            R = Sign(AnsiCompareText(TA, TB));
-            break;
-        case ssCustom: {
-            Integer Res = 0;
-            if (Custom)
-                Custom(G, TA, TB, Res);
-            R = Sign(Res);
-            break;
-        }
-        case ssRaw: {
+        if (K.Style == ssRaw) {
             Integer Res = 0;
             if (Raw)
                 Raw(G, ACol, First + A, First + B, Res);
             R = Sign(Res);
-            break;
-        }
-        default:
-            R = CompareBytes(TA, TB);
-            break;
+        } else {
+            R = CompareSortTexts(K.Style, TA, TB, G, Custom);
         }
         if (Dir == sdDescending)
             R = -R;
@@ -1494,32 +1499,7 @@ TDidAririzEvar::SortValueOrder(Integer ACol, const std::vector<AnsiString>& Text
                 R = X < Y ? -1 : (X > Y ? 1 : 0);
             }
         } else {
-            switch (Style) {
-            case ssAlphaNoCase:
-                R = CompareBytes(UpperAscii(A), UpperAscii(B));
-                if (R == 0)
-                    R = A.size() < B.size() ? -1 : (A.size() > B.size() ? 1 : 0);
-                if (R == 0)
-                    R = CompareBytes(A, B);
-                break;
-            case ssAnsiAlphaCase:
-                R = Sign(AnsiCompareStr(A, B));
-                break;
-            case ssAnsiAlphaNoCase:
-            case ssUnicode:
-                R = Sign(AnsiCompareText(A, B));
-                break;
-            case ssCustom: {
-                Integer Res = 0;
-                if (OnCustomCompare)
-                    OnCustomCompare(this, A, B, Res);
-                R = Sign(Res);
-                break;
-            }
-            default:
-                R = CompareBytes(A, B);
-                break;
-            }
+            R = CompareSortTexts(Style, A, B, this, OnCustomCompare);
         }
         if (Dir == sdDescending)
             R = -R;
