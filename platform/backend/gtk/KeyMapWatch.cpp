@@ -714,6 +714,10 @@ private:
         unsigned Modifiers;
         unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
         bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+        // Asked through the newer input extension, whose answer (granted or refused) the record
+        // does not read; Doubtful: refused, as far as the record can tell.
+        bool Unread = false;
+        bool Doubtful = false;
         // A grab of any key (or any modifiers) that its client let go for some keys (or some
         // modifier combinations) takes the others only.
         std::bitset<256> KeysLetGo{}, ModifiersLetGo{};
@@ -768,9 +772,6 @@ private:
 
     // How long (in milliseconds of server time) keys typed into no window wait for a window.
     static constexpr std::uint32_t WaitLimit = 5000;
-    // How long after one of our windows showed or went the window manager may hand the focus on
-    // through no window (milliseconds of server time).
-    static constexpr std::uint32_t HandOverLimit = 5000;
 
     // K handed on to the program as a stray: a press is down for it until its release is.
     Stray HandOn(const Key& K)
@@ -1321,26 +1322,74 @@ private:
                 Parents.erase(Up);
             }
             Frames.erase(G);
+            Unmanaged.erase(G);
+            Awaited.erase(G);
+            if (G == WmWindow)
+                WmWindow = None;
         }
     }
 
-    // The program shows, hides or destroys its window W (a request of D's): the window manager
-    // may hand the focus on through no window now. (A focus a person took off ours stays off:
-    // the program hides its windows' companions as its window is hidden.)
-    void OursChanging(const XRecordInterceptData& D, unsigned long W)
+    // Whether the window manager sees W shown and hidden: one of ours on the root or in a frame,
+    // not one it passes over (a popup, which takes no focus from it).
+    bool Managed(unsigned long W) const
     {
-        if (D.id_base != OurBase || !Mine(W))
-            return;
-        Changing = D.server_time ? std::uint32_t(D.server_time) : Latest;
+        if (!Mine(W) || Unmanaged.count(W))
+            return false;
+        const auto Up = Parents.find(W);
+        return Up == Parents.end() || Up->second == Root || Frames.count(Up->second);
     }
 
-    // Whether the focus taken off a window of ours to no window by Client at server time Now
-    // (0: not known) is a person's choice, not the window manager handing it on between our
-    // windows: any other program's request, or the manager's while none of ours shows or goes
-    // (one of ours last did at Since, before the manager's last request).
-    bool LeftBy(unsigned long Client, std::uint32_t Now, std::optional<std::uint32_t> Since) const
+    // The program shows (Map) or hides or destroys its window W (a request of D's), or with
+    // Inside the windows inside W: the window manager hands the focus on through no window for
+    // each window the change shows it or takes from it. A request that changes nothing on the
+    // screen (a window shown already, one hidden already or never shown) shows it nothing.
+    // Called before the change is noted.
+    void OursChanging(const XRecordInterceptData& D, unsigned long W, bool Inside, bool Map)
     {
-        return !ManagersClient(Client) || !Since || Later(Now ? Now : Latest, *Since + HandOverLimit);
+        if (D.id_base != OurBase)
+            return;
+        std::vector<unsigned long> Which;
+        if (!Inside)
+            Which.push_back(W);
+        else if (const auto In = Children.find(W); In != Children.end())
+            Which.assign(In->second.begin(), In->second.end());
+        for (const unsigned long C : Which) {
+            if (!Managed(C))
+                continue;
+            // A window made before the record started: taken as changing.
+            const auto Known = Shown.find(C);
+            if (Known != Shown.end() && Known->second == Map)
+                continue;
+            if (Map) {
+                Awaited.insert(C);
+            } else {
+                Awaited.erase(C);
+                Hiding = true;
+            }
+            ManagerActed = false;
+        }
+    }
+
+    // A request of Client's that shows, hides, moves or destroys a window: the window manager
+    // doing its part of a change of ours.
+    void NoteManagerActed(unsigned long Client)
+    {
+        if (HandingOn() && Client != OurBase && ManagersClient(Client))
+            ManagerActed = true;
+    }
+
+    // Whether the window manager is handing the focus on between our windows: a window of ours
+    // it was shown has not had the focus yet, or one it saw hidden or destroyed left it to give
+    // the focus to another of ours, and nothing since ended it.
+    bool HandingOn() const { return Hiding || !Awaited.empty(); }
+
+    // The focus has gone where the keys go next (or a person or program placed it): the window
+    // manager has nothing more to hand on.
+    void HandedOn()
+    {
+        Awaited.clear();
+        Hiding = false;
+        ManagerActed = false;
     }
 
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
@@ -1388,7 +1437,9 @@ private:
         bool Orphaned;
         unsigned long GivenUp;
         bool Left;
-        std::optional<std::uint32_t> Changing;
+        std::set<unsigned long> Awaited;
+        bool Hiding;
+        bool ManagerActed;
     };
 
     void Restore(const FocusState& S)
@@ -1402,7 +1453,9 @@ private:
         Orphaned = S.Orphaned;
         GivenUp = S.GivenUp;
         Left = S.Left;
-        Changing = S.Changing;
+        Awaited = S.Awaited;
+        Hiding = S.Hiding;
+        ManagerActed = S.ManagerActed;
     }
 
     // What the server recorded, copied off the record's connection as it comes: that connection is
@@ -1575,16 +1628,14 @@ private:
         return Chain;
     }
 
-    // Whether the client Client is the window manager: it made the frames around windows, or
-    // the window it names as its own.
+    // Whether the client Client is the window manager: it put windows of ours into frames of its
+    // own, or made the window it names as its own. (A program holding another program's window
+    // inside one of its own, as a panel's tray holds icons, is none.)
     bool ManagersClient(unsigned long Client) const
     {
         if (!Client || !OurMask)
             return false;
-        if (WmWindow && ClientOf(WmWindow) == Client)
-            return true;
-        return std::any_of(Frames.begin(), Frames.end(),
-                           [&](unsigned long F) { return ClientOf(F) == Client; });
+        return (WmWindow && ClientOf(WmWindow) == Client) || Framers.count(Client) != 0;
     }
 
     // Whether W is the window manager's: a frame, its own window, or another of their client's
@@ -1697,13 +1748,18 @@ private:
             // The newer extension's request grabs what no other client's grab holds, and refuses
             // the rest in its answer, which the record does not take (the server writes it in
             // pieces).
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
-                if (Request != XIPassiveGrabDeviceRequest || !HeldByAnother(G))
+            for (KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                G.Unread = Request == XIPassiveGrabDeviceRequest;
+                if (!G.Unread || !HeldByAnother(G))
                     KeyGrabbed(G);
+            }
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                if (Request == XIPassiveUngrabDeviceRequest)
+                    HeldSinceBefore(G);
                 KeysUngrabbed(G);
+            }
         }
         AskedMinor = 0;
     }
@@ -1713,14 +1769,36 @@ private:
     bool HeldByAnother(const KeyGrab& G) const
     {
         return std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
-            if (Was.Client == G.Client || Was.Window != G.Window || Was.Device != G.Device)
-                return false;
-            if (G.Key != AnyKey && G.Modifiers != AnyModifier)
-                return Was.Takes(G.Key, G.Modifiers);
-            return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
-                   (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier ||
-                    G.Modifiers == AnyModifier);
+            return Was.Client != G.Client && !Was.Doubtful && Overlaps(Was, G);
         });
+    }
+
+    // Whether the grab Was holds a key and modifiers of G, on G's window and keyboard.
+    static bool Overlaps(const KeyGrab& Was, const KeyGrab& G)
+    {
+        if (Was.Window != G.Window || Was.Device != G.Device)
+            return false;
+        if (G.Key != AnyKey && G.Modifiers != AnyModifier)
+            return Was.Takes(G.Key, G.Modifiers);
+        return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
+               (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier || G.Modifiers == AnyModifier);
+    }
+
+    // A client lets go through the newer input extension a key's grab on the root that the record
+    // never saw it make: it held it since before the record started (a shortcut program started
+    // earlier), and the server refused the same grab to every other client meanwhile, in answers
+    // the record does not read. Those grabs are doubtful: a key they would take goes where it goes
+    // without them, and the server's notice of a grab starting on the root tells if one took it
+    // all the same (the client let go of a grab it never held).
+    void HeldSinceBefore(const KeyGrab& Which)
+    {
+        if (Which.Window != Root ||
+            std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(),
+                        [&](const KeyGrab& G) { return G.Client == Which.Client && Overlaps(G, Which); }))
+            return;
+        for (KeyGrab& G : KeysGrabbed)
+            if (G.Client != Which.Client && G.Unread && Overlaps(G, Which))
+                G.Doubtful = true;
     }
 
     // A key's grab made, in place of the same key's grab by the same client made before.
@@ -1999,7 +2077,8 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff) && TypedOn(K, G.Device)) {
+                    if (G.Window == Path[I] && !G.Doubtful && G.Takes(K.Keycode, K.State & 0xff) &&
+                        TypedOn(K, G.Device)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }
@@ -2453,15 +2532,21 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base, Minor,    Focus,    FocusTime, FocusSet, FocusRevert,
-                          Reverted,  LastOurs, Orphaned, GivenUp,   Left,     Changing};
+        Undo = FocusState{D.id_base, Minor,    Focus,   FocusTime, FocusSet, FocusRevert, Reverted,
+                          LastOurs,  Orphaned, GivenUp, Left,      Awaited,  Hiding,      ManagerActed};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
-        // Another program's request ends the window manager's handing on, whatever it moves.
-        const std::optional<std::uint32_t> WasChanging = Changing;
-        if (D.id_base != OurBase)
-            Changing.reset();
+        // The window manager hands the focus on between our windows until it has given it where
+        // the keys go next. The program's own request, or any other program's but the manager's
+        // (an embedder is none), places the focus itself, whatever it moves; so does the manager
+        // keeping it on the window of ours that has it.
+        const bool ByManager = D.id_base != OurBase && ManagersClient(D.id_base);
+        const bool WasHanding = HandingOn();
+        if (!ByManager || (W == Focus && Mine(W)))
+            HandedOn();
+        else
+            ManagerActed = true;
         // The focus set where it is already moves nothing: the keys go where they went, a focus
         // the server moved from a window gone still follows the pointer, and a window given up
         // stays given up.
@@ -2487,14 +2572,28 @@ private:
         else if (!Nobodys(W) && !OnPointer)
             LastOurs = false;
         // Taken off a window of ours to no window by another program (a person choosing another
-        // desktop, or giving the focus to the desktop's background) while none of ours shows or
-        // goes: the keys typed now go nowhere, as for any program. While one of ours shows or
-        // goes, it is the window manager handing the focus on between our windows, and they are
-        // ours. The program's own request, or one that gives a window the focus, ends that.
+        // desktop, or giving the focus to the desktop's background) while the window manager hands
+        // nothing on: the keys typed now go nowhere, as for any program. While it hands the focus
+        // on between our windows, they are ours.
         if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W)))
-            Left = LeftBy(D.id_base, Now, WasChanging);
+            Left = !(ByManager && WasHanding);
         else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
             Left = false;
+        // Given from elsewhere to the frame around a window of ours (as a window manager does
+        // before it focuses the window itself, a person coming back to the program): the keys
+        // typed now are the program's.
+        if (D.id_base != OurBase && !Mine(Was) && Frames.count(W) && HoldsOurs(W)) {
+            Left = false;
+            LastOurs = true;
+        }
+        // The focus on a window of ours the manager was to show: handed on. On another program's
+        // window, the keys go there.
+        if (Mine(W)) {
+            Awaited.erase(W);
+            Hiding = false;
+        } else if (!OnPointer && !Nobodys(W)) {
+            HandedOn();
+        }
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
@@ -2523,6 +2622,11 @@ private:
             }
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
+            // A window manager that ended: the next program given its place on the server (and its
+            // windows' ids) is none.
+            Framers.erase(D.id_base);
+            if (ClientOf(WmWindow) == D.id_base)
+                WmWindow = None;
             if (OurMask) {
                 std::vector<unsigned long> Gone;
                 for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
@@ -2737,6 +2841,11 @@ private:
             bool ByGrab = false;
             const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            // A key typed into the window of ours that has the focus once the window manager did its
+            // part of a change (a person working in the window the focus was left on): the manager
+            // has handed on what it was to.
+            if (K.To == Went::Ours && !ByGrab && Mine(Focus) && ManagerActed)
+                HandedOn();
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
             if (const auto G = std::find_if(
@@ -2782,20 +2891,33 @@ private:
             if (Hold)
                 HoldServer();
         } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
-            Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
-            Shown[Card32(P + 4, D.client_swapped)] = false;
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            Parented(W, Card32(P + 8, D.client_swapped));
+            Shown[W] = false;
+            // Made to be passed over by the window manager (a popup): its value, of those the
+            // mask names in the order of their bits.
+            if (Bytes >= 32) {
+                const std::uint32_t Mask = Card32(P + 28, D.client_swapped);
+                const std::size_t At =
+                    32 + 4 * std::size_t(__builtin_popcount(unsigned(Mask & (CWOverrideRedirect - 1))));
+                if ((Mask & CWOverrideRedirect) && At + 4 <= Bytes && Card32(P + At, D.client_swapped) & 1)
+                    Unmanaged.insert(W);
+            }
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
-            ShownAs(Card32(P + 4, D.client_swapped), P[0] == MapSubwindowsRequest, true);
-            OursChanging(D, Card32(P + 4, D.client_swapped));
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            NoteManagerActed(D.id_base);
+            OursChanging(D, W, P[0] == MapSubwindowsRequest, true);
+            ShownAs(W, P[0] == MapSubwindowsRequest, true);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
                     P[0] == DestroySubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
-            if (P[0] != ReparentWindowRequest)
-                OursChanging(D, W);
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
+            NoteManagerActed(D.id_base);
+            if (P[0] != ReparentWindowRequest)
+                OursChanging(D, W, Inside, false);
             if (P[0] == UnmapWindowRequest || P[0] == UnmapSubwindowsRequest)
                 ShownAs(W, Inside, false);
             if (P[0] == DestroyWindowRequest)
@@ -2822,6 +2944,8 @@ private:
                 if (Parent != Root &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
+                if (Parent != Root && Mine(W) && !Mine(Parent) && ClientOf(Parent))
+                    Framers.insert(ClientOf(Parent));
             } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
                 Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
@@ -3167,8 +3291,16 @@ private:
     bool Orphaned = false;          // moved from another program's window taken away
     unsigned long GivenUp = None;   // another program's window that gave the focus up
     std::optional<FocusState> Undo; // before the last focus request, while it may fail
-    // When one of ours last showed or went, until another program's next focus request.
-    std::optional<std::uint32_t> Changing;
+    // The window manager handing the focus on between our windows: the windows of ours shown
+    // that have not had the focus yet, whether one hidden or destroyed left it to give the focus to
+    // another of ours, and whether the manager has done anything since.
+    std::set<unsigned long> Awaited;
+    bool Hiding = false;
+    bool ManagerActed = false;
+    // Windows the window manager passes over (made so): popups.
+    std::set<unsigned long> Unmanaged;
+    // The clients that put windows of ours into frames of theirs: window managers.
+    std::set<unsigned long> Framers;
     std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
     unsigned long ControlBase = 0;       // the ids of the record's own requests

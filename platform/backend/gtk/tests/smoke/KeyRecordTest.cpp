@@ -1806,6 +1806,10 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             Window Frame = None;
             const Window Ours = FramedWithFocus(Program, Manager, Frame);
             XSelectInput(Program, Ours, KeyPressMask);
+            // The manager hands the focus on as the program shows another window.
+            const Window Next =
+                XCreateSimpleWindow(Program, DefaultRootWindow(Program), 300, 300, 50, 50, 0, 0, 0);
+            XMapWindow(Program, Next);
             XSync(Program, False);
             if (OnOurs)
                 XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
@@ -1844,6 +1848,7 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             }
             Strayed = 0;
             XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Next);
             XDestroyWindow(Program, Ours);
             XDestroyWindow(Manager, Frame);
             XSync(Program, False);
@@ -2878,8 +2883,9 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
 }
 
 // A window manager that lets the focus follow the pointer sets it so itself between two of the
-// program's windows: a key typed with the pointer on no window reached no program, as when the
-// server moved the focus so from the program's window that went, and is the program's.
+// program's windows (as the program shows another): a key typed with the pointer on no window
+// reached no program, as when the server moved the focus so from the program's window that went,
+// and is the program's.
 TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -2902,6 +2908,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         const Window Ours = FramedWithFocus(Program, Manager, Frame);
         XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
         XSync(Program, False);
+        const Window Next = MappedWindow(Program, Root);
+        XSync(Program, False);
         for (const unsigned long To : W.Focus) {
             XSetInputFocus(Manager, To, RevertToPointerRoot, CurrentTime);
             XSync(Manager, False);
@@ -2910,6 +2918,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Program, Next);
+        XSync(Program, False);
         EndCase(Frame);
     }
 }
