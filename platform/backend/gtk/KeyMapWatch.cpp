@@ -50,6 +50,7 @@ constexpr unsigned UseCoreKeyboard = 0x100;
 constexpr unsigned char SetInputFocusRequest = 42;
 // The requests that make, move and take away windows (the focus goes with a window taken away).
 constexpr unsigned char CreateWindowRequest = 1;
+constexpr unsigned char ChangeWindowAttributesRequest = 2;
 constexpr unsigned char DestroyWindowRequest = 4;
 constexpr unsigned char DestroySubwindowsRequest = 5;
 constexpr unsigned char ReparentWindowRequest = 7;
@@ -58,6 +59,10 @@ constexpr unsigned char MapSubwindowsRequest = 9;
 constexpr unsigned char UnmapWindowRequest = 10;
 constexpr unsigned char UnmapSubwindowsRequest = 11;
 constexpr unsigned char CirculateWindowRequest = 13;
+// The requests that set and delete a window's property: the root's naming of the window
+// manager's own window, and a window's asking not to be focused.
+constexpr unsigned char ChangePropertyRequest = 18;
+constexpr unsigned char DeletePropertyRequest = 19;
 // A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
 // record where the reading fell among the changes of the layout.
 constexpr unsigned char GetInputFocusRequest = 43;
@@ -320,6 +325,9 @@ public:
         // A window manager that started before the record may hold the focus on its own window
         // already (one that focuses no window as it maps): keys typed into it reach no program.
         WmWindow = ManagerWindow();
+        CheckAtom = XInternAtom(Control, "_NET_SUPPORTING_WM_CHECK", False);
+        UserTimeAtom = XInternAtom(Control, "_NET_WM_USER_TIME", False);
+        UserTimeWindowAtom = XInternAtom(Control, "_NET_WM_USER_TIME_WINDOW", False);
         // A connection of its own is told of every change of the windows on the root, in the
         // record among the keys (the record leaves out what it sends the connection that made it).
         if (Notices) {
@@ -1323,6 +1331,10 @@ private:
             }
             Frames.erase(G);
             Unmanaged.erase(G);
+            TakesNoFocus.erase(G);
+            ShownUnfocused.erase(G);
+            UserTimeWindows.erase(G);
+            AskedShown.erase(G);
             Awaited.erase(G);
             if (G == WmWindow)
                 WmWindow = None;
@@ -1354,6 +1366,9 @@ private:
         else if (const auto In = Children.find(W); In != Children.end())
             Which.assign(In->second.begin(), In->second.end());
         for (const unsigned long C : Which) {
+            // Hidden, a window is awaited no more (also one made a popup since it was shown).
+            if (!Map)
+                Awaited.erase(C);
             if (!Managed(C))
                 continue;
             // A window made before the record started: taken as changing.
@@ -1361,12 +1376,20 @@ private:
             if (Known != Shown.end() && Known->second == Map)
                 continue;
             if (Map) {
+                // One that asked not to be focused: the manager gives it nothing.
+                if (AsksNoFocus(C))
+                    continue;
                 Awaited.insert(C);
             } else {
-                Awaited.erase(C);
+                // Only the window holding the focus (or one inside it, or its frame with the
+                // focus) leaves the manager a focus to hand on.
+                const auto Up = Parents.find(C);
+                if (!HoldsFocus(C, false) &&
+                    !(Up != Parents.end() && Frames.count(Up->second) && Focus == Up->second))
+                    continue;
                 Hiding = true;
             }
-            ManagerActed = false;
+            Reached = ManagerActed = false;
         }
     }
 
@@ -1376,6 +1399,53 @@ private:
     {
         if (HandingOn() && Client != OurBase && ManagersClient(Client))
             ManagerActed = true;
+    }
+
+    // Whether W asked the window manager not to focus it: it takes no focus (its hints say so),
+    // or is to be shown without it (its time of last use, or that of the window holding it, is 0).
+    bool AsksNoFocus(unsigned long W) const
+    {
+        if (TakesNoFocus.count(W) || ShownUnfocused.count(W))
+            return true;
+        const auto Time = UserTimeWindows.find(W);
+        return Time != UserTimeWindows.end() && ShownUnfocused.count(Time->second);
+    }
+
+    // A property of a window set or deleted (request P of Bytes): the root naming the window
+    // manager's own window, and a window of ours asking not to be focused. Only a value set whole
+    // counts; one added to or cut short is taken as none.
+    void PropertyChanged(const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        const unsigned long W = Card32(P + 4, Swapped), Property = Card32(P + 8, Swapped);
+        const bool Set = P[0] == ChangePropertyRequest;
+        if (Set && P[1] != PropModeReplace)
+            return;
+        std::vector<std::uint32_t> Value;
+        if (Set && Bytes >= 24 && P[16] == 32) {
+            const std::size_t Count = std::min<std::size_t>(Card32(P + 20, Swapped), (Bytes - 24) / 4);
+            for (std::size_t I = 0; I < Count && I < 2; ++I)
+                Value.push_back(Card32(P + 24 + 4 * I, Swapped));
+        }
+        if (W == Root && Property == CheckAtom) {
+            WmWindow = Value.empty() ? None : Value[0];
+            return;
+        }
+        if (!Mine(W))
+            return;
+        const auto Mark = [&](std::set<unsigned long>& In, bool On) {
+            if (On)
+                In.insert(W);
+            else
+                In.erase(W);
+        };
+        if (Property == XA_WM_HINTS)
+            Mark(TakesNoFocus, Value.size() >= 2 && (Value[0] & InputHint) && Value[1] == 0);
+        else if (Property == UserTimeAtom)
+            Mark(ShownUnfocused, Value.size() >= 1 && Value[0] == 0);
+        else if (Property == UserTimeWindowAtom && !Value.empty())
+            UserTimeWindows[W] = Value[0];
+        else if (Property == UserTimeWindowAtom)
+            UserTimeWindows.erase(W);
     }
 
     // Whether the window manager is handing the focus on between our windows: a window of ours
@@ -1389,7 +1459,7 @@ private:
     {
         Awaited.clear();
         Hiding = false;
-        ManagerActed = false;
+        Reached = ManagerActed = false;
     }
 
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
@@ -1439,6 +1509,7 @@ private:
         bool Left;
         std::set<unsigned long> Awaited;
         bool Hiding;
+        bool Reached;
         bool ManagerActed;
     };
 
@@ -1455,6 +1526,7 @@ private:
         Left = S.Left;
         Awaited = S.Awaited;
         Hiding = S.Hiding;
+        Reached = S.Reached;
         ManagerActed = S.ManagerActed;
     }
 
@@ -1635,7 +1707,34 @@ private:
     {
         if (!Client || !OurMask)
             return false;
-        return (WmWindow && ClientOf(WmWindow) == Client) || Framers.count(Client) != 0;
+        return (WmWindow && ClientOf(WmWindow) == Client) ||
+               (Framers.count(Client) && !Embedders.count(Client));
+    }
+
+    // Client shows the window W: the program's asking marks it as asked; another program showing
+    // a window of ours the program never asked to show, inside a window of its own, holds it
+    // there as an embedder does (a panel's tray, showing an icon as its program asks it to): that
+    // program is no window manager, and its window no frame. (A window manager shows the
+    // program's windows as the program asks it to.)
+    void Embedding(unsigned long Client, unsigned long W)
+    {
+        if (Client == OurBase) {
+            if (Mine(W))
+                AskedShown.insert(W);
+            return;
+        }
+        // One made before the record started may have been asked to show before; one shown
+        // already (a window manager starting anew frames and shows the windows it finds), or
+        // shown by the manager the root names, is no embedder's.
+        const auto Was = Shown.find(W);
+        if (!Mine(W) || AskedShown.count(W) || Was == Shown.end() || Was->second ||
+            (WmWindow && ClientOf(WmWindow) == Client))
+            return;
+        const auto Up = Parents.find(W);
+        if (Up == Parents.end() || Up->second == Root || ClientOf(Up->second) != Client)
+            return;
+        Embedders.insert(Client);
+        Frames.erase(Up->second);
     }
 
     // Whether W is the window manager's: a frame, its own window, or another of their client's
@@ -2532,18 +2631,20 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base, Minor,    Focus,   FocusTime, FocusSet, FocusRevert, Reverted,
-                          LastOurs,  Orphaned, GivenUp, Left,      Awaited,  Hiding,      ManagerActed};
+        Undo = FocusState{D.id_base, Minor,   Focus, FocusTime, FocusSet, FocusRevert, Reverted,    LastOurs,
+                          Orphaned,  GivenUp, Left,  Awaited,   Hiding,   Reached,     ManagerActed};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
         // The window manager hands the focus on between our windows until it has given it where
         // the keys go next. The program's own request, or any other program's but the manager's
-        // (an embedder is none), places the focus itself, whatever it moves; so does the manager
-        // keeping it on the window of ours that has it.
+        // (an embedder is none), places the focus itself, whatever it moves. So does the manager
+        // keeping it on the window of ours that has it before it did anything of the change (it
+        // leaves the focus there), or once a window it handed the focus on to has had it; between
+        // (framing the window, moving the focus), it is on its way (a slow manager's moves).
         const bool ByManager = D.id_base != OurBase && ManagersClient(D.id_base);
         const bool WasHanding = HandingOn();
-        if (!ByManager || (W == Focus && Mine(W)))
+        if (!ByManager || (W == Focus && Mine(W) && (Reached || !ManagerActed)))
             HandedOn();
         else
             ManagerActed = true;
@@ -2589,7 +2690,8 @@ private:
         // The focus on a window of ours the manager was to show: handed on. On another program's
         // window, the keys go there.
         if (Mine(W)) {
-            Awaited.erase(W);
+            if (Awaited.erase(W) || Hiding)
+                Reached = true;
             Hiding = false;
         } else if (!OnPointer && !Nobodys(W)) {
             HandedOn();
@@ -2841,10 +2943,11 @@ private:
             bool ByGrab = false;
             const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
-            // A key typed into the window of ours that has the focus once the window manager did its
-            // part of a change (a person working in the window the focus was left on): the manager
-            // has handed on what it was to.
-            if (K.To == Went::Ours && !ByGrab && Mine(Focus) && ManagerActed)
+            // A key typed into the window of ours that has the focus once a window the manager
+            // handed the focus on to has had it (a person working on in the window the focus was
+            // left on): the manager has handed on what it was to. Before, the manager may still be
+            // on its way (slow on a busy desktop), and the keys typed through its moves are ours.
+            if (K.To == Went::Ours && !ByGrab && Mine(Focus) && Reached)
                 HandedOn();
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
@@ -2890,22 +2993,36 @@ private:
                 Notify = true;
             if (Hold)
                 HoldServer();
-        } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
+        } else if (D.category == XRecordFromClient &&
+                   (P[0] == CreateWindowRequest || P[0] == ChangeWindowAttributesRequest) && Bytes >= 12) {
+            const bool Create = P[0] == CreateWindowRequest;
             const unsigned long W = Card32(P + 4, D.client_swapped);
-            Parented(W, Card32(P + 8, D.client_swapped));
-            Shown[W] = false;
-            // Made to be passed over by the window manager (a popup): its value, of those the
-            // mask names in the order of their bits.
-            if (Bytes >= 32) {
-                const std::uint32_t Mask = Card32(P + 28, D.client_swapped);
-                const std::size_t At =
-                    32 + 4 * std::size_t(__builtin_popcount(unsigned(Mask & (CWOverrideRedirect - 1))));
-                if ((Mask & CWOverrideRedirect) && At + 4 <= Bytes && Card32(P + At, D.client_swapped) & 1)
-                    Unmanaged.insert(W);
+            if (Create) {
+                Parented(W, Card32(P + 8, D.client_swapped));
+                Shown[W] = false;
             }
+            // Made to be passed over by the window manager (a popup), or no longer: its value, of
+            // those the mask names in the order of their bits.
+            const std::size_t Values = Create ? 32 : 12;
+            if (Bytes >= Values) {
+                const std::uint32_t Mask = Card32(P + Values - 4, D.client_swapped);
+                const std::size_t At =
+                    Values + 4 * std::size_t(__builtin_popcount(unsigned(Mask & (CWOverrideRedirect - 1))));
+                if ((Mask & CWOverrideRedirect) && At + 4 <= Bytes) {
+                    if (Card32(P + At, D.client_swapped) & 1)
+                        Unmanaged.insert(W);
+                    else
+                        Unmanaged.erase(W);
+                }
+            }
+        } else if (D.category == XRecordFromClient &&
+                   (P[0] == ChangePropertyRequest || P[0] == DeletePropertyRequest) && Bytes >= 12) {
+            PropertyChanged(P, Bytes, D.client_swapped);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
+            if (P[0] == MapWindowRequest)
+                Embedding(D.id_base, W);
             NoteManagerActed(D.id_base);
             OursChanging(D, W, P[0] == MapSubwindowsRequest, true);
             ShownAs(W, P[0] == MapSubwindowsRequest, true);
@@ -2941,7 +3058,7 @@ private:
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
                 Parented(W, Parent);
                 // Put into a window of another program's: the window manager's frame.
-                if (Parent != Root &&
+                if (Parent != Root && !Embedders.count(ClientOf(Parent)) &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
                 if (Parent != Root && Mine(W) && !Mine(Parent) && ClientOf(Parent))
@@ -3293,12 +3410,24 @@ private:
     std::optional<FocusState> Undo; // before the last focus request, while it may fail
     // The window manager handing the focus on between our windows: the windows of ours shown
     // that have not had the focus yet, whether one hidden or destroyed left it to give the focus to
-    // another of ours, and whether the manager has done anything since.
+    // another of ours, whether a window it handed the focus on to has had it since, and whether the
+    // manager has done anything since.
     std::set<unsigned long> Awaited;
     bool Hiding = false;
+    bool Reached = false;
     bool ManagerActed = false;
     // Windows the window manager passes over (made so): popups.
     std::set<unsigned long> Unmanaged;
+    // Windows that asked the window manager not to focus them (they take no focus, or are to be
+    // shown without it), and the windows that hold a window's time of its last use.
+    std::set<unsigned long> TakesNoFocus, ShownUnfocused;
+    std::map<unsigned long, unsigned long> UserTimeWindows;
+    // The clients that showed a window of ours the program never asked to show, inside a window
+    // of theirs: embedders (a panel's tray), never window managers.
+    std::set<unsigned long> Embedders;
+    // Windows of ours the program asked to show.
+    std::set<unsigned long> AskedShown;
+    Atom CheckAtom = None, UserTimeAtom = None, UserTimeWindowAtom = None;
     // The clients that put windows of ours into frames of theirs: window managers.
     std::set<unsigned long> Framers;
     std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
@@ -3497,7 +3626,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
         {SetModifierMappingRequest, SetModifierMappingRequest},
         {SetInputFocusRequest, GetInputFocusRequest},
-        {CreateWindowRequest, CreateWindowRequest},
+        {CreateWindowRequest, ChangeWindowAttributesRequest},
+        {ChangePropertyRequest, DeletePropertyRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
         {ReparentWindowRequest, CirculateWindowRequest},
     };

@@ -13,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -660,24 +661,28 @@ enum class By { Program, Manager, Other, Panel };
 // last on a program's window of ours are the program's, unless a person took the focus off ours
 // (another program's request, or the window manager's while it hands nothing on between our
 // windows). The manager hands the focus on from the moment the program shows a window (until the
-// focus reaches it) or hides or destroys one (until the focus reaches one of ours), and stops
-// once the program or any other program but the manager places the focus, the manager keeps it
-// on the window of ours that has it or gives it to another program's window, or a key reaches
-// the focused window of ours after the manager did its part.
+// focus reaches it) or hides or destroys the one with the focus (until the focus reaches one of
+// ours), and stops once the program or any other program but the manager places the focus, the
+// manager gives it to another program's window, keeps it on the window of ours that has it before
+// doing anything of the change, or, once a window it handed the focus on to has had it, keeps it
+// there or a key reaches that window.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
     bool Shown[Count] = {};
+    // Windows that asked not to be focused, and windows made popups after they were made (which
+    // the manager passes over).
+    bool NoFocus[Count] = {}, Passed[Count] = {};
     bool LastOurs = false, Left = false;
     std::set<int> Awaited;
-    bool Hiding = false, Acted = false;
+    bool Hiding = false, Reached = false, Acted = false;
 
     bool Handing() const { return Hiding || !Awaited.empty(); }
     void HandedOn()
     {
         Awaited.clear();
         Hiding = false;
-        Acted = false;
+        Reached = Acted = false;
     }
     static bool Nobodys(const Target& T)
     {
@@ -688,7 +693,7 @@ struct Model {
     {
         const bool ByManager = Who == By::Manager;
         const bool WasHanding = Handing();
-        if (!ByManager || (T == Focus && T.Kind == On::Ours))
+        if (!ByManager || (T == Focus && T.Kind == On::Ours && (Reached || !Acted)))
             HandedOn();
         else
             Acted = true;
@@ -709,7 +714,8 @@ struct Model {
             LastOurs = true;
         }
         if (T.Kind == On::Ours) {
-            Awaited.erase(T.I);
+            if (Awaited.erase(T.I) || Hiding)
+                Reached = true;
             Hiding = false;
         } else if (!Nobodys(T)) {
             HandedOn();
@@ -720,19 +726,26 @@ struct Model {
         if (Shown[I])
             return;
         Shown[I] = true;
+        if (Passed[I] || NoFocus[I])
+            return;
         Awaited.insert(I);
-        Acted = false;
+        Reached = Acted = false;
     }
-    // Hidden or destroyed: the focus on it reverts to its frame.
+    // Hidden or destroyed: the focus on it reverts to its frame. Only with the focus on it (or
+    // on its frame) is there a focus to hand on.
     void Hide(int I)
     {
         if (!Shown[I])
             return;
         Shown[I] = false;
         Awaited.erase(I);
-        Hiding = true;
-        Acted = false;
-        if (Focus.Kind == On::Ours && Focus.I == I)
+        if ((Focus.Kind != On::Ours && Focus.Kind != On::Frame) || Focus.I != I)
+            return;
+        if (!Passed[I]) {
+            Hiding = true;
+            Reached = Acted = false;
+        }
+        if (Focus.Kind == On::Ours)
             Focus = Target{On::Frame, I};
     }
     // The manager shows, hides, moves or destroys a window.
@@ -745,7 +758,7 @@ struct Model {
     {
         switch (Focus.Kind) {
         case On::Ours:
-            if (Acted)
+            if (Reached)
                 HandedOn();
             return Dest::Ours;
         case On::Other:
@@ -786,10 +799,15 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
     XSync(Other.get(), False);
     const Window Tray = Shown(Panel.get(), Root);
     XSelectInput(Panel.get(), Tray, KeyPressMask);
+    // The tray holds another program's icon and the program's own.
     const Window Item = XCreateSimpleWindow(Icon.get(), Root, 0, 0, 16, 16, 0, 0, 0);
     XSync(Icon.get(), False);
-    XReparentWindow(Panel.get(), Item, Tray, 0, 0);
-    XMapWindow(Panel.get(), Item);
+    const Window OurItem = XCreateSimpleWindow(Program, Root, 0, 0, 16, 16, 0, 0, 0);
+    XSync(Program, False);
+    for (const Window In : {Item, OurItem}) {
+        XReparentWindow(Panel.get(), In, Tray, 0, 0);
+        XMapWindow(Panel.get(), In);
+    }
     XSync(Panel.get(), False);
     // A popup of the program's, which the manager passes over.
     XSetWindowAttributes Passed{};
@@ -852,9 +870,18 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         SCOPED_TRACE("seed " + std::to_string(Seed + Run));
         const auto Pick = [&](int N) { return int(Random() % unsigned(N)); };
         Model M;
-        // Every window of ours hidden, the focus on another program's window.
-        for (int I = 0; I < Model::Count; ++I)
+        // Every window of ours hidden, one the manager focuses, the focus on another program's
+        // window.
+        for (int I = 0; I < Model::Count; ++I) {
             XUnmapWindow(Program, Wins[I]);
+            XWMHints Hints{};
+            Hints.flags = InputHint;
+            Hints.input = True;
+            XSetWMHints(Program, Wins[I], &Hints);
+            XSetWindowAttributes A{};
+            A.override_redirect = False;
+            XChangeWindowAttributes(Program, Wins[I], CWOverrideRedirect, &A);
+        }
         XUnmapWindow(Program, Popup);
         XSync(Program, False);
         XSetInputFocus(Manager, Theirs, RevertToNone, CurrentTime);
@@ -907,6 +934,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 M.Hide(I);
                 Make(I);
                 M.ManagerWorked();
+                M.NoFocus[I] = M.Passed[I] = false;
                 Did = "program destroys " + std::to_string(I);
             } else if (Roll < 58) {
                 // Windows the manager never sees: a popup, a window inside one of ours.
@@ -917,11 +945,29 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                     XUnmapWindow(Program, W);
                 XSync(Program, False);
                 Did = "program shows or hides a popup or inner window";
-            } else if (Roll < 60) {
+            } else if (Roll < 59) {
                 XMapWindow(Manager, Frames[I]);
                 XSync(Manager, False);
                 M.ManagerWorked();
                 Did = "manager maps frame " + std::to_string(I);
+            } else if (Roll < 60) {
+                // The program asks the manager not to focus a window (or to again), or makes it a
+                // popup (or no longer one).
+                const int How = Pick(4);
+                if (How < 2) {
+                    XWMHints Hints{};
+                    Hints.flags = InputHint;
+                    Hints.input = How == 0 ? False : True;
+                    XSetWMHints(Program, Wins[I], &Hints);
+                    M.NoFocus[I] = How == 0;
+                } else {
+                    XSetWindowAttributes A{};
+                    A.override_redirect = How == 2 ? True : False;
+                    XChangeWindowAttributes(Program, Wins[I], CWOverrideRedirect, &A);
+                    M.Passed[I] = How == 2;
+                }
+                XSync(Program, False);
+                Did = "program sets window " + std::to_string(I) + " kind " + std::to_string(How);
             } else if (Roll < 82) {
                 // The manager's focus.
                 // While it hands on, seldom another program's window, and now and then the window
@@ -997,6 +1043,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         XDestroyWindow(Manager, Frames[I]);
     }
     XDestroyWindow(Program, Popup);
+    XDestroyWindow(Program, OurItem);
     XDestroyWindow(Manager, Own);
     XSync(Program, False);
     XSync(Manager, False);

@@ -437,9 +437,11 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 
 // The focus taken off the program's window in the window manager's frame to no window (none, the
 // root, the pointer's root, or the frame) while the program shows and hides nothing, as a person
-// moves it (another desktop chosen): a key typed then reached no window and is nobody's. The same
-// move right after the program showed, hid or destroyed a window of its own is the manager
-// handing the focus on between the program's windows, and so is the program giving the focus up
+// moves it (another desktop chosen): a key typed then reached no window and is nobody's, also
+// right after the program hid or destroyed a window of its own without the focus (the focus stays
+// where it was: the manager has nothing to hand on). The same move right after the program showed
+// a window is the manager handing the focus on between the program's windows, and so is the
+// program giving the focus up
 // itself, or the manager hiding the window or moving it into another frame: the key is the
 // program's stray. Once the program's window has the focus again, the key typed into it comes
 // alone.
@@ -523,8 +525,9 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
             W.Move(Program, Manager, O.get(), Frame, Ours);
             XSync(O.get(), False);
             XSync(Manager, False);
-            // Only the manager hands the focus on; another program's move is a person's.
-            const bool Strays = (B != Before::Nothing || W.HandsOn) && !ByOther;
+            // Only the manager hands the focus on, and only to a window shown (the one hidden or
+            // destroyed had no focus to hand on); another program's move is a person's.
+            const bool Strays = (B == Before::Shown || W.HandsOn) && !ByOther;
             EXPECT_EQ(TypedAndRecorded(),
                       (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
             XMapWindow(Manager, Frame);
