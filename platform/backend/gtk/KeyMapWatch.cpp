@@ -1387,7 +1387,7 @@ private:
                 if (!HoldsFocus(C, false) &&
                     !(Up != Parents.end() && Frames.count(Up->second) && Focus == Up->second))
                     continue;
-                Hiding = true;
+                Owed = true;
             }
             Reached = ManagerActed = false;
         }
@@ -1427,7 +1427,10 @@ private:
                 Value.push_back(Card32(P + 24 + 4 * I, Swapped));
         }
         if (W == Root && Property == CheckAtom) {
+            const unsigned long Was = WmWindow ? ClientOf(WmWindow) : 0;
             WmWindow = Value.empty() ? None : Value[0];
+            if (!WmWindow || ClientOf(WmWindow) != Was)
+                Starting = WmWindow ? ClientOf(WmWindow) : 0;
             return;
         }
         if (!Mine(W))
@@ -1449,16 +1452,17 @@ private:
     }
 
     // Whether the window manager is handing the focus on between our windows: a window of ours
-    // it was shown has not had the focus yet, or one it saw hidden or destroyed left it to give
-    // the focus to another of ours, and nothing since ended it.
-    bool HandingOn() const { return Hiding || !Awaited.empty(); }
+    // it was shown has not had the focus yet, or one it saw hidden or destroyed (or a manager
+    // starting anew, which took the focus off ours) is to give the focus to another of ours, and
+    // nothing since ended it.
+    bool HandingOn() const { return Owed || !Awaited.empty(); }
 
     // The focus has gone where the keys go next (or a person or program placed it): the window
     // manager has nothing more to hand on.
     void HandedOn()
     {
         Awaited.clear();
-        Hiding = false;
+        Owed = false;
         Reached = ManagerActed = false;
     }
 
@@ -1508,9 +1512,10 @@ private:
         unsigned long GivenUp;
         bool Left;
         std::set<unsigned long> Awaited;
-        bool Hiding;
+        bool Owed;
         bool Reached;
         bool ManagerActed;
+        unsigned long Starting;
     };
 
     void Restore(const FocusState& S)
@@ -1525,9 +1530,10 @@ private:
         GivenUp = S.GivenUp;
         Left = S.Left;
         Awaited = S.Awaited;
-        Hiding = S.Hiding;
+        Owed = S.Owed;
         Reached = S.Reached;
         ManagerActed = S.ManagerActed;
+        Starting = S.Starting;
     }
 
     // What the server recorded, copied off the record's connection as it comes: that connection is
@@ -2631,8 +2637,9 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base, Minor,   Focus, FocusTime, FocusSet, FocusRevert, Reverted,    LastOurs,
-                          Orphaned,  GivenUp, Left,  Awaited,   Hiding,   Reached,     ManagerActed};
+        Undo =
+            FocusState{D.id_base, Minor,   Focus, FocusTime, FocusSet, FocusRevert, Reverted,     LastOurs,
+                       Orphaned,  GivenUp, Left,  Awaited,   Owed,     Reached,     ManagerActed, Starting};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
@@ -2644,6 +2651,9 @@ private:
         // (framing the window, moving the focus), it is on its way (a slow manager's moves).
         const bool ByManager = D.id_base != OurBase && ManagersClient(D.id_base);
         const bool WasHanding = HandingOn();
+        // A manager starting anew takes the focus off our windows (to its own window, or to none)
+        // to give it back once it has framed them: no person's move.
+        const bool Starts = ByManager && D.id_base == Starting;
         if (!ByManager || (W == Focus && Mine(W) && (Reached || !ManagerActed)))
             HandedOn();
         else
@@ -2676,9 +2686,11 @@ private:
         // desktop, or giving the focus to the desktop's background) while the window manager hands
         // nothing on: the keys typed now go nowhere, as for any program. While it hands the focus
         // on between our windows, they are ours.
-        if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W)))
-            Left = !(ByManager && WasHanding);
-        else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
+        if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W))) {
+            Left = !(ByManager && (WasHanding || Starts));
+            if (Starts)
+                Owed = true;
+        } else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
             Left = false;
         // Given from elsewhere to the frame around a window of ours (as a window manager does
         // before it focuses the window itself, a person coming back to the program): the keys
@@ -2690,12 +2702,15 @@ private:
         // The focus on a window of ours the manager was to show: handed on. On another program's
         // window, the keys go there.
         if (Mine(W)) {
-            if (Awaited.erase(W) || Hiding)
+            if (Awaited.erase(W) || Owed)
                 Reached = true;
-            Hiding = false;
+            Owed = false;
         } else if (!OnPointer && !Nobodys(W)) {
             HandedOn();
         }
+        // A manager that has given the focus to a window (ours or another program's) has started.
+        if (ByManager && D.id_base == Starting && !OnPointer && !Nobodys(W))
+            Starting = 0;
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
@@ -2729,6 +2744,8 @@ private:
             Framers.erase(D.id_base);
             if (ClientOf(WmWindow) == D.id_base)
                 WmWindow = None;
+            if (Starting == D.id_base)
+                Starting = 0;
             if (OurMask) {
                 std::vector<unsigned long> Gone;
                 for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
@@ -3413,7 +3430,11 @@ private:
     // another of ours, whether a window it handed the focus on to has had it since, and whether the
     // manager has done anything since.
     std::set<unsigned long> Awaited;
-    bool Hiding = false;
+    bool Owed = false; // the focus is to come back to a window of ours
+    // A window manager that named itself on the root in place of the one before (or of none) and
+    // has given no window the focus yet: starting (a restart, as after its settings changed), it
+    // takes the focus off our windows before it frames them anew and gives it back.
+    unsigned long Starting = 0;
     bool Reached = false;
     bool ManagerActed = false;
     // Windows the window manager passes over (made so): popups.

@@ -19,11 +19,13 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -642,8 +644,9 @@ const char* Named(Dest D)
 }
 
 // What has the focus: none, the manager's own window, a frame or a window of the program's (I:
-// which), another program's window, a panel's tray.
-enum class On { Nothing, Manager, Frame, Ours, Other, Tray };
+// which), another program's window, a panel's tray; the root, following the pointer (set so, or
+// reverted there from a window of ours taken off it), with no window under the pointer.
+enum class On { Nothing, Manager, Frame, Ours, Other, Tray, Pointer, Root };
 
 struct Target {
     On Kind;
@@ -665,7 +668,8 @@ enum class By { Program, Manager, Other, Panel };
 // ours), and stops once the program or any other program but the manager places the focus, the
 // manager gives it to another program's window, keeps it on the window of ours that has it before
 // doing anything of the change, or, once a window it handed the focus on to has had it, keeps it
-// there or a key reaches that window.
+// there or a key reaches that window. A manager starting anew (restarted) hands the focus on from
+// the moment it takes it off ours until it reaches one of ours: it frames our windows first.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
@@ -676,6 +680,8 @@ struct Model {
     bool LastOurs = false, Left = false;
     std::set<int> Awaited;
     bool Hiding = false, Reached = false, Acted = false;
+    // The manager named itself anew and has given no window the focus yet.
+    bool Starting = false;
 
     bool Handing() const { return Hiding || !Awaited.empty(); }
     void HandedOn()
@@ -686,13 +692,15 @@ struct Model {
     }
     static bool Nobodys(const Target& T)
     {
-        return T.Kind == On::Nothing || T.Kind == On::Manager || T.Kind == On::Frame;
+        return T.Kind == On::Nothing || T.Kind == On::Manager || T.Kind == On::Frame ||
+               T.Kind == On::Pointer || T.Kind == On::Root;
     }
 
     void Focused(By Who, const Target& T)
     {
         const bool ByManager = Who == By::Manager;
         const bool WasHanding = Handing();
+        const bool Starts = ByManager && Starting;
         if (!ByManager || (T == Focus && T.Kind == On::Ours && (Reached || !Acted)))
             HandedOn();
         else
@@ -705,9 +713,11 @@ struct Model {
             LastOurs = true;
         else if (!Nobodys(T))
             LastOurs = false;
-        if (Who != By::Program && Was.Kind == On::Ours && Nobodys(T))
-            Left = !(ByManager && WasHanding);
-        else if (Who == By::Program || !Nobodys(T))
+        if (Who != By::Program && Was.Kind == On::Ours && Nobodys(T)) {
+            Left = !(ByManager && (WasHanding || Starts));
+            if (Starts)
+                Hiding = true;
+        } else if (Who == By::Program || !Nobodys(T))
             Left = false;
         if (Who != By::Program && Was.Kind != On::Ours && T.Kind == On::Frame) {
             Left = false;
@@ -720,6 +730,8 @@ struct Model {
         } else if (!Nobodys(T)) {
             HandedOn();
         }
+        if (ByManager && !Nobodys(T))
+            Starting = false;
     }
     void Show(int I)
     {
@@ -747,6 +759,20 @@ struct Model {
         }
         if (Focus.Kind == On::Ours)
             Focus = Target{On::Frame, I};
+    }
+    // The manager puts window I into a frame, or takes it out (shown, it is hidden and shown
+    // again meanwhile): the focus on it reverts to the window it was in (the root, or the frame).
+    void Reframed(int I, bool Into)
+    {
+        ManagerWorked();
+        if (Focus.Kind == On::Ours && Focus.I == I && Shown[I])
+            Focus = Into ? Target{On::Root} : Target{On::Frame, I};
+    }
+    // The manager ends: its windows go, and the focus on one of them reverts to none.
+    void ManagerEnded()
+    {
+        if (Focus.Kind == On::Frame || Focus.Kind == On::Manager)
+            Focus = Target{On::Nothing};
     }
     // The manager shows, hides, moves or destroys a window.
     void ManagerWorked()
@@ -788,12 +814,18 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
     Conn Other(uitest::OpenDisplay(), XCloseDisplay), Panel(uitest::OpenDisplay(), XCloseDisplay),
         Icon(uitest::OpenDisplay(), XCloseDisplay);
     ASSERT_TRUE(Other && Panel && Icon);
-    // The window manager names its own window.
-    const Atom Check = XInternAtom(Manager, "_NET_SUPPORTING_WM_CHECK", False);
-    const Window Own = Shown(Manager, Root);
-    XChangeProperty(Manager, Root, Check, XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&Own), 1);
-    XSync(Manager, False);
+    // The window manager, on a connection of its own (it ends as it restarts), names its own window.
+    Conn Wm(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Wm);
+    const Atom Check = XInternAtom(Wm.get(), "_NET_SUPPORTING_WM_CHECK", False);
+    const auto NamesItself = [&] {
+        const Window W = Shown(Wm.get(), Root);
+        XChangeProperty(Wm.get(), Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&W), 1);
+        XSync(Wm.get(), False);
+        return W;
+    };
+    Window Own = NamesItself();
     const Window Theirs = Shown(Other.get(), Root);
     XSelectInput(Other.get(), Theirs, KeyPressMask);
     XSync(Other.get(), False);
@@ -822,11 +854,11 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         XSelectInput(Program, Wins[I], KeyPressMask);
         Inner[I] = XCreateSimpleWindow(Program, Wins[I], 0, 0, 10, 10, 0, 0, 0);
         XSync(Program, False);
-        XReparentWindow(Manager, Wins[I], Frames[I], 0, 0);
-        XSync(Manager, False);
+        XReparentWindow(Wm.get(), Wins[I], Frames[I], 0, 0);
+        XSync(Wm.get(), False);
     };
     for (int I = 0; I < Model::Count; ++I) {
-        Frames[I] = Shown(Manager, Root);
+        Frames[I] = Shown(Wm.get(), Root);
         Make(I);
     }
     // The key presses X was given; those of the program's are read as the program reads them,
@@ -860,6 +892,10 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             return Theirs;
         case On::Tray:
             return Tray;
+        case On::Pointer:
+            return Window(PointerRoot);
+        case On::Root:
+            return Root;
         default:
             return Window(None);
         }
@@ -884,8 +920,8 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
         }
         XUnmapWindow(Program, Popup);
         XSync(Program, False);
-        XSetInputFocus(Manager, Theirs, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        XSetInputFocus(Wm.get(), Theirs, RevertToNone, CurrentTime);
+        XSync(Wm.get(), False);
         TypedAndRecorded();
         Drain(Program);
         Drain(Other.get());
@@ -946,8 +982,8 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 XSync(Program, False);
                 Did = "program shows or hides a popup or inner window";
             } else if (Roll < 59) {
-                XMapWindow(Manager, Frames[I]);
-                XSync(Manager, False);
+                XMapWindow(Wm.get(), Frames[I]);
+                XSync(Wm.get(), False);
                 M.ManagerWorked();
                 Did = "manager maps frame " + std::to_string(I);
             } else if (Roll < 60) {
@@ -982,9 +1018,9 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                                              : Target{On::Ours, I};
                 if (T.Kind == On::Ours && !M.Shown[I])
                     return false;
-                XSetInputFocus(Manager, WindowOf(T), T.Kind == On::Ours ? RevertToParent : RevertToNone,
+                XSetInputFocus(Wm.get(), WindowOf(T), T.Kind == On::Ours ? RevertToParent : RevertToNone,
                                CurrentTime);
-                XSync(Manager, False);
+                XSync(Wm.get(), False);
                 M.Focused(By::Manager, T);
                 Did = "manager focuses " + std::to_string(int(T.Kind)) + "/" + std::to_string(T.I);
             } else if (Roll < 91) {
@@ -1013,8 +1049,92 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             Trail += "\n  " + Did;
             return true;
         };
+        // The window manager restarts, keys typed between its moves: it takes our windows out of
+        // its frames (the focus on one reverts to its frame), may set the focus to follow the
+        // pointer, and ends (its frames go, and the focus on one); the program may focus a window of
+        // its own meanwhile. The new one names itself, may take the focus to its own window, frames
+        // every window of ours anew (the focus on one reverts to the root) and gives the focus to
+        // one that shows, or to none of them.
+        const auto Restart = [&] {
+            const auto Now = [&] {
+                if (Pick(2))
+                    Act(0, 0, true);
+            };
+            std::vector<int> Order(Model::Count);
+            std::iota(Order.begin(), Order.end(), 0);
+            std::shuffle(Order.begin(), Order.end(), Random);
+            for (const int I : Order) {
+                XReparentWindow(Wm.get(), Wins[I], Root, 0, 0);
+                XSync(Wm.get(), False);
+                M.Reframed(I, false);
+                Now();
+            }
+            if (Pick(2)) {
+                XSetInputFocus(Wm.get(), PointerRoot, RevertToNone, CurrentTime);
+                XSync(Wm.get(), False);
+                M.Focused(By::Manager, Target{On::Pointer});
+                Now();
+            }
+            const Window Gone = Own;
+            Wm.reset(uitest::OpenDisplay());
+            // On once the server has taken the old manager's end (its windows gone).
+            xcb_connection_t* C = XGetXCBConnection(Program);
+            if (!Wm || !Eventually([&] {
+                    xcb_generic_error_t* E = nullptr;
+                    std::free(xcb_get_window_attributes_reply(
+                        C, xcb_get_window_attributes(C, xcb_window_t(Gone)), &E));
+                    const bool Ended = E != nullptr;
+                    std::free(E);
+                    return Ended;
+                }))
+                return false;
+            M.ManagerEnded();
+            Trail += "\n  manager ends";
+            Now();
+            if (const int I = Pick(Model::Count); Pick(2) && M.Shown[I]) {
+                XSetInputFocus(Program, Wins[I], RevertToParent, CurrentTime);
+                XSync(Program, False);
+                M.Focused(By::Program, Target{On::Ours, I});
+                Trail += "\n  program focuses " + std::to_string(I);
+                Now();
+            }
+            Own = NamesItself();
+            M.Starting = true;
+            Trail += "\n  manager starts";
+            Now();
+            if (Pick(3)) {
+                XSetInputFocus(Wm.get(), Own, RevertToNone, CurrentTime);
+                XSync(Wm.get(), False);
+                M.Focused(By::Manager, Target{On::Manager});
+                Trail += "\n  manager focuses its own window";
+                Now();
+            }
+            std::shuffle(Order.begin(), Order.end(), Random);
+            for (const int I : Order) {
+                Frames[I] = Shown(Wm.get(), Root);
+                M.ManagerWorked();
+                XReparentWindow(Wm.get(), Wins[I], Frames[I], 0, 0);
+                XSync(Wm.get(), False);
+                M.Reframed(I, true);
+                Trail += "\n  manager frames " + std::to_string(I);
+                Now();
+            }
+            if (const int I = Pick(Model::Count); Pick(5) && M.Shown[I]) {
+                XSetInputFocus(Wm.get(), Wins[I], RevertToParent, CurrentTime);
+                XSync(Wm.get(), False);
+                M.Focused(By::Manager, Target{On::Ours, I});
+                Trail += "\n  manager focuses " + std::to_string(I);
+                Now();
+            }
+            return true;
+        };
         for (unsigned Step = 0; Step < Steps && !HasFatalFailure(); ++Step) {
             const int I = Pick(Model::Count);
+            if (Pick(30) == 0) {
+                Trail += "\n  manager restarts:";
+                ASSERT_TRUE(Restart());
+                continue;
+            }
             if (Pick(5) >= 2) {
                 Act(Pick(100), I, false);
                 continue;
@@ -1037,16 +1157,16 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             }
         }
     }
-    XDeleteProperty(Manager, Root, Check);
+    XDeleteProperty(Wm.get(), Root, Check);
     for (int I = 0; I < Model::Count; ++I) {
         XDestroyWindow(Program, Wins[I]);
-        XDestroyWindow(Manager, Frames[I]);
+        XDestroyWindow(Wm.get(), Frames[I]);
     }
     XDestroyWindow(Program, Popup);
     XDestroyWindow(Program, OurItem);
-    XDestroyWindow(Manager, Own);
+    XDestroyWindow(Wm.get(), Own);
     XSync(Program, False);
-    XSync(Manager, False);
+    XSync(Wm.get(), False);
 }
 
 } // namespace
