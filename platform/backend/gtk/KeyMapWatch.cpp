@@ -2780,6 +2780,13 @@ private:
             }
             return;
         }
+        if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
+            // A person's click: what the window manager does next answers it, whatever it had to
+            // hand on (a window it framed and never gave the focus is no longer waited for).
+            std::lock_guard<std::mutex> Lock(Mutex);
+            HandedOn();
+            return;
+        }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
             (P[0] & 0x7f) <= CirculateNotify) {
             // A change of the windows on the root as the server told this connection of it.
@@ -3674,7 +3681,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // And the end of every program (its windows go with it).
         Ranges[0]->client_died = True;
         Ranges[0]->device_events.first = KeyPress;
-        Ranges[0]->device_events.last = KeyRelease;
+        // And the clicks, which end the window manager's handing on of the focus.
+        Ranges[0]->device_events.last = ButtonPress;
         // The errors that refuse a focus request: a window gone, one not on the screen, a bad
         // value.
         Ranges[0]->errors.first = BadValue;

@@ -533,4 +533,55 @@ TEST_F(KeyHandOverEdge, AKeyTypedIntoTheMainWindowBetweenTheManagersMovesEndsNoH
     }
 }
 
+// The program shows a dialog, and the window manager frames it but never gives it the focus (one
+// set to focus no new window): the focus stays on the main window. Once the person clicks (on the
+// dialog, or on the desktop's background), what the manager does next answers the click, not the
+// dialog: a desktop switch then leaves the key typed there to nobody. Before the click, the key
+// typed into no window is the program's (a slow manager may yet focus the dialog).
+TEST_F(KeyHandOverEdge, APersonsClickEndsAHandOverTheManagerNeverFinishes)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, int> Cases[] = {{"a click on the dialog", 5},
+                                                 {"a click on the desktop's background", 900}};
+    for (const auto& [What, At] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        const Window Dialog = Plain();
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        // The manager moves the focus through none and back to the main window.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At, At);
+        XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
+        XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "nobody") << "a key typed on another desktop was taken";
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
 } // namespace

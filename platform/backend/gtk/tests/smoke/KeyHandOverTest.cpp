@@ -668,8 +668,9 @@ enum class By { Program, Manager, Other, Panel };
 // ours), and stops once the program or any other program but the manager places the focus, the
 // manager gives it to another program's window, keeps it on the window of ours that has it before
 // doing anything of the change, or, once a window it handed the focus on to has had it, keeps it
-// there or a key reaches that window. A manager starting anew (restarted) hands the focus on from
-// the moment it takes it off ours until it reaches one of ours: it frames our windows first.
+// there or a key reaches that window, or a person clicks. A manager starting anew (restarted)
+// hands the focus on from the moment it takes it off ours until it reaches one of ours: it frames
+// our windows first.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
@@ -1144,6 +1145,15 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             for (int Change = 0, Changes = 1 + Pick(2); Change < Changes; ++Change)
                 Act(Pick(4) ? 30 + Pick(25) : 55, Pick(Model::Count), true);
             for (int Move = 0, Moves = 1 + Pick(4); Move < Moves && !HasFatalFailure(); ++Move) {
+                // Now and then a person clicks the desktop's background: what the manager does
+                // next answers the click.
+                if (Pick(12) == 0) {
+                    XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
+                    XSync(Manager, False);
+                    M.HandedOn();
+                    Trail += "\n  a person clicks";
+                }
                 // Now and then the manager shows a frame, or the program, another program or the
                 // tray moves the focus in between.
                 const int Roll = Pick(10);
