@@ -2782,9 +2782,11 @@ private:
         }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
             // A person's click: what the window manager does next answers it, whatever it had to
-            // hand on (a window it framed and never gave the focus is no longer waited for).
+            // hand on (a window it framed and never gave the focus is no longer waited for), also
+            // as it starts.
             std::lock_guard<std::mutex> Lock(Mutex);
             HandedOn();
+            Starting = 0;
             return;
         }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&

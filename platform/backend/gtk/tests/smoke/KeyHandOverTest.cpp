@@ -1152,6 +1152,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                     XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
                     XSync(Manager, False);
                     M.HandedOn();
+                    M.Starting = false;
                     Trail += "\n  a person clicks";
                 }
                 // Now and then the manager shows a frame, or the program, another program or the
