@@ -317,6 +317,15 @@ public:
         (void)ColKey, (void)ARealRow, (void)Value, (void)Write;
         return false;
     }
+    // A row's own value of a column that the grid keeps apart while the cell shows another text
+    // (a sub-grouped column's emptied cell): the value of the cell of the column with key ColKey
+    // in real row ARealRow is written there from Text (an empty one: the grid keeps none for the
+    // cell from then on). False when the grid keeps no value for that cell now.
+    virtual bool WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text)
+    {
+        (void)ColKey, (void)ARealRow, (void)Text;
+        return false;
+    }
     // The text a change of the cell of the column with key ColKey in real row ARealRow takes back
     // to on undo, Shown being what the cell showed: the row's own value where the grid shows
     // another text there for a while (a sub-grouped column's emptied cell).

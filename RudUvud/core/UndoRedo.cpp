@@ -133,6 +133,7 @@ void TRudUvudUndoRedo::RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Int
     I->SetColKey(AColKey);
     I->SetValue(NewValue);
     I->SetOrigValue(OrigValue);
+    I->SetKept(true);
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -300,6 +301,8 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
         WriteStandIn(FGrid, I, Text, Event);
         return -1;
     }
+    if (I->Kept() && FGrid->WriteKeptValue(I->ColKey(), Real, Text))
+        return -1;
     const Integer Col = I->ColKey() >= 0 ? FGrid->UndoKeyCol(I->ColKey()) : I->Col();
     if (Col < 0) {
         // A column out of the grid for a while (grouped) keeps its cells: the change is made
@@ -336,6 +339,8 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
         WriteStandIn(G, I, Text, Event); // as in the linked grid
         return -1;
     }
+    if (I->Kept() && G->WriteKeptValue(I->ColKey(), Real, Text))
+        return -1;
     const Integer Col = G->UndoKeyCol(I->ColKey());
     if (Col < 0) {
         AnsiString Value = Text; // a column out of the grid for a while keeps its cells

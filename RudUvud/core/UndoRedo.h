@@ -113,6 +113,10 @@ public:
         FBlockRows = Rows;
         FMerged = Merged;
     }
+    // A value the grid keeps apart for the cell while it shows another text there (RegisterKeptChange):
+    // written where the grid keeps it while it does.
+    bool Kept() const { return FKept; }
+    void SetKept(bool Value) { FKept = Value; }
     // The look of the cell (its property record and graphic, as the grid writes them down; empty:
     // no record) before the change in OrigValue() and after it in Value(), instead of its text.
     bool Look() const { return FLook; }
@@ -169,6 +173,7 @@ private:
     bool FMerged = false;
     std::vector<Integer> FBlockColKeys, FBlockRowKeys;
     bool FLook = false;
+    bool FKept = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;
     std::vector<std::pair<Integer, Integer>> FOpenedRows, FOpenedCols;
@@ -206,7 +211,9 @@ public:
     void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
     // A change of a cell of AGrid in the column of key AColKey, which may be out of the grid for a
-    // while (grouped): undo and redo write it where that column keeps its cells.
+    // while (grouped), or whose value the grid keeps apart while the cell shows another text
+    // (sub-grouped): undo and redo write it where the grid keeps it while it does, else into the
+    // cell.
     void RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
     // AGrid merged (Merged) or split the block whose base cell is at real column ACol and real

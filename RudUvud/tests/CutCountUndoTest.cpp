@@ -35,8 +35,9 @@
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
 // end a file may be dropped and undone: the grid is as before, and larger counts bring back what
-// smaller ones cut before the drop; and rows grouped by a column may be cleared and the clear
-// undone: once ungrouped the grid holds every cell it held, the grouped column's too.
+// smaller ones cut before the drop; and rows grouped by a column (and sub-grouped by another,
+// or not) may be cleared and the clear undone (or undone, redone and undone again): once
+// ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -424,8 +425,9 @@ private:
             Fail("the file drop and its undo changed the grid's rows or columns\n");
     }
 
-    // Rows of the grid grouped by a column, cleared and the clear undone: once ungrouped, the grid
-    // holds every cell it held (the rows may stand in another order), the grouped column's too.
+    // Rows of the grid grouped by a column, and sub-grouped by another or not, cleared and the
+    // clear undone: once ungrouped, the grid holds every cell it held (the rows may stand in
+    // another order), the grouped and sub-grouped columns' too.
     void GroupedClearUndone()
     {
         Model = Read(G, Draws.Looks, Plain);
@@ -436,6 +438,14 @@ private:
         G->Group(Col);
         if (G->GroupColumn() < 0)
             return;
+        // Sub-grouped too, by another column: the clear takes the values the sub-group keeps.
+        const Integer Sub = Pick(2) == 0 ? 1 + Pick(G->ColCount() - 1) : -1;
+        if (Sub > 0) {
+            G->SubGroup(Sub);
+            Log << "sub-grouped by display column " << Sub << ", ";
+        }
+        // The clear undone, or undone, redone and undone again.
+        const bool Again = Pick(2) == 0;
         std::vector<Integer> Data; // display rows of the grid's own rows
         for (Integer D = 1; D < G->RowCount(); ++D)
             if (Rows.count(std::string(G->Cells(0, D))))
@@ -454,8 +464,16 @@ private:
             G->ClearRows(Row, 1);
         else if (Row >= 0)
             G->ClearNormalRows(Row, 1);
-        if (U->Items()->Count() > Items)
+        if (U->Items()->Count() > Items) {
             U->Undo();
+            if (Again) {
+                Log << "redone and undone again, ";
+                U->Redo();
+                U->Undo();
+            }
+        }
+        if (Sub > 0)
+            G->SubUnGroup(Sub);
         G->UnGroup();
         Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, false);
     }
@@ -1297,6 +1315,83 @@ TEST(CutCountUndo, RedoOfAPasteOverACutColumnGivesBackTheLooksOfItsHiddenRows)
     EXPECT_EQ(Seen(), Back) << "after undo and redo again";
     G->Free();
     U->Free();
+    Form->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Rows cleared while grouped and sub-grouped, and the clear undone (or undone, redone and undone
+// again): once the sub-group and the group are taken away, every row holds its own values again,
+// the sub-grouped column's (kept by the sub-group while it stood) too.
+TEST(CutCountUndo, UndoneClearGivesBackTheValuesASubGroupKeeps)
+{
+    enum TWay { ByRows, ByNormalRows, ByNormalCells };
+    struct TCase {
+        const char* Name;
+        TWay Way;
+        bool Again;
+    } Cases[] = {
+        {"ClearRows", ByRows, false},
+        {"ClearNormalRows", ByNormalRows, false},
+        {"ClearNormalCells", ByNormalCells, false},
+        {"ClearRows, undone, redone, undone", ByRows, true},
+        {"ClearNormalCells, undone, redone, undone", ByNormalCells, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 8, [](Integer C, Integer R) {
+            return C == 0   ? "row" + std::to_string(R)
+                   : C == 1 ? "g" + std::to_string(R / 4)
+                   : C == 2 ? "s" + std::to_string(R / 2)
+                            : "x" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        // Every row's texts, by the row's name.
+        auto Rows = [&] {
+            std::multiset<std::string> S;
+            for (Integer R = 0; R < G->RowCount(); ++R) {
+                std::string Row;
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    Row += std::string(G->Cells(C, R)) + "|";
+                S.insert(Row);
+            }
+            return S;
+        };
+        const auto Before = Rows();
+        G->Group(1);
+        const Integer Sub = 2; // the column of the texts "x..." now
+        G->SubGroup(Sub);
+        ASSERT_FALSE(G->SubGroupColumns().empty());
+        Integer Row = -1; // the display row of row5
+        for (Integer D = 0; D < G->RowCount() && Row < 0; ++D)
+            if (G->Cells(0, D) == "row5")
+                Row = D;
+        ASSERT_GE(Row, 0);
+        ASSERT_EQ(G->Cells(Sub, Row), "") << "the sub-group keeps the row's value";
+        const Integer Items = U->Items()->Count();
+        if (K.Way == ByRows)
+            G->ClearRows(Row, 1);
+        else if (K.Way == ByNormalRows)
+            G->ClearNormalRows(Row, 1);
+        else
+            G->ClearNormalCells();
+        ASSERT_GT(U->Items()->Count(), Items) << "the clear is a step";
+        U->Undo();
+        if (K.Again) {
+            U->Redo();
+            U->Undo();
+        }
+        G->SubUnGroup(Sub);
+        G->UnGroup();
+        EXPECT_EQ(Rows(), Before);
+        G->Free();
+        U->Free();
+    }
     Form->Free();
 }
 
