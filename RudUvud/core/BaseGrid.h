@@ -371,6 +371,13 @@ public:
     {
         (void)ACol, (void)ARealRow, (void)Look;
     }
+    // And reads it into Look, written down as RegisterLook takes it; false where the grid cannot
+    // (the base grid keeps no looks).
+    virtual bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look)
+    {
+        (void)ACol, (void)ARealRow, (void)Look;
+        return false;
+    }
     // Rows (display row and key each, ascending) and columns (display column and key each,
     // ascending) a paste or a drop opened: removed again, found by their keys, or, with Open,
     // opened again at their display rows and columns with their keys; the fixed columns and rows

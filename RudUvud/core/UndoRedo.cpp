@@ -460,6 +460,11 @@ void TRudUvudUndoRedo::PlaceImage(TUndoRedoItem* I, const TUndoGridImage& Image)
 
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
+    // A change undone before and not redone since has nothing left to take back: an undo that
+    // reaches it again leaves the cells to what other steps wrote there in between.
+    if (I->Undone())
+        return -1;
+    I->SetUndone(true);
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
             G->UndoOpened(I->OpenedRows(), I->OpenedCols(), false, I->OpenedFixed());
@@ -484,8 +489,40 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
     return WriteItem(I, I->OrigValue(), OnUndo);
 }
 
+// The text the item's cell holds now, found as WriteItem finds it; false where the item names no
+// cell of a grid now (its row or column removed or set aside, its grid freed).
+bool TRudUvudUndoRedo::ReadItem(TUndoRedoItem* I, AnsiString& Text)
+{
+    if (IsSequenceMarker(I))
+        return false;
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return false;
+    const Integer Real = I->OtherGrid() || I->RowKey() >= 0 ? G->UndoKeyRow(I->RowKey()) : I->Row();
+    if (Real < 0)
+        return false;
+    const Integer Col = I->OtherGrid() || I->ColKey() >= 0 ? G->UndoKeyCol(I->ColKey()) : I->Col();
+    if (Col < 0)
+        return I->ColKey() >= 0 && G->KeptCell(I->ColKey(), Real, Text, false);
+    const AnsiString Shown = G->GetRealRowCell(Col, Real);
+    Text = I->ColKey() >= 0 ? G->UndoOwnText(I->ColKey(), Real, Shown) : Shown;
+    return true;
+}
+
 Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
+    I->SetUndone(false);
+    // Done again over the cell as it is now (other steps may have written it since the change was
+    // undone): its next undo gives back what the cell holds before the redo.
+    if (I->Look()) {
+        Integer Col = -1, Real = -1;
+        AnsiString Now;
+        if (TBaseGrid* G = CellNow(I, Col, Real); G && G->UndoReadCellLook(Col, Real, Now))
+            I->SetLook(Now, I->Value());
+    } else if (!I->Opened() && !I->Image() && !I->RemovedRow() && !I->Block() && !I->Kept()) {
+        if (AnsiString Now; ReadItem(I, Now))
+            I->SetOrigValue(Now);
+    }
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
             G->UndoOpened(I->OpenedRows(), I->OpenedCols(), true, I->OpenedFixed());

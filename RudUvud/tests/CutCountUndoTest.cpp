@@ -16,10 +16,16 @@
 //   after the count grew, the rows (columns) stand in the order they had;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
 //   hidden ones included, and their texts into a cut row or column, to come back with it (a cell
-//   kept there keeps its look); a cell whose row or column was removed is left as it is.
+//   kept there keeps its look); a cell whose row or column was removed is left as it is. Steps
+//   undone stay in the list behind newer ones: an undo that reaches such a step again changes
+//   nothing (the cells may hold what other steps wrote in between), and a redo after it does it
+//   again over the cells as they are then, which its next undo gives back.
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
-// the first (default 1), to run again the sequence a failure names.
+// the first (default 1), to run again the sequence a failure names. A run of its own draws undo
+// that reaches steps again among the steps (an undo, a paste over the last paste's place, two
+// undos, two redos and an undo in a row); GRID_CUT_COUNT_REWIND_CASES sets its number (default
+// 40).
 //
 // A second run adds the cells' looks (colours, font colours, read-only flags) to what each cell
 // holds, and steps that change them as a user does: pastes and cuts that carry the formats,
@@ -273,11 +279,16 @@ struct TStep {
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
     bool Hidden = false;
+    // Undone, and not redone since: an undo that reaches it again changes nothing.
+    bool Undone = false;
 };
 
 // What a sequence draws besides the counts, hiding, rows and columns, pastes and cuts of texts.
 struct TDraws {
     bool Looks = false; // looks and merged blocks in the cells, formats carried, clears, drags
+    // Undo that reaches steps again: a step undone, a paste over the last paste's place, undone
+    // in turn, the step before undone again, both redone and the paste undone.
+    bool Rewinds = false;
 };
 
 class CutCountModel {
@@ -778,8 +789,13 @@ private:
                 G->MoveColumn(Col, To);
             }
             break;
-        case 13: // undo
         case 14:
+            if (Draws.Rewinds) {
+                Rewind();
+                return;
+            }
+            [[fallthrough]];
+        case 13: // undo
             if (U->CanUndo()) {
                 Log << "undo; ";
                 UndoRedo(true);
@@ -800,6 +816,7 @@ private:
                 T += R + 1 < H ? "\n" : "";
             }
             Log << "paste of " << W << " x " << H << " at " << Col << "," << Row << "; ";
+            LastPaste = {Col, Row};
             Clipboard()->SetAsText(T);
             G->SetSelection(TGridRect{Col, Row, Col, Row});
             G->PasteSelectionFromClipboard();
@@ -923,6 +940,40 @@ private:
         Check(Want, HiddenRows, HiddenCols, Reshaped);
     }
 
+    // Undo, a paste of new texts over the last paste's place (recorded behind the step undone),
+    // undo of it and of the step before it again, both redone, and undo: each as the model has it.
+    void Rewind()
+    {
+        if (!U->CanUndo())
+            return;
+        Log << "undo; ";
+        UndoRedo(true);
+        const Integer Col = std::min<Integer>(LastPaste.first, G->ColCount() - 1),
+                      Row = std::min<Integer>(LastPaste.second, G->RowCount() - 1);
+        if (!Found.empty() || Col < 1 || Row < 1)
+            return;
+        Model = Read(G, Draws.Looks, Plain);
+        Names();
+        ItemsBefore = U->Items()->Count();
+        const Integer W = 1 + Pick(2);
+        Log << "paste of " << W << " x 1 at " << Col << "," << Row << "; ";
+        std::string T;
+        for (Integer C = 0; C < W; ++C)
+            T += (C ? "\t" : "") + Text();
+        Clipboard()->SetAsText(T);
+        G->SetSelection(TGridRect{Col, Row, Col, Row});
+        G->PasteSelectionFromClipboard();
+        Record();
+        for (const bool Back : {true, true, false, false, true}) {
+            if (!Found.empty() || !(Back ? U->CanUndo() : U->CanRedo()))
+                return;
+            Model = Read(G, Draws.Looks, Plain);
+            Names();
+            Log << (Back ? "undo; " : "redo; ");
+            UndoRedo(Back);
+        }
+    }
+
     std::vector<std::string> ToNames(const std::vector<Integer>& Displ) const
     {
         std::vector<std::string> N;
@@ -974,8 +1025,7 @@ private:
             Level = After;
             return;
         }
-        // The cells the step wrote, also those it left as they were: undo writes each one back
-        // (again, when the step is reached by undo after it was undone and a newer one followed).
+        // The cells the step wrote, also those it left as they were: undo writes each one back.
         for (Integer I = Before; I < After; ++I) {
             const TUndoRedoItem* X = U->Items()->Items(I);
             if (X->SequenceStart() || X->SequenceStop())
@@ -1004,8 +1054,8 @@ private:
 
     void UndoRedo(bool Back)
     {
-        const TStep* S = nullptr;
-        for (const TStep& X : Steps)
+        TStep* S = nullptr;
+        for (TStep& X : Steps)
             if ((Back ? X.LevelAfter : X.LevelBefore) == Level)
                 S = &X;
         if (!S) {
@@ -1023,7 +1073,20 @@ private:
         if (U->Level() != Level)
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
+        if (Back && S->Undone) {
+            Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
+            return;
+        }
+        S->Undone = Back;
         TCells Want = Draws.Looks ? Unmarked(Model.Cells) : Model.Cells;
+        // Redo does the step again over the cells as they are now (other steps may have written
+        // them since it was undone): its undo gives back what they held before the redo.
+        if (!Back)
+            for (const auto& [K, V] : S->After)
+                if (Live(K)) {
+                    const auto It = Want.find(K);
+                    S->Before[K] = It == Want.end() ? std::string() : It->second;
+                }
         // A cell kept with a cut row or column takes the step's text; it keeps its look and block.
         auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
             std::string Now = WithoutLook(V);
@@ -1084,6 +1147,7 @@ private:
     Integer Level = 0, ItemsBefore = 0;
     unsigned Changes = 0; // the program's changes of rows and columns so far
     int NextText = 0, NextRow = 0, NextCol = 0;
+    std::pair<Integer, Integer> LastPaste{1, 1}; // display column and row
     std::ostringstream Log;
     std::string Found;
 };
@@ -1101,6 +1165,32 @@ TEST(CutCountUndo, EveryCellStaysWithItsRowAndColumnThroughCountsHidingAndUndo)
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
         CutCountModel M(G, U, Seed);
+        if (const std::string Found = M.Run(40); !Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Found;
+            ++Failed;
+        }
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+// Undo that reaches steps again, between other steps, and redo after it: each undo gives back what
+// the cells held before the step was last done, and an undo that reaches a step undone before
+// leaves the cells as they are.
+TEST(CutCountUndo, UndoReachingStepsAgainKeepsWhatOtherStepsWrote)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_REWIND_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    TForm* Form = gridtest::NewForm();
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Size(Seed);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4 + static_cast<Integer>(Size() % 3),
+                                                   6 + static_cast<Integer>(Size() % 5));
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        CutCountModel M(G, U, Seed, TDraws{false, true});
         if (const std::string Found = M.Run(40); !Found.empty()) {
             ADD_FAILURE() << "seed " << Seed << ": " << Found;
             ++Failed;
