@@ -317,6 +317,15 @@ public:
         (void)ColKey, (void)ARealRow, (void)Value, (void)Write;
         return false;
     }
+    // A row's own value of a column that the grid keeps apart while the cell shows another text
+    // (a sub-grouped column's emptied cell): the value of the cell of the column with key ColKey
+    // in real row ARealRow is written there from Text (an empty one: the grid keeps none for the
+    // cell from then on). False when the grid keeps no value for that cell now.
+    virtual bool WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text)
+    {
+        (void)ColKey, (void)ARealRow, (void)Text;
+        return false;
+    }
     // The text a change of the cell of the column with key ColKey in real row ARealRow takes back
     // to on undo, Shown being what the cell showed: the row's own value where the grid shows
     // another text there for a while (a sub-grouped column's emptied cell).
@@ -361,6 +370,13 @@ public:
     virtual void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look)
     {
         (void)ACol, (void)ARealRow, (void)Look;
+    }
+    // And reads it into Look, written down as RegisterLook takes it; false where the grid cannot
+    // (the base grid keeps no looks).
+    virtual bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look)
+    {
+        (void)ACol, (void)ARealRow, (void)Look;
+        return false;
     }
     // Rows (display row and key each, ascending) and columns (display column and key each,
     // ascending) a paste or a drop opened: removed again, found by their keys, or, with Open,

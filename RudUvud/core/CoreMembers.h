@@ -618,9 +618,14 @@ void ProbePlatform();
 void HookOwnerForm();
 void UnhookOwnerForm();
 void GridResize(TObject* Sender);
-// Shared with the owner form's resize handler, which outlives the grid: cleared when the
-// grid goes, so the form's handler chain skips this grid from then on.
-std::shared_ptr<TDidAririzEvar*> FResizeLink;
+// The handler the form called before this grid hooked its resize (the form's own, or the next
+// grid's link), as it stands now.
+TNotifyEvent ResizeHandlerBelow() const;
+// This grid's link in the owner form's resize handler chain (see GridCreate.cpp), which
+// outlives the grid: the grid takes its link out of the chain when it goes.
+struct TFormResizeHook;
+struct TFormResizeCall;
+std::shared_ptr<TFormResizeHook> FResizeHook;
 
 std::unique_ptr<TSearchFooter> FSearchFooter;
 std::unique_ptr<TFloatingFooter> FFloatingFooter;

@@ -76,7 +76,6 @@ struct TGridCoreState {
     bool IsComCtl6 = false;
     // Owner form's resize chaining.
     bool FormResizeHooked = false;
-    TNotifyEvent SavedFormResize;
     Integer FormWidth = 0;
     Integer FormHeight = 0;
     TGridCoord SavedTopLeft{1, 1};

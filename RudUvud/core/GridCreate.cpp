@@ -263,36 +263,84 @@ void TDidAririzEvar::ProbePlatform()
 
 // ---- Owner form's resize ------------------------------------------------------------------------
 
+// Every grid on a form hooks the form's OnResize: the form calls the newest grid's link, each
+// link calls its grid, and each grid the handler below it (the next grid's link, at the bottom
+// the form's own handler). A grid that goes takes its link out of the chain, so that grids made
+// and freed on a form leave neither a call into a freed grid nor a longer chain behind.
+struct TDidAririzEvar::TFormResizeHook {
+    TDidAririzEvar* Grid = nullptr; // null once the grid has gone
+    TNotifyEvent Below;             // the handler under this link
+    // The link hooked over this one (whose Below calls this one) and the link Below calls, when
+    // they are grids' links.
+    std::weak_ptr<TFormResizeHook> Above, Under;
+};
+
+struct TDidAririzEvar::TFormResizeCall {
+    std::shared_ptr<TFormResizeHook> Hook;
+    void operator()(TObject* Sender) const
+    {
+        // Held while it runs: a handler below may free a grid, which changes the chain.
+        const std::shared_ptr<TFormResizeHook> H = Hook;
+        if (H->Grid) {
+            H->Grid->GridResize(Sender);
+        } else if (H->Below) {
+            const TNotifyEvent Below = H->Below;
+            Below(Sender);
+        }
+    }
+};
+
 void TDidAririzEvar::HookOwnerForm()
 {
     auto* Form = dynamic_cast<TCustomForm*>(Owner());
     if (!Form)
         return;
-    // The form's handler chain holds the previous handler and a link that the grid clears when it
-    // goes; grids destroyed in any order then never leave the form calling into a freed grid.
-    FResizeLink = std::make_shared<TDidAririzEvar*>(this);
+    auto Hook = std::make_shared<TFormResizeHook>();
+    Hook->Grid = this;
+    Hook->Below = Form->OnResize;
+    if (const auto* Top = Form->OnResize.target<TFormResizeCall>()) {
+        Hook->Under = Top->Hook;
+        Top->Hook->Above = Hook;
+    }
+    FResizeHook = Hook;
     FCore.FormResizeHooked = true;
-    FCore.SavedFormResize = Form->OnResize;
     FCore.FormWidth = Form->Width();
     FCore.FormHeight = Form->Height();
-    std::weak_ptr<TDidAririzEvar*> Link = FResizeLink;
-    TNotifyEvent Previous = Form->OnResize;
-    // A living grid calls the form's own handler itself (GridResize); after it has gone the
-    // handler runs alone.
-    Form->OnResize = [Link, Previous](TObject* Sender) {
-        if (auto L = Link.lock(); L && *L)
-            (*L)->GridResize(Sender);
-        else if (Previous)
-            Previous(Sender);
-    };
+    Form->OnResize = TFormResizeCall{Hook};
+}
+
+TNotifyEvent TDidAririzEvar::ResizeHandlerBelow() const
+{
+    return FResizeHook ? FResizeHook->Below : TNotifyEvent();
 }
 
 void TDidAririzEvar::UnhookOwnerForm()
 {
-    if (FResizeLink)
-        *FResizeLink = nullptr;
-    FResizeLink.reset();
     FCore.FormResizeHooked = false;
+    const std::shared_ptr<TFormResizeHook> Hook = std::move(FResizeHook);
+    if (!Hook)
+        return;
+    Hook->Grid = nullptr;
+    const auto Above = Hook->Above.lock();
+    const auto Under = Hook->Under.lock();
+    if (Above) {
+        // A newer grid's link calls what this one called.
+        Above->Below = Hook->Below;
+        Above->Under = Hook->Under;
+        if (Under)
+            Under->Above = Above;
+        return;
+    }
+    // The newest link: the form calls what it called, unless the program set another handler
+    // since (the link then stays, passing the call on). A form being freed drops the chain.
+    auto* Form = dynamic_cast<TCustomForm*>(Owner());
+    if (!Form || Form->ComponentState().Contains(csDestroying))
+        return;
+    if (const auto* Top = Form->OnResize.target<TFormResizeCall>(); Top && Top->Hook == Hook) {
+        if (Under)
+            Under->Above.reset();
+        Form->OnResize = Hook->Below;
+    }
 }
 
 // ---- Destruction ------------------------------------------------------------------------------------

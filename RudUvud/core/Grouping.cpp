@@ -385,6 +385,30 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
     Invalidate();
 }
 
+bool TDidAririzEvar::WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text)
+{
+    // A row of a sub-group of the column whose cell is empty: the sub-group keeps the row's value
+    // there (the newest of the column's that had the row when it was made).
+    if (FNodes.SubGroups.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return false;
+    const Integer Key = GroupRowKey(ARealRow);
+    if (const Integer RC = FCore.Rows.ColOfKey(ColKey); RC >= 0 && !OwnCell(RC, ARealRow).empty())
+        return false;
+    for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K) {
+        if (K->ColKey != ColKey || !K->Before.count(Key))
+            continue;
+        if (!Text.empty()) {
+            K->Emptied[Key] = Text;
+            return true;
+        }
+        for (auto& Each : FNodes.SubGroups)
+            if (Each.ColKey == ColKey)
+                Each.Emptied.erase(Key);
+        return true;
+    }
+    return false;
+}
+
 AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown)
 {
     // A sub-group shows its column's value in the sub-header only: the row's cell is empty while
@@ -944,8 +968,13 @@ void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo
         if (TRudUvudUndoRedo* U = Value.empty() ? nullptr : ClearStep(true))
             U->RegisterKeptChange(this, FNodes.GroupColKey, R, Value, AnsiString());
         Value.clear();
+        // So are the values sub-groups keep for the row.
         for (auto& K : FNodes.SubGroups)
-            K.Emptied.erase(Key);
+            if (const auto It = K.Emptied.find(Key); It != K.Emptied.end()) {
+                if (TRudUvudUndoRedo* U = It->second.empty() ? nullptr : ClearStep(true))
+                    U->RegisterKeptChange(this, K.ColKey, R, It->second, AnsiString());
+                K.Emptied.erase(It);
+            }
     }
 }
 

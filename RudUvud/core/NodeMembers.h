@@ -223,6 +223,7 @@ void TellBeforeGrouping(const TRect& R);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;
+bool WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text) override;
 AnsiString UndoOwnText(Integer ColKey, Integer ARealRow, const AnsiString& Shown) override;
 AnsiString UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own) override;
 TUndoStandIn* UndoStandIn(Integer ColKey, Integer RowKey) override;

@@ -133,6 +133,7 @@ void TRudUvudUndoRedo::RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Int
     I->SetColKey(AColKey);
     I->SetValue(NewValue);
     I->SetOrigValue(OrigValue);
+    I->SetKept(true);
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -300,6 +301,8 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
         WriteStandIn(FGrid, I, Text, Event);
         return -1;
     }
+    if (I->Kept() && FGrid->WriteKeptValue(I->ColKey(), Real, Text))
+        return -1;
     const Integer Col = I->ColKey() >= 0 ? FGrid->UndoKeyCol(I->ColKey()) : I->Col();
     if (Col < 0) {
         // A column out of the grid for a while (grouped) keeps its cells: the change is made
@@ -336,6 +339,8 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
         WriteStandIn(G, I, Text, Event); // as in the linked grid
         return -1;
     }
+    if (I->Kept() && G->WriteKeptValue(I->ColKey(), Real, Text))
+        return -1;
     const Integer Col = G->UndoKeyCol(I->ColKey());
     if (Col < 0) {
         AnsiString Value = Text; // a column out of the grid for a while keeps its cells
@@ -455,6 +460,11 @@ void TRudUvudUndoRedo::PlaceImage(TUndoRedoItem* I, const TUndoGridImage& Image)
 
 Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
 {
+    // A change undone before and not redone since has nothing left to take back: an undo that
+    // reaches it again leaves the cells to what other steps wrote there in between.
+    if (I->Undone())
+        return -1;
+    I->SetUndone(true);
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
             G->UndoOpened(I->OpenedRows(), I->OpenedCols(), false, I->OpenedFixed());
@@ -479,8 +489,40 @@ Integer TRudUvudUndoRedo::UndoItem(TUndoRedoItem* I)
     return WriteItem(I, I->OrigValue(), OnUndo);
 }
 
+// The text the item's cell holds now, found as WriteItem finds it; false where the item names no
+// cell of a grid now (its row or column removed or set aside, its grid freed).
+bool TRudUvudUndoRedo::ReadItem(TUndoRedoItem* I, AnsiString& Text)
+{
+    if (IsSequenceMarker(I))
+        return false;
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return false;
+    const Integer Real = I->OtherGrid() || I->RowKey() >= 0 ? G->UndoKeyRow(I->RowKey()) : I->Row();
+    if (Real < 0)
+        return false;
+    const Integer Col = I->OtherGrid() || I->ColKey() >= 0 ? G->UndoKeyCol(I->ColKey()) : I->Col();
+    if (Col < 0)
+        return I->ColKey() >= 0 && G->KeptCell(I->ColKey(), Real, Text, false);
+    const AnsiString Shown = G->GetRealRowCell(Col, Real);
+    Text = I->ColKey() >= 0 ? G->UndoOwnText(I->ColKey(), Real, Shown) : Shown;
+    return true;
+}
+
 Integer TRudUvudUndoRedo::RedoItem(TUndoRedoItem* I)
 {
+    I->SetUndone(false);
+    // Done again over the cell as it is now (other steps may have written it since the change was
+    // undone): its next undo gives back what the cell holds before the redo.
+    if (I->Look()) {
+        Integer Col = -1, Real = -1;
+        AnsiString Now;
+        if (TBaseGrid* G = CellNow(I, Col, Real); G && G->UndoReadCellLook(Col, Real, Now))
+            I->SetLook(Now, I->Value());
+    } else if (!I->Opened() && !I->Image() && !I->RemovedRow() && !I->Block() && !I->Kept()) {
+        if (AnsiString Now; ReadItem(I, Now))
+            I->SetOrigValue(Now);
+    }
     if (I->Opened()) {
         if (TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid)
             G->UndoOpened(I->OpenedRows(), I->OpenedCols(), true, I->OpenedFixed());

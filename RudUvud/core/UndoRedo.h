@@ -113,6 +113,13 @@ public:
         FBlockRows = Rows;
         FMerged = Merged;
     }
+    // A value the grid keeps apart for the cell while it shows another text there (RegisterKeptChange):
+    // written where the grid keeps it while it does.
+    bool Kept() const { return FKept; }
+    void SetKept(bool Value) { FKept = Value; }
+    // Undone, and not redone since: an undo that reaches the change again leaves it.
+    bool Undone() const { return FUndone; }
+    void SetUndone(bool Value) { FUndone = Value; }
     // The look of the cell (its property record and graphic, as the grid writes them down; empty:
     // no record) before the change in OrigValue() and after it in Value(), instead of its text.
     bool Look() const { return FLook; }
@@ -169,6 +176,8 @@ private:
     bool FMerged = false;
     std::vector<Integer> FBlockColKeys, FBlockRowKeys;
     bool FLook = false;
+    bool FKept = false;
+    bool FUndone = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;
     std::vector<std::pair<Integer, Integer>> FOpenedRows, FOpenedCols;
@@ -191,8 +200,10 @@ public:
 
     // Appends one change and makes every item done; the oldest item (a sequence's start marker
     // takes its whole sequence with it) goes first when MaxLevel is reached. Items that were
-    // undone stay in the list before the new one: they cannot be redone now, and an undo that
-    // reaches them restores their old texts again.
+    // undone stay in the list before the new one: they cannot be redone now; an undo that
+    // reaches them again changes nothing (what they changed is undone already, and the cells may
+    // hold other steps' texts since), and a redo after it does them again. A redo does a change
+    // over the cell as it is then: its next undo gives back what the cell held before the redo.
     virtual void RegisterChange(Integer ACol, Integer ARow, const AnsiString& OrigValue,
                                 const AnsiString& NewValue);
     // The same for a cell named by its real row, which may be hidden (a merged block's base in a
@@ -206,7 +217,9 @@ public:
     void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
     // A change of a cell of AGrid in the column of key AColKey, which may be out of the grid for a
-    // while (grouped): undo and redo write it where that column keeps its cells.
+    // while (grouped), or whose value the grid keeps apart while the cell shows another text
+    // (sub-grouped): undo and redo write it where the grid keeps it while it does, else into the
+    // cell.
     void RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
     // AGrid merged (Merged) or split the block whose base cell is at real column ACol and real
@@ -281,6 +294,7 @@ private:
     Integer UndoItem(TUndoRedoItem* I);
     Integer RedoItem(TUndoRedoItem* I);
     Integer WriteItem(TUndoRedoItem* I, const AnsiString& Text, const TRudUvudUndoRedoEvent& Event);
+    bool ReadItem(TUndoRedoItem* I, AnsiString& Text);
     void WriteStandIn(TBaseGrid* G, TUndoRedoItem* I, const AnsiString& Text,
                       const TRudUvudUndoRedoEvent& Event);
     void PlaceRemovedRow(TUndoRedoItem* I, bool Back);

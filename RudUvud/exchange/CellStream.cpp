@@ -1591,6 +1591,27 @@ void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiStri
     PutRowCells(Spare, std::move(Was));
 }
 
+bool TDidAririzEvar::UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look)
+{
+    if (ACol < 0 || ACol >= TotalColCount())
+        return false;
+    const Integer Shown = ShownRowOf(ARealRow);
+    if (Shown >= 0) {
+        Look = CellLook(TStoredCell{TRealCol(ACol), TDisplRow(Shown)});
+        return true;
+    }
+    // A cell of a hidden row is read where the row is kept, through a row past the grid's end as
+    // UndoCellLook writes it.
+    TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), false);
+    const Integer Spare = RowCount();
+    std::vector<TGridCell> Was = TakeRowCells(Spare);
+    CellStore().SetObject(ACol, Spare, Kept ? Kept->Object : nullptr);
+    Look = CellLook(TStoredCell{TRealCol(ACol), TDisplRow(Spare)});
+    CellStore().SetObject(ACol, Spare, nullptr);
+    PutRowCells(Spare, std::move(Was));
+    return true;
+}
+
 bool TDidAririzEvar::IsFarFixedCell(TDisplCell At)
 {
     const Integer ACol = At.Col.Value(), ARow = At.Row.Value();

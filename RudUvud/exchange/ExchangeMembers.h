@@ -249,6 +249,7 @@ void PutCellLook(TStoredCell At, const AnsiString& Look);
 // lent graphic the cell holds (its object stays the program's).
 void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
+bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look) override;
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.
 AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
 // The whole grid as its user has it, for a change of it as a whole that undo takes back: the

@@ -132,9 +132,9 @@ void TDidAririzEvar::GridResize(TObject* Sender)
         }
     }
     // 2. The form's own handler; what it raises stays there.
-    if (FCore.SavedFormResize) {
+    if (const TNotifyEvent Below = ResizeHandlerBelow()) {
         try {
-            FCore.SavedFormResize(Sender);
+            Below(Sender);
         } catch (const std::exception&) {
         }
     }

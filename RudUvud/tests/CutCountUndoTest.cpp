@@ -16,10 +16,16 @@
 //   after the count grew, the rows (columns) stand in the order they had;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
 //   hidden ones included, and their texts into a cut row or column, to come back with it (a cell
-//   kept there keeps its look); a cell whose row or column was removed is left as it is.
+//   kept there keeps its look); a cell whose row or column was removed is left as it is. Steps
+//   undone stay in the list behind newer ones: an undo that reaches such a step again changes
+//   nothing (the cells may hold what other steps wrote in between), and a redo after it does it
+//   again over the cells as they are then, which its next undo gives back.
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
-// the first (default 1), to run again the sequence a failure names.
+// the first (default 1), to run again the sequence a failure names. A run of its own draws undo
+// that reaches steps again among the steps (an undo, a paste over the last paste's place, two
+// undos, two redos and an undo in a row); GRID_CUT_COUNT_REWIND_CASES sets its number (default
+// 40).
 //
 // A second run adds the cells' looks (colours, font colours, read-only flags) to what each cell
 // holds, and steps that change them as a user does: pastes and cuts that carry the formats,
@@ -35,8 +41,9 @@
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
 // end a file may be dropped and undone: the grid is as before, and larger counts bring back what
-// smaller ones cut before the drop; and rows grouped by a column may be cleared and the clear
-// undone: once ungrouped the grid holds every cell it held, the grouped column's too.
+// smaller ones cut before the drop; and rows grouped by a column (and sub-grouped by another,
+// or not) may be cleared and the clear undone (or undone, redone and undone again): once
+// ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -272,11 +279,16 @@ struct TStep {
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
     bool Hidden = false;
+    // Undone, and not redone since: an undo that reaches it again changes nothing.
+    bool Undone = false;
 };
 
 // What a sequence draws besides the counts, hiding, rows and columns, pastes and cuts of texts.
 struct TDraws {
     bool Looks = false; // looks and merged blocks in the cells, formats carried, clears, drags
+    // Undo that reaches steps again: a step undone, a paste over the last paste's place, undone
+    // in turn, the step before undone again, both redone and the paste undone.
+    bool Rewinds = false;
 };
 
 class CutCountModel {
@@ -424,8 +436,9 @@ private:
             Fail("the file drop and its undo changed the grid's rows or columns\n");
     }
 
-    // Rows of the grid grouped by a column, cleared and the clear undone: once ungrouped, the grid
-    // holds every cell it held (the rows may stand in another order), the grouped column's too.
+    // Rows of the grid grouped by a column, and sub-grouped by another or not, cleared and the
+    // clear undone: once ungrouped, the grid holds every cell it held (the rows may stand in
+    // another order), the grouped and sub-grouped columns' too.
     void GroupedClearUndone()
     {
         Model = Read(G, Draws.Looks, Plain);
@@ -436,6 +449,14 @@ private:
         G->Group(Col);
         if (G->GroupColumn() < 0)
             return;
+        // Sub-grouped too, by another column: the clear takes the values the sub-group keeps.
+        const Integer Sub = Pick(2) == 0 ? 1 + Pick(G->ColCount() - 1) : -1;
+        if (Sub > 0) {
+            G->SubGroup(Sub);
+            Log << "sub-grouped by display column " << Sub << ", ";
+        }
+        // The clear undone, or undone, redone and undone again.
+        const bool Again = Pick(2) == 0;
         std::vector<Integer> Data; // display rows of the grid's own rows
         for (Integer D = 1; D < G->RowCount(); ++D)
             if (Rows.count(std::string(G->Cells(0, D))))
@@ -454,8 +475,16 @@ private:
             G->ClearRows(Row, 1);
         else if (Row >= 0)
             G->ClearNormalRows(Row, 1);
-        if (U->Items()->Count() > Items)
+        if (U->Items()->Count() > Items) {
             U->Undo();
+            if (Again) {
+                Log << "redone and undone again, ";
+                U->Redo();
+                U->Undo();
+            }
+        }
+        if (Sub > 0)
+            G->SubUnGroup(Sub);
         G->UnGroup();
         Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, false);
     }
@@ -760,8 +789,13 @@ private:
                 G->MoveColumn(Col, To);
             }
             break;
-        case 13: // undo
         case 14:
+            if (Draws.Rewinds) {
+                Rewind();
+                return;
+            }
+            [[fallthrough]];
+        case 13: // undo
             if (U->CanUndo()) {
                 Log << "undo; ";
                 UndoRedo(true);
@@ -782,6 +816,7 @@ private:
                 T += R + 1 < H ? "\n" : "";
             }
             Log << "paste of " << W << " x " << H << " at " << Col << "," << Row << "; ";
+            LastPaste = {Col, Row};
             Clipboard()->SetAsText(T);
             G->SetSelection(TGridRect{Col, Row, Col, Row});
             G->PasteSelectionFromClipboard();
@@ -905,6 +940,40 @@ private:
         Check(Want, HiddenRows, HiddenCols, Reshaped);
     }
 
+    // Undo, a paste of new texts over the last paste's place (recorded behind the step undone),
+    // undo of it and of the step before it again, both redone, and undo: each as the model has it.
+    void Rewind()
+    {
+        if (!U->CanUndo())
+            return;
+        Log << "undo; ";
+        UndoRedo(true);
+        const Integer Col = std::min<Integer>(LastPaste.first, G->ColCount() - 1),
+                      Row = std::min<Integer>(LastPaste.second, G->RowCount() - 1);
+        if (!Found.empty() || Col < 1 || Row < 1)
+            return;
+        Model = Read(G, Draws.Looks, Plain);
+        Names();
+        ItemsBefore = U->Items()->Count();
+        const Integer W = 1 + Pick(2);
+        Log << "paste of " << W << " x 1 at " << Col << "," << Row << "; ";
+        std::string T;
+        for (Integer C = 0; C < W; ++C)
+            T += (C ? "\t" : "") + Text();
+        Clipboard()->SetAsText(T);
+        G->SetSelection(TGridRect{Col, Row, Col, Row});
+        G->PasteSelectionFromClipboard();
+        Record();
+        for (const bool Back : {true, true, false, false, true}) {
+            if (!Found.empty() || !(Back ? U->CanUndo() : U->CanRedo()))
+                return;
+            Model = Read(G, Draws.Looks, Plain);
+            Names();
+            Log << (Back ? "undo; " : "redo; ");
+            UndoRedo(Back);
+        }
+    }
+
     std::vector<std::string> ToNames(const std::vector<Integer>& Displ) const
     {
         std::vector<std::string> N;
@@ -956,8 +1025,7 @@ private:
             Level = After;
             return;
         }
-        // The cells the step wrote, also those it left as they were: undo writes each one back
-        // (again, when the step is reached by undo after it was undone and a newer one followed).
+        // The cells the step wrote, also those it left as they were: undo writes each one back.
         for (Integer I = Before; I < After; ++I) {
             const TUndoRedoItem* X = U->Items()->Items(I);
             if (X->SequenceStart() || X->SequenceStop())
@@ -986,8 +1054,8 @@ private:
 
     void UndoRedo(bool Back)
     {
-        const TStep* S = nullptr;
-        for (const TStep& X : Steps)
+        TStep* S = nullptr;
+        for (TStep& X : Steps)
             if ((Back ? X.LevelAfter : X.LevelBefore) == Level)
                 S = &X;
         if (!S) {
@@ -1005,7 +1073,20 @@ private:
         if (U->Level() != Level)
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
+        if (Back && S->Undone) {
+            Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
+            return;
+        }
+        S->Undone = Back;
         TCells Want = Draws.Looks ? Unmarked(Model.Cells) : Model.Cells;
+        // Redo does the step again over the cells as they are now (other steps may have written
+        // them since it was undone): its undo gives back what they held before the redo.
+        if (!Back)
+            for (const auto& [K, V] : S->After)
+                if (Live(K)) {
+                    const auto It = Want.find(K);
+                    S->Before[K] = It == Want.end() ? std::string() : It->second;
+                }
         // A cell kept with a cut row or column takes the step's text; it keeps its look and block.
         auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
             std::string Now = WithoutLook(V);
@@ -1066,6 +1147,7 @@ private:
     Integer Level = 0, ItemsBefore = 0;
     unsigned Changes = 0; // the program's changes of rows and columns so far
     int NextText = 0, NextRow = 0, NextCol = 0;
+    std::pair<Integer, Integer> LastPaste{1, 1}; // display column and row
     std::ostringstream Log;
     std::string Found;
 };
@@ -1083,6 +1165,32 @@ TEST(CutCountUndo, EveryCellStaysWithItsRowAndColumnThroughCountsHidingAndUndo)
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
         CutCountModel M(G, U, Seed);
+        if (const std::string Found = M.Run(40); !Found.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Found;
+            ++Failed;
+        }
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+// Undo that reaches steps again, between other steps, and redo after it: each undo gives back what
+// the cells held before the step was last done, and an undo that reaches a step undone before
+// leaves the cells as they are.
+TEST(CutCountUndo, UndoReachingStepsAgainKeepsWhatOtherStepsWrote)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_REWIND_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    TForm* Form = gridtest::NewForm();
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Size(Seed);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 4 + static_cast<Integer>(Size() % 3),
+                                                   6 + static_cast<Integer>(Size() % 5));
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        CutCountModel M(G, U, Seed, TDraws{false, true});
         if (const std::string Found = M.Run(40); !Found.empty()) {
             ADD_FAILURE() << "seed " << Seed << ": " << Found;
             ++Failed;
@@ -1297,6 +1405,83 @@ TEST(CutCountUndo, RedoOfAPasteOverACutColumnGivesBackTheLooksOfItsHiddenRows)
     EXPECT_EQ(Seen(), Back) << "after undo and redo again";
     G->Free();
     U->Free();
+    Form->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Rows cleared while grouped and sub-grouped, and the clear undone (or undone, redone and undone
+// again): once the sub-group and the group are taken away, every row holds its own values again,
+// the sub-grouped column's (kept by the sub-group while it stood) too.
+TEST(CutCountUndo, UndoneClearGivesBackTheValuesASubGroupKeeps)
+{
+    enum TWay { ByRows, ByNormalRows, ByNormalCells };
+    struct TCase {
+        const char* Name;
+        TWay Way;
+        bool Again;
+    } Cases[] = {
+        {"ClearRows", ByRows, false},
+        {"ClearNormalRows", ByNormalRows, false},
+        {"ClearNormalCells", ByNormalCells, false},
+        {"ClearRows, undone, redone, undone", ByRows, true},
+        {"ClearNormalCells, undone, redone, undone", ByNormalCells, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 8, [](Integer C, Integer R) {
+            return C == 0   ? "row" + std::to_string(R)
+                   : C == 1 ? "g" + std::to_string(R / 4)
+                   : C == 2 ? "s" + std::to_string(R / 2)
+                            : "x" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        // Every row's texts, by the row's name.
+        auto Rows = [&] {
+            std::multiset<std::string> S;
+            for (Integer R = 0; R < G->RowCount(); ++R) {
+                std::string Row;
+                for (Integer C = 0; C < G->ColCount(); ++C)
+                    Row += std::string(G->Cells(C, R)) + "|";
+                S.insert(Row);
+            }
+            return S;
+        };
+        const auto Before = Rows();
+        G->Group(1);
+        const Integer Sub = 2; // the column of the texts "x..." now
+        G->SubGroup(Sub);
+        ASSERT_FALSE(G->SubGroupColumns().empty());
+        Integer Row = -1; // the display row of row5
+        for (Integer D = 0; D < G->RowCount() && Row < 0; ++D)
+            if (G->Cells(0, D) == "row5")
+                Row = D;
+        ASSERT_GE(Row, 0);
+        ASSERT_EQ(G->Cells(Sub, Row), "") << "the sub-group keeps the row's value";
+        const Integer Items = U->Items()->Count();
+        if (K.Way == ByRows)
+            G->ClearRows(Row, 1);
+        else if (K.Way == ByNormalRows)
+            G->ClearNormalRows(Row, 1);
+        else
+            G->ClearNormalCells();
+        ASSERT_GT(U->Items()->Count(), Items) << "the clear is a step";
+        U->Undo();
+        if (K.Again) {
+            U->Redo();
+            U->Undo();
+        }
+        G->SubUnGroup(Sub);
+        G->UnGroup();
+        EXPECT_EQ(Rows(), Before);
+        G->Free();
+        U->Free();
+    }
     Form->Free();
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 TEST(GridLifecycle, CreateConfigureFillResizeDestroy)
@@ -49,6 +52,77 @@ TEST(GridLifecycle, TwoGridsOnOneFormGoInAnyOrder)
     uitest::PumpUntilIdle();
     EXPECT_GE(UserResizes, 2) << "the application's own handler keeps being called";
     F->Free();
+}
+
+// The form's own resize handler, known again by its type once every grid has gone.
+struct TCountResizes {
+    int* Count;
+    void operator()(TObject*) const { ++*Count; }
+};
+
+// Grids made and freed on one form by the thousand, in any order, leave the form's resize as they
+// found it: the grids still there follow the form, the form's own handler runs once per resize,
+// and once the last grid has gone the form calls its own handler directly again.
+TEST(GridLifecycle, GridsMadeAndFreedOnAFormLeaveNoLinkInItsResize)
+{
+    struct TCase {
+        const char* Name;
+        int Grids;
+        bool NewestFirst; // freed newest first, else oldest first
+        int Stride;       // every Stride-th grid freed in a first pass, the rest in a second
+    } Cases[] = {
+        {"oldest first", 1000, false, 1},
+        {"newest first", 200, true, 1},
+        {"every third first, from the middle of the chain", 200, false, 3},
+    };
+    for (const TCase& K : Cases) {
+        const int Grids = K.Grids;
+        SCOPED_TRACE(K.Name);
+        TForm* F = gridtest::NewForm();
+        int Resizes = 0;
+        F->OnResize = TCountResizes{&Resizes};
+        // Three grids stay while the others go: the first made, one in the middle, the last.
+        std::vector<TDidAririzEvar*> Made, Kept;
+        for (int I = 0; I < Grids; ++I) {
+            auto* G = New<TDidAririzEvar>(F);
+            if (I == 0 || I == Grids / 2 || I == Grids - 1) {
+                G->SetParent(F);
+                G->SetBounds(0, 0, 300, 200);
+                G->SetSizeWithForm(true);
+                Kept.push_back(G);
+            } else {
+                Made.push_back(G);
+            }
+        }
+        if (K.NewestFirst)
+            std::reverse(Made.begin(), Made.end());
+        for (int Pass = 0; Pass < 2; ++Pass)
+            for (size_t I = 0; I < Made.size(); ++I)
+                if ((I % static_cast<size_t>(K.Stride) == 0) == (Pass == 0)) {
+                    Made[I]->Free();
+                    Made[I] = nullptr;
+                }
+        F->SetBounds(0, 0, 900, 650);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Resizes, 1) << "the form's own handler runs once per resize";
+        for (TDidAririzEvar* G : Kept)
+            EXPECT_EQ(G->Width(), 400) << "a grid that stays follows the form";
+        // The middle one goes, then the others.
+        Kept[1]->Free();
+        F->SetBounds(0, 0, 950, 650);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Resizes, 2);
+        EXPECT_EQ(Kept[0]->Width(), 450);
+        EXPECT_EQ(Kept[2]->Width(), 450);
+        Kept[2]->Free();
+        Kept[0]->Free();
+        EXPECT_NE(F->OnResize.target<TCountResizes>(), nullptr)
+            << "the form calls its own handler again, through no link of a grid gone";
+        F->SetBounds(0, 0, 800, 600);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Resizes, 3);
+        F->Free();
+    }
 }
 
 TEST(GridLifecycle, WindowStartsTheGridTimer)
