@@ -1,0 +1,91 @@
+// Merged blocks of a grouped grid: a change made while grouped leaves the blocks, once the grid is
+// ungrouped, as the same change leaves them on a grid that was never grouped.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class GroupedBlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+
+    // Titles "h0".."h5", eight rows: column 1 holds the row's id "r<n>", column 4 a value of its
+    // own per row (each row is a group of its own), the others "<col>.<row>". A block covers
+    // columns 2..3 of rows 5..6.
+    TDidAririzEvar* MakeGrid()
+    {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 4)
+                return std::to_string(R);
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(2, 5, 2, 2);
+        return G;
+    }
+    // Every covered cell, by its column's title and its row's id, with the base cell covering it;
+    // then the text every cell reads, by title and id (columns may stand in another order).
+    static std::string Blocks(TDidAririzEvar* G)
+    {
+        std::string S, Texts;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            // (the ids move with their column: found by title)
+            Integer IdCol = 0;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->Cells(C, 0) == "h1")
+                    IdCol = C;
+            const std::string Row = G->Cells(IdCol, R);
+            for (const char* T : {"h0", "h1", "h2", "h3", "h4", "h5"})
+                for (Integer C = 0; C < G->ColCount(); ++C) {
+                    if (G->Cells(C, 0) != T)
+                        continue;
+                    const TPoint B = G->BaseCell(C, R);
+                    if (B.X != C || B.Y != R)
+                        S += std::string(T) + "/" + Row + " in " + std::string(G->Cells(B.X, 0)) + "/" +
+                             std::string(G->Cells(IdCol, B.Y)) + "; ";
+                    Texts += std::string(T) + "/" + Row + "=" + std::string(G->GetCellsEx(C, R)) + " ";
+                }
+        }
+        return S + "\n" + Texts;
+    }
+    TForm* Form = nullptr;
+};
+
+} // namespace
+
+// Columns swapped while the grid is grouped by column 4, one of them in the block: once ungrouped
+// the block covers what the same swap leaves it covering on a grid never grouped, and no cell
+// reads another column's text.
+TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheBlockAsOnAPlainGrid)
+{
+    struct Case {
+        const char* Name;
+        Integer A, B; // real columns of the grid before grouping
+    };
+    const Case Cases[] = {
+        {"the block's two columns", 2, 3},
+        {"the ids and the block's first column", 1, 2},
+        {"the block's last column and the ids", 3, 1},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = MakeGrid();
+        Plain->SwapColumns(K.A, K.B);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        // Column 4 is out of the grid while grouped: columns 0..3 keep their real indices.
+        G->SwapColumns(K.A, K.B);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
