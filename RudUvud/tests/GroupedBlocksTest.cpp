@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -84,6 +85,51 @@ TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheBlockAsOnAPlainGrid)
         G->SwapColumns(K.A, K.B);
         G->UnGroup();
         ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// Group and UnGroup by column 2 on a grid with hidden columns beside a block over columns 3..4:
+// once every column is shown again the block covers its own two columns, as on a grid never
+// grouped.
+TEST_F(GroupedBlocksTest, GroupingWithHiddenColumnsLeavesTheBlockItsOwnColumns)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // real columns
+    };
+    const Case Cases[] = {
+        {"the block's last column and the one after it", {4, 5}},
+        {"the block's last column", {4}},
+        {"the column after the block", {5}},
+        {"the block's first column", {3}},
+    };
+    auto Make = [this] {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 12, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return std::string(1, static_cast<char>('A' + (R * 7) % 3));
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(3, 6, 2, 2);
+        return G;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = Make();
+        TDidAririzEvar* G = Make();
+        for (Integer C : K.Hidden) {
+            Plain->HideColumn(C);
+            G->HideColumn(C);
+        }
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        G->UnGroup();
+        Plain->UnHideColumnsAll();
+        G->UnHideColumnsAll();
         EXPECT_EQ(Blocks(G), Blocks(Plain));
         Plain->Free();
         G->Free();
