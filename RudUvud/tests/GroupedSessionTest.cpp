@@ -272,6 +272,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (A == B || (G->MergeCount() > 0 && !P))
                         break;
                     const std::string TA = G->GetCellsEx(A, 0), TB = G->GetCellsEx(B, 0);
+                    // (The ids stay out of blocks, which stay on their places.)
+                    if (G->MergeCount() > 0 && (TA == "h1" || TB == "h1"))
+                        break;
                     G->SwapColumns(A, B);
                     if (P)
                         P->SwapColumns(PC(TA), PC(TB));
