@@ -300,6 +300,15 @@ public:
         SetCellEx(ACol, ARealRow, Value);
     }
     virtual Integer ShownRowOf(Integer ARealRow) { return ARealRow; }
+    // A row or column set aside by a smaller count keeps its cells by key: the cell of column
+    // ColKey in row RowKey is written there from Text. False when neither is set aside.
+    virtual bool WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text)
+    {
+        (void)ColKey;
+        (void)RowKey;
+        (void)Text;
+        return false;
+    }
     // A column taken out of the grid for a while (the grouped column) keeps its cells apart:
     // the cell of the column with key ColKey in real row ARealRow is read into Value, or written
     // from it with Write. False when no column of that key is kept.

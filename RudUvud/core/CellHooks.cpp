@@ -420,6 +420,15 @@ void TDidAririzEvar::CutShownRows(Integer From)
         Real.push_back(R);
         Cut.push_back(std::move(L));
     }
+    // The row after each that stays (a hidden one): shown by the time the row comes back, it
+    // stands after the row again.
+    for (size_t K = 0, N = 0; K < Real.size(); ++K) {
+        Integer Next = Real[K] + 1;
+        for (N = K + 1; N < Real.size() && Real[N] == Next; ++N)
+            ++Next;
+        if (Next < Total)
+            Cut[K].NextKey = FCore.Rows.RowKey(TRealRow(Next), Total);
+    }
     // Hidden rows among and after them stay, before them.
     const std::vector<Integer> Keys =
         FCore.Rows.CutAtEnd(TRealRowList(Real), Total, MouseActions()->RowSelectPersistent);
@@ -437,16 +446,33 @@ void TDidAririzEvar::BringBackRows(Integer From)
     for (size_t K = 0; K < Kept.size() && From + static_cast<Integer>(K) < RowCount(); ++K)
         Before.push_back(Kept[K].HiddenBefore);
     const Integer Total = TotalRowCount();
+    std::vector<std::pair<Integer, Integer>> Follow; // a row brought back and the row after it
     for (Integer D = From; D < RowCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
         const TRealRow R = RealRow(TDisplRow(D));
+        if (L.Key >= 0 && L.NextKey >= 0)
+            Follow.emplace_back(L.Key, L.NextKey);
         if (L.Key >= 0)
             FCore.Rows.RestoreKey(R, L.Key, Total);
         if (RowHeights(D) != L.Size)
             SetRowHeights(D, L.Size);
         for (auto& [Key, Cell] : L.Cells) {
             const Integer C = FCore.Rows.ColOfKey(Key);
+            if (C < 0 && FNodes.GroupColumn != -1 && Key == FNodes.GroupColKey) {
+                // Its cell of the grouped column (it was set aside before Group): kept by the
+                // row's key with every other row's value, for UnGroup to give back.
+                const Integer RowKey = FCore.Rows.RowKey(R, Total);
+                FNodes.GroupValues[RowKey] = std::move(Cell.Text);
+                if (TCellProperties* CP = AsRecord(Cell.Object)) {
+                    if (CP->IsBaseCell() && CP->CellSpanX() == 0 && CP->CellSpanY() == 0 &&
+                        !FNodes.GroupRecords.count(RowKey))
+                        FNodes.GroupRecords[RowKey] = CP;
+                    else
+                        FreeCellRecord(CP);
+                }
+                continue;
+            }
             if (C < 0) {
                 // Its column is cut too: the cell waits with it for this row.
                 if (TCutLine* Col = FindCutLine(FCore.Rows.CutCols(), Key)) {
@@ -464,6 +490,18 @@ void TDidAririzEvar::BringBackRows(Integer From)
         }
     }
     FCore.Rows.BroughtBack(From, Before, MouseActions()->RowSelectPersistent);
+    // A row that stayed hidden after a cut row and is shown now gets the row before itself again
+    // (a row still hidden is passed by the placing among the hidden rows above).
+    if (FNodes.GroupColumn == -1)
+        for (const auto& [Key, NextKey] : Follow) {
+            const Integer Rows = TotalRowCount();
+            const Integer R = FCore.Rows.RowOfKey(Key, Rows), Next = FCore.Rows.RowOfKey(NextKey, Rows);
+            if (R < 0 || Next < 0 || Next > R || IsHiddenRow(R) || IsHiddenRow(Next))
+                continue;
+            const Integer D = DisplRowIndex(R), To = DisplRowIndex(Next);
+            if (To >= FixedRows() && D < RowCount() - FCore.FixedFooters)
+                MoveRow(D, To);
+        }
     Invalidate();
 }
 
@@ -500,11 +538,21 @@ void TDidAririzEvar::CutShownCols(Integer From)
     for (Integer R = 0; R < Rows; ++R)
         RowKeys.push_back(FCore.Rows.RowKey(TRealRow(R), Rows));
     auto& Kept = FCore.Rows.CutCols();
+    // The column after each that stays (a hidden one): shown by the time the column comes back, it
+    // stands after the column again.
+    std::vector<Integer> NextKeys;
+    for (Integer D = From, Total = TotalColCount(); D < ColCount(); ++D) {
+        Integer Next = RealColIndex(D) + 1;
+        for (Integer N = D + 1; N < ColCount() && RealColIndex(N) == Next; ++N)
+            ++Next;
+        NextKeys.push_back(Next < Total ? FCore.Rows.ColKey(TRealCol(Next)) : -1);
+    }
     // From the last: each is the last shown column when it goes, and goes past the hidden ones.
     for (Integer D = ColCount() - 1; D >= From; --D) {
         const Integer C = RealColIndex(D);
         TCutLine L;
         L.Key = FCore.Rows.ColKey(TRealCol(C));
+        L.NextKey = NextKeys[static_cast<size_t>(D - From)];
         L.Size = ColWidths(D);
         L.HiddenBefore = C - D;
         for (Integer R = 0; R < Rows; ++R) {
@@ -531,9 +579,12 @@ void TDidAririzEvar::BringBackCols(Integer From)
 {
     auto& Kept = FCore.Rows.CutCols();
     const Integer Rows = TotalRowCount();
+    std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
+        if (L.Key >= 0 && L.NextKey >= 0)
+            Follow.emplace_back(L.Key, L.NextKey);
         Integer C = RealColIndex(D);
         // Among the hidden columns where it was, after those before the shown column left of it.
         const Integer Low = D > 0 ? RealColIndex(D - 1) - (D - 1) : 0;
@@ -565,7 +616,92 @@ void TDidAririzEvar::BringBackCols(Integer From)
             Y->Object = Cell.Object;
         }
     }
+    // A column that stayed hidden after a cut column and is shown now gets the column before
+    // itself again, as rows do. The program's column order stays as it was.
+    if (FNodes.GroupColumn == -1)
+        for (const auto& [Key, NextKey] : Follow) {
+            const Integer C = FCore.Rows.ColOfKey(Key), Next = FCore.Rows.ColOfKey(NextKey);
+            if (C < 0 || Next < 0 || Next > C || IsHiddenColumn(C) || IsHiddenColumn(Next))
+                continue;
+            const Integer D = DisplColIndex(C), To = DisplColIndex(Next);
+            if (To < FixedCols() || D >= ColCount() - FixedRightCols())
+                continue;
+            const bool NoOrder = FCore.FColumnOrder.empty();
+            MoveColumn(D, To);
+            if (NoOrder)
+                FCore.FColumnOrder.clear();
+        }
     Invalidate();
+}
+
+void TDidAririzEvar::PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& Cell, bool Over)
+{
+    const Integer Total = TotalRowCount();
+    const Integer C = FCore.Rows.ColOfKey(ColKey);
+    const Integer R = FCore.Rows.RowOfKey(RowKey, Total);
+    auto Write = [&](TGridCell& Y) {
+        if (!Over && !Y.Text.empty()) {
+            if (TCellProperties* CP = AsRecord(Cell.Object))
+                FreeCellRecord(CP);
+            return;
+        }
+        Y.Text = std::move(Cell.Text);
+        if (Cell.Object && !Y.Object)
+            Y.Object = Cell.Object;
+        else if (TCellProperties* CP = AsRecord(Cell.Object))
+            FreeCellRecord(CP);
+    };
+    if (C >= 0 && R >= 0) {
+        TGridCell* Y = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C), true)
+                                      : &CellStore().Ensure(C, DisplRowIndex(R));
+        if (Y)
+            Write(*Y);
+        return;
+    }
+    // A cut column keeps its cells by row key, a cut row by column key; a cell of a cut row and a
+    // cut column waits with the one cut first, which holds it (with the column when it is empty;
+    // it moves to the row when the column comes back first).
+    if (C < 0 && R < 0)
+        if (TCutLine* Row = FindCutLine(FCore.Rows.CutRows(), RowKey))
+            for (auto& [K, Y] : Row->Cells)
+                if (K == ColKey) {
+                    Write(Y);
+                    return;
+                }
+    TCutLine* Line = C < 0 ? FindCutLine(FCore.Rows.CutCols(), ColKey) : nullptr;
+    Integer Key = RowKey;
+    if (!Line && R < 0 && C >= 0) {
+        Line = FindCutLine(FCore.Rows.CutRows(), RowKey);
+        Key = ColKey;
+    }
+    if (!Line || (C < 0 && R < 0 && !FindCutLine(FCore.Rows.CutRows(), RowKey))) {
+        if (TCellProperties* CP = AsRecord(Cell.Object))
+            FreeCellRecord(CP);
+        return;
+    }
+    for (auto& [K, Y] : Line->Cells)
+        if (K == Key) {
+            Write(Y);
+            return;
+        }
+    Line->Cells.push_back({Key, std::move(Cell)});
+}
+
+void TDidAririzEvar::DropCutRowsOf(const std::function<bool(Integer Key)>& Made)
+{
+    auto& Kept = FCore.Rows.CutRows();
+    for (auto It = Kept.begin(); It != Kept.end();) {
+        if (It->Key < 0 || !Made(It->Key)) {
+            ++It;
+            continue;
+        }
+        for (auto& [Key, C] : It->Cells)
+            if (TCellProperties* CP = AsRecord(C.Object)) {
+                C.Object = nullptr;
+                FreeCellRecord(CP);
+            }
+        It = Kept.erase(It);
+    }
 }
 
 void TDidAririzEvar::DropCutLines()

@@ -169,6 +169,7 @@ Integer UndoKeyCol(Integer Key) override;
 AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) override;
 void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) override;
 Integer ShownRowOf(Integer ARealRow) override;
+bool WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text) override;
 Integer UndoRealRowKey(Integer ARealRow) override;
 // The rows of merged blocks (core/CellHooks.cpp).
 Integer BlockRealRow(Integer ARow) const override;
@@ -558,6 +559,13 @@ void CutShownRows(Integer From);
 void BringBackRows(Integer From);
 void CutShownCols(Integer From);
 void BringBackCols(Integer From);
+// Writes the cell of column ColKey in row RowKey where it is kept now: in the grid, hidden or
+// shown, or with its row or column set aside by a smaller count. A cell holding text keeps it
+// unless Over. The cell's record goes with it, or is freed when the cell is not written.
+void PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& Cell, bool Over);
+// Rows set aside by a smaller count that a grouping or sub-grouping made (by their keys) go for
+// good: they never come back as rows of the user's.
+void DropCutRowsOf(const std::function<bool(Integer Key)>& Made);
 Integer HiddenBelow(Integer RealRow) const; // hidden entries with Idx < RealRow
 // Puts entries (ascending real index, removed from the store already) back as rows.
 void RestoreEntries(std::vector<TGridItem>&& Entries);

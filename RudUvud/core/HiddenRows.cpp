@@ -960,6 +960,20 @@ Integer TDidAririzEvar::UndoKeyCol(Integer Key)
     return FCore.Rows.ColOfKey(Key);
 }
 
+bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text)
+{
+    const auto Has = [](const std::deque<TCutLine>& Kept, Integer Key) {
+        return std::any_of(Kept.begin(), Kept.end(), [Key](const TCutLine& L) { return L.Key == Key; });
+    };
+    const bool RowAside =
+        FCore.Rows.RowOfKey(RowKey, TotalRowCount()) < 0 && Has(FCore.Rows.CutRows(), RowKey);
+    const bool ColAside = FCore.Rows.ColOfKey(ColKey) < 0 && Has(FCore.Rows.CutCols(), ColKey);
+    if (!RowAside && !ColAside)
+        return false;
+    PutCellByKeys(ColKey, RowKey, TGridCell{Text, nullptr}, true);
+    return true;
+}
+
 // Undo reads and writes the very cell it recorded: a cell that a block merged later covers keeps
 // its own text (the block's text is its base cell's, which undo records by itself).
 AnsiString TDidAririzEvar::GetRealRowCell(Integer ACol, Integer ARealRow)

@@ -243,6 +243,9 @@ struct TCutLine {
     Integer Size = 0;
     // The hidden rows (columns) before it when it was cut: it comes back after as many.
     Integer HiddenBefore = 0;
+    // The key of the first row (column) after it that stayed (hidden then), -1 when none. Shown by
+    // the time the line comes back, that row (column) has it before itself again.
+    Integer NextKey = -1;
     std::vector<std::pair<Integer, TGridCell>> Cells;
 };
 
