@@ -165,9 +165,12 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
             // out: the rows Group opens inside it cost it that column's part at UnGroup.)
             const Integer GC = RealColOfTitle(G, GroupTitle);
             if (!P || (C != GC && C + 1 != GC)) {
+                // (Display rows: a row hidden above them leaves the block on the real rows
+                // after them, those the twin, with every row shown, merges.)
+                const Integer R1 = G->RealRowIndex(R), R2 = G->RealRowIndex(R + 1);
                 G->MergeCells(C, R, 2, 2);
                 if (P)
-                    P->MergeCells(C, R, 2, 2);
+                    P->MergeCells(C, R1, 2, R2 - R1 + 1);
             }
         }
         G->Group(G->DisplColIndex(RealColOfTitle(G, GroupTitle)));
