@@ -135,3 +135,52 @@ TEST_F(GroupedBlocksTest, GroupingWithHiddenColumnsLeavesTheBlockItsOwnColumns)
         G->Free();
     }
 }
+
+// Group and UnGroup by column 2 while rows of a block over columns 4..5 are hidden: the header
+// Group opens between two of its hidden rows leaves the block whole, and once the rows are shown
+// and the grid ungrouped it covers its own rows, as on a grid never grouped.
+TEST_F(GroupedBlocksTest, GroupingBetweenHiddenRowsOfABlockLeavesItWhole)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // display rows before grouping
+        bool Filter;                 // hidden by a filter on the ids, not by hand
+    };
+    const Case Cases[] = {
+        {"both rows of the block", {5, 6}, false},
+        {"its first row", {5}, false},
+        {"its last row", {6}, false},
+        {"every row but r3, by a filter", {}, true},
+    };
+    auto Make = [this] {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 12, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return std::string(1, static_cast<char>('A' + (R * 7) % 3));
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(4, 5, 2, 2); // rows r5 (C) and r6 (A): two groups
+        return G;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = Make();
+        TDidAririzEvar* G = Make();
+        if (K.Filter) {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = 1;
+            F->Condition = "*3*";
+            G->ApplyFilter();
+        } else
+            G->HideRowList(K.Hidden);
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->UnGroup();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
