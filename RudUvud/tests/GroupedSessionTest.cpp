@@ -264,6 +264,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     const Integer F = 1 + Pick(G->ColCount() - 1), T = 1 + Pick(G->ColCount() - 1);
                     const std::string From = G->GetCellsEx(G->RealColIndex(F), 0);
                     const std::string To = G->GetCellsEx(G->RealColIndex(T), 0);
+                    // (The ids stay out of blocks: moved into one they would be covered.)
+                    if (G->MergeCount() > 0 && From == "h1")
+                        break;
                     G->MoveColumn(F, T);
                     if (P)
                         P->MoveColumn(PC(From), PC(To));
