@@ -91,6 +91,42 @@ TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheBlockAsOnAPlainGrid)
     }
 }
 
+// Columns swapped while the grid is grouped by column 4, across its place or not: once ungrouped
+// the columns stand in the order the same swap leaves on a grid never grouped (the grouped
+// column keeps its place; the columns around it are the ones that came there).
+TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheGroupedColumnOnItsPlace)
+{
+    struct Case {
+        const char* Name;
+        Integer A, B;           // real columns while grouped
+        Integer PlainA, PlainB; // the same columns on the grid never grouped
+    };
+    const Case Cases[] = {
+        {"the column before it and the one after it", 3, 4, 3, 5},
+        {"the ids and the column after it", 1, 4, 1, 5},
+        {"two columns before it", 2, 3, 2, 3},
+    };
+    auto Titles = [](TDidAririzEvar* G) {
+        std::string S;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += std::string(G->Cells(C, 0)) + " ";
+        return S;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = MakeGrid();
+        Plain->SwapColumns(K.PlainA, K.PlainB);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        G->SwapColumns(K.A, K.B);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Titles(G), Titles(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
 // Group and UnGroup by column 2 on a grid with hidden columns beside a block over columns 3..4:
 // once every column is shown again the block covers its own two columns, as on a grid never
 // grouped.
