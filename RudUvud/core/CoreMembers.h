@@ -588,6 +588,9 @@ struct TKeptBlock {
     std::vector<Integer> Keys;
 };
 std::vector<TKeptBlock> TakeBlocks(const std::vector<Integer>& Displ);
+// The same for the blocks a row opened before each listed real row would fall inside (the row
+// and the one before it in one block), their rows hidden or not.
+std::vector<TKeptBlock> TakeBlocksOpenedAt(const std::vector<Integer>& RealRows);
 void PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving = -1);
 // The same over a change of columns: each block reaching over more than one column and covering
 // one of the listed display columns is split and remembered by its real columns' keys, hidden

@@ -711,6 +711,35 @@ std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::ve
     return Kept;
 }
 
+std::vector<TDidAririzEvar::TKeptBlock>
+TDidAririzEvar::TakeBlocksOpenedAt(const std::vector<Integer>& RealRows)
+{
+    std::vector<TKeptBlock> Kept;
+    if (MergeCount() <= 0)
+        return Kept;
+    const Integer Total = TotalRowCount(), Cols = TotalColCount();
+    for (Integer R : RealRows) {
+        if (R <= 0 || R >= Total)
+            continue;
+        for (Integer C = 0; C < Cols; ++C) {
+            // A covered cell of the row names its base; the block is opened when it began above.
+            const TCellProperties* CP = RealRecordAt(C, R);
+            if (!CP || CP->IsBaseCell() || CP->CellSpanX() < 0 || CP->CellSpanY() <= 0)
+                continue;
+            const Integer BC = C - CP->CellSpanX(), BR = R - CP->CellSpanY();
+            const TCellProperties* BP = RealRecordAt(BC, BR);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BR + BP->CellSpanY() < R)
+                continue;
+            TKeptBlock K{BC, BP->CellSpanX(), {}};
+            for (Integer Y = BR; Y <= BR + BP->CellSpanY() && Y < Total; ++Y)
+                K.Keys.push_back(FCore.Rows.RowKey(TRealRow(Y), Total));
+            Kept.push_back(std::move(K));
+            SplitRealBlock(BC, BR);
+        }
+    }
+    return Kept;
+}
+
 void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Integer Leaving)
 {
     const Integer Total = TotalRowCount();

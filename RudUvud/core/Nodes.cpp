@@ -709,12 +709,16 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::ve
     At.reserve(Pos.size());
     for (size_t K = 0; K < Pos.size(); ++K)
         At.push_back(Pos[K] - static_cast<Integer>(K));
-    const std::vector<TKeptBlock> Blocks = TakeBlocks(At);
+    std::vector<TKeptBlock> Blocks = TakeBlocks(At);
     // Rows opened between two rows of a node join it.
     std::vector<Integer> Before;
     Before.reserve(RealPos.size());
     for (size_t K = 0; K < RealPos.size(); ++K)
         Before.push_back(RealPos[K] - static_cast<Integer>(K));
+    // A place between two hidden rows of a block is no display row: those blocks are found by
+    // the real rows, else the rows after the place would stay covered by a base now too near.
+    for (TKeptBlock& K : TakeBlocksOpenedAt(Before))
+        Blocks.push_back(std::move(K));
     const std::vector<Integer> Levels = NodesOpening(Before);
     ExpandRows(Pos, nullptr);
     FCore.Rows.InsertedAt(TDisplRowList(Pos), TRealRowList(RealPos), OldTotal,

@@ -9,6 +9,7 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/edit/GridPaintState.h"
 
 #include "RudUvud/support/DerOdoz.h"
@@ -389,6 +390,13 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
     if (ACol1 == ACol2)
         return;
     StructureChanging(); // an open edit ends on its own cell before the cells move
+    // Merged blocks over either column stay on the places they cover, as a row swap leaves them:
+    // the column that comes in takes the place of the one that left. Exchanging the cells' own
+    // records would leave half blocks behind, their covered cells pointing at cells of another
+    // column.
+    const std::vector<TRealBlock> Blocks = BlocksInRealCols({ACol1, ACol2});
+    for (const TRealBlock& B : Blocks)
+        SplitRealBlock(B.Col, B.RealRow);
     TGridCellStore& S = CellStore();
     for (Integer R = 0; R < RowCount(); ++R) {
         if (!S.Find(ACol1, R) && !S.Find(ACol2, R))
@@ -411,6 +419,26 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
     // The hidden rows' cells go along (they would come back under the other column), and undo
     // and the selected cells find each column's cells where they went.
     FCore.Rows.RealColumnsExchanged(TRealCol(ACol1), TRealCol(ACol2));
+    for (const TRealBlock& B : Blocks)
+        MergeRealRows(B.Col, B.RealRow, B.SpanX + 1, B.RealRow + B.SpanY);
+    // While grouped, the grouped column's place is kept by the keys of the columns around it, and
+    // so are the blocks it splits: those keys stay with the places too, so that UnGroup puts the
+    // column and its blocks back where the same swap leaves them on a grid never grouped.
+    if (FNodes.GroupColumn != -1) {
+        const Integer Key1 = FCore.Rows.ColKey(TRealCol(ACol1)), Key2 = FCore.Rows.ColKey(TRealCol(ACol2));
+        auto Swapped = [Key1, Key2](Integer& Key) {
+            if (Key == Key1)
+                Key = Key2;
+            else if (Key == Key2)
+                Key = Key1;
+        };
+        for (Integer& Key : FNodes.GroupColPrevKeys)
+            Swapped(Key);
+        for (auto& B : FNodes.GroupBlocks) {
+            Swapped(B.FirstColKey);
+            Swapped(B.LastColKey);
+        }
+    }
     Invalidate();
 }
 

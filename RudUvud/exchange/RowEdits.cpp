@@ -438,10 +438,12 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
         return;
     StructureChanging();
     // A merged block loses the removed columns and keeps the rest (their keys go with them).
-    std::vector<Integer> Gone;
-    for (Integer C = ACol; C < ACol + ACount; ++C)
-        Gone.push_back(C);
-    const std::vector<TKeptColBlock> Blocks = TakeColBlocks(Gone);
+    // Every block the removed columns pass on their way to the end is kept as well: one moved
+    // past a block's hidden column would land inside the block and be counted in its span.
+    std::vector<Integer> Passed;
+    for (Integer C = ACol; C < ColCount(); ++C)
+        Passed.push_back(C);
+    const std::vector<TKeptColBlock> Blocks = TakeColBlocks(Passed);
     for (Integer I = 0; I < ACount; ++I) {
         const Integer Last = ColCount() - 1;
         ClearRealColumn(RealColIndex(ACol));

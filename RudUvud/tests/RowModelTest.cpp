@@ -403,6 +403,10 @@ public:
                 return "none";
             G->SwapColumns(A, B);
             ColumnsEdited([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
+            // The grouped column keeps its place, as on a grid never grouped: the columns that
+            // come into the places before it stand before it.
+            for (Integer& Id : Anchors)
+                Id = Id == ColIds[A] ? ColIds[B] : Id == ColIds[B] ? ColIds[A] : Id;
             std::swap(ColIds[A], ColIds[B]);
             for (TModelRow& M : Rows)
                 std::swap(M.Texts[A], M.Texts[B]);
@@ -2132,11 +2136,12 @@ TEST(RowModel, RandomOperationsMatchTheModel)
              FromEnv("GRID_MODEL_STEPS", 300), FromEnv("GRID_MODEL_ROWS", 31), false);
 }
 
-// Grouped sessions at a bounded size in every run (GRID_MODEL_GROUPED=1 adds them to the run
-// above, with its sizes).
+// Grouped sessions in every run, at the sizes of the run above (GRID_MODEL_GROUPED=1 adds them to
+// that run too).
 TEST(RowModel, GroupedSessionsMatchTheModel)
 {
-    RunModel(0, 6, 300, 31, true);
+    RunModel(FromEnv("GRID_MODEL_FIRST_SEED", 1) - 1, FromEnv("GRID_MODEL_SEEDS", 6),
+             FromEnv("GRID_MODEL_STEPS", 300), FromEnv("GRID_MODEL_ROWS", 31), true);
 }
 
 } // namespace

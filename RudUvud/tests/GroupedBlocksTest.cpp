@@ -1,0 +1,222 @@
+// Merged blocks of a grouped grid: a change made while grouped leaves the blocks, once the grid is
+// ungrouped, as the same change leaves them on a grid that was never grouped.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class GroupedBlocksTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+
+    // Titles "h0".."h5", eight rows: column 1 holds the row's id "r<n>", column 4 a value of its
+    // own per row (each row is a group of its own), the others "<col>.<row>". A block covers
+    // columns 2..3 of rows 5..6.
+    TDidAririzEvar* MakeGrid()
+    {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 4)
+                return std::to_string(R);
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(2, 5, 2, 2);
+        return G;
+    }
+    // Every covered cell, by its column's title and its row's id, with the base cell covering it;
+    // then the text every cell reads, by title and id (columns may stand in another order).
+    static std::string Blocks(TDidAririzEvar* G)
+    {
+        std::string S, Texts;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            // (the ids move with their column: found by title)
+            Integer IdCol = 0;
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->Cells(C, 0) == "h1")
+                    IdCol = C;
+            const std::string Row = G->Cells(IdCol, R);
+            for (const char* T : {"h0", "h1", "h2", "h3", "h4", "h5"})
+                for (Integer C = 0; C < G->ColCount(); ++C) {
+                    if (G->Cells(C, 0) != T)
+                        continue;
+                    const TPoint B = G->BaseCell(C, R);
+                    if (B.X != C || B.Y != R)
+                        S += std::string(T) + "/" + Row + " in " + std::string(G->Cells(B.X, 0)) + "/" +
+                             std::string(G->Cells(IdCol, B.Y)) + "; ";
+                    Texts += std::string(T) + "/" + Row + "=" + std::string(G->GetCellsEx(C, R)) + " ";
+                }
+        }
+        return S + "\n" + Texts;
+    }
+    TForm* Form = nullptr;
+};
+
+} // namespace
+
+// Columns swapped while the grid is grouped by column 4, one of them in the block: once ungrouped
+// the block covers what the same swap leaves it covering on a grid never grouped, and no cell
+// reads another column's text.
+TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheBlockAsOnAPlainGrid)
+{
+    struct Case {
+        const char* Name;
+        Integer A, B; // real columns of the grid before grouping
+    };
+    const Case Cases[] = {
+        {"the block's two columns", 2, 3},
+        {"the ids and the block's first column", 1, 2},
+        {"the block's last column and the ids", 3, 1},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = MakeGrid();
+        Plain->SwapColumns(K.A, K.B);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        // Column 4 is out of the grid while grouped: columns 0..3 keep their real indices.
+        G->SwapColumns(K.A, K.B);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// Columns swapped while the grid is grouped by column 4, across its place or not: once ungrouped
+// the columns stand in the order the same swap leaves on a grid never grouped (the grouped
+// column keeps its place; the columns around it are the ones that came there).
+TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveTheGroupedColumnOnItsPlace)
+{
+    struct Case {
+        const char* Name;
+        Integer A, B;           // real columns while grouped
+        Integer PlainA, PlainB; // the same columns on the grid never grouped
+    };
+    const Case Cases[] = {
+        {"the column before it and the one after it", 3, 4, 3, 5},
+        {"the ids and the column after it", 1, 4, 1, 5},
+        {"two columns before it", 2, 3, 2, 3},
+    };
+    auto Titles = [](TDidAririzEvar* G) {
+        std::string S;
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += std::string(G->Cells(C, 0)) + " ";
+        return S;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = MakeGrid();
+        Plain->SwapColumns(K.PlainA, K.PlainB);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        G->SwapColumns(K.A, K.B);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Titles(G), Titles(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// Group and UnGroup by column 2 on a grid with hidden columns beside a block over columns 3..4:
+// once every column is shown again the block covers its own two columns, as on a grid never
+// grouped.
+TEST_F(GroupedBlocksTest, GroupingWithHiddenColumnsLeavesTheBlockItsOwnColumns)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // real columns
+    };
+    const Case Cases[] = {
+        {"the block's last column and the one after it", {4, 5}},
+        {"the block's last column", {4}},
+        {"the column after the block", {5}},
+        {"the block's first column", {3}},
+    };
+    auto Make = [this] {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 12, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return std::string(1, static_cast<char>('A' + (R * 7) % 3));
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(3, 6, 2, 2);
+        return G;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = Make();
+        TDidAririzEvar* G = Make();
+        for (Integer C : K.Hidden) {
+            Plain->HideColumn(C);
+            G->HideColumn(C);
+        }
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        G->UnGroup();
+        Plain->UnHideColumnsAll();
+        G->UnHideColumnsAll();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// Group and UnGroup by column 2 while rows of a block over columns 4..5 are hidden: the header
+// Group opens between two of its hidden rows leaves the block whole, and once the rows are shown
+// and the grid ungrouped it covers its own rows, as on a grid never grouped.
+TEST_F(GroupedBlocksTest, GroupingBetweenHiddenRowsOfABlockLeavesItWhole)
+{
+    struct Case {
+        const char* Name;
+        std::vector<Integer> Hidden; // display rows before grouping
+        bool Filter;                 // hidden by a filter on the ids, not by hand
+    };
+    const Case Cases[] = {
+        {"both rows of the block", {5, 6}, false},
+        {"its first row", {5}, false},
+        {"its last row", {6}, false},
+        {"every row but r3, by a filter", {}, true},
+    };
+    auto Make = [this] {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 12, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return std::string(1, static_cast<char>('A' + (R * 7) % 3));
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->MergeCells(4, 5, 2, 2); // rows r5 (C) and r6 (A): two groups
+        return G;
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = Make();
+        TDidAririzEvar* G = Make();
+        if (K.Filter) {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = 1;
+            F->Condition = "*3*";
+            G->ApplyFilter();
+        } else
+            G->HideRowList(K.Hidden);
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->UnGroup();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

@@ -1,0 +1,637 @@
+// Grouped sessions that must give back every cell the user holds: a grid grouped by one of its
+// columns goes through a mix of changes (edits, hides, filters, sorts, column moves, swaps,
+// inserts, removes and hides, merges, nodes, sub-groups, files written) and, once ungrouped with
+// every row and column shown, each row holds its own value in every column it had. In every
+// other session a twin grid that is never grouped takes the same changes (by row id and column
+// title): once ungrouped, every merged block covers the cells it covers on the twin, and every
+// cell reads the twin's text.
+
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/rtl/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Row id -> column title -> text.
+using TModel = std::map<std::string, std::map<std::string, std::string>>;
+
+class GroupedSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+
+    // Titles "h0".."h5"; column 1 holds the row's id "r<n>", column 2 a group value (A, B, C),
+    // column 3 a sub-group value (x, y), the others "<col>.<row>".
+    TDidAririzEvar* MakeGrid(Integer DataRows = 12)
+    {
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, DataRows, [](Integer C, Integer R) {
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return std::string(1, static_cast<char>('A' + (R * 7) % 3));
+            if (C == 3)
+                return std::string(R % 2 ? "x" : "y");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        return G;
+    }
+    // Every real cell of every data row whose id cell holds an id, by the titles of row 0.
+    static TModel Read(TDidAririzEvar* G, const std::set<std::string>& Skip = {})
+    {
+        TModel M;
+        const Integer Cols = G->TotalColCount();
+        Integer Id = -1;
+        for (Integer C = 0; C < Cols; ++C)
+            if (G->GetCellsEx(C, 0) == "h1")
+                Id = C;
+        if (Id < 0)
+            return M;
+        for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+            const std::string Key = G->GetCellsEx(Id, R);
+            if (Key.empty() || Key[0] != 'r')
+                continue;
+            auto& Row = M[Key];
+            for (Integer C = 1; C < Cols; ++C) {
+                const std::string Title = G->GetCellsEx(C, 0);
+                if (!Skip.count(Title))
+                    Row[Title] = G->GetCellsEx(C, R);
+            }
+        }
+        return M;
+    }
+    static Integer RealColOfTitle(TDidAririzEvar* G, const std::string& Title)
+    {
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            if (G->GetCellsEx(C, 0) == Title)
+                return C;
+        return -1;
+    }
+    // Each cell by column title and row id, its text and the base cell of the block covering it,
+    // by title and id. Read with every row shown (columns may be hidden).
+    static std::string Cover(TDidAririzEvar* G)
+    {
+        const Integer Id = RealColOfTitle(G, "h1");
+        std::map<std::string, std::string> Cells;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Row = G->GetCellsEx(Id, R);
+            for (Integer C = 1; C < G->TotalColCount(); ++C) {
+                std::string& V = Cells[G->GetCellsEx(C, 0) + "/" + Row];
+                V += "=" + G->GetCellsEx(C, R);
+                const TBaseGrid::TBlockBase B = G->BlockBase(C, R);
+                if (B.Record && (B.SpanX > 0 || B.SpanY > 0))
+                    V += " in " + G->GetCellsEx(B.Col, 0) + "/" + G->GetCellsEx(Id, B.RealRow);
+            }
+        }
+        std::string S;
+        for (const auto& [Cell, V] : Cells)
+            S += Cell + V + "\n";
+        return S;
+    }
+    static std::string Show(const TModel& M)
+    {
+        std::string S;
+        for (const auto& [Id, Row] : M) {
+            S += Id + ":";
+            for (const auto& [T, V] : Row)
+                S += " " + T + "=" + V;
+            S += "\n";
+        }
+        return S;
+    }
+    TForm* Form = nullptr;
+};
+
+// A deterministic source of choices.
+struct TPicks {
+    std::uint64_t State;
+    Integer operator()(Integer N)
+    {
+        State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+        return N <= 0 ? 0 : static_cast<Integer>((State >> 33) % static_cast<std::uint64_t>(N));
+    }
+};
+
+} // namespace
+
+// A long grouped session of changes that keep the user's cells (or change them through the
+// program's calls, which the model follows): once ungrouped and everything shown, each row holds
+// its own value in every column.
+TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
+{
+    const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 40;
+    const int Steps = std::getenv("GC_STEPS") ? std::atoi(std::getenv("GC_STEPS")) : 40;
+    const int Only = std::getenv("GC_ONLY") ? std::atoi(std::getenv("GC_ONLY")) : 0;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        if (Only && Seed != Only)
+            continue;
+        TDidAririzEvar* G = MakeGrid();
+        TModel M = Read(G);
+        TPicks Pick{static_cast<std::uint64_t>(Seed)};
+        // The twin, never grouped: its sessions leave out the changes of row order (sorts, rows
+        // inserted, moved or swapped) that a grouped grid makes inside its groups only.
+        TDidAririzEvar* P = Seed % 2 == 0 ? MakeGrid() : nullptr;
+        auto PC = [&](const std::string& Title) { return RealColOfTitle(P, Title); };
+        auto PR = [&](const std::string& Id) {
+            const Integer C = PC("h1");
+            for (Integer R = 1; R < P->RowCount(); ++R)
+                if (P->GetCellsEx(C, R) == Id)
+                    return R;
+            return Integer(-1);
+        };
+        const std::string GroupTitle = Pick(2) ? "h2" : "h4";
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        // Before grouping: now and then a hidden row, a node of the program's, a merged block.
+        const Integer Before = Pick(8);
+        if (Before & 1)
+            G->HideRow(2 + Pick(8));
+        if (Before & 2)
+            G->AddNode(3 + Pick(6), 2);
+        if (Before & 4) {
+            const Integer C = 2 + Pick(3), R = 5 + Pick(3);
+            // (On the twin's sessions a block that begins or ends at the grouped column is left
+            // out: the rows Group opens inside it cost it that column's part at UnGroup.)
+            const Integer GC = RealColOfTitle(G, GroupTitle);
+            if (!P || (C != GC && C + 1 != GC)) {
+                // (Display rows: a row hidden above them leaves the block on the real rows
+                // after them, those the twin, with every row shown, merges.)
+                const Integer R1 = G->RealRowIndex(R), R2 = G->RealRowIndex(R + 1);
+                G->MergeCells(C, R, 2, 2);
+                if (P)
+                    P->MergeCells(C, R1, 2, R2 - R1 + 1);
+            }
+        }
+        G->Group(G->DisplColIndex(RealColOfTitle(G, GroupTitle)));
+        ASSERT_NE(G->GroupColumn(), -1);
+        std::vector<std::string> Log;
+        struct TStep {
+            std::string Id, Title, Was, Now;
+        };
+        std::vector<TStep> Done;
+        size_t Level = 0;
+        auto Forget = [&] {
+            U->Reset();
+            Done.clear();
+            Level = 0;
+        };
+        int NextEdit = 0, NextCol = 0;
+        bool SubGrouped = false;
+        std::string SubTitle;
+        Integer Levels = 0;
+        for (int Step = 0; Step < Steps; ++Step) {
+            const Integer Total = G->TotalRowCount();
+            const Integer IdCol = RealColOfTitle(G, "h1");
+            auto IsData = [&](Integer R) {
+                const std::string V = G->GetRealRowCell(IdCol, R);
+                return !V.empty() && V[0] == 'r';
+            };
+            std::string Name;
+            try {
+                switch (Pick(25)) {
+                case 0:
+                case 1: { // the program writes a shown data cell
+                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                    const Integer R = G->RealRowIndex(D);
+                    if (!IsData(R) || SubGrouped)
+                        break;
+                    const Integer C = 1 + Pick(G->TotalColCount() - 1);
+                    const std::string Title = G->GetCellsEx(C, 0);
+                    if (Title == "h1" || G->IsHiddenColumn(C))
+                        break;
+                    const std::string V = "e" + std::to_string(NextEdit++);
+                    G->SetCells(C, D, V);
+                    if (P)
+                        P->SetCells(PC(Title), PR(G->GetRealRowCell(IdCol, R)), V);
+                    M[G->GetRealRowCell(IdCol, R)][Title] = V;
+                    Name = "set " + Title + " of " + G->GetRealRowCell(IdCol, R) + "=" + V;
+                    break;
+                }
+                case 2: { // hide a data row by hand
+                    const Integer R = 1 + Pick(Total - 1);
+                    if (!IsData(R))
+                        break;
+                    G->HideRow(R);
+                    Name = "hide " + G->GetRealRowCell(IdCol, R);
+                    break;
+                }
+                case 3: { // show a row
+                    const Integer R = 1 + Pick(Total - 1);
+                    G->UnHideRow(R);
+                    Name = "show real " + std::to_string(R);
+                    break;
+                }
+                case 4: { // a filter level on the ids, or one taken away
+                    if (Levels < 2 && Pick(2)) {
+                        G->Filter()->Clear();
+                        TFilterData* F = G->Filter()->Add();
+                        F->Column = G->DisplColIndex(IdCol);
+                        F->Condition = "*" + std::to_string(1 + Pick(9)) + "*";
+                        G->ApplyFilter();
+                        ++Levels;
+                        Name = "filter " + F->Condition;
+                    } else if (Levels > 0) {
+                        G->RemoveLastFilter();
+                        --Levels;
+                        Name = "unfilter";
+                    }
+                    break;
+                }
+                case 5: { // the program sorts
+                    if (P)
+                        break;
+                    const Integer C = 1 + Pick(G->ColCount() - 1);
+                    G->SortSettings()->Column = C;
+                    G->SortSettings()->Direction = Pick(2) ? sdAscending : sdDescending;
+                    G->QSort();
+                    Name = "sort " + std::to_string(C);
+                    break;
+                }
+                case 6: { // move a shown column
+                    if (G->ColCount() < 3)
+                        break;
+                    const Integer F = 1 + Pick(G->ColCount() - 1), T = 1 + Pick(G->ColCount() - 1);
+                    const std::string From = G->GetCellsEx(G->RealColIndex(F), 0);
+                    const std::string To = G->GetCellsEx(G->RealColIndex(T), 0);
+                    // (The ids stay out of blocks: moved into one they would be covered.)
+                    if (G->MergeCount() > 0 && From == "h1")
+                        break;
+                    G->MoveColumn(F, T);
+                    if (P)
+                        P->MoveColumn(PC(From), PC(To));
+                    Name = "move column " + std::to_string(F) + ">" + std::to_string(T);
+                    break;
+                }
+                case 7: { // swap two real columns
+                    const Integer A = 1 + Pick(G->TotalColCount() - 1), B = 1 + Pick(G->TotalColCount() - 1);
+                    if (A == B || (G->MergeCount() > 0 && !P))
+                        break;
+                    const std::string TA = G->GetCellsEx(A, 0), TB = G->GetCellsEx(B, 0);
+                    // (The ids stay out of blocks, which stay on their places.)
+                    if (G->MergeCount() > 0 && (TA == "h1" || TB == "h1"))
+                        break;
+                    G->SwapColumns(A, B);
+                    if (P)
+                        P->SwapColumns(PC(TA), PC(TB));
+                    Name = "swap columns " + std::to_string(A) + "," + std::to_string(B);
+                    break;
+                }
+                case 8: { // insert a column, titled
+                    if (G->TotalColCount() >= 9)
+                        break;
+                    const Integer C = 1 + Pick(G->ColCount());
+                    // (Its real place follows the shown column before it, ahead of hidden ones.)
+                    const std::string After = G->GetCellsEx(G->RealColIndex(C - 1), 0);
+                    G->InsertCols(C, 1);
+                    const std::string Title = "n" + std::to_string(NextCol++);
+                    G->SetCells(G->RealColIndex(C), 0, Title);
+                    if (P) {
+                        const Integer At = PC(After) + 1;
+                        P->InsertCols(At, 1);
+                        P->SetCells(At, 0, Title);
+                    }
+                    for (auto& [Id, Row] : M)
+                        Row[Title] = "";
+                    Name = "insert column " + std::to_string(C) + " " + Title;
+                    break;
+                }
+                case 9: { // remove a shown column that is neither the ids nor a sub-group's
+                    if (G->ColCount() <= 3 || SubGrouped)
+                        break;
+                    const Integer C = 1 + Pick(G->ColCount() - 1);
+                    const std::string Title = G->GetCellsEx(G->RealColIndex(C), 0);
+                    if (Title == "h1")
+                        break;
+                    G->RemoveCols(C, 1);
+                    if (P)
+                        P->RemoveCols(PC(Title), 1);
+                    for (auto& [Id, Row] : M)
+                        Row.erase(Title);
+                    Forget();
+                    Name = "remove column " + Title;
+                    break;
+                }
+                case 10: { // hide or show a column
+                    const Integer C = 2 + Pick(G->TotalColCount() - 2);
+                    if (G->IsHiddenColumn(C)) {
+                        G->UnHideColumn(C);
+                        Name = "show column " + std::to_string(C);
+                    } else if (G->GetCellsEx(C, 0) != "h1" && G->ColCount() > 3 &&
+                               (G->MergeCount() == 0 || P)) {
+                        G->HideColumn(C);
+                        Name = "hide column " + std::to_string(C);
+                    }
+                    break;
+                }
+                case 11: { // merge two data rows and split them again, or leave them merged
+                    const Integer D = 1 + Pick(G->RowCount() - 2);
+                    const Integer C = 1 + Pick(G->ColCount() - 2);
+                    if (!IsData(G->RealRowIndex(D)) || !IsData(G->RealRowIndex(D + 1)))
+                        break;
+                    // (The ids stay out of blocks: a covered cell reads as its block.)
+                    const Integer IdShown = G->DisplColIndex(IdCol);
+                    if (C == IdShown || C + 1 == IdShown)
+                        break;
+                    const std::string T1 = G->GetCellsEx(C, 0), T2 = G->GetCellsEx(C + 1, 0);
+                    const std::string Id1 = G->GetRealRowCell(IdCol, G->RealRowIndex(D));
+                    const std::string Id2 = G->GetRealRowCell(IdCol, G->RealRowIndex(D + 1));
+                    if (T1 == "h1" || T2 == "h1")
+                        break;
+                    if (P) {
+                        // On the twin the block reaches from the first column's cell to the
+                        // last one's (the grouped column too when it stands between them).
+                        // Blocks over blocks are left out.
+                        const Integer C1 = PC(T1), C2 = PC(T2), R1 = PR(Id1), R2 = PR(Id2);
+                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1;
+                        for (Integer X = C1; Free && X <= C2; ++X)
+                            for (Integer Y = R1; Free && Y <= R2; ++Y)
+                                Free = !P->BlockBase(X, Y).Record;
+                        for (Integer X = C; Free && X <= C + 1; ++X)
+                            for (Integer Y = D; Free && Y <= D + 1; ++Y)
+                                Free = !G->BlockBase(X, Y).Record;
+                        if (!Free)
+                            break;
+                        G->MergeCells(C, D, 2, 2);
+                        if (G->BlockBase(C, D).SpanY == 0)
+                            break; // refused over a row grouping made
+                        P->MergeCells(C1, R1, C2 - C1 + 1, R2 - R1 + 1);
+                        if (Pick(2)) {
+                            G->SplitCells(C, D);
+                            P->SplitCells(C1, R1);
+                        }
+                        Name = "merge " + T1 + "/" + Id1 + ".." + T2 + "/" + Id2;
+                        break;
+                    }
+                    G->MergeCells(C, D, 2, 2);
+                    if (Pick(2))
+                        G->SplitCells(C, D);
+                    Name = "merge " + std::to_string(C) + "," + std::to_string(D);
+                    break;
+                }
+                case 12: { // contract and expand
+                    if (Pick(2))
+                        G->ContractAll();
+                    else
+                        G->ExpandAll();
+                    Name = "contract/expand";
+                    break;
+                }
+                case 13: { // a sub-group of another column, or taken back
+                    if (SubGrouped) {
+                        G->SubUnGroup(G->DisplColIndex(RealColOfTitle(G, SubTitle)));
+                        SubGrouped = !G->SubGroupColumns().empty();
+                        Name = "subungroup " + SubTitle;
+                    } else {
+                        const Integer C = RealColOfTitle(G, "h3");
+                        if (C < 0 || G->IsHiddenColumn(C))
+                            break;
+                        SubTitle = "h3";
+                        G->SubGroup(G->DisplColIndex(C));
+                        SubGrouped = !G->SubGroupColumns().empty();
+                        Name = "subgroup h3";
+                    }
+                    break;
+                }
+                case 14: { // written to a file
+                    const std::string File = ::testing::TempDir() + "grouped-conservation.txt";
+                    switch (Pick(3)) {
+                    case 0:
+                        G->SaveToFile(File);
+                        break;
+                    case 1:
+                        G->SaveToBinFile(File);
+                        break;
+                    default:
+                        G->SaveToXML(File, "list", "record", nullptr);
+                        break;
+                    }
+                    std::remove(File.c_str());
+                    Name = "save";
+                    break;
+                }
+                case 15: { // SetColCount larger, then back
+                    if (G->NumHiddenColumns() > 0 || SubGrouped)
+                        break;
+                    const Integer Was = G->ColCount();
+                    G->SetColCount(Was + 1);
+                    const std::string Title = "n" + std::to_string(NextCol++);
+                    G->SetCells(G->RealColIndex(Was), 0, Title);
+                    if (P) {
+                        P->SetColCount(P->ColCount() + 1);
+                        P->SetCells(P->ColCount() - 1, 0, Title);
+                    }
+                    for (auto& [Id, Row] : M)
+                        Row[Title] = "";
+                    Name = "colcount +1 " + Title;
+                    break;
+                }
+                case 16: { // the program adds a row after a shown data row
+                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                    if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
+                        break;
+                    G->InsertRows(D + 1, 1);
+                    // A row opened after a group whose rows are all hidden shows that group's
+                    // header again, above the new row.
+                    const Integer At = G->IsNode(D + 1) ? D + 2 : D + 1;
+                    const std::string Id = "r" + std::to_string(100 + NextEdit++);
+                    G->SetCells(IdCol, At, Id);
+                    auto& Row = M[Id];
+                    for (Integer C = 1; C < G->TotalColCount(); ++C)
+                        Row[G->GetCellsEx(C, 0)] = C == IdCol ? Id : "";
+                    if (G->GroupColumn() != -1) // its group's value: any is right
+                        Row[GroupTitle] = "?";
+                    Name = "insert row " + Id;
+                    break;
+                }
+                case 17: { // the program removes a shown data row
+                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                    const Integer R = G->RealRowIndex(D);
+                    if (!IsData(R))
+                        break;
+                    const std::string Id = G->GetRealRowCell(IdCol, R);
+                    G->RemoveRows(D, 1);
+                    if (P)
+                        P->RemoveRows(PR(Id), 1);
+                    M.erase(Id);
+                    Forget();
+                    Name = "remove row " + Id;
+                    break;
+                }
+                case 18: { // move or swap two shown data rows (refused across groups)
+                    const Integer A = 1 + Pick(G->RowCount() - 1), B = 1 + Pick(G->RowCount() - 1);
+                    if (A == B || !IsData(G->RealRowIndex(A)) || !IsData(G->RealRowIndex(B)) || P)
+                        break;
+                    try {
+                        if (Pick(2))
+                            G->MoveRow(A, B);
+                        else
+                            G->SwapRows(A, B);
+                    } catch (const ERudUvudError&) {
+                    }
+                    Name = "move/swap rows " + std::to_string(A) + "," + std::to_string(B);
+                    break;
+                }
+                case 19: { // a node of the program's on a data row
+                    const Integer R = 1 + Pick(Total - 2);
+                    if (!IsData(R) || !IsData(R + 1) || G->IsHiddenRow(R))
+                        break;
+                    G->AddNode(R, 2);
+                    Name = "node on " + G->GetRealRowCell(IdCol, R);
+                    break;
+                }
+                case 20: { // SetColCount smaller and back: the columns set aside come back
+                    if (G->NumHiddenColumns() > 0 || SubGrouped || G->ColCount() <= 4 || P)
+                        break;
+                    const Integer Was = G->ColCount();
+                    G->SetColCount(Was - 1 - Pick(2));
+                    G->SetColCount(Was);
+                    Forget();
+                    Name = "colcount smaller and back";
+                    break;
+                }
+                case 21: { // an undoable change by the program
+                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                    const Integer R = G->RealRowIndex(D);
+                    if (!IsData(R) || SubGrouped)
+                        break;
+                    const Integer C = 1 + Pick(G->TotalColCount() - 1);
+                    const std::string Title = G->GetCellsEx(C, 0);
+                    if (Title == "h1" || G->IsHiddenColumn(C))
+                        break;
+                    const std::string Id = G->GetRealRowCell(IdCol, R);
+                    const std::string V = "u" + std::to_string(NextEdit++);
+                    U->RegisterChange(C, D, G->Cells(C, D), V);
+                    G->SetCells(C, D, V);
+                    if (P)
+                        P->SetCells(PC(Title), PR(Id), V);
+                    // Undone steps stay in the list before the new one.
+                    Done.push_back({Id, Title, M[Id][Title], V});
+                    Level = Done.size();
+                    M[Id][Title] = V;
+                    Name = "undoable " + Title + " of " + Id + "=" + V;
+                    break;
+                }
+                case 22: { // undo or redo
+                    if (SubGrouped)
+                        break;
+                    if (Pick(2) && Level > 0) {
+                        U->Undo();
+                        --Level;
+                        M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
+                        if (P)
+                            P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        Name = "undo " + Done[Level].Title + " of " + Done[Level].Id;
+                    } else if (Level < Done.size()) {
+                        U->Redo();
+                        M[Done[Level].Id][Done[Level].Title] = Done[Level].Now;
+                        if (P)
+                            P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Now);
+                        Name = "redo " + Done[Level].Title + " of " + Done[Level].Id;
+                        ++Level;
+                    }
+                    break;
+                }
+                case 23: { // a grouping call the listener cancels changes nothing
+                    auto Image = [G] {
+                        std::string S;
+                        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+                            S += G->IsHiddenRow(R) ? "-" : " ";
+                            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                                S += G->GetCellsEx(C, R) + "|";
+                            S += "\n";
+                        }
+                        return S + std::to_string(G->RowCount()) + "x" + std::to_string(G->ColCount());
+                    };
+                    const std::string Was = Image();
+                    const Integer Call = Pick(4);
+                    G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+                    try {
+                        if (Call == 0)
+                            G->UnGroup();
+                        else if (Call == 1)
+                            G->Group(1 + Pick(G->ColCount() - 1));
+                        else if (Call == 2)
+                            G->SubGroup(1 + Pick(G->ColCount() - 1));
+                        else if (SubGrouped)
+                            G->SubUnGroup(G->DisplColIndex(RealColOfTitle(G, SubTitle)));
+                    } catch (const EAbort&) {
+                    }
+                    G->OnCellsChanged = nullptr;
+                    Name = "cancelled call " + std::to_string(Call);
+                    EXPECT_EQ(Image(), Was) << Name;
+                    break;
+                }
+                case 24: { // ungrouped and grouped again: every row's cells are its own meanwhile
+                    G->UnGroup();
+                    SubGrouped = false;
+                    TModel Got = Read(G);
+                    for (auto& [Id, Row] : M)
+                        if (G->MergeCount() == 0 && Row.count(GroupTitle) && Row[GroupTitle] == "?" &&
+                            Got.count(Id) && Got[Id].count(GroupTitle))
+                            Row[GroupTitle] = Got[Id][GroupTitle];
+                    if (G->MergeCount() == 0) // (a covered cell reads as its block)
+                        EXPECT_EQ(Show(Got), Show(M))
+                            << "ungrouped in the session, seed " << Seed << " step " << Step;
+                    if (P && G->RowCount() == G->TotalRowCount())
+                        EXPECT_EQ(Cover(G), Cover(P))
+                            << "ungrouped in the session, seed " << Seed << " step " << Step;
+                    const Integer C = RealColOfTitle(G, GroupTitle);
+                    if (C >= 0 && !G->IsHiddenColumn(C))
+                        G->Group(G->DisplColIndex(C));
+                    if (G->GroupColumn() == -1)
+                        Name = "ungrouped for good";
+                    else
+                        Name = "ungroup and group";
+                    break;
+                }
+                }
+            } catch (const std::exception& E) {
+                Name += std::string(" threw ") + E.what();
+            }
+            if (!Name.empty())
+                Log.push_back(Name);
+        }
+        std::string Trail;
+        for (const std::string& L : Log)
+            Trail += L + "; ";
+        SCOPED_TRACE("seed " + std::to_string(Seed) + ": " + Trail);
+        try {
+            G->UnGroup();
+        } catch (const std::exception& E) {
+            ADD_FAILURE() << "UnGroup threw " << E.what();
+        }
+        EXPECT_EQ(G->GroupColumn(), -1);
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        G->ExpandAll();
+        if (P) {
+            EXPECT_EQ(Cover(G), Cover(P));
+            P->Free();
+        }
+        // A covered cell reads as its block: the blocks are split to read every cell.
+        for (Integer R = G->RowCount() - 1; R >= 0; --R)
+            for (Integer C = G->ColCount() - 1; C >= 0; --C)
+                G->SplitCells(C, R);
+        TModel Got = Read(G);
+        // A row the program added while grouped takes its group's value: any value is right.
+        for (auto& [Id, Row] : M)
+            if (Row.count(GroupTitle) && Row[GroupTitle] == "?" && Got.count(Id) && Got[Id].count(GroupTitle))
+                Row[GroupTitle] = Got[Id][GroupTitle];
+        EXPECT_EQ(Show(Got), Show(M));
+        G->Free();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}
