@@ -101,8 +101,10 @@ std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit,
 // Length bytes of the file from Offset on; empty when the file does not hold them all.
 std::vector<std::uint8_t> ReadAt(const AnsiString& Path, std::int64_t Offset, std::size_t Length)
 {
+    if (Offset < 0)
+        return {};
     const int In = OpenPictureFile(Path);
-    if (In < 0 || Offset < 0)
+    if (In < 0)
         return {};
     const TScopeExit CloseIn([In] { ::close(In); });
     std::vector<std::uint8_t> Bytes(Length);

@@ -387,9 +387,11 @@ void SaveFileReplacing(const AnsiString& FileName, const std::function<void(TStr
         return true;
     });
     if (!Written) {
-        const int Error = errno ? errno : EIO;
+        // A refusal with no failed call behind it is of a name that is no regular file.
+        const int Error = errno;
         throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(FileName) + "\". " +
-                            SysErrorMessage(Error));
+                            (Error == 0 || Error == ENODEV ? AnsiString("It is not a regular file.")
+                                                           : SysErrorMessage(Error)));
     }
 }
 

@@ -113,5 +113,17 @@ TEST(FailedSave, ACutShortSaveLeavesTheOldFileWhole)
         EXPECT_GT(ReadAll(File).size(), 64u);
         EXPECT_EQ(fs::status(File).permissions() & fs::perms::all, fs::perms(0604));
         EXPECT_EQ(Entries(Folder.Path()), std::set<std::string>{"saved.dat"});
+
+        // A FIFO under the name is no file to save over: refused at once, and left as it was.
+        const std::string Fifo = Folder.File("pipe.dat");
+        ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
+        try {
+            C.Save(Fifo);
+            ADD_FAILURE() << "saved over a FIFO";
+        } catch (const EFCreateError& E) {
+            EXPECT_NE(E.Message().find("It is not a regular file."), std::string::npos) << E.Message();
+        }
+        EXPECT_TRUE(fs::is_fifo(Fifo));
+        EXPECT_EQ(Entries(Folder.Path()), (std::set<std::string>{"pipe.dat", "saved.dat"}));
     }
 }
