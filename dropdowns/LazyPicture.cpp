@@ -1,6 +1,8 @@
 #include "dropdowns/LazyPicture.h"
 
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
@@ -9,12 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <cerrno>
-#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -52,26 +52,46 @@ LazyPictureCacheState& LazyPictureCache()
     return State;
 }
 
+// The file at Path opened for reading when it is a regular file (its links followed), else -1.
+// The open file is what is looked at, and a FIFO is never waited on: a file swapped for a FIFO or
+// a link to a device after it was listed is refused, not read.
+int OpenPictureFile(const AnsiString& Path)
+{
+    return FileOpen(Path, fmOpenRead | fmShareDenyNone);
+}
+
+// Length bytes of the open file from Offset on; false when the file does not hold them all.
+bool ReadFully(int In, std::int64_t Offset, std::uint8_t* To, std::size_t Length)
+{
+    std::size_t Got = 0;
+    while (Got < Length) {
+        const ssize_t N = ::pread(In, To + Got, Length - Got, off_t(Offset + std::int64_t(Got)));
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            return false;
+        Got += std::size_t(N);
+    }
+    return true;
+}
+
 // Up to Limit bytes of the file from its start (FileSize gets the file's size); empty when it
 // cannot be read or is no regular file of a size a picture may have.
 std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit,
                                     std::int64_t* FileSize = nullptr)
 {
-    // Only a regular file: opening a pipe would wait for a writer.
-    std::error_code Error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+    const int In = OpenPictureFile(Path);
+    if (In < 0)
         return {};
-    std::ifstream In(Path, std::ios::binary);
-    if (!In)
+    const TScopeExit CloseIn([In] { ::close(In); });
+    struct stat Info;
+    if (::fstat(In, &Info) != 0)
         return {};
-    In.seekg(0, std::ios::end);
-    const std::streamoff Size = In.tellg();
+    const std::int64_t Size = Info.st_size;
     if (Size <= 0 || Size > LazyPictureMaxFileBytes)
         return {};
-    In.seekg(0, std::ios::beg);
     std::vector<std::uint8_t> Bytes(std::min<std::size_t>(std::size_t(Size), Limit));
-    In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Bytes.size()));
-    if (In.gcount() != std::streamsize(Bytes.size()))
+    if (!ReadFully(In, 0, Bytes.data(), Bytes.size()))
         return {};
     if (FileSize)
         *FileSize = Size;
@@ -81,15 +101,14 @@ std::vector<std::uint8_t> ReadStart(const AnsiString& Path, std::size_t Limit,
 // Length bytes of the file from Offset on; empty when the file does not hold them all.
 std::vector<std::uint8_t> ReadAt(const AnsiString& Path, std::int64_t Offset, std::size_t Length)
 {
-    std::error_code Error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
+    if (Offset < 0)
         return {};
-    std::ifstream In(Path, std::ios::binary);
-    if (!In || !In.seekg(Offset))
+    const int In = OpenPictureFile(Path);
+    if (In < 0)
         return {};
+    const TScopeExit CloseIn([In] { ::close(In); });
     std::vector<std::uint8_t> Bytes(Length);
-    In.read(reinterpret_cast<char*>(Bytes.data()), std::streamsize(Length));
-    if (In.gcount() != std::streamsize(Length))
+    if (!ReadFully(In, Offset, Bytes.data(), Length))
         return {};
     return Bytes;
 }
@@ -202,24 +221,12 @@ bool JpegSize(const std::vector<std::uint8_t>& B, Integer& W, Integer& H)
 bool JpegSizeInFile(const AnsiString& Path, std::int64_t FileSize, Integer& W, Integer& H)
 {
     constexpr int MostSegments = 4096;
-    std::error_code Error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
-        return false;
-    const int In = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int In = OpenPictureFile(Path);
     if (In < 0)
         return false;
     const TScopeExit CloseIn([In] { ::close(In); });
     auto ReadAtIn = [In](std::int64_t Offset, std::uint8_t* To, std::size_t Length) {
-        std::size_t Got = 0;
-        while (Got < Length) {
-            const ssize_t N = ::pread(In, To + Got, Length - Got, off_t(Offset + std::int64_t(Got)));
-            if (N < 0 && errno == EINTR)
-                continue;
-            if (N <= 0)
-                return false;
-            Got += std::size_t(N);
-        }
-        return true;
+        return ReadFully(In, Offset, To, Length);
     };
     std::uint8_t B[9];
     if (!ReadAtIn(0, B, 2) || B[0] != 0xFF || B[1] != 0xD8)
@@ -307,23 +314,11 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
             return true;
         }
         if (In < 0) {
-            std::error_code Error;
-            if (!std::filesystem::is_regular_file(std::filesystem::path(Path), Error))
-                return false;
-            In = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+            In = OpenPictureFile(Path);
             if (In < 0)
                 return false;
         }
-        std::size_t Got = 0;
-        while (Got < 40) {
-            const ssize_t N = ::pread(In, Head.data() + Got, 40 - Got, off_t(Offset + std::int64_t(Got)));
-            if (N < 0 && errno == EINTR)
-                continue;
-            if (N <= 0)
-                return false;
-            Got += std::size_t(N);
-        }
-        return true;
+        return ReadFully(In, Offset, Head.data(), 40);
     };
     for (std::size_t I = 0; I < Count; ++I) {
         const std::uint8_t* E = &B[6 + I * 16];

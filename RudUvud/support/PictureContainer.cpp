@@ -4,13 +4,17 @@
 #include "RudUvud/support/WinMetafile.h"
 
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -23,19 +27,29 @@ bool HasPrefixNoCase(const AnsiString& S, const char* Prefix)
 }
 
 // Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
-// (devices, pipes and directories never end or make no sense as pictures).
+// (devices, pipes and directories never end or make no sense as pictures). The open file is what
+// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read.
 bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes)
 {
+    if (FileName.empty())
+        return false;
+    const int In = FileOpen(FileName, fmOpenRead | fmShareDenyNone);
+    if (In < 0)
+        return false;
+    TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
-    if (FileName.empty() || ::stat(FileName.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode) ||
-        Info.st_size > MaxPictureFileSize)
+    if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
         return false;
-    std::FILE* File = std::fopen(FileName.c_str(), "rb");
-    if (!File)
-        return false;
-    TScopeExit Closing([File] { std::fclose(File); });
     Bytes.resize(std::size_t(Info.st_size));
-    const std::size_t Read = Bytes.empty() ? 0 : std::fread(Bytes.data(), 1, Bytes.size(), File);
+    std::size_t Read = 0;
+    while (Read < Bytes.size()) {
+        const ssize_t N = ::read(In, Bytes.data() + Read, Bytes.size() - Read);
+        if (N < 0 && errno == EINTR)
+            continue;
+        if (N <= 0)
+            break;
+        Read += std::size_t(N);
+    }
     Bytes.resize(Read);
     return true;
 }

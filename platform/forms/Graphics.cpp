@@ -1,6 +1,7 @@
 #include "platform/forms/Graphics.h"
 
 #include "platform/forms/Jpeg.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
@@ -720,8 +721,7 @@ void TGraphic::LoadFromFile(const AnsiString& FileName)
 
 void TGraphic::SaveToFile(const AnsiString& FileName)
 {
-    TFileStream Stream(FileName, fmCreate);
-    SaveToStream(&Stream);
+    SaveFileReplacing(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 void TGraphic::LoadFromClipboardFormat(UINT, const std::vector<Byte>&)

@@ -23,11 +23,22 @@ int File::open(const std::string& path, bool readOnly, bool create)
     int flags = O_CLOEXEC | (readOnly ? O_RDONLY : O_RDWR);
     if (create && !readOnly)
         flags |= O_CREAT;
+    // Opened without waiting and looked at once open: a FIFO named as the file (or swapped in
+    // for it after the caller looked) would keep a reader waiting for a writer for good.
     do {
-        fd = ::open(path.c_str(), flags, 0666);
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
+    struct stat st {};
+    const int status = ::fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || status < 0 ||
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        ::close(fd);
+        fd = -1;
+        return error;
+    }
     posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
     return 0;
 }

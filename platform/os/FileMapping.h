@@ -24,7 +24,8 @@ public:
     File& operator=(const File&) = delete;
 
     // Opens for reading only, or for reading and writing (creating the file when create is set).
-    // Returns 0 or the errno value.
+    // Returns 0 or the errno value; anything but a regular file is refused (ENODEV, EISDIR for a
+    // folder) without waiting on it.
     int open(const std::string& path, bool readOnly, bool create);
     // Closes the file; returns 0 or the errno value of the close.
     int close();

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class TStream;
+
 // The file Name stands for through any symbolic links (a relative link read from its own folder):
 // a write through a link writes the file it points at and keeps the link; a link that points
 // nowhere names the file to create. False when the links go round in a loop, run too deep or
@@ -60,3 +62,11 @@ bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int
 // FollowFileLinks has followed), in Target's place as TFileReplacement::Commit does, the same
 // files refused. Finished is gone afterwards either way.
 bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target);
+
+// Saves a file whole through WriteFileReplacing: Write is given a stream over the new content,
+// which is put in the file's place only once Write has returned and the content is on the disk,
+// so a save that fails (a full disk, a size limit) leaves the old file as it was. Raises
+// EFCreateError "Cannot create file ..." when the file cannot be replaced (links that cannot be
+// followed, not a regular file, not writable, no room beside it); an exception of Write (the
+// stream's EWriteError on a full disk) is passed on, the old file kept the same way.
+void SaveFileReplacing(const AnsiString& FileName, const std::function<void(TStream* Stream)>& Write);

@@ -639,6 +639,8 @@ void FindClose(TSearchRec& F)
 
 // ---- Low-level file handles -------------------------------------------------------------------
 
+void (*FileOpenSwapHook)(const std::string& Path) = nullptr;
+
 Integer FileOpen(const AnsiString& FileName, LongWord Mode)
 {
     int access = static_cast<int>(Mode & 0x03);
@@ -653,7 +655,9 @@ Integer FileOpen(const AnsiString& FileName, LongWord Mode)
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return -1;
     }
-    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (FileOpenSwapHook)
+        FileOpenSwapHook(path);
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return -1;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -132,8 +132,13 @@ std::u32string MatchKey(const AnsiString& Name);
 // ---- Low-level file handles -------------------------------------------------------------------
 
 // Opens a regular file with an fm... access mode and share mode (Streams.h); -1 on failure,
-// errno ENODEV for anything else that is not a folder (a FIFO, a device, a socket).
+// errno ENODEV for anything else that is not a folder (a FIFO, a device, a socket). The file
+// opened is what is checked, so a file swapped for a FIFO or a link to a device between a look at
+// it and its opening is refused too, and never waited on.
 Integer FileOpen(const AnsiString& FileName, LongWord Mode);
+// For tests: when set, FileOpen calls it with the name (as the system sees it) just before it
+// opens the file, where another process could swap the file for something else.
+extern void (*FileOpenSwapHook)(const std::string& Path);
 // Creates or truncates for reading and writing; -1 on failure.
 Integer FileCreate(const AnsiString& FileName);
 // Rights are the permission bits of a new file (0666 by default, less the umask); Mode may add a

@@ -1,5 +1,6 @@
 #include "platform/rtl/Streams.h"
 
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Resources.h"
 
@@ -376,6 +377,24 @@ TFileStream::~TFileStream()
         FileClose(FHandle);
 }
 
+void SaveFileReplacing(const AnsiString& FileName, const std::function<void(TStream* Stream)>& Write)
+{
+    errno = 0;
+    const bool Written = WriteFileReplacing(FileName, [&](int Fd) {
+        THandleStream Stream(Fd);
+        Write(&Stream);
+        errno = 0;
+        return true;
+    });
+    if (!Written) {
+        // A refusal with no failed call behind it is of a name that is no regular file.
+        const int Error = errno;
+        throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(FileName) + "\". " +
+                            (Error == 0 || Error == ENODEV ? AnsiString("It is not a regular file.")
+                                                           : SysErrorMessage(Error)));
+    }
+}
+
 // ---- TMemoryStream ----------------------------------------------------------------------------
 
 Integer TMemoryStream::Read(void* Buffer, Integer Count)
@@ -446,8 +465,7 @@ void TMemoryStream::SaveToStream(TStream* Stream)
 
 void TMemoryStream::SaveToFile(const AnsiString& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    SaveFileReplacing(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 // ---- TStringStream ----------------------------------------------------------------------------
@@ -552,6 +570,5 @@ void TResourceStream::SaveToStream(TStream* Stream)
 
 void TResourceStream::SaveToFile(const AnsiString& FileName)
 {
-    TFileStream file(FileName, fmCreate);
-    SaveToStream(&file);
+    SaveFileReplacing(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }

@@ -1,5 +1,6 @@
 #include "platform/rtl/StringLists.h"
 
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -404,8 +405,7 @@ void TStrings::LoadFromStream(TStream* Stream)
 
 void TStrings::SaveToFile(const AnsiString& FileName)
 {
-    TFileStream Stream(FileName, fmCreate);
-    SaveToStream(&Stream);
+    SaveFileReplacing(FileName, [this](TStream* Stream) { SaveToStream(Stream); });
 }
 
 void TStrings::SaveToStream(TStream* Stream)

@@ -101,7 +101,8 @@ public:
     // is dropped. A missing or unreadable file raises the file-open error of the streams.
     virtual void LoadFromFile(const AnsiString& FileName);
     virtual void LoadFromStream(TStream* Stream);
-    // Writes Text (every line ended by CR LF). The file is created or truncated.
+    // Writes Text (every line ended by CR LF) as a new file put in the old one's place once complete
+    // (SaveFileReplacing): a failed save leaves the old file whole.
     virtual void SaveToFile(const AnsiString& FileName);
     virtual void SaveToStream(TStream* Stream);
 

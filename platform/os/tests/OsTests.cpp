@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +37,39 @@ int reap(pid_t pid)
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A name that is no regular file is refused at once, read-only or not, whatever waits behind it:
+// a FIFO with a writer (whose bytes would be read as the file), a link to a device, a folder, and
+// last a FIFO nobody writes (whose opening for reading would wait for good).
+TEST(FileMappingTest, OnlyARegularFileOpens)
+{
+    const std::string fifo = tempPath("fifo"), held = tempPath("held"), device = tempPath("device"),
+                      folder = tempPath("folder"), plain = tempPath("plain");
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    const int writer = ::open(held.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "data", 4), 4);
+    std::filesystem::create_symlink("/dev/zero", device);
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name : {held, device, folder, fifo}) {
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(name + (readOnly ? " read-only" : " read-write"));
+            os::File file;
+            EXPECT_NE(file.open(name, readOnly, false), 0);
+            EXPECT_FALSE(file.isOpen());
+        }
+    }
+    ::close(writer);
+    os::File file;
+    ASSERT_EQ(file.open(plain, false, true), 0);
+    ASSERT_EQ(::pwrite(file.handle(), "data", 4, 0), 4);
+    file.close();
+    ASSERT_EQ(file.open(plain, true, false), 0);
+    char read[4] = {};
+    EXPECT_EQ(file.pread(read, 4, 0), 0);
+    EXPECT_EQ(std::string(read, 4), "data");
 }
 
 TEST(FileMappingTest, GrowthIsVisibleThroughEveryExistingMapping)
