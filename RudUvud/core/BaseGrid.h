@@ -309,6 +309,15 @@ public:
         (void)Text;
         return false;
     }
+    // The same for the cell's look (see UndoCellLook), also in a column out of the grid for a while
+    // that keeps its cells (the grouped column).
+    virtual bool WriteSetAsideLook(Integer ColKey, Integer RowKey, const AnsiString& Look)
+    {
+        (void)ColKey;
+        (void)RowKey;
+        (void)Look;
+        return false;
+    }
     // A column taken out of the grid for a while (the grouped column) keeps its cells apart:
     // the cell of the column with key ColKey in real row ARealRow is read into Value, or written
     // from it with Write. False when no column of that key is kept.

@@ -390,12 +390,18 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
         G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
 }
 
-// A cell's look is put back where the cell is now; nothing once its row or column is gone.
+// A cell's look is put back where the cell is now, also where a row or column set aside by a
+// smaller count keeps it, as its text is; nothing once its row or column is gone.
 void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)
 {
     Integer Col = -1, Real = -1;
-    if (TBaseGrid* G = CellNow(I, Col, Real))
+    if (TBaseGrid* G = CellNow(I, Col, Real)) {
         G->UndoCellLook(Col, Real, Look);
+        return;
+    }
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (G && I->RowKey() >= 0 && I->ColKey() >= 0)
+        G->WriteSetAsideLook(I->ColKey(), I->RowKey(), Look);
 }
 
 // A whole grid is given back as it was written down; nothing once its grid is freed.

@@ -15,8 +15,9 @@
 //   one when it is shown by then, as if no count had changed: whether it was shown before or
 //   after the count grew, the rows (columns) stand in the order they had;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
-//   hidden ones included, and their texts into a cut row or column, to come back with it (a cell
-//   kept there keeps its look); a cell whose row or column was removed is left as it is.
+//   hidden ones included, and their texts and looks into a cut row or column, to come back with
+//   it (a cell kept there keeps its block); a cell whose row or column was removed is left as it
+//   is.
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
 // the first (default 1), to run again the sequence a failure names.
@@ -29,7 +30,7 @@
 // and a move keeps every text but those of the cells it wrote over. A merged block a step leaves
 // is read as part of its base cell; the set-up makes none, since the program's row and column
 // changes reshape blocks in ways this model does not follow.
-// GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 40).
+// GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 60).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/DragTestSupport.h"
@@ -772,11 +773,11 @@ private:
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
         TCells Want = Model.Cells;
-        // A cell kept with a cut row or column takes the step's text; it keeps its look and block.
+        // A cell kept with a cut row or column takes the step's text and look; it keeps its block.
         auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
-            std::string Now = WithoutLook(V);
+            std::string Now = WithoutBlocks(V);
             if (const auto It = Cells.find(K); It != Cells.end())
-                Now += It->second.substr(WithoutLook(It->second).size());
+                Now += It->second.substr(WithoutBlocks(It->second).size());
             if (Now.empty())
                 Cells.erase(K);
             else
@@ -846,7 +847,7 @@ class CutCountUndoLooks : public dragtest::TDragTest {};
 
 TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
 {
-    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_LOOK_CASES", 40),
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_LOOK_CASES", 60),
                    First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
@@ -868,6 +869,40 @@ TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
         }
         G->Free();
         U->Free();
+    }
+}
+
+// The grid given back whole (as a refused file drop gives it back) names its rows' keys again;
+// rows a smaller count had set aside keep theirs unless the grid names them again. A row set aside
+// before a hidden row that stayed, which was set aside too when shown, comes back before that
+// row still, not before the row of the grid given back that took the old key; while that row
+// stays in the grid, the row comes back before the one that has its key.
+TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBackWhole)
+{
+    for (const bool NextAside : {true, false}) {
+        SCOPED_TRACE(NextAside ? "the next row set aside as well" : "the next row hidden");
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 9);
+        auto Order = [&] {
+            std::string S;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                S += std::string(G->Cells(0, R)) + " ";
+            return S;
+        };
+        const auto Whole = G->TakeGridImage();
+        G->HideRow(5);
+        G->SetRowCount(4); // r4 (before the hidden r5), r6, r7 and r8 go aside
+        if (NextAside) {
+            G->UnHideRowsAll();
+            G->SetRowCount(4); // r5 goes aside too, the last set aside
+        }
+        G->InsertRows(1, 9 - G->TotalRowCount());
+        G->UndoGridImage(*Whole);
+        ASSERT_EQ(Order(), "c0r0 c0r1 c0r2 c0r3 c0r4 c0r5 c0r6 c0r7 c0r8 ");
+        G->SetRowCount(9 + (NextAside ? 5 : 4));
+        EXPECT_EQ(Order(), NextAside
+                               ? "c0r0 c0r1 c0r2 c0r3 c0r4 c0r5 c0r6 c0r7 c0r8 c0r4 c0r5 c0r6 c0r7 c0r8 "
+                               : "c0r0 c0r1 c0r2 c0r3 c0r4 c0r4 c0r5 c0r6 c0r7 c0r8 c0r6 c0r7 c0r8 ");
+        G->Free();
     }
 }
 
@@ -937,6 +972,86 @@ TEST(CutCountUndo, LooksOfAPasteComeBackInARowHiddenSince)
         G->UnHideRowsAll();
         EXPECT_EQ(Look(1), After[0]) << "after redo";
         EXPECT_EQ(Look(2), After[1]) << "after redo";
+        G->Free();
+        Source->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+// The looks a paste of cells gave (a colour, a picture) come and go with undo and redo also in a
+// row or column a smaller count set aside since the paste or since its undo, as their texts do:
+// the look is written where the row or column keeps the cell, and is there when it comes back.
+TEST(CutCountUndo, LooksOfAPasteComeBackInARowOrColumnSetAsideSince)
+{
+    struct TCase {
+        const char* Name;
+        bool Row, Col;   // set aside by a smaller row count, column count
+        bool ColFirst;   // the column set aside before the row (both)
+        bool BeforeRedo; // set aside before redo rather than before undo
+    } Cases[] = {
+        {"row, before undo", true, false, false, false},
+        {"column, before undo", false, true, false, false},
+        {"row then column, before undo", true, true, false, false},
+        {"column then row, before undo", true, true, true, false},
+        {"row, before redo", true, false, false, true},
+        {"column, before redo", false, true, false, true},
+        {"column then row, before redo", true, true, true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "red");
+        Source->SetColors(1, 1, TColor(0x0000F0));
+        Source->SetCells(2, 1, "pictured");
+        Source->CreateBitmap(2, 1, false, haLeft, vaTop)->SetSize(5, 3);
+        // The target's own colour and picture under the paste, in the grid's last row and columns.
+        G->SetColors(3, 5, TColor(0x00F000));
+        G->CreateBitmap(4, 5, false, haLeft, vaTop)->SetSize(4, 4);
+        auto Look = [&](Integer C) {
+            TCellGraphic* Gr = G->GetCellGraphic(C, 5);
+            return std::string(G->Cells(C, 5)) + "|" + std::to_string(G->GetColors(C, 5)) + "|" +
+                   (Gr && Gr->Bitmap() ? std::to_string(Gr->Bitmap()->Width()) : "-");
+        };
+        auto Aside = [&] {
+            for (const bool Cols : {K.ColFirst, !K.ColFirst})
+                if (Cols && K.Col)
+                    G->SetColCount(3);
+                else if (!Cols && K.Row)
+                    G->SetRowCount(5);
+        };
+        auto Back = [&] {
+            G->SetColCount(5);
+            G->SetRowCount(6);
+        };
+        const std::string Before[] = {Look(3), Look(4)};
+        Source->SetSelection(TGridRect{1, 1, 2, 1});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{3, 5, 3, 5});
+        G->PasteSelectionFromClipboard();
+        const std::string After[] = {Look(3), Look(4)};
+        ASSERT_NE(After[0], Before[0]) << "the paste brought its colour";
+        ASSERT_NE(After[1], Before[1]) << "the paste brought its picture";
+        if (!K.BeforeRedo)
+            Aside();
+        U->Undo();
+        Back();
+        EXPECT_EQ(Look(3), Before[0]) << "after undo";
+        EXPECT_EQ(Look(4), Before[1]) << "after undo";
+        if (K.BeforeRedo)
+            Aside();
+        U->Redo();
+        Back();
+        EXPECT_EQ(Look(3), After[0]) << "after redo";
+        EXPECT_EQ(Look(4), After[1]) << "after redo";
         G->Free();
         Source->Free();
         U->Free();
