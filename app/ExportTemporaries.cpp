@@ -391,10 +391,23 @@ bool DigitsTo(const std::string& Text, size_t At, size_t End)
                                    [](char C) { return std::isdigit(static_cast<unsigned char>(C)); });
 }
 
-// Whether Rest (what follows a noted temporary's name) is a name the spreadsheet writer makes
-// from it: ".partN" or ".partN.~PID-N".
+// Whether Rest is what the file replacement adds to a name for the new file it writes beside
+// it: ".~PID-N".
+bool ReplacementSuffix(const std::string& Rest)
+{
+    if (Rest.compare(0, 2, ".~") != 0)
+        return false;
+    const size_t Dash = Rest.find('-', 2);
+    return Dash != std::string::npos && DigitsTo(Rest, 2, Dash) && DigitsTo(Rest, Dash + 1, Rest.size());
+}
+
+// Whether Rest (what follows a noted temporary's name) is a name a writer of the export makes
+// from it: the file replacement's ".~PID-N" (the spreadsheet and word processor writers), or
+// ".partN" and ".partN.~PID-N", which the spreadsheet writer made before.
 bool WriterSuffix(const std::string& Rest)
 {
+    if (ReplacementSuffix(Rest))
+        return true;
     if (Rest.compare(0, 5, ".part") != 0)
         return false;
     const size_t Tilde = Rest.find(".~", 5);
@@ -442,7 +455,9 @@ bool ReadWriterFiles(int Dir, const Identity& Folder, WriterFiles& Files)
     Files = {Folder, {}};
     while (const dirent* Found = ::readdir(Names)) {
         const std::string Name = Found->d_name;
-        const size_t Part = Name.rfind(".part");
+        size_t Part = Name.rfind(".part");
+        if (Part == std::string::npos || !WriterSuffix(Name.substr(Part)))
+            Part = Name.rfind(".~");
         struct stat Status {};
         if (Part != std::string::npos && Part > 0 && WriterSuffix(Name.substr(Part)) &&
             ::fstatat(Dir, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(Status.st_mode) &&

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/SysUtils.h"
@@ -1542,7 +1543,7 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
             SetError(4);
             return false;
         }
-        if (!CloseArchive(Archive)) {
+        if (!CloseArchive(Archive) || !CommitVolume()) {
             SetError(4);
             return false;
         }
@@ -1550,7 +1551,7 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
         if (!FContinue)
             return false;
         try {
-            auto* Next = new TBufferedStream(new TFileStream(NextName, fmCreate), true);
+            auto* Next = static_cast<TBufferedStream*>(NewVolume(NextName));
             Next->Track(&FSum, &FSummed);
             Archive = Next;
             FMarkDue = true;
@@ -1559,6 +1560,25 @@ bool TBackupFile::WriteFileSections(TStream*& Archive, const AnsiString& Archive
             return false;
         }
     }
+}
+
+TStream* TBackupFile::NewVolume(const AnsiString& Name)
+{
+    FVolumeFile = std::make_unique<TFileReplacement>(Name);
+    if (FVolumeFile->Handle() < 0) {
+        FVolumeFile.reset();
+        throw EFCreateError("Cannot create file \"" + Name + "\".");
+    }
+    return new TBufferedStream(new THandleStream(FVolumeFile->Handle()), true);
+}
+
+bool TBackupFile::CommitVolume()
+{
+    if (!FVolumeFile)
+        return true;
+    const bool Ok = FVolumeFile->Commit();
+    FVolumeFile.reset();
+    return Ok;
 }
 
 bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
@@ -1633,6 +1653,8 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         {
             delete Archive; // the buffer, which owns the archive file (not a caller's stream)
             Archive = nullptr;
+            Self->FVolumeFile.reset(); // a volume not complete goes; any old file stays
+
             if (!IdFile.empty())
                 DeleteFile(IdFile);
             IdFile.clear();
@@ -1659,8 +1681,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         try {
             if (ToStream)
                 HeaderAt = FBackupStream->Position();
-            Archive = ToStream ? new TBufferedStream(FBackupStream, false)
-                               : new TBufferedStream(new TFileStream(ArchiveName, fmCreate), true);
+            Archive = ToStream ? new TBufferedStream(FBackupStream, false) : NewVolume(ArchiveName);
             WriteName(Archive, FBackupTitle);
             HeaderAt += 4 + static_cast<Int64>(FBackupTitle.size());
             // The header keeps 32 bits: a total of 2 GiB or more is written as the largest value,
@@ -1845,10 +1866,14 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     const Integer TrueTotal = static_cast<Integer>(std::min<Int64>(Stored, 0x7FFFFFFF));
     if (Ok && (TrueTotal != HeaderTotal || Records != FFileCount)) {
         try {
-            std::unique_ptr<TFileStream> First;
+            std::unique_ptr<TStream> First;
             TStream* Head = FBackupStream;
             if (!ToStream) {
-                First = std::make_unique<TFileStream>(ArchiveName, fmOpenReadWrite);
+                // The first volume not yet in place when it is the only one.
+                if (Volume == 1 && FVolumeFile)
+                    First = std::make_unique<THandleStream>(FVolumeFile->Handle());
+                else
+                    First = std::make_unique<TFileStream>(ArchiveName, fmOpenReadWrite);
                 Head = First.get();
             }
             const Int64 End = Head->Position();
@@ -1865,6 +1890,13 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             Ok = false;
         }
     }
+    // The last volume (the first when there is one) goes in place of any file of its name only
+    // now that it is complete; a backup that failed leaves that file as it was.
+    if (Ok && !CommitVolume()) {
+        SetError(4);
+        Ok = false;
+    }
+    FVolumeFile.reset();
     if (Ok)
         for (const TStoredFile& File : Clear)
             ClearArchiveFlag(File.Name, File.St);

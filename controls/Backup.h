@@ -55,6 +55,8 @@
 #include <unordered_set>
 #include <vector>
 
+class TFileReplacement;
+
 enum TBackupMode { bmAll, bmIncremental };
 // clNone and clDefault are also colours.
 namespace Backup {
@@ -215,6 +217,10 @@ private:
                     std::vector<TListedFile>& Files);
     void AddListed(const AnsiString& Name, int Error, const struct stat& St, std::vector<TListedFile>& Files,
                    bool Named);
+    // A volume of the archive (the first under the archive's name), written beside any file of
+    // that name and put in its place only once complete (CommitVolume); a buffered stream over it.
+    TStream* NewVolume(const AnsiString& Name);
+    bool CommitVolume();
     bool WriteFileSections(TStream*& Archive, const AnsiString& ArchiveName, TStream* Source,
                            const AnsiString& DisplayName, Int64 FileSize, Integer& Volume);
     bool WriteDataSection(TStream* Archive, TStream* Source, Int64& Remaining, const AnsiString& DisplayName);
@@ -259,6 +265,7 @@ private:
     uLong FSum = 0;
     Int64 FSummed = 0;
     bool FMarkDue = false; // the file in hand gave fewer bytes than it had when it was opened
+    std::unique_ptr<TFileReplacement> FVolumeFile; // the volume being written, until complete
     TStream* FBackupStream = nullptr;
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;

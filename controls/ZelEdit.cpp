@@ -5,6 +5,7 @@
 #include "platform/win/StdControls.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -101,18 +102,29 @@ TPoint TZelCustomEdit::GetTextMargins()
     return TPoint{1, 2};
 }
 
+namespace {
+
+// What ends a line besides CR and LF (vertical tab, form feed, NEXT LINE, LINE SEPARATOR,
+// PARAGRAPH SEPARATOR), for the text drawing, the RTF writer and the programs exports go to.
+bool OtherLineBreak(WideChar Key)
+{
+    return Key == 0x0B || Key == 0x0C || Key == 0x85 || Key == 0x2028 || Key == 0x2029;
+}
+
+} // namespace
+
 void TZelCustomEdit::KeyPress(WideChar& Key)
 {
     if (OnKeyPress) {
         OnKeyPress(this, Key);
         // The box is one line to its user: an Enter the handler leaves, or a line feed (Ctrl+Enter,
-        // Ctrl+J, an input method's), must not become a line break in the multi-line window
-        // underneath.
-        if (Key == 13 || Key == 10)
+        // Ctrl+J, an input method's) or another line break, must not become a line break in the
+        // multi-line window underneath.
+        if (Key == 13 || Key == 10 || OtherLineBreak(Key))
             Key = 0;
         return;
     }
-    if (Key == 10)
+    if (Key == 10 || OtherLineBreak(Key))
         Key = 0;
     if (Key == 13) {
         Key = 0;
@@ -152,8 +164,12 @@ void TZelCustomEdit::WMPaste(TMessage& Message)
     if (ReadOnly() || !Clipboard()->HasFormat(CF_TEXT))
         return;
     AnsiString Text = Clipboard()->AsText();
-    Text.erase(std::remove(Text.begin(), Text.end(), '\r'), Text.end());
-    Text.erase(std::remove(Text.begin(), Text.end(), '\n'), Text.end());
+    Text.erase(std::remove_if(Text.begin(), Text.end(),
+                              [](char C) { return C == '\r' || C == '\n' || C == '\v' || C == '\f'; }),
+               Text.end());
+    for (const char* Break : {"\xc2\x85", "\xe2\x80\xa8", "\xe2\x80\xa9"})
+        for (size_t At; (At = Text.find(Break)) != AnsiString::npos;)
+            Text.erase(At, std::strlen(Break));
     SendMessage(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Text.c_str()));
     Message.Result = 0;
 }

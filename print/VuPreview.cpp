@@ -2,8 +2,10 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Filer.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/StringLists.h"
 
 #include <algorithm>
@@ -353,18 +355,15 @@ AnsiString TVuPreview::Tokenize(const AnsiString& Text, Integer PageNum)
 
 bool TVuPreview::SaveToFile(const AnsiString& FileName)
 {
-    const AnsiString Temp = FileName + ".part";
-    // The partial file goes on every way out but the rename.
-    TScopeExit Discard([&Temp] { std::remove(Temp.c_str()); });
+    // Written beside the file under a name no one can take in advance and put in its place only
+    // once complete: a failure leaves any file of that name as it was, links are followed, and
+    // the file keeps its other names, owner, mode and attributes.
     try {
-        {
-            TFileStream S(Temp, fmCreate);
+        return WriteFileReplacing(FileName, [this](int Fd) {
+            THandleStream S(Fd);
             SaveToStream(&S);
-        }
-        if (std::rename(Temp.c_str(), FileName.c_str()) != 0)
-            return false;
-        Discard.Dismiss();
-        return true;
+            return true;
+        });
     } catch (...) {
         // Callers learn of a failed save from the result; none expects an exception here.
         return false;

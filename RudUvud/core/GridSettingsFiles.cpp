@@ -378,8 +378,9 @@ void TDidAririzEvar::SaveVisualProps(const AnsiString& FileName)
     TStringList Lines;
     for (const TVisualLine& L : TGridSettingsFiles::VisualLines())
         L.Save(this, &Lines);
+    // Replaced whole: a full disk or a crash leaves the old file as it was.
     try {
-        Lines.SaveToFile(FileName);
+        csvcodec::WriteFileAtomic(FileName, Lines.Text());
     } catch (const Exception&) {
         throw Exception("Cannot Create " + FileName);
     }

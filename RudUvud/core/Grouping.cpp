@@ -19,6 +19,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 // ---- Colours ---------------------------------------------------------------------------------------
@@ -430,8 +431,9 @@ void TDidAririzEvar::Group(Integer ACol)
     if (FNodes.GroupColumn != -1) {
         // Grouping anew is one change: the listener is told once, before anything changes, so
         // that a cancel leaves the grid grouped as it was.
-        StructureChanging();
+        // An open edit ends on its own cell, inside the change: a cancel opens it again.
         const TGroupingChange Change(this);
+        StructureChanging();
         TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
         // The sort's format handler is asked of the column the rows will be sorted by, before the
         // old grouping goes: a cancel from it leaves the grid grouped as it was.
@@ -451,11 +453,12 @@ void TDidAririzEvar::Group(Integer ACol)
     const Integer First = HeaderRowCount();
     if (RowCount() - FCore.FixedFooters <= First)
         return;
-    // An open edit ends on its own cell first (its validation is the program's say too).
-    StructureChanging();
     // A cancel from any handler the call reaches, before or after the rows change, leaves the
     // grid as it was.
     const TGroupingChange Change(this);
+    // An open edit ends on its own cell first (its validation is the program's say too); a
+    // cancel opens it again with its text.
+    StructureChanging();
     // Told once, before anything changes, as when grouping anew: taking the grouping back would
     // expand the program's contracted nodes and open the rows hidden under them, so a cancel has
     // to come first.
@@ -504,14 +507,87 @@ void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
     SetRow(Target);
 }
 
+std::vector<std::pair<Integer, Integer>> TDidAririzEvar::SortedRuns(Integer First, Integer End)
+{
+    // Without the program's nodes: every data row the sort ordered (a floating footer kept as the
+    // last row stays out).
+    std::vector<std::pair<Integer, Integer>> Runs;
+    if (!HasNodes()) {
+        if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow) {
+            const Integer Footer = RowCount() - 1 - FCore.FixedFooters;
+            if (Footer >= FixedRows())
+                End = std::min(End, RealRowIndex(Footer));
+        }
+        if (End > First)
+            Runs.emplace_back(First, End);
+        return Runs;
+    }
+    // With them the sort orders the rows of each innermost expanded node among themselves, as a
+    // header click does: those runs, by real rows (hidden rows inside a node's span are its own).
+    // The shown rows between: a real row's display row counts the hidden rows before it.
+    const Integer Last = std::min(RowCount() - 1 - FCore.FixedFooters, End - HiddenBelow(End) - 1);
+    const Integer From = std::max(FixedRows(), First - HiddenBelow(First));
+    Integer Deepest = 0;
+    for (Integer R = From; R <= Last; ++R)
+        if (NodeGraphic(R))
+            Deepest = std::max(Deepest, GetNodeLevel(R));
+    for (Integer E = From; E <= Last; ++E) {
+        TCellGraphic* N = NodeGraphic(E);
+        if (!N || N->CellBoolean || N->CellIndex <= 2 || GetNodeLevel(E) != Deepest)
+            continue;
+        const Integer Real = RealRowIndex(E);
+        const Integer RunEnd = std::min<Integer>(Real + N->CellIndex, End);
+        // A node row hidden inside the span has rows of its own there: they are not moved apart.
+        bool Nested = false;
+        for (Integer K = HiddenBelow(Real + 1); K < FCore.Rows.Hidden().Count(); ++K) {
+            const Integer H = FCore.Rows.Hidden().IdxAt(K);
+            if (H >= RunEnd)
+                break;
+            Nested = Nested || RealNodeGraphic(H);
+        }
+        if (!Nested && RunEnd > Real + 1)
+            Runs.emplace_back(Real + 1, RunEnd);
+    }
+    return Runs;
+}
+
 void TDidAririzEvar::HiddenRowsToTheirValues(Integer RC, Integer First, Integer End)
 {
-    // The program's nodes keep their rows, and merged blocks theirs: the hidden rows stay then.
     const auto& Store = FCore.Rows.Hidden();
-    if (Store.Count() == 0 || HasNodes() || MergeCount() > 0)
+    if (Store.Count() == 0)
         return;
-    // One walk over the data rows: the shown rows' values in their order, and each hidden row's
-    // value with the shown rows before it.
+    std::vector<Integer> Target(Store.size());
+    for (Integer I = 0; I < Store.Count(); ++I)
+        Target[static_cast<size_t>(I)] = Store.IdxAt(I);
+    // A merged block over more than one row keeps its rows: the hidden rows of a run it reaches
+    // stay where they stand (a block of one row travels with its row).
+    std::vector<std::pair<Integer, Integer>> Blocks; // first and last real row
+    if (MergeCount() > 0) {
+        std::vector<Integer> Cols(static_cast<size_t>(TotalColCount()));
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            Cols[static_cast<size_t>(C)] = C;
+        for (const TRealBlock& B : BlocksInRealCols(Cols))
+            if (B.SpanY > 0)
+                Blocks.emplace_back(B.RealRow, B.RealRow + B.SpanY);
+    }
+    bool Moves = false;
+    for (const auto& [RunFirst, RunEnd] : SortedRuns(First, End)) {
+        const bool Held =
+            std::any_of(Blocks.begin(), Blocks.end(), [&, F = RunFirst, E = RunEnd](const auto& B) {
+                return B.first < E && B.second >= F;
+            });
+        if (!Held)
+            Moves = HiddenRowsOfRun(RC, RunFirst, RunEnd, Target) || Moves;
+    }
+    if (Moves)
+        FCore.Rows.HiddenTo(Target, RowCount(), MouseActions()->RowSelectPersistent);
+}
+
+bool TDidAririzEvar::HiddenRowsOfRun(Integer RC, Integer First, Integer End, std::vector<Integer>& Target)
+{
+    const auto& Store = FCore.Rows.Hidden();
+    // One walk over the rows of the run: the shown rows' values in their order, and each hidden
+    // row's value with the shown rows before it.
     struct THiddenRow {
         Integer Store, Slot, Rank; // its entry, the shown rows it goes after, its value's order
         bool Orphan;
@@ -532,11 +608,27 @@ void TDidAririzEvar::HiddenRowsToTheirValues(Integer RC, Integer First, Integer 
         LastShown[ShownValues.back()] = static_cast<Integer>(ShownValues.size()) - 1;
     }
     if (Hidden.empty())
-        return;
+        return false;
     const Integer Shown = static_cast<Integer>(ShownValues.size());
-    // A value no shown row holds: its rows go where the first of them stands, past the end of the
-    // run of equal values it stands in, in the order their values first come.
-    std::unordered_map<AnsiString, std::pair<Integer, Integer>> Orphans; // slot, rank
+    // A value no shown row holds goes where the sort puts it among the shown values, past the run
+    // of equal values it lands in; its rows together, the values that land in one place in their
+    // order. When the sort compares rows, not values, they go where the first of them stands.
+    std::vector<AnsiString> Orphans;
+    for (size_t I = 0; I < Hidden.size(); ++I)
+        if (!LastShown.count(HiddenValues[I]) &&
+            std::find(Orphans.begin(), Orphans.end(), HiddenValues[I]) == Orphans.end())
+            Orphans.push_back(HiddenValues[I]);
+    // How the sort orders two values of the column (null when it compares rows, not values),
+    // asked for only when such a value is met: the program's format handler has its say then. The
+    // style is the one the shown values gave the sort, or with none the hidden ones' own.
+    const bool AnyShown =
+        std::any_of(ShownValues.begin(), ShownValues.end(), [](const AnsiString& V) { return !V.empty(); });
+    const std::function<int(const AnsiString&, const AnsiString&)> Cmp =
+        Orphans.empty() ? nullptr : SortValueOrder(RC, AnyShown ? ShownValues : HiddenValues);
+    if (Cmp)
+        std::stable_sort(Orphans.begin(), Orphans.end(),
+                         [&](const AnsiString& A, const AnsiString& B) { return Cmp(A, B) < 0; });
+    std::unordered_map<AnsiString, std::pair<Integer, Integer>> Places; // slot, rank
     for (size_t I = 0; I < Hidden.size(); ++I) {
         THiddenRow& H = Hidden[I];
         if (const auto It = LastShown.find(HiddenValues[I]); It != LastShown.end()) {
@@ -544,20 +636,31 @@ void TDidAririzEvar::HiddenRowsToTheirValues(Integer RC, Integer First, Integer 
             continue;
         }
         H.Orphan = true;
-        auto [It, New] = Orphans.try_emplace(HiddenValues[I], H.Slot, static_cast<Integer>(Orphans.size()));
-        if (New)
+        auto [It, New] = Places.try_emplace(HiddenValues[I], H.Slot, 0);
+        if (New) {
+            const AnsiString& V = HiddenValues[I];
+            It->second.second =
+                static_cast<Integer>(std::find(Orphans.begin(), Orphans.end(), V) - Orphans.begin());
+            if (Cmp)
+                It->second.first =
+                    static_cast<Integer>(std::upper_bound(ShownValues.begin(), ShownValues.end(), V,
+                                                          [&](const AnsiString& A, const AnsiString& B) {
+                                                              return Cmp(A, B) < 0;
+                                                          }) -
+                                         ShownValues.begin());
             while (It->second.first > 0 && It->second.first < Shown &&
                    ShownValues[static_cast<size_t>(It->second.first)] ==
                        ShownValues[static_cast<size_t>(It->second.first - 1)])
                 ++It->second.first;
+        }
         H.Slot = It->second.first;
         H.Rank = It->second.second;
     }
     // Within a place: the rows of the value before it first, then the others by value.
-    std::vector<size_t> Order(Hidden.size());
-    for (size_t I = 0; I < Order.size(); ++I)
-        Order[I] = I;
-    std::stable_sort(Order.begin(), Order.end(), [&](size_t A, size_t B) {
+    std::vector<size_t> Placed(Hidden.size());
+    for (size_t I = 0; I < Placed.size(); ++I)
+        Placed[I] = I;
+    std::stable_sort(Placed.begin(), Placed.end(), [&](size_t A, size_t B) {
         const THiddenRow &X = Hidden[A], &Y = Hidden[B];
         if (X.Slot != Y.Slot)
             return X.Slot < Y.Slot;
@@ -565,18 +668,14 @@ void TDidAririzEvar::HiddenRowsToTheirValues(Integer RC, Integer First, Integer 
             return !X.Orphan;
         return X.Rank < Y.Rank;
     });
-    std::vector<Integer> Target(Store.size());
-    for (Integer I = 0; I < Store.Count(); ++I)
-        Target[static_cast<size_t>(I)] = Store.IdxAt(I);
     bool Moves = false;
-    for (size_t P = 0; P < Order.size(); ++P) {
-        const THiddenRow& H = Hidden[Order[P]];
+    for (size_t P = 0; P < Placed.size(); ++P) {
+        const THiddenRow& H = Hidden[Placed[P]];
         const Integer To = First + H.Slot + static_cast<Integer>(P);
         Moves = Moves || To != Target[static_cast<size_t>(H.Store)];
         Target[static_cast<size_t>(H.Store)] = To;
     }
-    if (Moves)
-        FCore.Rows.HiddenTo(Target, RowCount(), MouseActions()->RowSelectPersistent);
+    return Moves;
 }
 
 void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
@@ -801,8 +900,8 @@ void TDidAririzEvar::UnGroup()
 {
     if (FNodes.GroupColumn <= 0)
         return;
-    StructureChanging();
     const TGroupingChange Change(this);
+    StructureChanging();
     // The program's listener is told before anything changes (of the whole grid, the column that
     // comes back included): a cancel from it leaves the grid exactly as it was, whatever changed
     // while grouped.
@@ -840,7 +939,11 @@ void TDidAririzEvar::ClearKeptCells(Integer ARow1, Integer ARow2, bool HiddenToo
         const Integer Key = GroupRowKey(R);
         if (FNodes.GroupRows.count(Key))
             continue;
-        FNodes.GroupValues[Key].clear();
+        // The clear's undo step gives the value back (none for a reset of the whole content).
+        AnsiString& Value = FNodes.GroupValues[Key];
+        if (TRudUvudUndoRedo* U = Value.empty() ? nullptr : ClearStep(true))
+            U->RegisterKeptChange(this, FNodes.GroupColKey, R, Value, AnsiString());
+        Value.clear();
         for (auto& K : FNodes.SubGroups)
             K.Emptied.erase(Key);
     }
@@ -1157,8 +1260,8 @@ void TDidAririzEvar::SubGroup(Integer ACol)
     // Sub-groups are made inside groups: a grid that is not grouped has none to make them in.
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
-    StructureChanging();
     const TGroupingChange Change(this);
+    StructureChanging();
     // Told before anything changes, as UnGroup and SubUnGroup: making the sub-group opens the
     // contracted groups, rows shown by hand under them, merged blocks and filtered rows, which
     // taking it back could not close again as they stood, so a cancel has to come first.
@@ -1350,8 +1453,8 @@ void TDidAririzEvar::SubUnGroup(Integer ACol)
             Index = K;
     if (Index < 0)
         return;
-    StructureChanging();
     const TGroupingChange Change(this);
+    StructureChanging();
     // Told before anything changes, as UnGroup: a cancel leaves the sub-group in force.
     const Integer Made = FNodes.SubGroups[static_cast<size_t>(Index)].ColKey;
     TellBeforeGrouping(TRect{0, FixedRows(), ColCount() - 1, RowCount() - 1});

@@ -4,7 +4,9 @@
 // of the cell store (texts and record pointers, by display row), the row heights and column
 // widths, the row tables (hidden rows with their cells, keys, marks, hidden columns), the
 // grouping state, the selected cells, and the contents of every live record and node graphic.
-// Records are put back in place, so that a pointer the program holds stays good.
+// Records are put back in place, so that a pointer the program holds stays good. The undo list
+// keeps what it held (nothing of it is dropped while the change runs), and an open edit its cell,
+// kind and text.
 
 #include "RudUvud/core/GroupingChange.h"
 
@@ -14,6 +16,8 @@
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/edit/GridEditState.h"
 
 #include <algorithm>
 #include <exception>
@@ -28,9 +32,16 @@ struct TGroupingChange::TImage {
     Integer RequestedFixedRows = 0, RequestedFixedCols = 0;
     TGridNodeState Nodes;
     TSelectedCellList Selected;
-    std::unordered_set<void*> Live;
     std::unordered_map<TCellProperties*, TCellProperties::TImage> Records;
     std::unordered_map<TCellGraphic*, TGraphicImage> Graphics;
+    // The undo list: its items, the done ones and its limit, lifted while the change runs.
+    TRudUvudUndoRedo* Undo = nullptr;
+    Integer UndoCount = 0, UndoLevel = 0, UndoMax = 0;
+    // The edit open at the start: its kind, how it was opened and the value typed so far.
+    bool Editing = false, EditChanged = false;
+    TEditorType EditType = edNormal;
+    TEditOpenedBy EditBy = TEditOpenedBy::Keyboard;
+    AnsiString EditText;
 };
 
 TGroupingChange::TGroupingChange(TDidAririzEvar* Grid) : FGrid(Grid), FExceptions(std::uncaught_exceptions())
@@ -48,12 +59,30 @@ TGroupingChange::~TGroupingChange()
     FGrid->SetFreedKept(nullptr);
     if (std::uncaught_exceptions() > FExceptions) {
         try {
+            // An edit whose end the cancel broke off goes without writing anything; it is opened
+            // again below.
+            if (FImage->Editing && FGrid->FEdit.Editing.Active)
+                FGrid->CancelEdit();
+        } catch (...) {
+            // The cell is put back below whatever the edit did.
+        }
+        try {
             PutBack();
         } catch (...) {
             // Putting back raises nothing of its own; the failure that got here is the one told.
         }
+        try {
+            OpenEditAgain();
+        } catch (...) {
+            // A handler that refuses the edit now leaves it closed; the cell keeps its text.
+        }
     } else {
         FreeKept();
+        if (TRudUvudUndoRedo* U = FImage->Undo) {
+            U->SetMaxLevel(FImage->UndoMax);
+            while (U->MaxLevel() > 0 && U->Items()->Count() > U->MaxLevel())
+                U->DropOldest();
+        }
     }
 }
 
@@ -92,8 +121,24 @@ void TGroupingChange::Take()
     I.RequestedFixedCols = G->FCore.RequestedFixedCols;
     I.Nodes = G->FNodes;
     I.Selected = G->FSel.SelectedCells;
-    for (void* Slot : G->LiveRecordSlots()) {
-        I.Live.insert(Slot);
+    if (TRudUvudUndoRedo* U = G->UndoRedo()) {
+        I.Undo = U;
+        I.UndoCount = U->Items()->Count();
+        I.UndoLevel = U->Level();
+        I.UndoMax = U->MaxLevel();
+        U->SetMaxLevel(0);
+    }
+    const TGridEditingState& E = G->FEdit.Editing;
+    if (E.Active && E.Kind && E.Kind->HasValue() && (E.Shown || G->EditorMode())) {
+        I.Editing = true;
+        I.EditType = E.Type;
+        I.EditBy = E.OpenedBy;
+        I.EditText = E.Kind->Read(*G, E.Shown);
+        I.EditChanged = G->EditChanged();
+    }
+    const std::vector<void*> Slots = G->LiveRecordSlots();
+    I.Records.reserve(Slots.size());
+    for (void* Slot : Slots) {
         auto* CP = static_cast<TCellProperties*>(Slot);
         I.Records.emplace(CP, CP->TakeImage());
         if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()))
@@ -132,7 +177,7 @@ void TGroupingChange::PutBack()
         auto* CP = static_cast<TCellProperties*>(Slot);
         if (auto* Gr = dynamic_cast<TCellGraphic*>(CP->GraphicObject()); Owned(Gr))
             Graphics.insert(Gr);
-        if (!I.Live.count(Slot))
+        if (!I.Records.count(CP))
             Made.push_back(CP);
     }
     // The records the change made go (their graphics are dealt with below); those it freed and
@@ -206,4 +251,30 @@ void TGroupingChange::PutBack()
         G->TStringGrid::SetCol(I.Col);
     G->FSel.QuietSelect = WasQuiet;
     G->Invalidate();
+
+    // What the change recorded for undo goes; the items it found are done and undone as before.
+    if (TRudUvudUndoRedo* U = I.Undo) {
+        while (U->Items()->Count() > I.UndoCount)
+            U->Items()->Delete(U->Items()->Count() - 1);
+        U->FLevel = std::min(I.UndoLevel, U->Items()->Count());
+        U->SetMaxLevel(I.UndoMax);
+    }
+}
+
+void TGroupingChange::OpenEditAgain()
+{
+    TDidAririzEvar* G = FGrid;
+    const TImage& I = *FImage;
+    TGridEditingState& E = G->FEdit.Editing;
+    if (!I.Editing || E.Active || G->Row() != I.Row || G->Col() != I.Col)
+        return;
+    // The validation armed when the change ended the edit read the value it wrote: it reads the
+    // cell as it is again.
+    G->InitValidate(I.Col, I.Row);
+    G->OpenEditor(I.EditBy);
+    if (!E.Active || !E.Kind || E.Type != I.EditType)
+        return;
+    E.Kind->Load(*G, E.Shown, I.EditText);
+    if (E.Kind->TextEditor() && G->InplaceEditor())
+        G->InplaceEditor()->SetModified(I.EditChanged);
 }

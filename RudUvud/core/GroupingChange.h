@@ -5,7 +5,9 @@
 // puts the whole grid back as it was, whatever the call had changed by then. The records and
 // graphics the call frees are kept aside while it runs: freed once it holds, back in their cells
 // when it is taken back. Only the outermost change of a grid writes the grid down; changes made
-// inside it are part of it.
+// inside it are part of it. An edit open when the change starts is part of it too: the call ends
+// it (its value written and recorded for undo), and a cancel takes that back with the rest and
+// opens the edit again on its cell with the text the user had typed.
 
 #include "RudUvud/core/BaseGrid.h"
 #include "RudUvud/core/GridNodeState.h"
@@ -40,6 +42,7 @@ private:
     struct TImage;
     void Take();
     void PutBack();
+    void OpenEditAgain();
     void FreeKept();
 
     TDidAririzEvar* FGrid;

@@ -150,10 +150,17 @@ void GroupRowsBy(Integer ACol, bool MoveRow = true);
 void UnGroupRows();
 void SubGroupRows(Integer ACol, bool MoveRow = true);
 // After the shown rows were sorted for grouping by real column RC: each hidden data row (real
-// rows First .. End - 1) goes right after the last shown row holding its value, and one whose
-// value no shown row holds between two shown rows of different values, with the others of its
-// value, so that every value makes one group, hidden rows in it.
+// rows First .. End - 1) the sort's runs hold goes right after the last shown row of its run
+// holding its value, and one whose value no shown row there holds where the sort puts that value
+// among them, with the others of its value, so that every value makes one group of its run,
+// hidden rows in it. A run a merged block of more than one row reaches keeps its hidden rows
+// where they stand: the block keeps its rows.
 void HiddenRowsToTheirValues(Integer RC, Integer First, Integer End);
+// The runs of real rows (first, end) among First .. End - 1 a sort for grouping ordered: every
+// data row, or with the program's nodes the rows of each innermost expanded node.
+std::vector<std::pair<Integer, Integer>> SortedRuns(Integer First, Integer End);
+// The places of the hidden rows of one run (Target, by hidden entry); true when one moves.
+bool HiddenRowsOfRun(Integer RC, Integer First, Integer End, std::vector<Integer>& Target);
 // The current row a grouping call ends on, moved to before anything changes: the program's
 // handlers (row and cell changing, cell selection) have their say while a cancel still leaves
 // the grid as it was. False when they kept the row where it was. Once the grid changed, the

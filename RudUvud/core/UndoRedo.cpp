@@ -2,6 +2,8 @@
 
 #include "RudUvud/core/BaseGrid.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsSequenceMarker(const TUndoRedoItem* I)
@@ -116,6 +118,29 @@ void TRudUvudUndoRedo::RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Intege
     ++FRegistered;
 }
 
+void TRudUvudUndoRedo::RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow,
+                                          const AnsiString& OrigValue, const AnsiString& NewValue)
+{
+    if (!AGrid || AColKey < 0)
+        return;
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
+        DropOldest();
+    TUndoRedoItem* I = AddItem();
+    I->SetCol(-1);
+    const Integer Shown = AGrid->ShownRowOf(ARealRow);
+    I->SetRow(Shown >= 0 ? Shown : ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
+    I->SetColKey(AColKey);
+    I->SetValue(NewValue);
+    I->SetOrigValue(OrigValue);
+    if (AGrid != FGrid) {
+        I->SetGrid(AGrid);
+        AGrid->FreeNotification(this);
+    }
+    FLevel = FItems->Count();
+    ++FRegistered;
+}
+
 bool TRudUvudUndoRedo::ReopenSequence(Integer Count)
 {
     if (Count <= 0 || FItems->Count() != Count || FLevel != Count ||
@@ -152,6 +177,14 @@ void TRudUvudUndoRedo::RegisterBlock(TBaseGrid* AGrid, Integer ACol, Integer ARe
         return;
     TUndoRedoItem* I = AddCellItem(AGrid, ACol, ARealRow);
     I->SetBlock(NCols, NRows, Merged);
+    std::vector<Integer> Keys;
+    for (Integer C = ACol; C < ACol + NCols; ++C)
+        Keys.push_back(AGrid->UndoColKey(C));
+    I->SetBlockColKeys(std::move(Keys));
+    std::vector<Integer> Rows;
+    for (Integer R = ARealRow; R < ARealRow + NRows; ++R)
+        Rows.push_back(AGrid->UndoRealRowKey(R));
+    I->SetBlockRowKeys(std::move(Rows));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
         AGrid->FreeNotification(this);
@@ -382,12 +415,27 @@ TBaseGrid* TRudUvudUndoRedo::CellNow(TUndoRedoItem* I, Integer& Col, Integer& Re
     return Real < 0 || Col < 0 ? nullptr : G;
 }
 
-// A block is made or split where its base cell is now; nothing once its row or column is gone.
+// A block is made or split where its columns are now, from the first of them still there to the
+// last; nothing once its row or all its columns are gone.
 void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
 {
-    Integer Col = -1, Real = -1;
-    if (TBaseGrid* G = CellNow(I, Col, Real))
-        G->UndoMergeBlock(Col, Real, I->BlockCols(), I->BlockRows(), Merged);
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (!G)
+        return;
+    Integer First = -1, Last = -1, Top = -1, Bottom = -1;
+    for (const Integer Key : I->BlockColKeys())
+        if (const Integer C = Key < 0 ? -1 : G->UndoKeyCol(Key); C >= 0) {
+            First = First < 0 ? C : std::min(First, C);
+            Last = std::max(Last, C);
+        }
+    for (const Integer Key : I->BlockRowKeys())
+        if (const Integer R = Key < 0 ? -1 : G->UndoKeyRow(Key); R >= 0) {
+            Top = Top < 0 ? R : std::min(Top, R);
+            Bottom = std::max(Bottom, R);
+        }
+    if (Top < 0 || First < 0)
+        return;
+    G->UndoMergeBlock(First, Top, Last - First + 1, Bottom - Top + 1, Merged);
 }
 
 // A cell's look is put back where the cell is now, also where a row or column set aside by a

@@ -93,9 +93,17 @@ public:
     bool RowOut() const { return FRowOut; }
     void SetRowOut(bool Value) { FRowOut = Value; }
     // A merged block the change made (Merged()) or split: its base cell by ColKey() and RowKey()
-    // (of its real row), BlockCols() real columns by BlockRows() real rows. Undo splits a block
-    // made and merges a split one again; redo does it again.
+    // (of its real row), BlockCols() real columns by BlockRows() real rows, the keys of those
+    // columns in BlockColKeys(). Undo splits a block made and merges a split one again; redo does
+    // it again, over the block's columns as columns inserted and removed since reshaped it: from
+    // the first of its columns still there to the last (a column inserted between them joins it).
     bool Block() const { return FBlockCols > 0; }
+    const std::vector<Integer>& BlockColKeys() const { return FBlockColKeys; }
+    void SetBlockColKeys(std::vector<Integer> Keys) { FBlockColKeys = std::move(Keys); }
+    // The keys of the block's real rows: it is put back over those still there, from the first
+    // to the last, as the grid's row inserts and removals reshape blocks.
+    const std::vector<Integer>& BlockRowKeys() const { return FBlockRowKeys; }
+    void SetBlockRowKeys(std::vector<Integer> Keys) { FBlockRowKeys = std::move(Keys); }
     bool Merged() const { return FMerged; }
     Integer BlockCols() const { return FBlockCols; }
     Integer BlockRows() const { return FBlockRows; }
@@ -159,6 +167,7 @@ private:
     Integer FBlockCols = 0;
     Integer FBlockRows = 0;
     bool FMerged = false;
+    std::vector<Integer> FBlockColKeys, FBlockRowKeys;
     bool FLook = false;
     std::shared_ptr<const TUndoGridImage> FImageBefore, FImageAfter;
     bool FOpened = false;
@@ -195,6 +204,10 @@ public:
     // linked one: undo and redo write it into AGrid. Registered as one change of its own, or as
     // part of the open sequence.
     void RegisterGridChange(TBaseGrid* AGrid, Integer ACol, Integer ARealRow, const AnsiString& OrigValue,
+                            const AnsiString& NewValue);
+    // A change of a cell of AGrid in the column of key AColKey, which may be out of the grid for a
+    // while (grouped): undo and redo write it where that column keeps its cells.
+    void RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Integer ARealRow, const AnsiString& OrigValue,
                             const AnsiString& NewValue);
     // AGrid merged (Merged) or split the block whose base cell is at real column ACol and real
     // row ARealRow, NCols real columns by NRows real rows: undo takes the change back with the
@@ -253,6 +266,8 @@ protected:
 
 private:
     friend class TBaseGrid;
+    // A grouping call a handler cancels takes back what it recorded.
+    friend class TGroupingChange;
     // Set by the grid's SetUndoRedo only.
     void LinkGrid(TBaseGrid* AGrid) { FGrid = AGrid; }
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -1142,7 +1143,96 @@ std::shared_ptr<TDidAririzEvar::TGridImage> TDidAririzEvar::TakeGridImage()
         }
     }
     I->Blocks = ImageBlocks();
+    for (const bool Rows : {true, false})
+        for (const TCutLine& L : Rows ? FCore.Rows.CutRows() : FCore.Rows.CutCols()) {
+            TGridImage::TKeptLine K{L.Key, L.Size, L.HiddenBefore, L.NextKey, {}};
+            for (const auto& [Key, Cell] : L.Cells) {
+                const bool Record = AsRecord(Cell.Object) != nullptr;
+                K.Cells.push_back({Key, Cell.Text, Record ? KeptCellLook(Cell.Object) : AnsiString(),
+                                   Record ? nullptr : Cell.Object});
+            }
+            (Rows ? I->CutRows : I->CutCols).push_back(std::move(K));
+        }
     return I;
+}
+
+AnsiString TDidAririzEvar::KeptCellLook(TObject* Object)
+{
+    // Looked at in a row past the grid's end, as for a shown cell.
+    const Integer Spare = RowCount();
+    std::vector<TGridCell> Was = TakeRowCells(Spare);
+    CellStore().SetObject(0, Spare, Object);
+    const AnsiString Look = CellLook(TStoredCell{TRealCol(0), TDisplRow(Spare)});
+    CellStore().SetObject(0, Spare, nullptr);
+    PutRowCells(Spare, std::move(Was));
+    return Look;
+}
+
+TObject* TDidAririzEvar::KeptCellObject(const AnsiString& Look)
+{
+    if (Look.empty())
+        return nullptr;
+    const Integer Spare = RowCount();
+    std::vector<TGridCell> Was = TakeRowCells(Spare);
+    PutCellLook(TStoredCell{TRealCol(0), TDisplRow(Spare)}, Look);
+    TObject* Object = Objects(0, Spare);
+    CellStore().SetObject(0, Spare, nullptr);
+    PutRowCells(Spare, std::move(Was));
+    return Object;
+}
+
+void TDidAririzEvar::PutImageCutLines(const TGridImage& From, const TGridImage& To)
+{
+    for (const bool Rows : {true, false}) {
+        const std::vector<TGridImage::TKeptLine>& Was = Rows ? From.CutRows : From.CutCols;
+        const std::vector<TGridImage::TKeptLine>& Want = Rows ? To.CutRows : To.CutCols;
+        std::set<Integer> WasKeys, WantKeys;
+        for (const auto& L : Was)
+            WasKeys.insert(L.Key);
+        for (const auto& L : Want)
+            WantKeys.insert(L.Key);
+        if (WasKeys == WantKeys)
+            continue;
+        std::deque<TCutLine>& Kept = Rows ? FCore.Rows.CutRows() : FCore.Rows.CutCols();
+        std::deque<TCutLine> Now;
+        std::map<Integer, TCutLine> Stay;
+        for (TCutLine& L : Kept) {
+            if (WantKeys.count(L.Key)) {
+                Stay.emplace(L.Key, std::move(L));
+            } else if (WasKeys.count(L.Key)) {
+                for (auto& [Key, C] : L.Cells)
+                    if (TCellProperties* CP = AsRecord(C.Object)) {
+                        C.Object = nullptr;
+                        FreeCellRecord(CP);
+                    }
+            } else {
+                Now.push_back(std::move(L)); // cut since the change
+            }
+        }
+        // A line is in the grid now when its key names a row (column) of it.
+        auto Live = [&](Integer Key) {
+            const Integer At = Key < 0 ? -1 : Rows ? UndoKeyRow(Key) : UndoKeyCol(Key);
+            return At >= 0 && At < (Rows ? TotalRowCount() : TotalColCount());
+        };
+        for (const TGridImage::TKeptLine& W : Want) {
+            if (const auto It = Stay.find(W.Key); It != Stay.end()) {
+                Now.push_back(std::move(It->second));
+                continue;
+            }
+            if (Live(W.Key))
+                continue;
+            TCutLine L;
+            L.Key = W.Key;
+            L.Size = W.Size;
+            L.HiddenBefore = W.HiddenBefore;
+            L.NextKey = W.NextKey;
+            for (const TGridImage::TKeptCell& C : W.Cells)
+                L.Cells.push_back(
+                    {C.Key, TGridCell{C.Text, C.Look.empty() ? C.Foreign : KeptCellObject(C.Look)}});
+            Now.push_back(std::move(L));
+        }
+        Kept.swap(Now);
+    }
 }
 
 std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
@@ -1157,8 +1247,9 @@ std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
             const TBlockBase B = BlockBase(C, D);
             if (!B.Record)
                 continue;
-            const TGridImage::TBlock K{UndoColKey(B.Col), UndoRealRowKey(B.RealRow), B.SpanX + 1,
-                                       B.SpanY + 1};
+            TGridImage::TBlock K{UndoColKey(B.Col), UndoRealRowKey(B.RealRow), B.SpanX + 1, B.SpanY + 1, {}};
+            for (Integer X = B.Col; X <= B.Col + B.SpanX && X < Cols; ++X)
+                K.ColKeys.push_back(UndoColKey(X));
             if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
                 Blocks.push_back(K);
         }
@@ -1171,10 +1262,17 @@ void TDidAririzEvar::PutImageBlocks(const TGridImage* From, const TGridImage& To
         return std::find(List.begin(), List.end(), B) != List.end();
     };
     auto Place = [this](const TGridImage::TBlock& B, bool Merge) {
-        const Integer C = UndoKeyCol(B.ColKey), R = UndoKeyRow(B.RowKey);
-        if (C < 0 || R < 0 || C + B.Cols > TotalColCount() || R + B.Rows > TotalRowCount())
+        // Over its columns still there, from the first to the last.
+        Integer First = -1, Last = -1;
+        for (const Integer Key : B.ColKeys)
+            if (const Integer C = UndoKeyCol(Key); C >= 0 && C < TotalColCount()) {
+                First = First < 0 ? C : std::min(First, C);
+                Last = std::max(Last, C);
+            }
+        const Integer R = UndoKeyRow(B.RowKey);
+        if (First < 0 || R < 0 || R + B.Rows > TotalRowCount())
             return;
-        UndoMergeBlock(C, R, B.Cols, B.Rows, Merge);
+        UndoMergeBlock(First, R, Last - First + 1, B.Rows, Merge);
     };
     for (const TGridImage::TBlock& B : From ? From->Blocks : ImageBlocks())
         if (!Holds(To.Blocks, B))
@@ -1401,6 +1499,7 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     }
 
     PutImageBlocks(&From, To);
+    PutImageCutLines(From, To);
 
     std::map<Integer, std::vector<Integer>> HideKeys; // by hide level
     // Hidden columns and rows where the change made them differ (a column or row that came back

@@ -248,7 +248,9 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
             U->StopSequence();
     });
     // Exactly the cells emptied lose their properties with their texts (with the formats on the
-    // clipboard): a protected cell keeps its read-only flag, a hidden column its cells.
+    // clipboard): a protected cell keeps its read-only flag, a hidden column its cells, and a cell
+    // holding a picture the program lent it (which stays the program's and is not carried) keeps
+    // its properties with the picture, as a move of cells does.
     const bool Formats = Navigation()->AllowFmtClipboard;
     Integer LastRow = -1;
     for (const TStoredCell& C : Carried) {
@@ -265,8 +267,16 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
         SetGridCell(C, AnsiString());
         if (Had)
             UserEmptiedCell(RC, RealRow(C.Row).Value());
-        if (Formats) {
-            // Undo gives the look back, the picture the program lent the cell included.
+        if (Formats && (!GetCellGraphic(RC, J) || CellGraphicTravels(C))) {
+            // A block loses its cells' properties only whole: it is split first, and undo merges
+            // it again.
+            if (IsMergedCell(C)) {
+                const TBlockBase B = BlockBase(RC, J);
+                if (U && B.Record)
+                    U->RegisterBlock(this, B.Col, B.RealRow, B.SpanX + 1, B.SpanY + 1, false);
+                SplitCells(RC, J);
+            }
+            // Undo gives the look back.
             const AnsiString Look = U ? CellLook(C) : AnsiString();
             ClearPropRect(C, C);
             if (U && Look != CellLook(C))

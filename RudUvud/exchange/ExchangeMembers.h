@@ -273,12 +273,28 @@ struct TGridImage : TUndoGridImage {
     std::vector<std::vector<AnsiString>> Texts, Looks;
     std::vector<std::vector<std::shared_ptr<TCellGraphic>>> Lent;
     // The merged blocks (the looks leave spans out): each by its base cell's column and row keys,
-    // and its real columns and real rows.
+    // its real columns and real rows, and the keys of its columns (a block is put back over those
+    // of them still there, from the first to the last, as column inserts and removals reshape it).
     struct TBlock {
         Integer ColKey = -1, RowKey = -1, Cols = 0, Rows = 0;
+        std::vector<Integer> ColKeys;
         friend bool operator==(const TBlock&, const TBlock&) = default;
     };
     std::vector<TBlock> Blocks;
+    // The rows and columns a smaller count cut, kept aside as they were (the last cut first): each
+    // by its key, size and place among the hidden ones, with the texts and looks of its cells by
+    // the key of their column (row); an object of the program's in a cell is named as it is.
+    struct TKeptCell {
+        Integer Key = -1;
+        AnsiString Text, Look;
+        TObject* Foreign = nullptr;
+    };
+    struct TKeptLine {
+        // NextKey: the line it comes back before (see TCutLine).
+        Integer Key = -1, Size = 0, HiddenBefore = 0, NextKey = -1;
+        std::vector<TKeptCell> Cells;
+    };
+    std::vector<TKeptLine> CutRows, CutCols;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
@@ -304,6 +320,13 @@ std::vector<TGridImage::TBlock> ImageBlocks();
 // Splits the blocks the grid holds that To does not (of those From holds, when given; all of them
 // otherwise) and merges those of To that From does not hold, each found by its keys.
 void PutImageBlocks(const TGridImage* From, const TGridImage& To);
+// The rows and columns kept aside as To has them where From's differ: those From kept and To does
+// not go, those To kept come back as they were kept, and those cut since stay, cut last.
+void PutImageCutLines(const TGridImage& From, const TGridImage& To);
+// The look (see CellLook) of a cell kept aside that holds Object, and the object a kept cell of
+// that look holds (a new record; none for no look).
+AnsiString KeptCellLook(TObject* Object);
+TObject* KeptCellObject(const AnsiString& Look);
 void UndoGridImage(const TUndoGridImage& Image) override;
 // A carried cell and the display cell it was written to.
 struct TArrivedCell {

@@ -13,6 +13,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/GridPaintState.h"
+#include "RudUvud/edit/GridText.h"
 #include "RudUvud/exchange/CellStream.h"
 #include "RudUvud/exchange/ClipboardText.h"
 #include "RudUvud/exchange/GridSettings.h"
@@ -952,6 +953,17 @@ void TDidAririzEvar::ApplyCellMove()
         // from the exchange): the source keeps that cell, so that the markup stays somewhere.
         if (const AnsiString T = GetGridCell(C); T != HTMLWithoutFilePictures(T))
             return false;
+        // The drag's text offers a cell as SelectedText writes it: its displayed text, a rich text
+        // as its plain text. Where that is not what the cell holds and the text was taken, what
+        // landed is not what left: the source keeps the cell, so that its text stays somewhere.
+        // (The cell stream and the RTF slot carry the stored text itself.)
+        if (!D.PropsTaken && D.Taken != TCellDragRecord::dtRTFCell && D.Carried[Ri * NC + Ci]) {
+            AnsiString Offered = GetCellEx(C);
+            if (Offered.find("{\\") != AnsiString::npos)
+                Offered = RTFPlainText(Offered);
+            if (Offered != GetGridCell(C))
+                return false;
+        }
         return !WasLanded(C) && !IsProtectedCell(C.Col, C.Row);
     };
     auto EmptyRow = [&](std::size_t Ri) {

@@ -379,6 +379,13 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
 {
+    // A block reaching past the grid's last row ends there; one past its last column, or that lost
+    // all but one cell, is not made.
+    if (Merge) {
+        NRows = std::min(NRows, TotalRowCount() - ARealRow);
+        if ((NCols <= 1 && NRows <= 1) || ACol < 0 || ARealRow < 0 || ACol + NCols > TotalColCount())
+            return;
+    }
     StructureChanging();
     TBaseGrid::UndoMergeBlock(ACol, ARealRow, NCols, NRows, Merge);
 }
@@ -593,6 +600,9 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
 
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
+    // One step with the values grouping keeps for the rows.
+    BeginClearStep();
+    TScopeExit End([this] { EndClearStep(); });
     ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{TRealCol(0), TDisplRow(ARow)},
               TStoredCell{TRealCol(TotalColCount() - 1), TDisplRow(ARow + ACount - 1)});
@@ -612,6 +622,8 @@ void TDidAririzEvar::ClearNormalRows(Integer ARow, Integer ACount)
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    BeginClearStep();
+    TScopeExit End([this] { EndClearStep(); });
     ClearKeptCells(ARow, ARow + ACount - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(ARow)},
               TStoredCell{RealCol(Last), TDisplRow(ARow + ACount - 1)});
@@ -629,6 +641,8 @@ void TDidAririzEvar::ClearNormalCells()
     const TDisplCol First(FixedCols()), Last(ColCount() - FixedRightCols() - 1);
     if (Last < First)
         return;
+    BeginClearStep();
+    TScopeExit End([this] { EndClearStep(); });
     ClearKeptCells(FixedRows(), RowCount() - FixedFooters() - 1, false);
     ClearRect(TStoredCell{RealCol(First), TDisplRow(FixedRows())},
               TStoredCell{RealCol(Last), TDisplRow(RowCount() - FixedFooters() - 1)});

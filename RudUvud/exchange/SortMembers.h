@@ -55,6 +55,12 @@ struct TSortBlock {
     Integer Col = 0, SpanX = 0, Top = 0, Last = 0;
 };
 std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
+// How a sort of column ACol orders two of its values, as it orders rows holding them (the
+// column's style, detected from Texts, the values of the rows it ordered, when the style is
+// automatic; the program's format and comparison; the direction; the place of blanks): below 0,
+// 0 or above 0. Null when the sort compares rows rather than values (ssRaw).
+std::function<int(const AnsiString&, const AnsiString&)> SortValueOrder(Integer ACol,
+                                                                        const std::vector<AnsiString>& Texts);
 void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
 
 private:

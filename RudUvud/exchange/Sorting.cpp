@@ -155,6 +155,45 @@ AnsiString UpperAscii(AnsiString S)
     return S;
 }
 
+// How text TA orders against text TB, ascending, in a style the sort compares texts in (every
+// style but the numeric and date ones and the caller's raw comparison); G and Custom for the
+// caller's own comparison of texts.
+int CompareSortTexts(TSortStyle Style, const AnsiString& TA, const AnsiString& TB, TDidAririzEvar* G,
+                     const TCustomCompareEvent& Custom)
+{
+    switch (Style) {
+    case ssAlphaNoCase: {
+        int R = 0;
+        const size_t N = std::min(TA.size(), TB.size());
+        for (size_t I = 0; I < N && R == 0; ++I) {
+            unsigned char A1 = static_cast<unsigned char>(TA[I]), B1 = static_cast<unsigned char>(TB[I]);
+            if (A1 >= 'a' && A1 <= 'z')
+                A1 = static_cast<unsigned char>(A1 - 32);
+            if (B1 >= 'a' && B1 <= 'z')
+                B1 = static_cast<unsigned char>(B1 - 32);
+            R = A1 < B1 ? -1 : (A1 > B1 ? 1 : 0);
+        }
+        if (R == 0)
+            R = TA.size() < TB.size() ? -1 : (TA.size() > TB.size() ? 1 : 0);
+        if (R == 0)
+            R = CompareBytes(TA, TB);
+        return R;
+    }
+    case ssAnsiAlphaCase:
+        return Sign(AnsiCompareStr(TA, TB));
+    case ssAnsiAlphaNoCase:
+    case ssUnicode:
+        return Sign(AnsiCompareText(TA, TB));
+    case ssCustom: {
+        Integer Res = 0;
+        if (Custom)
+            Custom(G, TA, TB, Res);
+        return Sign(Res);
+    }
+    default:
+        return CompareBytes(TA, TB);
+    }
+}
 bool IsNumberText(const AnsiString& S)
 {
     // The common forms "-123" and "123.45" are answered here as IsType answers them.
@@ -872,47 +911,13 @@ struct TRowSorter {
         const AnsiString& TA = K.Text(A);
         const AnsiString& TB = K.Text(B);
         int R = 0;
-        switch (K.Style) {
-        case ssAlphaNoCase: {
-            const size_t N = std::min(TA.size(), TB.size());
-            for (size_t I = 0; I < N && R == 0; ++I) {
-                unsigned char A1 = static_cast<unsigned char>(TA[I]), B1 = static_cast<unsigned char>(TB[I]);
-                if (A1 >= 'a' && A1 <= 'z')
-                    A1 = static_cast<unsigned char>(A1 - 32);
-                if (B1 >= 'a' && B1 <= 'z')
-                    B1 = static_cast<unsigned char>(B1 - 32);
-                R = A1 < B1 ? -1 : (A1 > B1 ? 1 : 0);
-            }
-            if (R == 0)
-                R = TA.size() < TB.size() ? -1 : (TA.size() > TB.size() ? 1 : 0);
-            if (R == 0)
-                R = CompareBytes(TA, TB);
-            break;
-        }
-        case ssAnsiAlphaCase:
-            R = Sign(AnsiCompareStr(TA, TB));
-            break;
-        case ssAnsiAlphaNoCase:
-        case ssUnicode:
-            R = Sign(AnsiCompareText(TA, TB));
-            break;
-        case ssCustom: {
-            Integer Res = 0;
-            if (Custom)
-                Custom(G, TA, TB, Res);
-            R = Sign(Res);
-            break;
-        }
-        case ssRaw: {
+        if (K.Style == ssRaw) {
             Integer Res = 0;
             if (Raw)
                 Raw(G, ACol, First + A, First + B, Res);
             R = Sign(Res);
-            break;
-        }
-        default:
-            R = CompareBytes(TA, TB);
-            break;
+        } else {
+            R = CompareSortTexts(K.Style, TA, TB, G, Custom);
         }
         if (Dir == sdDescending)
             R = -R;
@@ -1448,6 +1453,61 @@ void TDidAririzEvar::PutSortBlocksBack(const std::vector<TSortBlock>& Blocks)
     for (const TSortBlock& B : Blocks)
         if (B.Top >= 0 && B.Last >= B.Top)
             MergeRealRows(B.Col, B.Top, B.SpanX + 1, B.Last);
+}
+
+std::function<int(const AnsiString&, const AnsiString&)>
+TDidAririzEvar::SortValueOrder(Integer ACol, const std::vector<AnsiString>& Texts)
+{
+    TSortSettings* S = FSortSettings.get();
+    TSortStyle Style = S->AutoFormat ? ssAutomatic : (S->IgnoreCase ? ssAlphaNoCase : ssAlphabetic);
+    AnsiString Prefix, Suffix;
+    GetColFormat(ACol, Style, Prefix, Suffix);
+    if (Style == ssRaw)
+        return nullptr;
+    // A style still to be detected is the one the sort's texts give, as when it read them.
+    if (Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase) {
+        bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
+        for (const AnsiString& T : Texts)
+            if (!T.empty()) {
+                Any = true;
+                AllNum = AllNum && IsNumberText(T);
+                AllDate = AllDate && LooksLikeDate(T);
+            }
+        const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
+        if (Any && AllNum)
+            Style = ssNumeric;
+        else if (Any && AllDate)
+            Style = ssDate;
+        else if (Style == ssAlphaNumeric)
+            Style = ssAlphabetic;
+        else
+            Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
+    }
+    const TSortDirection Dir = S->Direction;
+    const bool IgnoreBlanks = S->IgnoreBlanks;
+    const int Blank = S->BlankPos == blFirst ? -1 : 1;
+    return [this, Style, Prefix, Suffix, Dir, IgnoreBlanks, Blank](const AnsiString& A, const AnsiString& B) {
+        int R = 0;
+        if (IsNumericStyle(Style) || IsDateStyle(Style)) {
+            TSortColumnKeys K;
+            K.Style = Style;
+            K.Prefix = Prefix;
+            K.Suffix = Suffix;
+            const TSortValue VA = K.Parse(A), VB = K.Parse(B);
+            if (IsDateStyle(Style) || VA.Valid || VB.Valid) {
+                const double X = VA.Valid ? VA.Value : 0, Y = VB.Valid ? VB.Value : 0;
+                R = X < Y ? -1 : (X > Y ? 1 : 0);
+            }
+        } else {
+            R = CompareSortTexts(Style, A, B, this, OnCustomCompare);
+        }
+        if (Dir == sdDescending)
+            R = -R;
+        // Blanks go to their place whatever the direction.
+        if (IgnoreBlanks && A.empty() != B.empty())
+            R = A.empty() ? Blank : -Blank;
+        return R;
+    };
 }
 
 void TDidAririzEvar::QSort()

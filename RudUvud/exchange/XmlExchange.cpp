@@ -209,9 +209,9 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
             const TStoredCell At{TRealCol(IncludeHiddenColumns() ? K : RemapCol(K)), TDisplRow(R)};
             const AnsiString& Tag = Tags[static_cast<std::size_t>(K - C0)];
             // A cell covered by a merged block has a place of its own, so the fields after it
-            // stay in their columns when read back (the block's first shown cell holds its text
-            // when its base row is hidden).
-            if (!IsBaseCell(At)) {
+            // stay in their columns when read back. Shown columns only, the block's first shown
+            // cell holds its text when its base row or its base column is hidden.
+            if (!(IncludeHiddenColumns() ? IsBaseCell(At) : StartsShownBlock(K, R))) {
                 if (WriteEmptyCells)
                     Out += "<" + Tag + "></" + Tag + ">\r\n";
                 continue;

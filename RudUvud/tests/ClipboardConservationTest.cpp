@@ -209,8 +209,10 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
     if (N - 1 == Selected)
         return;
     auto Stored = [&](Integer D, Integer R) -> std::string& { return T.Text[R][T.DisplToReal[D]]; };
+    // One value fills the selection: the value pasted, also where the top-left cell refused it
+    // (a locked or read-only cell's own text is no value anybody pasted).
     if (N == 1 && Selected > 1) {
-        const std::string V = Stored(P.Left, P.Top);
+        const std::string V = Clip.front().front();
         for (Integer D = P.Left; D <= P.Right; ++D)
             for (Integer R = P.Top; R <= P.Bottom; ++R)
                 if (Takes(D, R, K.Always))

@@ -27,10 +27,18 @@
 // clears of the selection and of rectangles, and drags that move or copy a block within the grid
 // (text or cells with their looks, onto places that overlap it or not). What such a step changed
 // is learnt from the grid; undo must give back exactly the cells before it, redo those after it,
-// and a move keeps every text but those of the cells it wrote over. A merged block a step leaves
-// is read as part of its base cell; the set-up makes none, since the program's row and column
-// changes reshape blocks in ways this model does not follow.
-// GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 60).
+// and a move keeps every text but those of the cells it wrote over; a cut keeps the pictures the
+// program lent to cells (they stay the program's). The set-up makes merged blocks and lends
+// pictures besides. A block is read as part of its base cell; what a step made or split of them
+// is learnt from the grid, and undo and redo put exactly that back. The program's column inserts
+// and removals reshape blocks by their rule (columns inserted between a block's first and last
+// column join it, a removed one leaves it, its base too, and a block of one cell is none): the
+// grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
+// other changes of rows and columns, blocks are compared by their texts and looks only. At the
+// end a file may be dropped and undone: the grid is as before, and larger counts bring back what
+// smaller ones cut before the drop; and rows grouped by a column may be cleared and the clear
+// undone: once ungrouped the grid holds every cell it held, the grouped column's too.
+// GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/DragTestSupport.h"
@@ -39,12 +47,15 @@
 #include "RudUvud/core/CellGraphic.h"
 #include "RudUvud/core/UndoRedo.h"
 #include "platform/forms/Clipbrd.h"
+#include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -74,8 +85,21 @@ std::string Digest(const std::string& Look)
     return Look.empty() ? std::string() : "@" + std::to_string(std::hash<std::string>{}(Look) % 100000);
 }
 
-// The mark of a merged block's spans in its base cell's value.
+// The mark of a merged block's spans in its base cell's value, and of a picture the program lent
+// the cell.
 const char BlockMark = '#';
+const char* const LentMark = "%L";
+
+// The merged blocks of cells read with their looks: each base cell's spans ("2x1").
+using TBlocks = std::map<TCellKey, std::string>;
+TBlocks BlocksOf(const TCells& Cells)
+{
+    TBlocks B;
+    for (const auto& [K, V] : Cells)
+        if (const auto At = V.find(BlockMark); At != std::string::npos)
+            B[K] = V.substr(At + 1);
+    return B;
+}
 
 std::string WithoutBlocks(const std::string& V)
 {
@@ -83,9 +107,64 @@ std::string WithoutBlocks(const std::string& V)
     return At == std::string::npos ? V : V.substr(0, At);
 }
 
-// Looks: with the cells' looks and blocks, a look equal to Plain (a record holding every value
-// at its default, which shows as no record) left out.
-TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::string& Plain = std::string())
+// The cells without their blocks' marks (a cell that held only a mark is left out), and with
+// the marks of Blocks.
+TCells Unmarked(const TCells& Cells)
+{
+    TCells Out;
+    for (const auto& [K, V] : Cells)
+        if (const std::string W = WithoutBlocks(V); !W.empty())
+            Out[K] = W;
+    return Out;
+}
+TCells Marked(TCells Cells, const TBlocks& Blocks)
+{
+    for (const auto& [K, Shape] : Blocks)
+        Cells[K] += BlockMark + Shape;
+    return Cells;
+}
+
+// How the program's insert (Insert) or removal of N shown columns at display column At reshapes
+// the blocks (no column hidden; Shown: the shown columns before, by name): columns inserted
+// between a block's first and last column join it, a removed one leaves it (its base column too:
+// the block then starts at its next column), and a block left with one cell is none.
+void Reshape(TBlocks& Blocks, bool Insert, Integer At, Integer N, const std::vector<std::string>& Shown)
+{
+    TBlocks Out;
+    for (const auto& [K, Shape] : Blocks) {
+        const auto It = std::find(Shown.begin(), Shown.end(), K.second);
+        const auto X = Shape.find('x');
+        if (It == Shown.end() || X == std::string::npos) {
+            Out[K] = Shape;
+            continue;
+        }
+        const Integer First = static_cast<Integer>(It - Shown.begin()) + 1;
+        Integer W = std::stoi(Shape.substr(0, X));
+        const Integer H = std::stoi(Shape.substr(X + 1));
+        const Integer Last = First + W - 1;
+        TCellKey Base = K;
+        if (Insert) {
+            if (First < At && At <= Last)
+                W += N;
+        } else if (At <= Last && At + N - 1 >= First) {
+            const Integer Lo = std::max(First, At), Hi = std::min(Last, At + N - 1);
+            W -= Hi - Lo + 1;
+            if (At <= First) {
+                const size_t Next = static_cast<size_t>(Hi); // display column Hi + 1
+                if (W <= 0 || Next >= Shown.size())
+                    continue;
+                Base.second = Shown[Next];
+            }
+        }
+        if (W > 1 || H > 1)
+            Out[Base] = std::to_string(W) + "x" + std::to_string(H);
+    }
+    Blocks.swap(Out);
+}
+
+// Looks: with the cells' looks and blocks, a look among Plain (a record holding every value at
+// its default, which shows as no record, and such a record of a cell a block covers) left out.
+TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::set<std::string>& Plain = {})
 {
     TSeen S;
     std::ostringstream P;
@@ -130,18 +209,26 @@ TSeen Read(TDidAririzEvar* G, bool Looks = false, const std::string& Plain = std
     if (Looks) {
         const auto I = G->TakeGridImage();
         for (Integer R = 1; R < Rows && R < static_cast<Integer>(I->Looks.size()); ++R)
-            for (Integer C = 1; C < Cols && C < static_cast<Integer>(I->Looks[R].size()); ++C)
-                if (const std::string L = I->Looks[R][C] == Plain ? std::string() : Digest(I->Looks[R][C]);
+            for (Integer C = 1; C < Cols && C < static_cast<Integer>(I->Looks[R].size()); ++C) {
+                if (const std::string L =
+                        Plain.count(I->Looks[R][C]) ? std::string() : Digest(I->Looks[R][C]);
                     !L.empty())
                     S.Cells[{RowName[R], ColName[C]}] += L;
+                // A picture the program lent the cell, which the look does not write down.
+                if (I->Lent[R][C])
+                    S.Cells[{RowName[R], ColName[C]}] += LentMark;
+            }
         for (const auto& B : I->Blocks) {
             const Integer R = G->UndoKeyRow(B.RowKey), C = G->UndoKeyCol(B.ColKey);
             if (R < 1 || C < 1 || R >= Rows || C >= Cols) {
                 P << "a block's base lies at " << C << "," << R << "\n";
                 continue;
             }
-            S.Cells[{RowName[R], ColName[C]}] +=
-                BlockMark + std::to_string(B.Cols) + "x" + std::to_string(B.Rows);
+            // As far as the grid reaches: a block keeps its spans over columns and rows a smaller
+            // count cut, for when they come back.
+            const Integer W = std::min(B.Cols, Cols - C), H = std::min(B.Rows, Rows - R);
+            if (W > 1 || H > 1)
+                S.Cells[{RowName[R], ColName[C]}] += BlockMark + std::to_string(W) + "x" + std::to_string(H);
         }
     }
     for (Integer D = 1; D < G->RowCount(); ++D) {
@@ -178,6 +265,10 @@ std::string Differ(const TCells& Got, const TCells& Want)
 struct TStep {
     Integer LevelBefore = 0, LevelAfter = 0;
     TCells Before, After; // "" for an empty cell
+    // With looks: the merged blocks of the grid before and after the step (the cells above then
+    // hold no block marks), reshaped as the program's column inserts and removals since reshape
+    // them.
+    TBlocks BlocksBefore, BlocksAfter;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
@@ -215,6 +306,21 @@ public:
             return "at the start: " + Model.Problem;
         for (int K = 0; K < Steps && Found.empty(); ++K)
             Step();
+        if (Draws.Looks && Found.empty() && Pick(2) == 0) {
+            // A file dropped and undone; then larger counts bring back every row and column a
+            // smaller count cut before it.
+            FileDropUndone();
+            ForceKind = 0;
+            ForceCount = G->RowCount() + static_cast<Integer>(KeptRows.size());
+            if (Found.empty() && !KeptRows.empty())
+                Step();
+            ForceKind = 2;
+            ForceCount = G->ColCount() + static_cast<Integer>(KeptCols.size());
+            if (Found.empty() && !KeptCols.empty())
+                Step();
+        }
+        if (Draws.Looks && Found.empty() && Pick(2) == 0)
+            GroupedClearUndone();
         return Found.empty() ? Found : Log.str() + "\n" + Found;
     }
 
@@ -239,13 +345,16 @@ private:
     // formats on the clipboard or not, and the grid taking drags of its own cells.
     void Dress()
     {
+        Lent->SetSize(3, 3);
         // The look of a normal cell's record at its defaults, in a grid made for it.
         auto* T = New<TDidAririzEvar>(G->Owner());
         T->SetParent(G->Parent());
         T->SetColCount(3);
         T->SetRowCount(3);
         T->GetCellProperties(1, 1);
-        Plain = T->TakeGridImage()->Looks[1][1];
+        Plain = {T->TakeGridImage()->Looks[1][1]};
+        T->MergeCells(1, 1, 2, 1);
+        Plain.insert(T->TakeGridImage()->Looks[1][2]);
         T->Free();
         G->Navigation()->AllowFmtClipboard = Pick(3) != 0;
         G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
@@ -266,9 +375,90 @@ private:
                     if (Pick(3) == 0)
                         G->SetReadOnly(C, R, true);
                     break;
+                case 3:
+                    // A picture the program lends the cell: it stays the program's.
+                    if (Pick(2) == 0)
+                        G->AddBitmap(C, R, Lent.get(), false, haLeft, vaTop);
+                    break;
                 default:
                     break;
                 }
+        // Merged blocks of two to four cells, apart from each other.
+        for (Integer N = Pick(3); N > 0; --N) {
+            const Integer W = 1 + Pick(2), H = W == 1 ? 2 : 1 + Pick(2);
+            const Integer C = 1 + Pick(G->ColCount() - W), R = 1 + Pick(G->RowCount() - H);
+            bool Free = C + W <= G->ColCount() && R + H <= G->RowCount();
+            for (Integer Y = R; Y < R + H && Free; ++Y)
+                for (Integer X = C; X < C + W && Free; ++X)
+                    Free = !G->IsMergedCell(X, Y);
+            if (Free)
+                G->MergeCells(C, R, W, H);
+        }
+    }
+
+    // A file of new texts dropped on the grid (a load of it), then undone at once: the grid is as
+    // it was, and what a smaller count cut is kept aside as before.
+    void FileDropUndone()
+    {
+        Model = Read(G, Draws.Looks, Plain);
+        const std::string Name = Folder.File("drop" + std::to_string(NextText) + ".csv");
+        const Integer Lines = 1 + Pick(5), Fields = 1 + Pick(4);
+        {
+            std::ofstream Out(Name);
+            for (Integer L = 0; L < Lines; ++L)
+                for (Integer F = 0; F < Fields; ++F)
+                    Out << (F ? "," : "") << Text() << (F + 1 == Fields ? "\n" : "");
+        }
+        Log << "file drop of " << Fields << " x " << Lines << ", undone; ";
+        G->DragDropSettings()->SetOleDropTarget(true);
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        const Integer Items = U->Items()->Count();
+        const DWORD Effect = dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON);
+        uitest::PumpUntilIdle();
+        if (Effect != DWORD(DROPEFFECT_NONE) && U->Items()->Count() > Items)
+            U->Undo();
+        Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
+        const TSeen Now = Read(G, Draws.Looks, Plain);
+        if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
+            Fail("the file drop and its undo changed the grid's rows or columns\n");
+    }
+
+    // Rows of the grid grouped by a column, cleared and the clear undone: once ungrouped, the grid
+    // holds every cell it held (the rows may stand in another order), the grouped column's too.
+    void GroupedClearUndone()
+    {
+        Model = Read(G, Draws.Looks, Plain);
+        Names();
+        if (!Model.HiddenRows.empty() || !Model.HiddenCols.empty() || G->ColCount() < 3)
+            return;
+        const Integer Col = 1 + Pick(G->ColCount() - 1), Way = Pick(3);
+        G->Group(Col);
+        if (G->GroupColumn() < 0)
+            return;
+        std::vector<Integer> Data; // display rows of the grid's own rows
+        for (Integer D = 1; D < G->RowCount(); ++D)
+            if (Rows.count(std::string(G->Cells(0, D))))
+                Data.push_back(D);
+        const Integer Row =
+            Data.empty() ? -1 : Data[static_cast<size_t>(Pick(static_cast<Integer>(Data.size())))];
+        Log << "grouped by column " << Col << ", "
+            << (Way == 0   ? "ClearRows"
+                : Way == 1 ? "ClearNormalRows"
+                           : "ClearNormalCells")
+            << " of row " << Row << " undone, ungrouped; ";
+        const Integer Items = U->Items()->Count();
+        if (Way == 2)
+            G->ClearNormalCells();
+        else if (Row >= 0 && Way == 0)
+            G->ClearRows(Row, 1);
+        else if (Row >= 0)
+            G->ClearNormalRows(Row, 1);
+        if (U->Items()->Count() > Items)
+            U->Undo();
+        G->UnGroup();
+        Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, false);
     }
 
     // A step of the user's on looks and places (Draws.Looks): one the grid records.
@@ -336,7 +526,7 @@ private:
     }
 
     // A cell's text without its look and block.
-    static std::string WithoutLook(const std::string& V) { return V.substr(0, V.find_first_of("@#")); }
+    static std::string WithoutLook(const std::string& V) { return V.substr(0, V.find_first_of("@#%")); }
 
     // The live rows and columns of the model.
     void Names()
@@ -458,7 +648,12 @@ private:
         Integer GrowRows = 0, GrowCols = 0;        // rows and columns a count opens
         bool Recorded = false;
         std::set<std::string> HiddenRows = Model.HiddenRows, HiddenCols = Model.HiddenCols;
-        const Integer Kind = Pick(Draws.Looks ? 24 : 18);
+        // Columns inserted (or removed) by the program: where, and how many.
+        struct {
+            bool Insert = false;
+            Integer At = 0, N = 0;
+        } Columns;
+        const Integer Kind = ForceKind >= 0 ? ForceKind : Pick(Draws.Looks ? 24 : 18);
         if (Kind >= 18) {
             LookStep(Kind - 18, Row, Col);
             Record();
@@ -467,7 +662,7 @@ private:
         switch (Kind) {
         case 0: // the row count, smaller or larger
         case 1: {
-            const Integer V = std::max<Integer>(2, RC - 4 + Pick(9));
+            const Integer V = ForceKind >= 0 ? ForceCount : std::max<Integer>(2, RC - 4 + Pick(9));
             Log << "row count " << V << "; ";
             for (Integer D = V; D < RC; ++D)
                 CutRows.push_back(Model.ShownRows[static_cast<size_t>(D - 1)]);
@@ -477,7 +672,7 @@ private:
         }
         case 2: // the column count
         case 3: {
-            const Integer V = std::max<Integer>(2, CC - 3 + Pick(7));
+            const Integer V = ForceKind >= 0 ? ForceCount : std::max<Integer>(2, CC - 3 + Pick(7));
             Log << "column count " << V << "; ";
             for (Integer D = V; D < CC; ++D)
                 CutCols.push_back(Model.ShownCols[static_cast<size_t>(D - 1)]);
@@ -550,6 +745,7 @@ private:
         case 11: {
             const Integer N = 1 + Pick(2);
             Log << N << " columns inserted at " << Col << "; ";
+            Columns = {true, Col, N};
             G->InsertCols(Col, N);
             break;
         }
@@ -557,6 +753,7 @@ private:
             if (CC > 3) {
                 Log << "column " << Col << " removed; ";
                 GoneCols.insert(Model.ShownCols[static_cast<size_t>(Col - 1)]);
+                Columns = {false, Col, 1};
                 G->RemoveCols(Col, 1);
             } else {
                 const Integer To = 1 + Pick(CC - 1);
@@ -598,6 +795,14 @@ private:
             Log << "cut of " << Col << "," << Row << " - " << C2 << "," << R2 << "; ";
             G->SetSelection(TGridRect{Col, Row, C2, R2});
             G->CutToClipboard();
+            // A cut keeps what it does not take: a picture the program lent a cell stays there.
+            const TSeen Now = Read(G, Draws.Looks, Plain);
+            for (const auto& [K, V] : Model.Cells)
+                if (V.find(LentMark) != std::string::npos) {
+                    const auto It = Now.Cells.find(K);
+                    if (It == Now.Cells.end() || It->second.find(LentMark) == std::string::npos)
+                        Fail("the cut took the picture lent to " + K.first + "/" + K.second + "\n");
+                }
             Recorded = true;
             break;
         }
@@ -606,7 +811,18 @@ private:
             Record();
             return;
         }
-        ++Changes;
+        // With looks and no row or column hidden, blocks follow the program's column inserts and
+        // removals by their rule: the blocks every step wrote down are reshaped as the grid's are.
+        // (A cell a block takes in a hidden row gets a record of another look than a shown one's.)
+        const bool Reshaped =
+            Draws.Looks && Columns.N > 0 && Model.HiddenCols.empty() && Model.HiddenRows.empty();
+        if (Reshaped)
+            for (TStep& S : Steps) {
+                Reshape(S.BlocksBefore, Columns.Insert, Columns.At, Columns.N, Model.ShownCols);
+                Reshape(S.BlocksAfter, Columns.Insert, Columns.At, Columns.N, Model.ShownCols);
+            }
+        else
+            ++Changes;
         // A structural change of the program's: the cells of the rows and columns that stay are
         // kept; cut ones are kept aside, without the cells of columns or rows cut before; a larger
         // count brings those back first, as they were cut, and opens new empty ones after them.
@@ -673,7 +889,21 @@ private:
         if (Now.ShownRows.size() + 1 != static_cast<size_t>(G->RowCount()) ||
             Now.ShownCols.size() + 1 != static_cast<size_t>(G->ColCount()))
             Fail("the counts disagree with the shown rows and columns\n");
-        Check(Want, HiddenRows, HiddenCols, false);
+        TBlocks Blocks = BlocksOf(Model.Cells);
+        Reshape(Blocks, Columns.Insert, Columns.At, Columns.N, Model.ShownCols);
+        Want = Unmarked(Want);
+        // The cells of new columns hold no text; those a block takes get records, whose look is
+        // the grid's to choose.
+        if (Draws.Looks && Columns.Insert) {
+            const TCells Looks = Unmarked(Read(G, true, Plain).Cells);
+            for (Integer K = 0; K < Columns.N; ++K)
+                if (const size_t D = static_cast<size_t>(Columns.At - 1 + K); D < Now.ShownCols.size())
+                    for (const auto& [Key, V] : Looks)
+                        if (Key.second == Now.ShownCols[D] && WithoutLook(V).empty())
+                            Want[Key] = V;
+        }
+        Want = Marked(Want, Blocks);
+        Check(Want, HiddenRows, HiddenCols, Reshaped);
     }
 
     std::vector<std::string> ToNames(const std::vector<Integer>& Displ) const
@@ -708,14 +938,18 @@ private:
         S.Changes = Changes;
         S.Hidden = !Model.HiddenCols.empty();
         if (Draws.Looks) {
-            // Learnt from the grid: every cell the step changed, text, look or block.
-            for (const auto& [K, V] : Now.Cells)
-                if (const auto It = Model.Cells.find(K); It == Model.Cells.end() || It->second != V) {
-                    S.Before[K] = It == Model.Cells.end() ? std::string() : It->second;
+            // Learnt from the grid: every cell the step changed, text or look, and the blocks
+            // before and after it.
+            const TCells Was = Unmarked(Model.Cells), Is = Unmarked(Now.Cells);
+            S.BlocksBefore = BlocksOf(Model.Cells);
+            S.BlocksAfter = BlocksOf(Now.Cells);
+            for (const auto& [K, V] : Is)
+                if (const auto It = Was.find(K); It == Was.end() || It->second != V) {
+                    S.Before[K] = It == Was.end() ? std::string() : It->second;
                     S.After[K] = V;
                 }
-            for (const auto& [K, V] : Model.Cells)
-                if (!Now.Cells.count(K)) {
+            for (const auto& [K, V] : Was)
+                if (!Is.count(K)) {
                     S.Before[K] = V;
                     S.After[K] = std::string();
                 }
@@ -772,7 +1006,7 @@ private:
         if (U->Level() != Level)
             Fail("the undo level became " + std::to_string(U->Level()) + ", expected " +
                  std::to_string(Level) + "\n");
-        TCells Want = Model.Cells;
+        TCells Want = Draws.Looks ? Unmarked(Model.Cells) : Model.Cells;
         // A cell kept with a cut row or column takes the step's text and look; it keeps its block.
         auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
             std::string Now = WithoutBlocks(V);
@@ -796,6 +1030,20 @@ private:
             else if (Col && (Rows.count(K.first) || Row))
                 Put(*Col, K, V); // with its cut column
         }
+        if (Draws.Looks) {
+            // The blocks the step changed go back to what they were before it (undo) or after it
+            // (redo); the others stay as they are.
+            TBlocks Blocks = BlocksOf(Model.Cells);
+            const TBlocks& From = Back ? S->BlocksAfter : S->BlocksBefore;
+            const TBlocks& To = Back ? S->BlocksBefore : S->BlocksAfter;
+            for (const auto& [K, Shape] : From)
+                if (const auto It = To.find(K); It == To.end() || It->second != Shape)
+                    Blocks.erase(K);
+            for (const auto& [K, Shape] : To)
+                if (const auto It = From.find(K); (It == From.end() || It->second != Shape) && Live(K))
+                    Blocks[K] = Shape;
+            Want = Marked(Want, Blocks);
+        }
         Check(Want, Model.HiddenRows, Model.HiddenCols, S->Changes == Changes && !S->Hidden);
         const TSeen Now = Read(G, Draws.Looks, Plain);
         if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
@@ -804,9 +1052,12 @@ private:
 
     TDidAririzEvar* G;
     TRudUvudUndoRedo* U;
+    std::unique_ptr<TBitmap> Lent{New<TBitmap>()};
+    const uitest::TempFolder Folder{"grid-cut-count"};
+    Integer ForceKind = -1, ForceCount = 0; // a step of this kind, to this count (the end's)
     std::mt19937 Rng;
     TDraws Draws;
-    std::string Plain;
+    std::set<std::string> Plain;
     TSeen Model;
     std::set<std::string> Rows, Cols;
     std::deque<std::pair<std::string, TCells>> KeptRows, KeptCols; // cut, the last cut first
@@ -847,7 +1098,7 @@ class CutCountUndoLooks : public dragtest::TDragTest {};
 
 TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
 {
-    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_LOOK_CASES", 60),
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_COUNT_LOOK_CASES", 100),
                    First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {

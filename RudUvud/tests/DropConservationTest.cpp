@@ -61,7 +61,23 @@ struct TGridSetup {
     std::vector<TPoint> Empty;       // cells without text
     std::vector<TPoint> MultiLine;   // texts of two lines, one with quotes
     std::vector<TPoint> Tabbed;      // single-line texts holding a TAB or starting with a quote
+    std::vector<TPoint> Rich;        // texts holding a brace and a backslash (see RichForm)
 };
+
+// A cell's text made into one holding "{\\": its form is read as rich text, so the drag's text
+// carries it as its plain text, which PlainOf gives.
+std::string RichForm(const std::string& T, Integer Kind)
+{
+    return Kind % 2 ? "{\\b " + T + "}" : T + "{\\*z} now";
+}
+std::string PlainOf(const std::string& T)
+{
+    if (T.rfind("{\\b ", 0) == 0 && T.size() > 4 && T.back() == '}')
+        return T.substr(4, T.size() - 5);
+    if (const std::size_t At = T.find("{\\*z}"); At != std::string::npos)
+        return T.substr(0, At) + T.substr(At + 5);
+    return T;
+}
 
 struct TCase {
     unsigned Seed = 0;
@@ -96,6 +112,8 @@ struct TCase {
                 S << " two lines " << P.X << "," << P.Y;
             for (const TPoint& P : U.Tabbed)
                 S << " tab or quote " << P.X << "," << P.Y;
+            for (const TPoint& P : U.Rich)
+                S << " rich " << P.X << "," << P.Y;
         }
         return S.str();
     }
@@ -244,7 +262,9 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
             for (Integer D = S.Left; D <= S.Right; ++D) {
                 const Integer C = Src.DisplToReal[D];
                 Text += Src.Shown[R][C] + (D < S.Right ? "\t" : R < S.Bottom ? "\r\n" : "");
-                std::optional<std::string> V = Src.Shown[R][C];
+                // The text carries a rich text as its plain text; the stream carries it whole.
+                std::optional<std::string> V =
+                    K.Payload == pText ? PlainOf(Src.Shown[R][C]) : Src.Shown[R][C];
                 // A stream carries a merged block's text with its base cell; a covered cell whose
                 // base cell stays behind travels as a plain cell with that text.
                 if (K.Payload == pStream && Src.Covered[R][C]) {
@@ -333,6 +353,9 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
         const Integer R = Now(R0);
         if (K.Payload == pRTF && std::make_pair(C, R) != RTFCell)
             return false;
+        // A cell whose text landed changed (a rich text as its plain text) stays.
+        if (K.Payload == pText && PlainOf(Src.Text[R0][C]) != Src.Text[R0][C])
+            return false;
         return !Src.Covered[R0][C] && !Own.count({C, R}) && !Protected(R, C);
     };
     const bool Remove = K.Remove && K.RowSelect;
@@ -414,6 +437,17 @@ TCase Generate(unsigned Seed)
     if (K.SameGrid)
         K.Setup[1] = K.Setup[0];
     K.Undo = Chance(30);
+    {
+        // Drawn apart, so that the rest of a seed's case stays what it was.
+        std::mt19937 Extra(Seed * 7907u + 3);
+        auto ExtraPick = [&](Integer N) { return static_cast<Integer>(Extra() % static_cast<unsigned>(N)); };
+        for (TGridSetup& U : K.Setup)
+            for (int I = ExtraPick(100) < 30 ? 1 + ExtraPick(3) : 0; I > 0; --I)
+                U.Rich.push_back(
+                    TPoint{U.FixedCols + ExtraPick(RealCols - U.FixedCols), 1 + ExtraPick(Rows - 1)});
+        if (K.SameGrid)
+            K.Setup[1].Rich = K.Setup[0].Rich;
+    }
     for (TGridSetup& U : K.Setup)
         U.FixedRightCols = Chance(25) ? 1 : 0;
     if (K.SameGrid)
@@ -461,6 +495,11 @@ protected:
                 const AnsiString Forms[] = {T + "\ttab", "\"" + T + "\"", "\"" + T + "\ttab\"", "\"" + T};
                 G->SetCells(P.X, P.Y, Forms[(P.X + P.Y) % 4]);
             }
+        // Plain texts only, not a locked one: the rich form keeps a single line.
+        for (const TPoint& P : U.Rich)
+            if (const std::string T = G->Cells(P.X, P.Y);
+                !T.empty() && T[0] != 'L' && T.find_first_of("\t\r\n\"{") == std::string::npos)
+                G->SetCells(P.X, P.Y, RichForm(T, P.X + P.Y));
         for (Integer C : U.HiddenCols)
             G->HideColumn(C);
         G->SetFixedRightCols(U.FixedRightCols);

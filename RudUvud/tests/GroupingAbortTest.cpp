@@ -9,12 +9,16 @@
 // GROUPING_ABORT_ALL=1 runs every grid of the product; CI runs an even spread of them.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/edit/EditorHost.h"
 #include "RudUvud/tests/GridTestSupport.h"
+
+#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -300,6 +304,8 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
     const Integer Step = All ? 1 : 247;
     for (Integer N = 0; N < TOptions::Count; N += Step) {
         const TOptions O = TOptions::Of(N);
+        if (All)
+            std::fprintf(stderr, "grid %d of %d\n", static_cast<int>(N), static_cast<int>(TOptions::Count));
         for (const TCall& K : Calls) {
             SCOPED_TRACE(::testing::Message() << "grid " << N << ": " << O.Name() << "| " << K.Name);
             // How often each handler is reached by the call.
@@ -343,6 +349,102 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
                 }
         }
     }
+}
+
+// An edit left open when a grouping call starts: the call ends it, and a cancel from any handler
+// at any of its calls takes that back with the rest. The grid is as it was (the cell keeps its
+// old text, the undo list its items) and the edit is open again on its cell, in its kind, with
+// the text the user typed: Enter then stores what it would have stored without the call.
+TEST_F(GroupingAbortTest, ACancelledCallOpensTheEditItEndedAgainWithItsText)
+{
+    // CI: one of the two grids for each kind and call, a cancel at the first and the last call
+    // of each handler; GROUPING_ABORT_ALL=1: both grids, a cancel at every call.
+    const bool All = std::getenv("GROUPING_ABORT_ALL") != nullptr;
+    const TEditorType Kinds[] = {edNormal, edUniEdit, edSpinEdit, edComboEdit};
+    TOptions Plain, Sorted;
+    Sorted.Sorted = true;
+    Sorted.Summary = true;
+    Sorted.HideRow = 1;
+    Integer Case = 0;
+    for (const TOptions& O : {Plain, Sorted})
+        for (const TEditorType Kind : Kinds)
+            for (const TCall& K : Calls) {
+                if (!All && (Case++ + (&O == &Plain ? 0 : 1)) % 2)
+                    continue;
+                SCOPED_TRACE(::testing::Message() << O.Name() << "| kind " << Kind << " | " << K.Name);
+                // The grid brought to the call, an edit typed into column 1 of the first data row.
+                auto Prepare = [&](const std::string& Typed) {
+                    TDidAririzEvar* G = MakeGrid(O);
+                    G->SetOptions(G->Options() + TGridOptions{goEditing});
+                    G->OnGetEditorType = [Kind](TObject*, Integer, Integer, TEditorType& E) { E = Kind; };
+                    K.Before(G);
+                    Integer D = G->FixedRows();
+                    while (D < G->RowCount() && (G->IsNode(D) || G->IsSummary(D)))
+                        ++D;
+                    G->SetFocus();
+                    G->GotoCell(1, D);
+                    EXPECT_EQ(G->Row(), D);
+                    const std::string Before = State(G);
+                    uitest::PressKey(VK_F2);
+                    EXPECT_TRUE(G->Editing().Active);
+                    SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+                    uitest::TypeText(Typed);
+                    return std::make_pair(G, Before);
+                };
+                auto EditText = [](TDidAririzEvar* G) {
+                    const TGridEditingState& E = G->Editing();
+                    return E.Active && E.Kind ? std::string(E.Kind->Read(*G, E.Shown))
+                                              : std::string("(closed)");
+                };
+                // What Enter stores without the call.
+                std::string Stored;
+                {
+                    auto [G, Before] = Prepare("77");
+                    uitest::PressKey(VK_RETURN);
+                    uitest::PumpUntilIdle();
+                    ASSERT_FALSE(G->Editing().Active);
+                    Stored = State(G);
+                    ASSERT_NE(Stored, Before) << "Enter stored nothing";
+                    G->Free();
+                }
+                THandlers Count;
+                {
+                    auto [G, Before] = Prepare("77");
+                    Count.Install(G);
+                    K.Call(G);
+                    THandlers::Remove(G);
+                    EXPECT_FALSE(G->Editing().Active) << "the call left the edit open";
+                    G->Free();
+                }
+                for (Integer H = 0; H < hCount; ++H)
+                    for (Integer At = 1; At <= Count.Calls[H]; ++At) {
+                        if (!All && At != 1 && At != Count.Calls[H])
+                            continue;
+                        SCOPED_TRACE(::testing::Message() << HandlerNames[H] << " cancels at call " << At
+                                                          << " of " << Count.Calls[H]);
+                        auto [G, Before] = Prepare("77");
+                        const std::string Typed = EditText(G);
+                        THandlers Cancel;
+                        Cancel.AbortAt[H] = At;
+                        Cancel.Install(G);
+                        bool Cancelled = false;
+                        try {
+                            K.Call(G);
+                        } catch (const EAbort&) {
+                            Cancelled = true;
+                        }
+                        THandlers::Remove(G);
+                        ASSERT_TRUE(Cancelled) << "the handler was not reached again";
+                        ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+                        ASSERT_TRUE(G->Editing().Active) << "the edit was not opened again";
+                        ASSERT_EQ(EditText(G), Typed) << "the typed text is lost";
+                        uitest::PressKey(VK_RETURN);
+                        uitest::PumpUntilIdle();
+                        ASSERT_FALSE(G->Editing().Active);
+                        ASSERT_EQ(State(G), Stored) << "Enter after the cancel stored something else";
+                        G->Free();
+                    }
+            }
 }
 
 } // namespace grouping_abort

@@ -17,6 +17,7 @@
 // the model and the grid when a check fails.
 
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/edit/EditorHost.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -541,6 +542,7 @@ public:
             const Integer Kind = FGrouped && Pick(Count + 1) == Count ? 23 : Changes[Pick(Count)];
             const std::string Change = Do(Kind);
             // A refused change leaves the grid as it was, the open edit too.
+            const bool RefusedValue = Refused;
             const std::string Refused = " refused";
             if (Change == "none" ||
                 (Change.size() > Refused.size() &&
@@ -553,6 +555,39 @@ public:
                 Steps.resize(WasSteps);
                 Level = WasLevel;
                 return What + (Change == "none" ? "" : " then " + Change) + " cancelled";
+            }
+            // A grouping a handler cancelled leaves the grid as it was, and the edit it ended
+            // open again with the text typed: the value lands only when the edit ends.
+            const std::string Cancelled = " cancelled";
+            if (Change.rfind("group ", 0) == 0 && Change.size() > Cancelled.size() &&
+                Change.compare(Change.size() - Cancelled.size(), Cancelled.size(), Cancelled) == 0) {
+                for (TModelRow& R : Rows)
+                    if (R.Id == Id)
+                        R.Texts[RC] = Was;
+                Steps.resize(WasSteps);
+                Level = WasLevel;
+                const TGridEditingState& E = G->Editing();
+                if (!E.Active || !E.Kind)
+                    return Fail(What + " then " + Change + ": the edit was not opened again");
+                if (std::string(E.Kind->Read(*G, E.Shown)) != Typed)
+                    return Fail(What + " then " + Change + ": the typed text is lost");
+                if (const std::string F = Check(); !F.empty())
+                    return Fail(What + " then " + Change + ": " + F);
+                uitest::PressKey(VK_RETURN);
+                uitest::PumpUntilIdle();
+                if (G->Editing().Active != RefusedValue)
+                    return Fail(What + " then " + Change + ": Enter " +
+                                (RefusedValue ? "ended a refused edit" : "left the edit open"));
+                uitest::PressKey(VK_ESCAPE);
+                uitest::PumpUntilIdle();
+                for (TModelRow& R : Rows)
+                    if (R.Id == Id)
+                        if (!RefusedValue && R.Texts[RC] != V) {
+                            Steps.push_back({Id, RC, Own(R, RC), V, ColIds[RC]});
+                            Level = static_cast<Integer>(Steps.size());
+                            R.Texts[RC] = V;
+                        }
+                return What + " then " + Change + ", entered";
             }
             if (G->Editing().Active)
                 return Fail(What + " then " + Change + ": the edit stays open");
@@ -1064,14 +1099,30 @@ public:
             fprintf(stderr, "\n");
         }
     }
-    // Runs Call with a listener of the changed cells that cancels at its Left-th call; returns
-    // whether the call was cancelled.
+    // Runs Call with a handler that cancels at its Left-th call: the listener of the changed cells,
+    // or (when the call sorts) the sort's format handler, or its comparison (the format making
+    // the column's style the program's own); returns whether the call was cancelled.
     template <class F> bool Cancelling(Integer& Left, F Call)
     {
-        G->OnCellsChanged = [&Left](TObject*, const TRect&) {
+        const Integer Kind = Pick(3);
+        auto Hit = [&Left] {
             if (--Left == 0)
                 Abort();
         };
+        if (Kind == 0)
+            G->OnCellsChanged = [Hit](TObject*, const TRect&) { Hit(); };
+        else
+            G->OnGetFormat = [Hit, Kind](TObject*, Integer, TSortStyle& Style, AnsiString&, AnsiString&) {
+                if (Kind == 1)
+                    Hit();
+                else
+                    Style = ssCustom;
+            };
+        if (Kind == 2)
+            G->OnCustomCompare = [Hit](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
+                Hit();
+                R = A < B ? -1 : A > B ? 1 : 0;
+            };
         bool Cancelled = false;
         try {
             Call();
@@ -1079,6 +1130,8 @@ public:
             Cancelled = true;
         }
         G->OnCellsChanged = nullptr;
+        G->OnGetFormat = nullptr;
+        G->OnCustomCompare = nullptr;
         return Cancelled;
     }
 

@@ -6,7 +6,9 @@
 //
 // The HTML table covers every shown column of every row once (blocks spanning the shown columns
 // and rows they cover) and each cell holds the text its block shows; the clipboard's text holds
-// each shown cell's text; a grid that reads the stream back shows the same blocks and texts.
+// each shown cell's text; a grid that reads the stream back shows the same blocks and texts; the
+// XML file holds a field per shown column of every row, a block's text once, in the field of its
+// first shown cell, and nothing in the fields of the other cells it covers.
 //
 // GRID_EXPORT_CASES sets the number of generated grids (default 300); GRID_EXPORT_SEED the first.
 
@@ -17,11 +19,14 @@
 #include "RudUvud/exchange/GridSettings.h"
 #include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testing/FileContents.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/win/Clipboard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -159,6 +164,56 @@ protected:
         return Got == Want ? "" : "the clipboard holds \"" + Got + "\", shown \"" + Want + "\"; ";
     }
 
+    // The XML file's fields, record by record, against the shown cells: a block's first shown cell
+    // (the first of its cells in the rows, read left to right) holds its text, its other cells
+    // nothing. A block whose first shown cell the file leaves out (in a fixed cell) is not checked.
+    static std::string XmlFaults(TDidAririzEvar* G)
+    {
+        uitest::TempFolder Temp{"shownexports"};
+        const std::string File = (Temp.Path() / "grid.xml").string();
+        G->SaveToXML(File, "list", "record", nullptr, true);
+        const std::string X = uitest::ReadWholeFile(File);
+        std::vector<std::vector<std::string>> Records;
+        for (std::size_t At = X.find("<record>"); At != std::string::npos; At = X.find("<record>", At + 1)) {
+            Records.emplace_back();
+            const std::size_t End = X.find("</record>", At);
+            for (std::size_t F = X.find("<FIELD", At); F < End; F = X.find("<FIELD", F + 1)) {
+                const std::size_t Open = X.find('>', F) + 1, Close = X.find("</FIELD", Open);
+                Records.back().push_back(X.substr(Open, Close - Open));
+                F = Close;
+            }
+        }
+        std::map<std::pair<Integer, Integer>, std::pair<Integer, Integer>> First; // base -> cell
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer D = 0; D < G->ColCount(); ++D) {
+                const TPoint B = G->BaseCell(G->RealColIndex(D), R);
+                First.insert({{B.X, B.Y}, {D, R}});
+            }
+        const Integer C0 = G->GetSaveStartCol(), C1 = G->GetSaveEndCol();
+        const Integer R0 = G->GetSaveStartRow(), R1 = G->GetSaveEndRow();
+        std::ostringstream Out;
+        if (Records.size() != static_cast<std::size_t>(R1 - R0 + 1))
+            Out << "the XML holds " << Records.size() << " records for rows " << R0 << " - " << R1 << "; ";
+        for (Integer R = R0; R <= R1 && R - R0 < static_cast<Integer>(Records.size()); ++R) {
+            const std::vector<std::string>& Fields = Records[static_cast<std::size_t>(R - R0)];
+            if (Fields.size() != static_cast<std::size_t>(C1 - C0 + 1)) {
+                Out << "XML record of row " << R << " holds " << Fields.size() << " fields; ";
+                continue;
+            }
+            for (Integer D = C0; D <= C1; ++D) {
+                const TPoint B = G->BaseCell(G->RealColIndex(D), R);
+                const auto [FD, FR] = First[{B.X, B.Y}];
+                if (FD < C0 || FR < R0)
+                    continue;
+                const std::string Want = FD == D && FR == R ? Shown(G, D, R) : std::string();
+                if (Fields[static_cast<std::size_t>(D - C0)] != Want)
+                    Out << "XML field of " << D << "," << R << " holds \""
+                        << Fields[static_cast<std::size_t>(D - C0)] << "\", shown \"" << Want << "\"; ";
+            }
+        }
+        return Out.str();
+    }
+
     // A stream of the whole grid read back by a grid set up the same way.
     std::string StreamFaults(TDidAririzEvar* G, const TSetup& U)
     {
@@ -200,7 +255,8 @@ TEST_F(ShownExports, WhatLeavesTheGridIsWhatItShows)
     for (unsigned Seed = First; Seed < First + Cases && Failed < 5; ++Seed) {
         const TSetup U = Generate(Seed);
         TDidAririzEvar* G = Make(U, true);
-        const std::string Found = htmltabletest::Faults(G) + CopyFaults(G) + StreamFaults(G, U);
+        const std::string Found =
+            htmltabletest::Faults(G) + CopyFaults(G) + StreamFaults(G, U) + XmlFaults(G);
         G->Free();
         if (!Found.empty()) {
             ADD_FAILURE() << U.Describe() << "\n" << Found;

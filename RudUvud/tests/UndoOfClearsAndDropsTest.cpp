@@ -281,3 +281,267 @@ TEST_F(UndoOfClears, CellsCutAtBothEndsComeBackAfterARefusedFileDrop)
 }
 
 } // namespace undoofclears
+
+namespace undoofclears {
+
+// Rows and columns a smaller count cut (their texts and a colour among them) before a file drop
+// that lands go with the load, and the drop's undo gives them back: when the counts grow again
+// every cell comes back where it was, also after the drop was redone and undone again.
+TEST_F(UndoOfClears, UndoOfALandedFileDropGivesBackWhatASmallerCountCut)
+{
+    const uitest::TempFolder Folder{"grid-cut-landed"};
+    const std::string Name = Folder.File("landed.csv");
+    std::ofstream(Name) << "a,b\nc,d\n";
+    struct TCase {
+        const char* Name;
+        bool CutRows, CutCols, RedoFirst;
+    } const Cases[] = {
+        {"rows cut", true, false, false},
+        {"columns cut", false, true, false},
+        {"rows and columns cut", true, true, false},
+        {"rows and columns cut, redone and undone again", true, true, true},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetColors(5, 2, TColor(0x0000F0));
+        G->SetColors(2, 6, TColor(0x00F000));
+        G->SetColors(5, 6, TColor(0xF00000));
+        const std::string Full = Seen(G);
+        if (K.CutCols)
+            G->SetColCount(4);
+        if (K.CutRows)
+            G->SetRowCount(5);
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        U->Undo();
+        if (K.RedoFirst) {
+            U->Redo();
+            U->Undo();
+        }
+        G->SetColCount(6);
+        G->SetRowCount(7);
+        EXPECT_EQ(Seen(G), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
+// A cut with the formats on the clipboard empties the cells it takes and their looks, but a cell
+// holding a picture the program lent it keeps the picture (and the properties that hold it): the
+// picture stays the program's and does not travel. Undo gives back the texts and looks.
+TEST_F(UndoOfClears, ACutWithFormatsKeepsALentPicture)
+{
+    std::unique_ptr<TBitmap> Lent(New<TBitmap>());
+    Lent->SetSize(3, 3);
+    struct TCase {
+        const char* Name;
+        bool Selection;
+    } const Cases[] = {
+        {"CutSelectionToClipboard", true},
+        {"CutToClipboard", false},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
+        G->Navigation()->AllowFmtClipboard = true;
+        G->AddBitmap(2, 2, Lent.get(), false, haLeft, vaTop);
+        G->CreateBitmap(3, 2, false, haLeft, vaTop)->SetSize(4, 4);
+        G->SetColors(1, 2, TColor(0x0000F0));
+        const std::string Before = Seen(G);
+        G->SetSelection(TGridRect{1, 2, 3, 3});
+        if (K.Selection)
+            G->CutSelectionToClipboard();
+        else
+            G->CutToClipboard();
+        TCellGraphic* Kept = G->GetCellGraphic(2, 2);
+        EXPECT_TRUE(Kept && Kept->Bitmap() == Lent.get()) << "the lent picture stays";
+        EXPECT_EQ(G->Cells(2, 2), "") << "its text went";
+        EXPECT_EQ(G->GetCellGraphic(3, 2), nullptr) << "the cell's own picture went with it";
+        EXPECT_NE(G->GetColors(1, 2), TColor(0x0000F0)) << "the colour went with it";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
+        G->Free();
+        U->Free();
+    }
+}
+
+// A clear of rows of a grouped grid empties the values grouping keeps for them (of the column the
+// grouping took out of the grid) in the clear's step: undo gives them back, while grouped or after
+// UnGroup, and the ungrouped grid holds every text a twin that was not cleared holds.
+TEST_F(UndoOfClears, UndoOfAClearWhileGroupedGivesBackTheGroupedValues)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, Integer)> Clear;
+        bool UnGroupFirst;
+    } const Cases[] = {
+        {"ClearRows", [](TDidAririzEvar* G, Integer R) { G->ClearRows(R, 1); }, false},
+        {"ClearNormalRows", [](TDidAririzEvar* G, Integer R) { G->ClearNormalRows(R, 1); }, false},
+        {"ClearNormalCells", [](TDidAririzEvar* G, Integer) { G->ClearNormalCells(); }, false},
+        {"ClearSelection of a marked row",
+         [](TDidAririzEvar* G, Integer R) {
+             G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+             G->MouseActions()->SetDisjunctRowSelect(true);
+             G->SetRowSelect(R, true);
+             G->ClearSelection();
+         },
+         false},
+        {"ClearRows, undone after UnGroup", [](TDidAririzEvar* G, Integer R) { G->ClearRows(R, 1); }, true},
+    };
+    auto Texts = [](TDidAririzEvar* G) {
+        std::ostringstream S;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                S << " " << std::string(G->GetRealRowCell(C, R));
+            S << "\n";
+        }
+        return S.str();
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        // The grid and a twin grouped and ungrouped untouched (grouping may sort the rows).
+        dragtest::TMoveGrid* Grids[2] = {};
+        for (auto*& X : Grids) {
+            X = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
+            for (Integer R = 1; R < 5; ++R)
+                X->SetCells(2, R, R % 2 ? "A" : "B");
+            X->Group(2);
+        }
+        dragtest::TMoveGrid* G = Grids[0];
+        Grids[1]->UnGroup();
+        const std::string Before = Texts(Grids[1]);
+        Grids[1]->Free();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        // The first row of the first group, under its header.
+        const Integer Row = 2;
+        ASSERT_EQ(std::string(G->Cells(1, Row)).substr(0, 1), "c") << "a row of the grid's data";
+        K.Clear(G, Row);
+        ASSERT_EQ(G->Cells(1, Row), "") << "the clear emptied the row";
+        if (K.UnGroupFirst)
+            G->UnGroup();
+        U->Undo();
+        G->UnGroup();
+        EXPECT_EQ(Texts(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
+
+namespace undoofclears {
+
+// A block a step split or made, then reshaped by the program's column (row) inserts and removes, is
+// put back by undo and redo as those would have reshaped it: over its columns (rows) from the first
+// still there to the last, one inserted between them included, a removed one left out (its base
+// too: the block then starts at its next column or row).
+TEST_F(UndoOfClears, UndoAndRedoOfABlockFollowColumnInsertsAndRemoves)
+{
+    struct TCase {
+        const char* Name;
+        bool Paste; // the step makes the block (a paste of cells); else a clear splits it
+        std::function<void(TDidAririzEvar*)> Change;
+        const char* Block; // the block after undo (clear) or redo (paste), as Blocks shows it
+    } const Cases[] = {
+        {"split, a column inserted inside", false, [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, "1,1:3x2"},
+        {"split, a column inserted before", false, [](TDidAririzEvar* G) { G->InsertCols(1, 1); }, "2,1:2x2"},
+        {"split, a column inserted after", false, [](TDidAririzEvar* G) { G->InsertCols(3, 1); }, "1,1:2x2"},
+        {"split, a covered column removed", false, [](TDidAririzEvar* G) { G->RemoveCols(2, 1); }, "1,1:1x2"},
+        {"split, the base column removed", false, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
+        {"made, a column inserted inside", true, [](TDidAririzEvar* G) { G->InsertCols(2, 1); }, "1,1:3x2"},
+        {"made, the base column removed", true, [](TDidAririzEvar* G) { G->RemoveCols(1, 1); }, "1,1:1x2"},
+        {"split, a row inserted inside", false, [](TDidAririzEvar* G) { G->InsertRows(2, 1); }, "1,1:2x3"},
+        {"split, the base row removed", false, [](TDidAririzEvar* G) { G->RemoveRows(1, 1); }, "1,1:2x1"},
+    };
+    auto Blocks = [](TDidAririzEvar* G) {
+        std::string S;
+        const auto Image = G->TakeGridImage();
+        for (const auto& B : Image->Blocks)
+            S += (S.empty() ? "" : " ") + std::to_string(G->UndoKeyCol(B.ColKey)) + "," +
+                 std::to_string(G->UndoKeyRow(B.RowKey)) + ":" + std::to_string(B.Cols) + "x" +
+                 std::to_string(B.Rows);
+        return S;
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 5);
+        auto* Source = PlaceGrid<dragtest::TMoveGrid>(400, 4, 4, "s");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        if (K.Paste) {
+            for (TDidAririzEvar* X :
+                 {static_cast<TDidAririzEvar*>(G), static_cast<TDidAririzEvar*>(Source)}) {
+                X->SetOptions(X->Options() + TGridOptions{goRangeSelect});
+                X->Navigation()->AllowFmtClipboard = true;
+            }
+            Source->MergeCells(1, 1, 2, 2);
+            Source->SetSelection(TGridRect{1, 1, 2, 2});
+            Source->CopySelectionToClipboard();
+            G->SetSelection(TGridRect{1, 1, 1, 1});
+            G->PasteSelectionFromClipboard();
+            ASSERT_EQ(Blocks(G), "1,1:2x2") << "the paste made the block";
+        } else {
+            G->MergeCells(1, 1, 2, 2);
+            G->ClearRect(1, 1, 2, 2);
+            ASSERT_EQ(Blocks(G), "") << "the clear split the block";
+        }
+        K.Change(G);
+        U->Undo();
+        if (K.Paste)
+            U->Redo();
+        EXPECT_EQ(Blocks(G), K.Block);
+        Source->Free();
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears
+
+namespace undoofclears {
+
+// A cut with the formats on the clipboard that takes a merged block or part of it splits the block
+// (its cells lose their properties) in the cut's step: undo merges it again with the texts.
+TEST_F(UndoOfClears, UndoOfACutWithFormatsMergesTheBlockAgain)
+{
+    struct TCase {
+        const char* Name;
+        TGridRect Cut;
+    } const Cases[] = {
+        {"the whole block", {1, 1, 2, 2}},
+        {"its base cell", {1, 1, 1, 1}},
+        {"a covered cell", {2, 2, 2, 2}},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
+        G->Navigation()->AllowFmtClipboard = true;
+        G->SetColors(1, 1, TColor(0x0000F0));
+        G->MergeCells(1, 1, 2, 2);
+        const std::string Before = Seen(G);
+        G->SetSelection(K.Cut);
+        G->CutSelectionToClipboard();
+        ASSERT_NE(Seen(G), Before) << "the cut took something";
+        U->Undo();
+        EXPECT_EQ(Seen(G), Before) << "after undo";
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace undoofclears

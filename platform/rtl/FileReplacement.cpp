@@ -5,32 +5,51 @@
 
 #include "platform/rtl/Files.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
+#include <random>
+#include <set>
 #include <string>
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-// The process's umask, read without changing it where the system tells it; otherwise set to 077
-// for the moment of reading, so that a file another thread makes meanwhile is only more private.
-mode_t ProcessUmask()
+// A number no other user can tell in advance, for the names of the files made beside a file.
+unsigned long long Unpredictable()
 {
-    std::ifstream Status("/proc/self/status");
-    std::string Line;
-    while (std::getline(Status, Line))
-        if (Line.compare(0, 6, "Umask:") == 0)
-            return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8)) & 0777;
-    const mode_t Mask = ::umask(077);
-    ::umask(Mask);
-    return Mask;
+    unsigned long long Value = 0;
+    if (::getrandom(&Value, sizeof Value, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof Value))
+        return Value;
+    static thread_local std::mt19937_64 Fallback(std::random_device{}() ^
+                                                 (static_cast<unsigned long long>(::getpid()) << 32));
+    return Fallback();
+}
+
+// Makes a new file of mode Mode beside Target, only where nothing of its name is (no link is
+// followed): "<name>.~<process id>-<random number>", the name cut when need be so that it fits.
+// Flags are added to the open's; the descriptor, or -1 with Made as the last name tried.
+int MakeBeside(const AnsiString& Target, int Flags, mode_t Mode, AnsiString& Made)
+{
+    const AnsiString Folder = ExtractFilePath(Target);
+    for (int Try = 0; Try < 100; ++Try) {
+        // At most ten digits, as room is kept for in the names of files written beside others.
+        const AnsiString Suffix =
+            ".~" + std::to_string(::getpid()) + "-" + std::to_string(Unpredictable() % 10000000000ull);
+        Made = Folder + FitNamePart(Folder, ExtractFileName(Target), Suffix.size()) + Suffix;
+        const int Fd =
+            ::open(Made.c_str(), Flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
+        if (Fd >= 0 || errno != EEXIST)
+            return Fd;
+    }
+    return -1;
 }
 
 // Whether the file at Target, if any, may be replaced: a regular file the user may write.
@@ -74,6 +93,109 @@ bool CopyInto(int From, int To)
     }
 }
 
+// The names of a file's extended attributes, through List (listxattr or flistxattr on it); false
+// when they could not be read. A file system that keeps none has none.
+bool AttributeNames(const std::function<ssize_t(char*, size_t)>& List, std::set<std::string>& Names)
+{
+    std::string Bytes;
+    for (int Try = 0;; ++Try) {
+        const ssize_t Size = List(nullptr, 0);
+        if (Size < 0)
+            return errno == ENOTSUP;
+        Bytes.assign(static_cast<size_t>(Size), '\0');
+        const ssize_t Got = Size == 0 ? 0 : List(Bytes.data(), Bytes.size());
+        if (Got >= 0) {
+            Bytes.resize(static_cast<size_t>(Got));
+            break;
+        }
+        if (errno != ERANGE || Try == 4)
+            return false;
+    }
+    for (size_t At = 0; At < Bytes.size(); At += std::char_traits<char>::length(Bytes.c_str() + At) + 1)
+        Names.insert(Bytes.c_str() + At);
+    return true;
+}
+
+// The value of one extended attribute, through Get (getxattr or fgetxattr on the file): 1 when
+// read, 0 when the file has none of that name, -1 when it could not be read.
+int AttributeValue(const std::function<ssize_t(const char*, void*, size_t)>& Get, const std::string& Name,
+                   std::string& Value)
+{
+    for (int Try = 0; Try < 4; ++Try) {
+        const ssize_t Size = Get(Name.c_str(), nullptr, 0);
+        if (Size < 0)
+            return errno == ENODATA ? 0 : -1;
+        Value.assign(static_cast<size_t>(Size), '\0');
+        const ssize_t Got = Size == 0 ? 0 : Get(Name.c_str(), Value.data(), Value.size());
+        if (Got >= 0) {
+            Value.resize(static_cast<size_t>(Got));
+            return 1;
+        }
+        if (errno == ENODATA)
+            return 0;
+        if (errno != ERANGE)
+            return -1;
+    }
+    return -1;
+}
+
+// Gives the file open as Fd exactly the extended attributes (its access list among them) of a
+// file read through List and Get: each of them, and none of its own that file does not have (a
+// folder's default access list gives a new file one). False when one could not be read, given or
+// taken away.
+bool MatchAttributes(const std::function<ssize_t(char*, size_t)>& List,
+                     const std::function<ssize_t(const char*, void*, size_t)>& Get, int Fd)
+{
+    std::set<std::string> Wanted, Own;
+    if (!AttributeNames(List, Wanted) ||
+        !AttributeNames([Fd](char* To, size_t Size) { return ::flistxattr(Fd, To, Size); }, Own))
+        return false;
+    const auto GetOwn = [Fd](const char* Name, void* To, size_t Size) {
+        return ::fgetxattr(Fd, Name, To, Size);
+    };
+    std::string Value, Had;
+    for (const std::string& Name : Wanted) {
+        const int Read = AttributeValue(Get, Name, Value);
+        if (Read < 0)
+            return false;
+        if (Read == 0) // gone meanwhile
+            continue;
+        // One the new file has already, as a label the system gives every file there, is left.
+        if (Own.count(Name) && AttributeValue(GetOwn, Name, Had) == 1 && Had == Value)
+            continue;
+        if (::fsetxattr(Fd, Name.c_str(), Value.data(), Value.size(), 0) != 0)
+            return false;
+    }
+    for (const std::string& Name : Own)
+        if (!Wanted.count(Name) && ::fremovexattr(Fd, Name.c_str()) != 0 && errno != ENODATA)
+            return false;
+    return true;
+}
+
+// Gives the new file open as Fd what any program's new file gets in the folder of Target: the
+// mode and attributes of a file made there by an ordinary open with rw-rw-rw- (the umask, or the
+// folder's default access list, deciding), made beside it for the purpose and removed again.
+bool TakeNewFilesMode(const AnsiString& Target, int Fd)
+{
+    AnsiString Probe;
+    const int P = MakeBeside(Target, O_WRONLY, 0666, Probe);
+    if (P < 0)
+        return false;
+    struct stat Made {};
+    bool Ok =
+        ::fstat(P, &Made) == 0 &&
+        MatchAttributes(
+            [P](char* To, size_t Size) { return ::flistxattr(P, To, Size); },
+            [P](const char* Name, void* To, size_t Size) { return ::fgetxattr(P, Name, To, Size); }, Fd) &&
+        ::fchmod(Fd, Made.st_mode & 07777) == 0;
+    // Removed only while it is still the file made here.
+    struct stat There {};
+    if (::lstat(Probe.c_str(), &There) == 0 && There.st_dev == Made.st_dev && There.st_ino == Made.st_ino)
+        ::unlink(Probe.c_str());
+    Ok = ::close(P) == 0 && Ok;
+    return Ok;
+}
+
 // Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
 // Temp is gone afterwards unless it was renamed over Target.
 bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
@@ -81,26 +203,38 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     bool Existed = false;
     struct stat Old {};
     bool Ok = Replaceable(Target, Existed, Old);
-    bool Shared = Ok && Existed && Old.st_nlink > 1;
-    // The new file takes the old one's owner and group where the process may give them (before
-    // its mode: a change of owner clears the set-id bits). A group it may not give is kept by
-    // writing the file in place, as a file with other names is.
-    if (Ok && Existed && !Shared && ::fchown(Fd, Old.st_uid, Old.st_gid) != 0 &&
-        ::fchown(Fd, static_cast<uid_t>(-1), Old.st_gid) != 0)
-        Shared = true;
-    if (Ok && !Shared)
-        Ok = ::fchmod(Fd, Existed ? Old.st_mode & 07777 : 0666 & ~ProcessUmask()) == 0;
+    bool InPlace = Ok && Existed && Old.st_nlink > 1;
+    if (Ok && Existed && !InPlace) {
+        // The new file takes the old one's owner and group, then exactly its extended attributes
+        // (the access list that lets other users in or keeps them out), then its mode (last: a
+        // change of owner clears the set-id bits). An owner or group the process may not give (a
+        // colleague's file the user may write, where a rename in a sticky folder would be refused
+        // too), or attributes it cannot give, are kept by writing the file in place, as a file
+        // with other names is.
+        if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 ||
+            !MatchAttributes(
+                [&Target](char* To, size_t Size) { return ::listxattr(Target.c_str(), To, Size); },
+                [&Target](const char* Name, void* To, size_t Size) {
+                    return ::getxattr(Target.c_str(), Name, To, Size);
+                },
+                Fd))
+            InPlace = true;
+        else
+            Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
+    } else if (Ok && !Existed) {
+        Ok = TakeNewFilesMode(Target, Fd);
+    }
     Ok = Ok && ::fsync(Fd) == 0;
-    if (Ok && Shared) {
+    if (Ok && InPlace) {
         const int To = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         Ok = To >= 0 && CopyInto(Fd, To) && ::fsync(To) == 0;
         if (To >= 0)
             Ok = ::close(To) == 0 && Ok;
     }
     Ok = ::close(Fd) == 0 && Ok;
-    if (Ok && !Shared)
+    if (Ok && !InPlace)
         Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
-    if (!Ok || Shared)
+    if (!Ok || InPlace)
         ::unlink(Temp.c_str());
     return Ok;
 }
@@ -135,16 +269,7 @@ TFileReplacement::TFileReplacement(const AnsiString& FileName) : FTarget(Normali
     struct stat Old {};
     if (!FollowFileLinks(FTarget) || !Replaceable(FTarget, Existed, Old))
         return;
-    static std::atomic<unsigned> Counter{0};
-    const AnsiString Folder = ExtractFilePath(FTarget);
-    for (int Try = 0; Try < 100 && FFd < 0; ++Try) {
-        // Beside the file, its name cut when need be so that the new file's name fits too.
-        const AnsiString Suffix = ".~" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
-        FTemp = Folder + FitNamePart(Folder, ExtractFileName(FTarget), Suffix.size()) + Suffix;
-        FFd = ::open(FTemp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-        if (FFd < 0 && errno != EEXIST)
-            break;
-    }
+    FFd = MakeBeside(FTarget, O_RDWR, 0600, FTemp);
 }
 
 TFileReplacement::~TFileReplacement()

@@ -17,12 +17,15 @@ bool FollowFileLinks(AnsiString& Name);
 // the disk, so that a failure or a crash at any point leaves the old file or the whole new one
 // under its name. The name's symbolic links are followed: the file they lead to is replaced and
 // they stay links. The new file is made in that file's folder, under its name (cut when need be)
-// with ".~<process id>-<number>" after it, only when nothing of that name is there (no link
-// planted under it is written through), and only its owner may read it until Commit gives it the
-// old file's permission bits (a new file: what the umask leaves of rw-rw-rw-) and renames it over
-// the old file. A file with other names (hard links) is written in place instead, once the new
-// content is complete beside it, so that every name reads it (a full disk can then leave it half
-// written).
+// with ".~<process id>-<random number>" after it, only when nothing of that name is there (no
+// link planted under it is written through), and only its owner may read it until Commit gives
+// it the old file's owner, group, extended attributes exactly (its access list among them, none
+// the old file did not have) and permission bits, and renames it over the old file. A file that
+// was not there gets what a file made there by an ordinary open with rw-rw-rw- gets (the umask or
+// the folder's default access list deciding). A file with other names (hard links), or whose
+// owner, group or attributes the process may not give (a colleague's file the user may write),
+// is written in place instead, once the new content is complete beside it, so that every name
+// reads it and it stays whose it was (a full disk can then leave it half written).
 class TFileReplacement {
 public:
     // Handle() is -1 when the replacement is refused: links that cannot be followed, a file of

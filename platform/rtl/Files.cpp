@@ -643,15 +643,26 @@ Integer FileOpen(const AnsiString& FileName, LongWord Mode)
 {
     int access = static_cast<int>(Mode & 0x03);
     int flags = access == 1 ? O_WRONLY : access == 2 ? O_RDWR : O_RDONLY;
-    int fd = open(PathOf(FileName).c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    // Looked at before it is opened, and opened without waiting: a FIFO or a device named as a
+    // file would keep the opener waiting for a writer for good (and a writer waiting on it would
+    // be let in), or hand out data without end. Looked at again once open, as it may have been
+    // swapped meanwhile.
+    const std::string path = PathOf(FileName);
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        close(fd);
-        errno = EISDIR;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         return -1;
     }
+    int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool Folder = S_ISDIR(st.st_mode);
+        close(fd);
+        errno = Folder ? EISDIR : ENODEV;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!ApplyShareMode(fd, Mode, access != 0)) {
         close(fd);
         errno = EWOULDBLOCK;

@@ -131,7 +131,8 @@ std::u32string MatchKey(const AnsiString& Name);
 
 // ---- Low-level file handles -------------------------------------------------------------------
 
-// Opens with an fm... access mode and share mode (Streams.h); -1 on failure.
+// Opens a regular file with an fm... access mode and share mode (Streams.h); -1 on failure,
+// errno ENODEV for anything else that is not a folder (a FIFO, a device, a socket).
 Integer FileOpen(const AnsiString& FileName, LongWord Mode);
 // Creates or truncates for reading and writing; -1 on failure.
 Integer FileCreate(const AnsiString& FileName);

@@ -3,6 +3,7 @@
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/StringLists.h"
@@ -224,9 +225,20 @@ bool TIniDocument::DeleteKey(const AnsiString& Section, const AnsiString& Ident)
 bool TIniDocument::LoadFromFile(const AnsiString& FileName)
 {
     Clear();
-    int fd = open(NormalizePathDelimiters(FileName).c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: looked at by name first, so that a FIFO is never opened (that
+    // would wait for a writer, or let one feed settings in), then through the descriptor, opened
+    // without waiting, for something put in its place in between.
+    const AnsiString name = NormalizePathDelimiters(FileName);
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return false;
+    }
     AnsiString text;
     char buffer[65536];
     for (;;) {
@@ -244,55 +256,30 @@ bool TIniDocument::LoadFromFile(const AnsiString& FileName)
 
 void TIniDocument::SaveToFile(const AnsiString& FileName) const
 {
-    AnsiString target = NormalizePathDelimiters(FileName);
-    // Write beside the target and rename over it: readers see the old file or the new one, never
-    // a part of either, and a full disk leaves the old file as it was.
-    struct stat st {};
-    mode_t mode = 0644;
-    if (lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            char resolved[PATH_MAX];
-            if (realpath(target.c_str(), resolved))
-                target = resolved;
-            if (stat(target.c_str(), &st) == 0)
-                mode = st.st_mode & 07777;
-        } else {
-            mode = st.st_mode & 07777;
-        }
-    }
-    auto fail = [&](int error) {
-        throw EFCreateError("Cannot create file \"" + target + "\". " + SysErrorMessage(error));
-    };
-    AnsiString pattern = target + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0)
-        fail(errno);
-    AnsiString text = Text();
-    std::size_t done = 0;
+    // Replaced whole, as every file the program saves: readers see the old file or the new one,
+    // a full disk leaves the old file as it was, and the file keeps its links, other names,
+    // owner, mode and extended attributes.
+    const AnsiString text = Text();
     int error = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : EIO;
-            break;
+    const bool written = WriteFileReplacing(FileName, [&](int fd) {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            ssize_t n = write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error = n < 0 ? errno : EIO;
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
         }
-        done += static_cast<std::size_t>(n);
-    }
-    if (!error && fchmod(fd, mode) != 0)
-        error = errno;
-    if (!error && fsync(fd) != 0)
-        error = errno;
-    if (close(fd) != 0 && !error)
-        error = errno;
-    if (!error && rename(name.data(), target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        unlink(name.data());
-        fail(error);
+        return true;
+    });
+    if (!written) {
+        if (!error)
+            error = errno ? errno : EIO;
+        throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(FileName) + "\". " +
+                            SysErrorMessage(error));
     }
 }
 

@@ -349,6 +349,8 @@ TFileStream::TFileStream(const AnsiString& AFileName, Word Mode, Cardinal Rights
     : THandleStream(-1), FFileName(AFileName)
 {
     auto osText = [](int error) {
+        if (error == ENODEV)
+            return AnsiString("It is not a regular file.");
         return error == EWOULDBLOCK ? AnsiString(SSharingViolation) : SysErrorMessage(error);
     };
     if ((Mode & fmCreate) == fmCreate) {

@@ -2,6 +2,8 @@
 
 #include "platform/servers/Servers.h"
 
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 #include <sqlite3.h>
@@ -75,18 +77,18 @@ bool Exists(const std::string& path)
 // and shared-memory files a reader would otherwise leave beside it.
 bool ClosedWalDatabase(const std::string& file)
 {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f)
+    const int fd = FileOpen(file, fmOpenRead | fmShareDenyNone);
+    if (fd < 0)
         return false;
     unsigned char header[20] = {};
-    bool wal = std::fread(header, 1, sizeof header, f) == sizeof header &&
+    bool wal = FileRead(fd, header, sizeof header) == static_cast<Integer>(sizeof header) &&
                std::memcmp(header, "SQLite format 3", 16) == 0 && header[18] == 2;
-    std::fclose(f);
+    FileClose(fd);
     return wal && !Exists(file + "-wal") && !Exists(file + "-shm");
 }
 
 // file: URI of a path, with the characters a URI gives meaning to escaped.
-std::string ImmutableUri(const std::string& file)
+std::string PathUri(const std::string& file)
 {
     std::string uri = file.rfind('/', 0) == 0 ? "file://" : "file:";
     for (char c : file) {
@@ -98,7 +100,7 @@ std::string ImmutableUri(const std::string& file)
             uri += c;
         }
     }
-    return uri + "?immutable=1";
+    return uri;
 }
 
 class Connection : public AdoObject {
@@ -137,9 +139,19 @@ private:
             file = ConnectionValue(conn, "Data Source");
         if (file.empty())
             ServerError("Data source name not found and no default driver specified");
+        // Only regular files: the database library would open a FIFO or a device named as the
+        // file, or as the journal or log it keeps beside it, and wait on it for good, or read
+        // whatever a writer sends. It has no way of its own to refuse one, so the names are
+        // looked at first, and the file is then given as a URI so that it is opened as the very
+        // path looked at.
+        for (const char* beside : {"", "-journal", "-wal", "-shm"}) {
+            struct stat st {};
+            if (::stat((file + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                ServerError("Could not open the database " + file + ": " + file + beside + " is not a file");
+        }
         auto h = std::make_shared<DbHolder>();
         // Read-only and never created: a missing file is an error, not a new database.
-        std::string name = ClosedWalDatabase(file) ? ImmutableUri(file) : std::string(file);
+        std::string name = PathUri(file) + (ClosedWalDatabase(file) ? "?immutable=1" : "");
         if (sqlite3_open_v2(name.c_str(), &h->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
             SQLITE_OK)
             ServerError("Could not open the database " + file + ": " + sqlite3_errmsg(h->Db));

@@ -2,11 +2,15 @@
 
 #include "platform/servers/Servers.h"
 
+#include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/RtfWriter.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -163,9 +167,16 @@ constexpr int MaxGroupDepth = 1000;
 
 bool ReadDocumentFile(const AnsiString& name, std::string& out)
 {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f)
+    // Only a regular file: a FIFO or a device named as the document would keep the reader
+    // waiting for good, or feed it whatever a writer sends.
+    const int fd = FileOpen(name, fmOpenRead | fmShareDenyNone);
+    if (fd < 0)
         return false;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        FileClose(fd);
+        return false;
+    }
     char buf[65536];
     bool ok = true;
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) {
@@ -640,19 +651,23 @@ public:
 private:
     void SaveAs(const AnsiString& FileName)
     {
-        // Written beside the target and renamed over it, so that a failure never leaves half a
-        // document under the user's name.
-        std::string rtf = ToRtf(*D);
-        const AnsiString tmp = FileName + ".tmp" + std::to_string(::getpid());
-        FILE* f = std::fopen(tmp.c_str(), "wb");
-        if (!f)
+        // Written beside the target and put in its place once complete, so that a failure never
+        // leaves half a document under the user's name.
+        const std::string rtf = ToRtf(*D);
+        const bool ok = WriteFileReplacing(FileName, [&rtf](int Fd) {
+            size_t Done = 0;
+            while (Done < rtf.size()) {
+                const ssize_t N = ::write(Fd, rtf.data() + Done, rtf.size() - Done);
+                if (N < 0 && errno == EINTR)
+                    continue;
+                if (N <= 0)
+                    return false;
+                Done += static_cast<size_t>(N);
+            }
+            return true;
+        });
+        if (!ok)
             ServerError("The file " + FileName + " cannot be written.");
-        bool ok = std::fwrite(rtf.data(), 1, rtf.size(), f) == rtf.size();
-        ok = std::fclose(f) == 0 && ok;
-        if (!ok || std::rename(tmp.c_str(), FileName.c_str()) != 0) {
-            std::remove(tmp.c_str());
-            ServerError("The file " + FileName + " cannot be written.");
-        }
         D->FileName = FileName;
     }
 

@@ -2,6 +2,8 @@
 
 #include "platform/servers/Servers.h"
 
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 
 #include <libxml/parser.h>
@@ -9,6 +11,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 namespace {
@@ -266,9 +269,20 @@ private:
         D = std::make_shared<DocHolder>();
         Code = Line = 0;
         Reason.clear();
+        // Only a regular file: a FIFO or a device named as the document would keep the reader
+        // waiting for good, or feed it whatever a writer sends.
+        const int fd = FileOpen(FileName, fmOpenRead | fmShareDenyNone);
+        if (fd < 0) {
+            Code = XML_IO_LOAD_ERROR;
+            const int error = errno;
+            Reason = "the file " + FileName + " cannot be opened: " +
+                     (error == ENODEV ? AnsiString("it is not a regular file") : SysErrorMessage(error));
+            return false;
+        }
         // The first error is the one to report (later ones follow from it); nothing is printed.
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
         if (!ctxt) {
+            FileClose(fd);
             Code = XML_ERR_NO_MEMORY;
             Reason = "out of memory";
             return false;
@@ -277,8 +291,9 @@ private:
         xmlSetStructuredErrorFunc(&first, KeepFirstError);
         // No network, no entity substitution (so no external or recursive expansion), and errors
         // kept for parseError instead of printed.
-        D->Doc = xmlCtxtReadFile(ctxt, FileName.c_str(), nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        D->Doc = xmlCtxtReadFd(ctxt, fd, FileName.c_str(), nullptr,
+                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        FileClose(fd);
         xmlNodePtr overrun = D->Doc && ctxt->wellFormed ? EntityBudget().Overrun(D->Doc->children) : nullptr;
         if (overrun) {
             first.Seen = true;

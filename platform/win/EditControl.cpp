@@ -21,6 +21,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -1233,6 +1235,11 @@ LRESULT OnKeyDown(HWND h, Edit& e, WPARAM vk)
     }
 }
 
+// What ends a line for the text drawing, the RTF writer and the programs the text goes on to
+// (CR, LF, vertical tab, form feed, NEXT LINE, LINE SEPARATOR, PARAGRAPH SEPARATOR): none of them
+// enters a one-line edit, typed or pasted; a paste keeps what stands before the first.
+constexpr char16_t OneLineEnds[] = u"\r\n\v\f\u0085\u2028\u2029";
+
 LRESULT OnChar(HWND h, Edit& e, WPARAM wParam)
 {
     char16_t c = char16_t(wParam);
@@ -1260,6 +1267,8 @@ LRESULT OnChar(HWND h, Edit& e, WPARAM wParam)
             return 0;
         ins = u"\t";
     } else if (c < 32 || c == 127) {
+        return 0;
+    } else if (!multi && std::u16string_view(OneLineEnds).find(c) != std::u16string_view::npos) {
         return 0;
     } else if (IsHigh(c)) {
         e.PendingHigh = c;
@@ -1582,7 +1591,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         std::u16string s = ClipboardText(h);
         if (!Multi(h)) {
-            std::size_t cut = s.find_first_of(u"\r\n");
+            std::size_t cut = s.find_first_of(OneLineEnds);
             if (cut != std::u16string::npos)
                 s.resize(cut);
         }

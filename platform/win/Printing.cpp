@@ -1,6 +1,7 @@
 // Printers (CUPS queues and file printers), device modes, capabilities, printer DCs and jobs.
 
 #include "platform/win/Printing.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/win/Backend.h"
 #include "platform/win/GdiInternal.h"
 
@@ -387,12 +388,35 @@ void LoadCupsPrinters(std::vector<PrinterDescription>& printers, std::string& de
     cupsFreeDests(n, dests);
 }
 
+// The text of the printer file; empty when it is missing or is not a regular file (a FIFO or a
+// device there would keep the reader waiting for good, or feed it whatever a writer sends).
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    // Looked at before it is opened, and opened without waiting and looked at again, as it may
+    // have been swapped meanwhile.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {};
+    }
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            text.clear();
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 void Load()
@@ -827,8 +851,10 @@ bool CloseDocument(PrinterDC& pdc, std::string& error)
             ok = false;
             error = std::strerror(errno);
         }
-        // The finished job, private while it was written, gets the mode of the user's files.
-        if (!pdc.DirectOutput && !pdc.SendToCups && ok)
+        // The finished job, private while it was written, gets the mode of the user's files. A
+        // file named by the caller stays private until it is put in place, where it takes the
+        // mode of the file it replaces.
+        if (!pdc.DirectOutput && !pdc.SendToCups && !pdc.FreeNameBase.empty() && ok)
             (void)::fchmod(fileno(pdc.Out), UsualFileMode());
         if (std::fclose(pdc.Out) != 0 && ok) {
             ok = false;
@@ -1159,6 +1185,12 @@ int StartDocA(HDC hdc, const DOCINFOA* doc)
         pdc->FinalFile = output;
         if (pdc->DirectOutput)
             pdc->TempFile = output;
+        // A file is written beside the file the name leads to and put in its place at EndDoc, so
+        // that a link stays a link and the file keeps its other names, mode and attributes.
+        else if (!FollowFileLinks(pdc->FinalFile)) {
+            pdc->Error = "cannot write \"" + output + "\": its links cannot be followed";
+            return SP_ERROR;
+        }
     } else if (pdc->Printer.IsFilePrinter) {
         if (!IsDirectory(pdc->Printer.Folder)) {
             pdc->Error = "the folder \"" + pdc->Printer.Folder + "\" of the printer \"" + pdc->Printer.Name +
@@ -1305,7 +1337,7 @@ int EndDoc(HDC hdc)
         }
         // A file named by the caller is replaced; a file printer's job takes a free name.
         bool placed = pdc->FreeNameBase.empty()
-                          ? std::rename(pdc->TempFile.c_str(), pdc->FinalFile.c_str()) == 0
+                          ? ReplaceFileWith(pdc->TempFile, pdc->FinalFile)
                           : PlaceJobFile(pdc->TempFile, pdc->FreeNameBase, pdc->FreeNameExt, pdc->FinalFile);
         if (!placed) {
             FinishJob(hdc, *pdc, PrintJobState::Failed,

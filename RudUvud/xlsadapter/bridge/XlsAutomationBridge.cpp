@@ -4,11 +4,8 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -345,17 +342,12 @@ public:
 private:
     void SaveAs(const AnsiString& FileName)
     {
-        const AnsiString Tmp = FileName + ".tmp" + std::to_string(::getpid());
+        // The workbook's own save writes beside the file and puts it in place once complete,
+        // never through what stands beside it.
         try {
-            FBook->File->Save(false, Tmp, nullptr);
+            FBook->File->Save(false, FileName, nullptr);
         } catch (const Exception& E) {
-            DeleteFile(Tmp);
             ServerError("The file " + FileName + " cannot be written: " + E.Message());
-        }
-        // rename replaces an existing file in one step.
-        if (std::rename(Tmp.c_str(), FileName.c_str()) != 0) {
-            DeleteFile(Tmp);
-            ServerError("The file " + FileName + " cannot be written.");
         }
         FBook->FileName = FileName;
     }
@@ -390,7 +382,7 @@ public:
         }
         if (Is(Name, "Add") || Is(Name, "Open")) {
             auto B = std::make_shared<BookState>();
-            // The server's own files may replace files: SaveAs writes beside and renames.
+            // The server's own files may replace files (SaveAs over an existing workbook).
             B->File = std::make_unique<TXLSFile>(nullptr, true);
             B->File->Connect();
             if (Is(Name, "Add")) {

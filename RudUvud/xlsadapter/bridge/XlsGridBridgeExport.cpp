@@ -6,19 +6,24 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/FileReplacement.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Guards.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Colors.h"
 #include "platform/win/ShellExecute.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 // The export half of the grid bridge: the current grid into one sheet of a spreadsheet file.
 
@@ -46,22 +51,6 @@ bool StartsWithEquals(const WideString& S)
 WideString ReplaceNoCase(const WideString& S, const WideString& Old, const WideString& New)
 {
     return StringReplace(S, Old, New, {rfReplaceAll, rfIgnoreCase});
-}
-
-// A name beside Target in its folder that no file has yet: Target's own name (cut when need be,
-// so that the scratch name and the names the writer makes from it in turn fit) and ".partN".
-AnsiString ScratchName(const AnsiString& Target)
-{
-    // What the writer adds to the name it saves to for its own temporary: ".~PID-N".
-    constexpr size_t WriterRoom = 2 + 10 + 1 + 10;
-    const AnsiString Folder = ExtractFilePath(Target);
-    for (Integer i = 0;; ++i) {
-        const AnsiString Suffix = ".part" + IntToStr(i);
-        AnsiString Name =
-            Folder + FitNamePart(Folder, ExtractFileName(Target), Suffix.size() + WriterRoom) + Suffix;
-        if (!FileExists(Name))
-            return Name;
-    }
 }
 
 } // namespace
@@ -155,14 +144,28 @@ void TDozAzevIzaroIO::XLSExport(const AnsiString& FileName, const WideString& Sh
         (*X).SetActiveSheetName(SheetName);
     (*X).SelectSheet(SelectedSheet);
 
-    // Written beside the target and renamed over it only when complete: a failing save leaves
-    // the former file as it was.
-    const AnsiString Scratch = ScratchName(FileName);
-    TScopeExit Discard([&Scratch] { DeleteFile(Scratch); });
-    (*X).Save(false, Scratch, nullptr);
-    if (std::rename(Scratch.c_str(), FileName.c_str()) != 0)
+    // The workbook is made in memory and put in the target's place only when complete, by the
+    // file replacement (written beside it under a name nothing stands at, links to the target
+    // followed, its owner, mode and attributes kept): a failing save leaves the former file as it
+    // was, and nothing planted beside it is written through.
+    TMemoryStream Workbook;
+    (*X).Save(false, FileName, nullptr, nullptr, &Workbook);
+    const bool Written = WriteFileReplacing(FileName, [&Workbook](int Fd) {
+        const char* Data = static_cast<const char*>(Workbook.Memory());
+        size_t Done = 0;
+        const size_t Size = static_cast<size_t>(Workbook.Size());
+        while (Done < Size) {
+            const ssize_t N = ::write(Fd, Data + Done, Size - Done);
+            if (N < 0 && errno == EINTR)
+                continue;
+            if (N <= 0)
+                return false;
+            Done += static_cast<size_t>(N);
+        }
+        return true;
+    });
+    if (!Written)
         XlsError(zivXlsMessages::ErrCantWrite, {FileName});
-    Discard.Dismiss();
     if (FOptions->ExportShowInExcel)
         ShellExecute(nullptr, "open", FileName.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

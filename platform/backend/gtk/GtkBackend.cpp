@@ -1432,6 +1432,14 @@ void GtkBackend::SyncModifiers(guint state)
         else if (!(state & mask) && KeysDown.erase(modifier))
             Defer([vk] { InputKey(vk, false); });
     }
+    // A Windows key the layer holds down that the desktop saw up is let go too: a window manager's
+    // shortcut (Super+D showing the desktop) takes the Super key's release, and the program would
+    // take every key after as typed with it. (One the layer was not told of is not pressed for it:
+    // the Super modifier may be another key's.)
+    if (!(state & (GDK_MOD4_MASK | GDK_SUPER_MASK)))
+        for (const UINT vk : {UINT(VK_LWIN), UINT(VK_RWIN)})
+            if (KeysDown.erase(vk))
+                Defer([vk] { InputKey(vk, false); });
 }
 
 void GtkBackend::UpdateImCursor()

@@ -28,6 +28,31 @@ GtkWindow* ParentFor(const GtkBackend& b, HWND owner)
     return w ? GTK_WINDOW(w) : nullptr;
 }
 
+// Puts a dialog of GTK's own on the screen over the window it was opened from: a window manager
+// would, but with none the server leaves it where GTK puts it, and GTK centres a dialog larger than
+// the screen's work area (the file chooser's size follows the font) on the screen, partly off it.
+// No larger than the work area, it is centred over its window, within the screen.
+void OnScreenOverParent(GtkWidget* dialog)
+{
+    GtkWindow* w = GTK_WINDOW(dialog);
+    GdkDisplay* display = gtk_widget_get_display(dialog);
+    GtkWindow* parent = gtk_window_get_transient_for(w);
+    GdkWindow* over = parent ? gtk_widget_get_window(GTK_WIDGET(parent)) : nullptr;
+    GdkMonitor* monitor =
+        over ? gdk_display_get_monitor_at_window(display, over) : gdk_display_get_primary_monitor(display);
+    if (!monitor)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor)
+        return;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    GdkGeometry most{};
+    most.max_width = area.width;
+    most.max_height = area.height;
+    gtk_window_set_geometry_hints(w, nullptr, &most, GDK_HINT_MAX_SIZE);
+    gtk_window_set_position(w, GTK_WIN_POS_CENTER_ON_PARENT);
+}
+
 std::string Trim(const std::string& s)
 {
     size_t a = s.find_first_not_of(" \t");
@@ -102,6 +127,7 @@ std::optional<FileDialogAnswer> GtkBackend::RunFileDialog(HWND owner, const File
         if (int(i) + 1 == req.FilterIndex)
             gtk_file_chooser_set_filter(chooser, f);
     }
+    OnScreenOverParent(d);
     std::optional<FileDialogAnswer> answer;
     if (RunOwnDialog(d) == GTK_RESPONSE_ACCEPT) {
         FileDialogAnswer a;

@@ -497,9 +497,16 @@ public:
         const auto Kept = [&](const Key& B) {
             return B.Serial != K.Serial && B.Press && B.To == Went::Ours && B.Time == Time;
         };
+        bool KeptAny = false;
         for (auto B = Keys.begin(); B != It + 1; ++B)
             if (!Kept(*B))
                 Consumed(*B);
+            else
+                KeptAny = true;
+        // Taken for this press, it is the server's order up to here (unless presses of the same
+        // millisecond before it stay, which GDK may give after it).
+        if (!KeptAny)
+            PressesGiven = std::max(PressesGiven, K.Presses);
         Keys.erase(std::remove_if(Keys.begin(), It + 1, [&](const Key& B) { return !Kept(B); }), It + 1);
         ForgetLayouts();
         if (ReadRightly)
@@ -751,6 +758,7 @@ private:
         std::shared_ptr<const std::vector<unsigned>> Symbols;
         std::uint64_t After; // the presses recorded before it
         std::shared_ptr<const KeyLayout::KeyGiven> Extension = nullptr;
+        std::uint64_t Loaded = 0; // given back by a layout loaded by name: that layout (0: not a load)
 
         bool Gives() const { return Symbols || Extension; }
     };
@@ -899,14 +907,15 @@ private:
                    : 0;
     }
 
-    // The presses recorded before a press at Time (it came after every press recorded before its
-    // time, and before every one recorded after it).
+    // The presses recorded before a press at Time that GDK gives now: it came after every press
+    // recorded before its time, and after every press GDK gave before it (the server's order, which
+    // also orders the presses of one millisecond).
     std::uint64_t PressesBefore(std::uint32_t Time) const
     {
         for (auto R = Recent.rbegin(); R != Recent.rend(); ++R)
             if (Later(Time, R->second))
-                return R->first;
-        return 0;
+                return std::max(R->first, PressesGiven);
+        return PressesGiven;
     }
 
     // A press of the key code of Recorded, at Time, whose own character the record left out: a
@@ -926,8 +935,10 @@ private:
         const std::uint64_t Earlier = PressesBefore(Time);
         for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
             const Given& C = Changes[I];
+            // Given back by the change after it; a layout loaded does not count: it gives back
+            // every key code, those too that a layout installed whole gave symbols no press needed.
             if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || Changes[I + 1].Gives() ||
-                C.After > Earlier || Changes[I + 1].After < Earlier)
+                Changes[I + 1].Loaded || C.After > Earlier || Changes[I + 1].After < Earlier)
                 continue;
             const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
                 return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
@@ -1071,6 +1082,7 @@ private:
                 // Names the server makes no layout of: it loaded none, and the one before stays.
                 if (const auto Before = Layouts.find(Next.first - 1); Before != Layouts.end())
                     Layouts[Next.first] = Before->second;
+                Ungiven([&](const Given& C) { return C.Loaded == Next.first; });
             }
             Settled = std::max(Settled, std::int64_t(Next.first));
             MakeEdited();
@@ -2583,6 +2595,7 @@ private:
             std::lock_guard<std::mutex> Lock(Mutex);
             KeyGrabAsked.reset();
             CodesAsked.reset();
+            GivensAsked.reset();
             ModifiersAsked.reset();
         }
         if (D.category == XRecordFromClient &&
@@ -2619,10 +2632,17 @@ private:
             Undo.reset();
             KeyGrabRefused(D.id_base, P, D.client_swapped);
             // A change of the key map refused (key codes outside the server's range, no symbols
-            // per key): the key codes keep their symbols.
-            if (CodesAsked && CodesAsked->first == D.id_base && P[10] == ChangeKeyboardMappingRequest)
+            // per key, a key type that is not there), or a load: the key codes keep their
+            // symbols, and their histories leave it out.
+            const bool KeysRefused = P[10] == ChangeKeyboardMappingRequest ||
+                                     (XkbMajor && P[10] == XkbMajor &&
+                                      (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbGetKbdByName));
+            if (KeysRefused && CodesAsked && CodesAsked->first == D.id_base)
                 Codes = std::move(CodesAsked->second);
             CodesAsked.reset();
+            if (KeysRefused && GivensAsked && GivensAsked->first == D.id_base)
+                Ungiven([&](const Given& C) { return C.Index >= GivensAsked->second; });
+            GivensAsked.reset();
             if (XkbMajor && P[10] == XkbMajor &&
                 (Card16(P + 8) == X_kbSetMap || Card16(P + 8) == X_kbSetCompatMap ||
                  Card16(P + 8) == X_kbGetKbdByName))
@@ -2824,6 +2844,7 @@ private:
             if (PerKey == 0 || Bytes < 8 + std::size_t(Count) * PerKey * 4)
                 return;
             CodesAsked = {D.id_base, Codes};
+            GivensAsked = {D.id_base, GivenCount + 1};
             for (unsigned I = 0; I < Count; ++I) {
                 const unsigned char* Levels = P + 8 + std::size_t(I) * PerKey * 4;
                 auto Symbols = std::make_shared<std::vector<unsigned>>(PerKey);
@@ -2855,9 +2876,19 @@ private:
             // A keyboard layout loaded by name (not only asked for): the keys after it are named
             // by it, read by its names, which give the same layout also once it is replaced; unless
             // the server answers that it could not make it, or refuses the request.
+            CodesAsked = {D.id_base, Codes};
             Codes.clear();
             ++Layout;
             LastEdit = {D.id_base, Layout};
+            // It gives every key code the layout's symbols: no change made before it names a press
+            // after it.
+            GivensAsked = {D.id_base, GivenCount + 1};
+            std::vector<unsigned> Histories;
+            for (const auto& H : Givens)
+                Histories.push_back(H.first);
+            for (const unsigned Keycode : Histories)
+                GivenAnew(Keycode, Given{++GivenCount, std::uint32_t(D.server_time), nullptr, Presses,
+                                         nullptr, Layout});
             std::vector<std::string> Names;
             if (P[1] == X_kbGetKbdByName && Reader) {
                 // The names of the whole map and of its keycodes, types, compatibility map and
@@ -2885,6 +2916,8 @@ private:
         // symbols enter their history as a core change's do (a typing tool may give a spare key
         // code its character either way).
         const auto [First, Count] = KeyLayout::KeysSet(P, Bytes);
+        CodesAsked = {D.id_base, Codes};
+        GivensAsked = {D.id_base, GivenCount + 1};
         Codes.erase(Codes.lower_bound(First), Codes.lower_bound(First + Count));
         std::vector<KeyLayout::KeyGiven> Keys = KeyLayout::KeysGiven(P, Bytes, D.client_swapped);
         for (std::size_t I = 0; I < Keys.size(); ++I) {
@@ -2908,6 +2941,17 @@ private:
         History.push_back(std::move(C));
         while (History.size() > 4096 || (History.size() > 1 && Later(Old, History.front().Time)))
             History.pop_front();
+    }
+
+    // The changes of the key codes' histories that Gone picks taken out (the server did not make
+    // them).
+    template <class Pick> void Ungiven(const Pick& Gone)
+    {
+        for (auto H = Givens.begin(); H != Givens.end();) {
+            auto& History = H->second;
+            History.erase(std::remove_if(History.begin(), History.end(), Gone), History.end());
+            H = History.empty() ? Givens.erase(H) : std::next(H);
+        }
     }
 
     // Whether the keyboard extension's device Id is the core keyboard: named so, or the master
@@ -3056,9 +3100,15 @@ private:
     std::uint64_t GivenCount = 0;
     std::uint64_t Presses = 0;                                  // presses recorded
     std::deque<std::pair<std::uint64_t, std::uint32_t>> Recent; // the presses last recorded: count, time
+    // The presses recorded up to the last one GDK gave the program: every press GDK gives after it
+    // came after them.
+    std::uint64_t PressesGiven = 0;
     // The key codes' symbols before the last core change of the map, while the server may still
     // refuse it (with the client that asked).
     std::optional<std::pair<unsigned long, decltype(Codes)>> CodesAsked;
+    // The first change of the key codes' histories the last change of the map or load made, while
+    // the server may still refuse it (with the client that asked).
+    std::optional<std::pair<unsigned long, std::uint64_t>> GivensAsked;
     std::deque<Key> Keys;                                      // not yet asked for, oldest first
     unsigned long OurBase = 0, OurMask = 0;                    // our windows' ids
     unsigned long Focus = None;                                // the focus as last set

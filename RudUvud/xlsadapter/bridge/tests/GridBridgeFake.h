@@ -344,14 +344,27 @@ inline TFakeWorkbook EmptyWorkbook(Integer SheetCount)
     return W;
 }
 
+// Stores the workbook; the token a file of it holds.
+inline std::string StoreWorkbook(const TFakeWorkbook& W)
+{
+    static Integer NextId = 1;
+    const Integer Id = NextId++;
+    Store()[Id] = W;
+    return "FAKEXLS " + std::to_string(Id);
+}
+
 // Writes a token file naming the stored workbook.
 inline void SaveWorkbook(const TFakeWorkbook& W, const AnsiString& FileName)
 {
-    static Integer NextId = 1;
-    Integer Id = NextId++;
-    Store()[Id] = W;
     std::ofstream Out(FileName, std::ios::binary | std::ios::trunc);
-    Out << "FAKEXLS " << Id;
+    Out << StoreWorkbook(W);
+}
+
+// The same into the caller's stream, from its position.
+inline void SaveWorkbook(const TFakeWorkbook& W, TStream& Out)
+{
+    const std::string Text = StoreWorkbook(W);
+    Out.WriteBuffer(Text.data(), static_cast<Integer>(Text.size()));
 }
 
 inline TFakeWorkbook LoadWorkbook(const AnsiString& FileName)
@@ -403,11 +416,14 @@ public:
         Active = 1;
     }
     void Save(bool, const AnsiString& FileName, const TOnGetFileNameEvent&, const TOnGetOutStreamEvent&,
-              TStream*) override
+              TStream* DataStream) override
     {
         if (FailSave)
             XlsError(zivXlsMessages::ErrCantWrite);
-        SaveWorkbook(W, FileName);
+        if (DataStream)
+            SaveWorkbook(W, *DataStream);
+        else
+            SaveWorkbook(W, FileName);
     }
 
     Integer SheetCount() override { return static_cast<Integer>(W.Sheets.size()); }

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include <gdk/gdkx.h>
@@ -35,6 +36,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -287,6 +289,115 @@ TEST_F(GtkSmoke, ClickAndTypeChineseOnARealDisplay)
     DestroyWindow(form);
     PumpFor(50);
     EXPECT_EQ(Gtk()->NativeWindow(form), nullptr);
+}
+
+// A window manager (openbox) on the test's X server while the object lives, and the smoke form
+// shown under it with its text box focused by a click; Ready() says all went so.
+class ManagedForm {
+public:
+    ManagedForm()
+    {
+        // It runs once it names itself on the root window (where a manager that ended may have
+        // left its name).
+        Shell("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
+        char path[] = "/usr/bin/openbox";
+        char* argv[] = {path, nullptr};
+        if (posix_spawn(&Manager, path, nullptr, nullptr, argv, environ) != 0)
+            return;
+        PumpUntil(
+            [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"); },
+            "the window manager");
+        Form = smoke::CreateForm(100, 100, false);
+        if (!Form.Window)
+            return;
+        smoke::Seen().Typed.clear();
+        ShowWindow(Form.Window, SW_SHOW);
+        SetFocus(Form.Text);
+        Native = Gtk()->NativeWindow(Form.Window);
+        if (!Native)
+            return;
+        PumpUntil([&] { return gtk_widget_get_mapped(Native); }, "the window shown");
+        POINT inText{30, 30};
+        ClientToScreen(Form.Text, &inText);
+        // (Not waiting for the pointer to get there: it may be there already, which xdotool would
+        // wait out for seconds. The server moves it before the click all the same.)
+        if (!Shell("xdotool mousemove " + std::to_string(inText.X) + " " + std::to_string(inText.Y) +
+                   " click 1"))
+            return;
+        PumpUntil([&] { return Focused() && GetFocus() == Form.Text; }, "the text box focused");
+        Started = true;
+    }
+    ~ManagedForm()
+    {
+        if (Form.Window)
+            DestroyWindow(Form.Window);
+        smoke::Seen().Typed.clear();
+        if (Manager > 0) {
+            kill(Manager, SIGTERM);
+            waitpid(Manager, nullptr, 0);
+        }
+    }
+    bool Ready() const { return Started; }
+    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(Native)); }
+    bool Shown() const { return gtk_widget_get_mapped(Native); }
+    // Whether the window manager shows the desktop (the program's windows hidden).
+    static bool Desktop() { return Shell("xprop -root _NET_SHOWING_DESKTOP | grep -q '= 1'"); }
+
+private:
+    pid_t Manager = 0;
+    smoke::Form Form;
+    GtkWidget* Native = nullptr;
+    bool Started = false;
+};
+
+// A shortcut of the window manager's takes its keys: Super+D (show the desktop, and again to show
+// the windows back) types nothing into the program's text box, whatever the keys typed before and
+// after it, and leaves no key held for the program.
+TEST_F(GtkSmoke, AWindowManagersShortcutTypesNothing)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
+        return uitest::SkipMissing("xdotool, openbox or xprop not found");
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    std::u16string& typed = smoke::Seen().Typed;
+    for (const char* delay : {"40", "0"}) {
+        SCOPED_TRACE(std::string("keys ") + delay + " ms apart");
+        typed.clear();
+        ASSERT_TRUE(Shell(std::string("xdotool type --delay ") + delay + " ab"));
+        PumpUntil([&] { return typed == u"ab"; }, "the keys before");
+        ASSERT_TRUE(Shell(std::string("xdotool key --delay ") + delay + " super+d"));
+        PumpUntil(ManagedForm::Desktop, "the desktop shown");
+        ASSERT_TRUE(Shell(std::string("xdotool key --delay ") + delay + " super+d"));
+        PumpUntil([&] { return !ManagedForm::Desktop() && f.Shown(); }, "the windows shown back");
+        PumpUntil([&] { return f.Focused(); }, "the window focused again");
+        ASSERT_TRUE(Shell(std::string("xdotool type --delay ") + delay + " c"));
+        PumpUntil([&] { return typed.size() >= 3 && typed.back() == u'c'; }, "the key after");
+        PumpFor(200);
+        EXPECT_EQ(std::string(typed.begin(), typed.end()), "abc");
+        // The Super key's release went to the window manager: the program holds it no longer.
+        EXPECT_FALSE(GetKeyState(VK_LWIN) & 0x8000) << "the Super key is still held for the program";
+    }
+}
+
+// Still open in the key record's judgement (the window manager hiding our focused window counts as
+// handing the focus on, whatever it hid it for): a key typed while the window manager shows the
+// desktop reaches the program's text box.
+TEST_F(GtkSmoke, DISABLED_AKeyTypedOnTheDesktopTheWindowManagerShowsReachesNoControl)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
+        return uitest::SkipMissing("xdotool, openbox or xprop not found");
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    std::u16string& typed = smoke::Seen().Typed;
+    ASSERT_TRUE(Shell("xdotool key super+d"));
+    PumpUntil(ManagedForm::Desktop, "the desktop shown");
+    ASSERT_TRUE(Shell("xdotool type x"));
+    PumpFor(300);
+    ASSERT_TRUE(Shell("xdotool key super+d"));
+    PumpUntil([&] { return !ManagedForm::Desktop() && f.Shown() && f.Focused(); }, "the window shown back");
+    ASSERT_TRUE(Shell("xdotool type c"));
+    PumpUntil([&] { return !typed.empty() && typed.back() == u'c'; }, "the key after");
+    EXPECT_EQ(std::string(typed.begin(), typed.end()), "c");
 }
 
 // Keys typed in one keyboard layout and read by the program only after another was loaded (a
@@ -1073,6 +1184,88 @@ TEST_F(GtkSmoke, NativeDialogsAnswerInTheLayersTerms)
     EXPECT_TRUE(font->Bold);
     EXPECT_FALSE(font->Italic);
     EXPECT_TRUE(font->Underline); // not the chooser's to change
+}
+
+// Cancels the next dialog once it is on screen, its place and size on the screen kept in Shown
+// first; the timer that waits for it ends with it.
+void MeasureAndCancelNext(std::shared_ptr<TRect> shown)
+{
+    g_timeout_add(
+        100,
+        [](gpointer data) -> gboolean {
+            GList* tops = gtk_window_list_toplevels();
+            GtkDialog* found = nullptr;
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)))
+                    found = GTK_DIALOG(l->data);
+            g_list_free(tops);
+            if (!found)
+                return G_SOURCE_CONTINUE;
+            auto* shown = static_cast<std::shared_ptr<TRect>*>(data);
+            GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(found));
+            int x = 0, y = 0;
+            gdk_window_get_origin(g, &x, &y);
+            **shown = TRect{x, y, x + gdk_window_get_width(g), y + gdk_window_get_height(g)};
+            delete shown;
+            gtk_dialog_response(found, GTK_RESPONSE_CANCEL);
+            return G_SOURCE_REMOVE;
+        },
+        new std::shared_ptr<TRect>(std::move(shown)));
+}
+
+// With no window manager to place them, the desktop's dialogs show on the screen, over the window
+// they were opened from, wherever on the screen that window is; also on a screen smaller than the
+// file chooser asks to be (the test servers' 1024 by 768).
+TEST_F(GtkSmoke, NativeDialogsShowOnTheScreenOverTheirWindow)
+{
+    GdkWindow* root = gdk_get_default_root_window();
+    const TRect Screen{0, 0, gdk_window_get_width(root), gdk_window_get_height(root)};
+    enum class Kind { Save, Open, Colour, Font };
+    struct Case {
+        const char* Name;
+        int X, Y;
+        Kind Dialog;
+    };
+    const Case Cases[] = {
+        {"Save As, the window at the top left", 0, 0, Kind::Save},
+        {"Save As, the window in the middle", 440, 380, Kind::Save},
+        {"Save As, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Save},
+        {"Open, the window in the middle", 440, 380, Kind::Open},
+        {"colour, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Colour},
+        {"font, the window at the bottom right", Screen.Right - 400, Screen.Bottom - 260, Kind::Font},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        smoke::Form f = smoke::CreateForm(C.X, C.Y, false);
+        ShowWindow(f.Window, SW_SHOW);
+        GtkWidget* native = Gtk()->NativeWindow(f.Window);
+        ASSERT_NE(native, nullptr);
+        PumpUntil([&] { return gtk_widget_get_mapped(native); });
+        RECT owner;
+        GetWindowRect(f.Window, &owner);
+        const auto measured = std::make_shared<TRect>();
+        MeasureAndCancelNext(measured);
+        if (C.Dialog == Kind::Save || C.Dialog == Kind::Open) {
+            FileDialogRequest request;
+            request.Save = C.Dialog == Kind::Save;
+            request.InitialDir = DRAWMERE_SMOKE_OUTPUT;
+            EXPECT_FALSE(Backend().RunFileDialog(f.Window, request).has_value());
+        } else if (C.Dialog == Kind::Colour) {
+            EXPECT_FALSE(Backend().RunColorDialog(f.Window, RGB(1, 2, 3)).has_value());
+        } else {
+            EXPECT_FALSE(Backend().RunFontDialog(f.Window, FontDialogChoice{}).has_value());
+        }
+        const TRect shown = *measured;
+        EXPECT_TRUE(shown.Left >= Screen.Left && shown.Top >= Screen.Top && shown.Right <= Screen.Right &&
+                    shown.Bottom <= Screen.Bottom)
+            << "shown at " << shown.Left << "," << shown.Top << " - " << shown.Right << "," << shown.Bottom;
+        // Over its window: the two overlap, centred on it where the screen lets it.
+        EXPECT_TRUE(shown.Left < owner.Right && shown.Right > owner.Left && shown.Top < owner.Bottom &&
+                    shown.Bottom > owner.Top)
+            << "shown at " << shown.Left << "," << shown.Top << " - " << shown.Right << "," << shown.Bottom
+            << ", its window at " << owner.Left << "," << owner.Top;
+        DestroyWindow(f.Window);
+    }
 }
 
 struct PlainDialog {

@@ -1265,6 +1265,13 @@ TEST_F(KeyRecord, AKeyGivenItsSymbolThroughTheKeyboardExtensionIsNamedByIt)
         XkbFreeKeyboard(Now, XkbAllComponentsMask, True);
         ASSERT_EQ(Has, Symbol);
     }
+    // A key the program is given between: the character given above was never pressed (the
+    // record would take the first press for one of it left out, typed before that key).
+    Type();
+    const XKeyEvent Between = NextPress();
+    std::vector<KeyMapWatch::Stray> Strays;
+    EXPECT_EQ(Watch->Pressed(Between.keycode, std::uint32_t(Between.time), XK_a, Between.state, Strays),
+              unsigned(XK_a));
     for (const KeySym Symbol : Typed) {
         Give(Symbol);
         XTestFakeKeyEvent(Manager, Spare, True, CurrentTime);
@@ -4910,12 +4917,67 @@ TEST_F(KeyRecord, LayoutsLoadedOneAfterAnotherWhileKeysAreTypedLeaveTheRecordsRu
     }
 }
 
-// Characters a typing tool sends through a spare key code, generated: each given through the core
-// request or the keyboard extension, with nothing, Shift held or a letter typed between the change
-// and the press, and the press recorded or left out of the record (GDK reading no symbol for it
-// either way, the character given back by then). Every press is named by the character its key
-// code had, every other key by its own, in the order typed. KEY_RECORD_SPARE_RUNS sequences
-// (KEY_RECORD_SEED the first seed).
+// Gives key code Spare the symbol Symbol through a request the server refuses (nothing changes):
+// a core change naming key codes past the last, or a map request giving it a key type that is not
+// there.
+void RefusedSpare(Display* Tool, unsigned Spare, KeySym Symbol, bool Extension)
+{
+    static int Refused = 0;
+    Refused = 0;
+    XSync(Tool, False);
+    const auto Was = XSetErrorHandler([](Display*, XErrorEvent* E) {
+        Refused += E->error_code == BadValue;
+        return 0;
+    });
+    if (!Extension) {
+        int Min = 0, Max = 0;
+        XDisplayKeycodes(Tool, &Min, &Max);
+        std::vector<KeySym> Symbols(std::size_t(Max + 2) - Spare, Symbol);
+        XChangeKeyboardMapping(Tool, int(Spare), 1, Symbols.data(), int(Symbols.size()));
+    } else if (XkbDescPtr Map = XkbGetMap(Tool, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd)) {
+        if (XkbResizeKeySyms(Map, int(Spare), 1)) {
+            XkbKeySymsPtr(Map, Spare)[0] = Symbol;
+            Map->map->key_sym_map[Spare].kt_index[0] = std::uint8_t(Map->map->num_types + 5);
+            Map->map->key_sym_map[Spare].group_info = 1;
+            Map->map->key_sym_map[Spare].width = 1;
+            XkbMapChangesRec Changes{};
+            Changes.changed = XkbKeySymsMask;
+            Changes.first_key_sym = KeyCode(Spare);
+            Changes.num_key_syms = 1;
+            XkbChangeMap(Tool, Map, &Changes);
+        }
+        XkbFreeKeyboard(Map, XkbAllComponentsMask, True);
+    }
+    XSync(Tool, False);
+    XSetErrorHandler(Was);
+    EXPECT_EQ(Refused, 1) << "the server took the change";
+}
+
+// Loads the keyboard layout by its names on Tool, as setxkbmap and layout switchers load one.
+bool LoadedByName(Display* Tool)
+{
+    XkbComponentNamesRec Names{};
+    Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+    Names.types = const_cast<char*>("complete");
+    Names.compat = const_cast<char*>("complete");
+    Names.symbols = const_cast<char*>("pc+us+inet(evdev)");
+    XkbDescPtr Loaded = XkbGetKeyboardByName(Tool, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                             XkbGBN_AllComponentsMask, True);
+    if (Loaded)
+        XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
+    return Loaded != nullptr;
+}
+
+// Characters a typing tool sends through a spare key code, generated, in a burst with the server
+// held (most of it in one millisecond): each given through the core request or the keyboard
+// extension, with nothing, Shift held or a letter typed between the change and the press, the
+// press recorded, left out of the record in a later millisecond, or left out at once (in the
+// millisecond of the keys around it), or not made at all (the character taken back unpressed,
+// a letter typed after); taken back the way it was given or by a layout loaded by name; a change
+// the server refuses (another character) sent after the character was given or after it was
+// taken back. GDK reads no symbol for the spare key code's presses (the character taken back by
+// then). Every press is named by the character its key code had, every other key by its own, in
+// the order typed. KEY_RECORD_SPARE_RUNS sequences (KEY_RECORD_SEED the first seed).
 TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHoweverTheyCame)
 {
     unsigned Spare = 255;
@@ -4932,9 +4994,12 @@ TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHowever
     };
     const char* Scale = std::getenv("KEY_RECORD_SPARE_RUNS");
     const char* Seeded = std::getenv("KEY_RECORD_SEED");
-    const int Runs = Scale ? std::atoi(Scale) : 4;
+    const int Runs = Scale ? std::atoi(Scale) : 10;
     const unsigned First = Seeded ? unsigned(std::strtoul(Seeded, nullptr, 10)) : 102u;
     enum class Between { Nothing, ShiftHeld, Letter };
+    enum class Press { Recorded, LeftOutLater, LeftOutAtOnce, Never };
+    enum class Back { AsGiven, Loaded };
+    enum class Refusal { NotSent, AfterGiven, AfterTakenBack };
     for (int Run = 0; Run < Runs; ++Run) {
         const unsigned Seed = First + unsigned(Run);
         SCOPED_TRACE("seed " + std::to_string(Seed));
@@ -4946,52 +5011,84 @@ TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHowever
         const std::uint64_t Mark = Watch->Mark();
         // Each press in the order typed: its key code, the time of a press left out (0: recorded),
         // the symbol it must be named by.
-        struct Press {
+        struct Pressed {
             unsigned Keycode;
             std::uint32_t LeftOut;
             KeySym Named;
         };
-        std::vector<Press> Presses;
+        std::vector<Pressed> Presses;
         std::uint64_t Recorded = 0; // key events the record has
         std::string Plan;
-        for (int I = 0, Count = 2 + int(Random() % 4); I < Count; ++I) {
+        XGrabServer(Tool.get());
+        for (int I = 0, Count = 2 + int(Random() % 5); I < Count; ++I) {
             const KeySym Character = 0x1003000 + 0xa1 + Random() % 0x50; // katakana
             const bool Extension = Random() % 2;
             const Between Key = Between(Random() % 3);
-            const bool Left = Random() % 2;
+            const Press How = Press(Random() % 4);
+            const Back Taken = Back(Random() % 3 == 0);
+            const Refusal Refused = Refusal(Random() % 4 % 3);
             Plan += std::string(Extension ? "X" : "C") +
                     (Key == Between::ShiftHeld ? "s"
                      : Key == Between::Letter  ? "b"
                                                : "") +
-                    (Left ? "-" : "+") + " ";
+                    (How == Press::Recorded       ? "+"
+                     : How == Press::LeftOutLater ? "-"
+                     : How == Press::Never        ? "0"
+                                                  : "=") +
+                    (Taken == Back::Loaded ? "L" : "") +
+                    (Refused == Refusal::AfterGiven       ? "r"
+                     : Refused == Refusal::AfterTakenBack ? "R"
+                                                          : "") +
+                    " ";
+            const KeySym Other = 0x1003000 + 0xa1 + (Character - 0x1003000 - 0xa1 + 1) % 0x50;
             GiveSpare(Tool.get(), Spare, Character, Extension);
-            if (Key == Between::Letter) {
-                Tap(B);
-                Presses.push_back({B, 0, XK_b});
-                Recorded += 2;
-            } else if (Key == Between::ShiftHeld) {
-                XTestFakeKeyEvent(Tool.get(), Shift, True, CurrentTime);
-                Presses.push_back({Shift, 0, XK_Shift_L});
-                Recorded += 2;
+            if (Refused == Refusal::AfterGiven)
+                RefusedSpare(Tool.get(), Spare, Other, Random() % 2);
+            if (How != Press::Never) {
+                if (Key == Between::Letter) {
+                    Tap(B);
+                    Presses.push_back({B, 0, XK_b});
+                    Recorded += 2;
+                } else if (Key == Between::ShiftHeld) {
+                    XTestFakeKeyEvent(Tool.get(), Shift, True, CurrentTime);
+                    Presses.push_back({Shift, 0, XK_Shift_L});
+                    Recorded += 2;
+                }
             }
             XSync(Tool.get(), False);
-            if (Left) {
-                // Pressed in a later millisecond than the key before, while the key code has the
-                // character.
+            if (How == Press::LeftOutLater || How == Press::LeftOutAtOnce) {
+                // Pressed while the key code has the character: in a millisecond of its own (the
+                // keys before and after it in others), or at once.
                 const Time Was = ServerTime(Tool.get(), Clock);
-                std::uint32_t At = 0;
-                while ((At = std::uint32_t(ServerTime(Tool.get(), Clock))) == std::uint32_t(Was)) {
+                std::uint32_t At = std::uint32_t(Was);
+                while (How == Press::LeftOutLater &&
+                       (At = std::uint32_t(ServerTime(Tool.get(), Clock))) == std::uint32_t(Was)) {
+                }
+                while (How == Press::LeftOutLater && std::uint32_t(ServerTime(Tool.get(), Clock)) == At) {
                 }
                 Presses.push_back({Spare, At, Character});
-            } else {
+            } else if (How == Press::Recorded) {
                 Tap(KeyCode(Spare));
                 Presses.push_back({Spare, 0, Character});
                 Recorded += 2;
             }
-            if (Key == Between::ShiftHeld)
+            if (Key == Between::ShiftHeld && How != Press::Never)
                 XTestFakeKeyEvent(Tool.get(), Shift, False, CurrentTime);
-            GiveSpare(Tool.get(), Spare, NoSymbol, Extension);
+            if (Taken == Back::Loaded)
+                ASSERT_TRUE(LoadedByName(Tool.get())) << "the layout was not loaded";
+            else
+                GiveSpare(Tool.get(), Spare, NoSymbol, Extension);
+            if (Refused == Refusal::AfterTakenBack)
+                RefusedSpare(Tool.get(), Spare, Other, Random() % 2);
+            // A character never pressed: a letter typed after it was taken back.
+            if (How == Press::Never) {
+                Tap(B);
+                Presses.push_back({B, 0, XK_b});
+                Recorded += 2;
+            }
         }
+        XUngrabServer(Tool.get());
+        XSync(Tool.get(), False);
         SCOPED_TRACE(Plan);
         // A key the record has, typed after them.
         Type();
@@ -5002,7 +5099,7 @@ TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHowever
         std::vector<KeySym> Named, Typed;
         std::vector<KeyMapWatch::Stray> Before;
         unsigned State = 0;
-        for (const Press& P : Presses) {
+        for (const Pressed& P : Presses) {
             std::uint32_t Time = P.LeftOut;
             unsigned Read = 0;
             if (!Time) {
