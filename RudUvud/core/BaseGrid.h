@@ -318,6 +318,13 @@ public:
         (void)Look;
         return false;
     }
+    // A merged block split by undo or redo leaves no part of itself in the cells of its columns
+    // (ColKeys) and rows (RowKeys) that a row or column set aside by a smaller count keeps.
+    virtual void SplitSetAsideBlock(const std::vector<Integer>& ColKeys, const std::vector<Integer>& RowKeys)
+    {
+        (void)ColKeys;
+        (void)RowKeys;
+    }
     // A column taken out of the grid for a while (the grouped column) keeps its cells apart:
     // the cell of the column with key ColKey in real row ARealRow is read into Value, or written
     // from it with Write. False when no column of that key is kept.

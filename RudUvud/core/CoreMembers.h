@@ -171,6 +171,7 @@ void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) ove
 Integer ShownRowOf(Integer ARealRow) override;
 bool WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text) override;
 bool WriteSetAsideLook(Integer ColKey, Integer RowKey, const AnsiString& Look) override;
+void SplitSetAsideBlock(const std::vector<Integer>& ColKeys, const std::vector<Integer>& RowKeys) override;
 // Whether the row RowKey or the column ColKey is set aside by a smaller count.
 bool SetAsideByKeys(Integer ColKey, Integer RowKey);
 Integer UndoRealRowKey(Integer ARealRow) override;

@@ -1006,6 +1006,23 @@ bool TDidAririzEvar::WriteSetAsideLook(Integer ColKey, Integer RowKey, const Ans
     return true;
 }
 
+void TDidAririzEvar::SplitSetAsideBlock(const std::vector<Integer>& ColKeys,
+                                        const std::vector<Integer>& RowKeys)
+{
+    for (const Integer ColKey : ColKeys)
+        for (const Integer RowKey : RowKeys) {
+            if (ColKey < 0 || RowKey < 0 || !SetAsideByKeys(ColKey, RowKey))
+                continue;
+            const TGridCell* Kept = SetAsideSlot(ColKey, RowKey, false);
+            TCellProperties* CP = Kept ? AsRecord(Kept->Object) : nullptr;
+            if (!CP || (CP->CellSpanX() <= 0 && CP->CellSpanY() <= 0))
+                continue;
+            CP->SetIsBaseCell(true);
+            CP->SetCellSpanX(-1);
+            CP->SetCellSpanY(-1);
+        }
+}
+
 // Undo reads and writes the very cell it recorded: a cell that a block merged later covers keeps
 // its own text (the block's text is its base cell's, which undo records by itself).
 AnsiString TDidAririzEvar::GetRealRowCell(Integer ACol, Integer ARealRow)

@@ -433,6 +433,9 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
             Top = Top < 0 ? R : std::min(Top, R);
             Bottom = std::max(Bottom, R);
         }
+    // A split reaches the block's cells that rows or columns set aside keep, as their looks.
+    if (!Merged)
+        G->SplitSetAsideBlock(I->BlockColKeys(), I->BlockRowKeys());
     if (Top < 0 || First < 0)
         return;
     G->UndoMergeBlock(First, Top, Last - First + 1, Bottom - Top + 1, Merged);

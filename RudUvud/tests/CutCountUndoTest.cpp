@@ -1310,9 +1310,61 @@ TEST(CutCountUndo, LooksOfAPasteComeBackInARowOrColumnSetAsideSince)
     Form->Free();
 }
 
-} // namespace cutcounttest
-
-namespace cutcounttest {
+// A paste that brought a merged block into rows or columns a smaller count set aside since takes
+// the block away with it on undo: the cells come back as they were, neither merged nor given a
+// look of their own.
+TEST(CutCountUndo, UndoOfAPastedBlockReachesTheRowsAndColumnsSetAsideSince)
+{
+    struct TCase {
+        const char* Name;
+        bool Row, Col; // set aside by a smaller row count, column count
+    } Cases[] = {
+        {"rows", true, false},
+        {"columns", false, true},
+        {"rows and columns", true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "tall");
+        Source->SetCells(2, 1, "beside");
+        Source->MergeCells(1, 1, 1, 2);
+        auto Seen = [&] {
+            std::string S;
+            for (Integer R = 4; R < 6; ++R)
+                for (Integer C = 3; C < 5; ++C)
+                    S += std::string(G->Cells(C, R)) + "|" + std::to_string(G->IsMergedCell(C, R)) + "|" +
+                         std::to_string(G->GetColors(C, R)) + ";";
+            return S;
+        };
+        const std::string Before = Seen();
+        Source->SetSelection(TGridRect{1, 1, 2, 2});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{3, 4, 3, 4});
+        G->PasteSelectionFromClipboard();
+        ASSERT_TRUE(G->IsMergedCell(3, 4) && G->IsMergedCell(3, 5)) << "the paste made its block";
+        if (K.Row)
+            G->SetRowCount(4);
+        if (K.Col)
+            G->SetColCount(3);
+        U->Undo();
+        G->SetColCount(5);
+        G->SetRowCount(6);
+        EXPECT_EQ(Seen(), Before);
+        G->Free();
+        Source->Free();
+        U->Free();
+    }
+    Form->Free();
+}
 
 // A paste that grows a grid a smaller count had narrowed to its fixed columns (rows) brings back
 // the fixed ones the program asked for. Undo gives the grid back the fixed columns (rows) it had
