@@ -1157,6 +1157,61 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBac
     }
 }
 
+// Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
+// after it was shown) come back in their order after a file drop and its undo, whether the file
+// grows or shrinks the grid, once every row is shown and the count grows again.
+TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterAFileDropIsUndone)
+{
+    const uitest::TempFolder Folder{"grid-cut-order"};
+    struct TCase {
+        const char* Name;
+        Integer Lines;  // of the file
+        bool NextAside; // the hidden row after them shown and set aside as well
+    } const Cases[] = {
+        {"a small file", 2, false},
+        {"a large file", 12, false},
+        {"a small file, the next row set aside", 2, true},
+        {"a large file, the next row set aside", 12, true},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 9);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        auto Order = [&] {
+            std::string S;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                S += std::string(G->Cells(0, R)) + " ";
+            return S;
+        };
+        const std::string Full = Order();
+        G->HideRow(5);
+        G->SetRowCount(4); // r4 (before the hidden r5), r6, r7 and r8 go aside
+        if (K.NextAside) {
+            G->UnHideRowsAll();
+            G->SetRowCount(4); // r5 goes aside too
+        }
+        const std::string Name = Folder.File("order.csv");
+        {
+            std::ofstream Out(Name);
+            for (Integer L = 0; L < K.Lines; ++L)
+                Out << "f" << L << ",g" << L << "\n";
+        }
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 2), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        U->Undo();
+        G->UnHideRowsAll();
+        G->SetRowCount(9);
+        EXPECT_EQ(Order(), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace cutcounttest
 
 namespace cutcounttest {
