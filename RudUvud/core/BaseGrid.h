@@ -576,9 +576,11 @@ protected:
     void MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last);
     // The record of real cell (ACol, ARealRow), in a shown row or in a hidden row's store entry.
     TCellProperties* RealRecordAt(Integer ACol, Integer ARealRow) const;
-    // The same, created on first use (a hidden row's new record is not seeded); nullptr when the
-    // slot holds an object of the program's.
+    // The same, created on first use (a hidden row's new record takes the defaults a shown cell's
+    // would); nullptr when the slot holds an object of the program's.
     TCellProperties* RealCellProperties(Integer ACol, Integer ARealRow);
+    // Gives a new record the grid's defaults for the cell at column ACol, display row ARow.
+    void SeedRecord(TCellProperties* CP, Integer ACol, Integer ARow);
     // Splits the block whose base cell is real cell (ACol, ARealRow), also when every row of it
     // is hidden (it has no shown cell to be split through then).
     void SplitRealBlock(Integer ACol, Integer ARealRow);
