@@ -953,6 +953,22 @@ private:
                     S.Before[K] = V;
                     S.After[K] = std::string();
                 }
+            // A cell the step wrote as it was: undo and redo write it back as it was then, also
+            // when the step is reached by undo again after a newer one.
+            for (Integer I = Before; I < After; ++I) {
+                const TUndoRedoItem* X = U->Items()->Items(I);
+                if (X->SequenceStart() || X->SequenceStop() || X->Block() || X->RemovedRow() || X->Opened() ||
+                    X->Image())
+                    continue;
+                const Integer R = G->UndoKeyRow(X->RowKey()), C = G->UndoKeyCol(X->ColKey());
+                if (R < 1 || C < 1 || R >= G->TotalRowCount() || C >= G->TotalColCount())
+                    continue;
+                const TCellKey K{std::string(G->GetRealRowCell(0, R)), std::string(G->GetRealRowCell(C, 0))};
+                if (S.Before.count(K))
+                    continue;
+                const auto It = Is.find(K);
+                S.Before[K] = S.After[K] = It == Is.end() ? std::string() : It->second;
+            }
             Steps.push_back(S);
             Level = After;
             return;
