@@ -269,6 +269,9 @@ struct TStep {
     // hold no block marks), reshaped as the program's column inserts and removals since reshape
     // them.
     TBlocks BlocksBefore, BlocksAfter;
+    // With looks: the cells the step wrote as they were (in Before and After as they were then),
+    // and whether it wrote their texts and their looks; undo and redo write back only those.
+    std::map<TCellKey, std::pair<bool, bool>> Same;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
@@ -964,10 +967,11 @@ private:
                 if (R < 1 || C < 1 || R >= G->TotalRowCount() || C >= G->TotalColCount())
                     continue;
                 const TCellKey K{std::string(G->GetRealRowCell(0, R)), std::string(G->GetRealRowCell(C, 0))};
-                if (S.Before.count(K))
+                if (S.Before.count(K) && !S.Same.count(K))
                     continue;
                 const auto It = Is.find(K);
                 S.Before[K] = S.After[K] = It == Is.end() ? std::string() : It->second;
+                (X->Look() ? S.Same[K].second : S.Same[K].first) = true;
             }
             Steps.push_back(S);
             Level = After;
@@ -1033,9 +1037,23 @@ private:
             else
                 Cells[K] = Now;
         };
-        for (const auto& [K, V] : Back ? S->Before : S->After) {
+        for (const auto& [K, Then] : Back ? S->Before : S->After) {
             TCells* Row = Kept(KeptRows, K.first);
             TCells* Col = Kept(KeptCols, K.second);
+            std::string V = Then;
+            if (const auto W = S->Same.find(K); W != S->Same.end()) {
+                // Written as it was: its text, its look or both go back to what they were then.
+                TCells* Holder = Live(K)                ? &Want
+                                 : Row && Row->count(K) ? Row
+                                 : Col && Col->count(K) ? Col
+                                                        : nullptr;
+                const std::string Now =
+                    Holder && Holder->count(K) ? WithoutBlocks((*Holder)[K]) : std::string();
+                const std::string Was = WithoutBlocks(Then);
+                const std::string NowText = WithoutLook(Now), WasText = WithoutLook(Was);
+                V = (W->second.first ? WasText : NowText) +
+                    (W->second.second ? Was.substr(WasText.size()) : Now.substr(NowText.size()));
+            }
             if (Live(K)) {
                 if (V.empty())
                     Want.erase(K);
