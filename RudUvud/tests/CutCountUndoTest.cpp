@@ -269,9 +269,10 @@ struct TStep {
     // hold no block marks), reshaped as the program's column inserts and removals since reshape
     // them.
     TBlocks BlocksBefore, BlocksAfter;
-    // With looks: the cells the step wrote as they were (in Before and After as they were then),
-    // and whether it wrote their texts and their looks; undo and redo write back only those.
-    std::map<TCellKey, std::pair<bool, bool>> Same;
+    // With looks: the cells the step wrote (those it left as they were in Before and After too, as
+    // they were then), and whether it wrote their texts and their looks: undo and redo write back
+    // only what it wrote or changed of them.
+    std::map<TCellKey, std::pair<bool, bool>> Wrote;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
@@ -967,11 +968,12 @@ private:
                 if (R < 1 || C < 1 || R >= G->TotalRowCount() || C >= G->TotalColCount())
                     continue;
                 const TCellKey K{std::string(G->GetRealRowCell(0, R)), std::string(G->GetRealRowCell(C, 0))};
-                if (S.Before.count(K) && !S.Same.count(K))
-                    continue;
-                const auto It = Is.find(K);
-                S.Before[K] = S.After[K] = It == Is.end() ? std::string() : It->second;
-                (X->Look() ? S.Same[K].second : S.Same[K].first) = true;
+                if (!S.Before.count(K)) {
+                    const auto It = Is.find(K);
+                    S.Before[K] = S.After[K] = It == Is.end() ? std::string() : It->second;
+                }
+                auto& W = S.Wrote[K];
+                (X->Look() ? W.second : W.first) = true;
             }
             Steps.push_back(S);
             Level = After;
@@ -1041,18 +1043,19 @@ private:
             TCells* Row = Kept(KeptRows, K.first);
             TCells* Col = Kept(KeptCols, K.second);
             std::string V = Then;
-            if (const auto W = S->Same.find(K); W != S->Same.end()) {
-                // Written as it was: its text, its look or both go back to what they were then.
+            if (const auto W = S->Wrote.find(K); W != S->Wrote.end()) {
+                // Its text and its look go back to what they were then where the step wrote or
+                // changed them; a part it neither wrote nor changed stays as it is now.
                 TCells* Holder = Live(K)                ? &Want
                                  : Row && Row->count(K) ? Row
                                  : Col && Col->count(K) ? Col
                                                         : nullptr;
-                const std::string Now =
-                    Holder && Holder->count(K) ? WithoutBlocks((*Holder)[K]) : std::string();
-                const std::string Was = WithoutBlocks(Then);
-                const std::string NowText = WithoutLook(Now), WasText = WithoutLook(Was);
-                V = (W->second.first ? WasText : NowText) +
-                    (W->second.second ? Was.substr(WasText.size()) : Now.substr(NowText.size()));
+                auto Text = [](const std::string& X) { return WithoutLook(WithoutBlocks(X)); };
+                auto Look = [&Text](const std::string& X) { return WithoutBlocks(X).substr(Text(X).size()); };
+                const std::string Now = Holder && Holder->count(K) ? (*Holder)[K] : std::string();
+                const std::string &B = S->Before.at(K), &A = S->After.at(K);
+                V = (W->second.first || Text(B) != Text(A) ? Text(Then) : Text(Now)) +
+                    (W->second.second || Look(B) != Look(A) ? Look(Then) : Look(Now));
             }
             if (Live(K)) {
                 if (V.empty())
