@@ -817,7 +817,7 @@ private:
         }
         // With looks and no row or column hidden, blocks follow the program's column inserts and
         // removals by their rule: the blocks every step wrote down are reshaped as the grid's are.
-        // (A cell a block takes in a hidden row gets a record of another look than a shown one's.)
+        // (Blocks over hidden rows or columns are compared by their texts and looks only.)
         const bool Reshaped =
             Draws.Looks && Columns.N > 0 && Model.HiddenCols.empty() && Model.HiddenRows.empty();
         if (Reshaped)
