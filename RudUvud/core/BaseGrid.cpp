@@ -421,6 +421,12 @@ TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
     SetObjects(ACol, ARow, Held.get());
     TCellProperties* CP = Held.release();
     FPropsCreated = true;
+    SeedRecord(CP, ACol, ARow);
+    return CP;
+}
+
+void TBaseGrid::SeedRecord(TCellProperties* CP, Integer ACol, Integer ARow)
+{
     auto F = std::make_unique<TFont>();
     auto B = std::make_unique<TBrush>();
     TColor ColorTo = clNone, MirrorColor = clNone, MirrorColorTo = clNone;
@@ -443,7 +449,6 @@ TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
     if (ColorTo != clNone)
         CP->Extra().BrushColorTo = ColorTo;
     CP->SetGradientDirection(GD);
-    return CP;
 }
 
 void TBaseGrid::SetCellProperties(Integer ACol, Integer ARow, TCellProperties* Value)
@@ -796,6 +801,9 @@ TCellProperties* TBaseGrid::RealCellProperties(Integer ACol, Integer ARealRow)
         new (FRecordStore.Allocate()) TCellProperties(this, ACol, ARealRow, TCellProperties::TInStore{});
     H->Object = CP;
     FPropsCreated = true;
+    // With the defaults of a shown cell: those of the row it shows before when shown again.
+    SeedRecord(CP, ACol,
+               std::clamp<Integer>(BlockShownRow(ARealRow), 0, std::max<Integer>(RowCount() - 1, 0)));
     return CP;
 }
 

@@ -309,6 +309,22 @@ public:
         (void)Text;
         return false;
     }
+    // The same for the cell's look (see UndoCellLook), also in a column out of the grid for a while
+    // that keeps its cells (the grouped column).
+    virtual bool WriteSetAsideLook(Integer ColKey, Integer RowKey, const AnsiString& Look)
+    {
+        (void)ColKey;
+        (void)RowKey;
+        (void)Look;
+        return false;
+    }
+    // A merged block split by undo or redo leaves no part of itself in the cells of its columns
+    // (ColKeys) and rows (RowKeys) that a row or column set aside by a smaller count keeps.
+    virtual void SplitSetAsideBlock(const std::vector<Integer>& ColKeys, const std::vector<Integer>& RowKeys)
+    {
+        (void)ColKeys;
+        (void)RowKeys;
+    }
     // A column taken out of the grid for a while (the grouped column) keeps its cells apart:
     // the cell of the column with key ColKey in real row ARealRow is read into Value, or written
     // from it with Write. False when no column of that key is kept.
@@ -576,9 +592,11 @@ protected:
     void MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last);
     // The record of real cell (ACol, ARealRow), in a shown row or in a hidden row's store entry.
     TCellProperties* RealRecordAt(Integer ACol, Integer ARealRow) const;
-    // The same, created on first use (a hidden row's new record is not seeded); nullptr when the
-    // slot holds an object of the program's.
+    // The same, created on first use (a hidden row's new record takes the defaults a shown cell's
+    // would); nullptr when the slot holds an object of the program's.
     TCellProperties* RealCellProperties(Integer ACol, Integer ARealRow);
+    // Gives a new record the grid's defaults for the cell at column ACol, display row ARow.
+    void SeedRecord(TCellProperties* CP, Integer ACol, Integer ARow);
     // Splits the block whose base cell is real cell (ACol, ARealRow), also when every row of it
     // is hidden (it has no shown cell to be split through then).
     void SplitRealBlock(Integer ACol, Integer ARealRow);

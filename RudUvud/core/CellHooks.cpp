@@ -634,6 +634,37 @@ void TDidAririzEvar::BringBackCols(Integer From)
     Invalidate();
 }
 
+TGridCell* TDidAririzEvar::SetAsideSlot(Integer ColKey, Integer RowKey, bool Make)
+{
+    const Integer C = FCore.Rows.ColOfKey(ColKey);
+    const Integer R = FCore.Rows.RowOfKey(RowKey, TotalRowCount());
+    if (C >= 0 && R >= 0)
+        return nullptr;
+    // A cut column keeps its cells by row key, a cut row by column key; a cell of a cut row and a
+    // cut column waits with the one cut first, which holds it (with the column when it is empty;
+    // it moves to the row when the column comes back first).
+    TCutLine* CutRow = R < 0 ? FindCutLine(FCore.Rows.CutRows(), RowKey) : nullptr;
+    if (C < 0 && CutRow)
+        for (auto& [K, Y] : CutRow->Cells)
+            if (K == ColKey)
+                return &Y;
+    TCutLine* Line = C < 0 ? FindCutLine(FCore.Rows.CutCols(), ColKey) : nullptr;
+    Integer Key = RowKey;
+    if (!Line && C >= 0) {
+        Line = CutRow;
+        Key = ColKey;
+    }
+    if (!Line || (C < 0 && R < 0 && !CutRow))
+        return nullptr;
+    for (auto& [K, Y] : Line->Cells)
+        if (K == Key)
+            return &Y;
+    if (!Make)
+        return nullptr;
+    Line->Cells.push_back({Key, TGridCell{}});
+    return &Line->Cells.back().second;
+}
+
 void TDidAririzEvar::PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& Cell, bool Over)
 {
     const Integer Total = TotalRowCount();
@@ -658,33 +689,10 @@ void TDidAririzEvar::PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& C
             Write(*Y);
         return;
     }
-    // A cut column keeps its cells by row key, a cut row by column key; a cell of a cut row and a
-    // cut column waits with the one cut first, which holds it (with the column when it is empty;
-    // it moves to the row when the column comes back first).
-    if (C < 0 && R < 0)
-        if (TCutLine* Row = FindCutLine(FCore.Rows.CutRows(), RowKey))
-            for (auto& [K, Y] : Row->Cells)
-                if (K == ColKey) {
-                    Write(Y);
-                    return;
-                }
-    TCutLine* Line = C < 0 ? FindCutLine(FCore.Rows.CutCols(), ColKey) : nullptr;
-    Integer Key = RowKey;
-    if (!Line && R < 0 && C >= 0) {
-        Line = FindCutLine(FCore.Rows.CutRows(), RowKey);
-        Key = ColKey;
-    }
-    if (!Line || (C < 0 && R < 0 && !FindCutLine(FCore.Rows.CutRows(), RowKey))) {
-        if (TCellProperties* CP = AsRecord(Cell.Object))
-            FreeCellRecord(CP);
-        return;
-    }
-    for (auto& [K, Y] : Line->Cells)
-        if (K == Key) {
-            Write(Y);
-            return;
-        }
-    Line->Cells.push_back({Key, std::move(Cell)});
+    if (TGridCell* Y = SetAsideSlot(ColKey, RowKey, true))
+        Write(*Y);
+    else if (TCellProperties* CP = AsRecord(Cell.Object))
+        FreeCellRecord(CP);
 }
 
 void TDidAririzEvar::DropCutRowsOf(const std::function<bool(Integer Key)>& Made)

@@ -170,6 +170,10 @@ AnsiString GetRealRowCell(Integer ACol, Integer ARealRow) override;
 void SetRealRowCell(Integer ACol, Integer ARealRow, const AnsiString& Value) override;
 Integer ShownRowOf(Integer ARealRow) override;
 bool WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text) override;
+bool WriteSetAsideLook(Integer ColKey, Integer RowKey, const AnsiString& Look) override;
+void SplitSetAsideBlock(const std::vector<Integer>& ColKeys, const std::vector<Integer>& RowKeys) override;
+// Whether the row RowKey or the column ColKey is set aside by a smaller count.
+bool SetAsideByKeys(Integer ColKey, Integer RowKey);
 Integer UndoRealRowKey(Integer ARealRow) override;
 // The rows of merged blocks (core/CellHooks.cpp).
 Integer BlockRealRow(Integer ARow) const override;
@@ -563,6 +567,10 @@ void BringBackCols(Integer From);
 // shown, or with its row or column set aside by a smaller count. A cell holding text keeps it
 // unless Over. The cell's record goes with it, or is freed when the cell is not written.
 void PutCellByKeys(Integer ColKey, Integer RowKey, TGridCell&& Cell, bool Over);
+// The place where a row or column set aside by a smaller count keeps the cell of column ColKey in
+// row RowKey (see PutCellByKeys), made there empty when it holds none and Make; null when neither
+// is set aside, or the one the cell waits with is gone.
+TGridCell* SetAsideSlot(Integer ColKey, Integer RowKey, bool Make);
 // Rows set aside by a smaller count that a grouping or sub-grouping made (by their keys) go for
 // good: they never come back as rows of the user's.
 void DropCutRowsOf(const std::function<bool(Integer Key)>& Made);

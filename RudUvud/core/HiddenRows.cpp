@@ -989,18 +989,67 @@ Integer TDidAririzEvar::UndoKeyCol(Integer Key)
     return FCore.Rows.ColOfKey(Key);
 }
 
-bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text)
+bool TDidAririzEvar::SetAsideByKeys(Integer ColKey, Integer RowKey)
 {
     const auto Has = [](const std::deque<TCutLine>& Kept, Integer Key) {
         return std::any_of(Kept.begin(), Kept.end(), [Key](const TCutLine& L) { return L.Key == Key; });
     };
-    const bool RowAside =
-        FCore.Rows.RowOfKey(RowKey, TotalRowCount()) < 0 && Has(FCore.Rows.CutRows(), RowKey);
-    const bool ColAside = FCore.Rows.ColOfKey(ColKey) < 0 && Has(FCore.Rows.CutCols(), ColKey);
-    if (!RowAside && !ColAside)
+    return (FCore.Rows.RowOfKey(RowKey, TotalRowCount()) < 0 && Has(FCore.Rows.CutRows(), RowKey)) ||
+           (FCore.Rows.ColOfKey(ColKey) < 0 && Has(FCore.Rows.CutCols(), ColKey));
+}
+
+bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const AnsiString& Text)
+{
+    if (!SetAsideByKeys(ColKey, RowKey))
         return false;
     PutCellByKeys(ColKey, RowKey, TGridCell{Text, nullptr}, true);
     return true;
+}
+
+bool TDidAririzEvar::WriteSetAsideLook(Integer ColKey, Integer RowKey, const AnsiString& Look)
+{
+    // The record takes the look in a column of the grid: the cell's own when it is there, else
+    // any (a look belongs to no column).
+    const Integer C = FCore.Rows.ColOfKey(ColKey);
+    const Integer Stand = C >= 0 ? C : std::max<Integer>(TotalColCount() - 1, 0);
+    if (SetAsideByKeys(ColKey, RowKey)) {
+        // A cell that holds nothing there needs no place for no look.
+        if (TGridCell* Kept = SetAsideSlot(ColKey, RowKey, !Look.empty()))
+            PutKeptLook(*Kept, Stand, Look);
+        return true;
+    }
+    // The grouped column, out of the grid while grouped, keeps its cells' records by row key for
+    // UnGroup to give back (a cell of a block keeps a copy of its look, which the block's record
+    // answers for: it is left as it is); the rows grouping made have no cell of it.
+    if (FNodes.GroupColumn == -1 || ColKey != FNodes.GroupColKey || RowKey < 0 ||
+        FNodes.GroupRows.count(RowKey) || FNodes.GroupLooks.count(RowKey))
+        return false;
+    TGridCell Kept;
+    if (const auto It = FNodes.GroupRecords.find(RowKey); It != FNodes.GroupRecords.end())
+        Kept.Object = It->second;
+    PutKeptLook(Kept, Stand, Look);
+    if (TCellProperties* CP = AsRecord(Kept.Object))
+        FNodes.GroupRecords[RowKey] = CP;
+    else
+        FNodes.GroupRecords.erase(RowKey);
+    return true;
+}
+
+void TDidAririzEvar::SplitSetAsideBlock(const std::vector<Integer>& ColKeys,
+                                        const std::vector<Integer>& RowKeys)
+{
+    for (const Integer ColKey : ColKeys)
+        for (const Integer RowKey : RowKeys) {
+            if (ColKey < 0 || RowKey < 0 || !SetAsideByKeys(ColKey, RowKey))
+                continue;
+            const TGridCell* Kept = SetAsideSlot(ColKey, RowKey, false);
+            TCellProperties* CP = Kept ? AsRecord(Kept->Object) : nullptr;
+            if (!CP || (CP->CellSpanX() <= 0 && CP->CellSpanY() <= 0))
+                continue;
+            CP->SetIsBaseCell(true);
+            CP->SetCellSpanX(-1);
+            CP->SetCellSpanY(-1);
+        }
 }
 
 // Undo reads and writes the very cell it recorded: a cell that a block merged later covers keeps

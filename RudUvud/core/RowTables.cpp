@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <numeric>
 
 // ---- TSelectionList ---------------------------------------------------------------------------------
@@ -1074,19 +1075,26 @@ void TGridRowTables::RestoreAllKeys(const std::vector<Integer>& RowKeys, const s
         FNextColKey = std::max(FNextColKey, K + 1);
     // A row or column cut before and kept aside keeps its cells, but not a key a live one has
     // again: it takes a new one, and the cells cut with it at its other end (kept in the cut
-    // columns by the row's key, in the cut rows by the column's key) follow it there.
+    // columns by the row's key, in the cut rows by the column's key) follow it there, as does
+    // the link of each line cut before it that it followed (it comes back before that line, not
+    // before the live one that has the old key).
     auto Rekey = [](std::deque<TCutLine>& Lines, const std::vector<Integer>& Live, Integer& Next,
                     std::deque<TCutLine>& Others) {
+        std::map<Integer, Integer> Fresh; // old key: new key
         for (TCutLine& L : Lines) {
             if (L.Key < 0 || std::find(Live.begin(), Live.end(), L.Key) == Live.end())
                 continue;
-            const Integer Fresh = Next++;
+            const Integer New = Next++;
+            Fresh[L.Key] = New;
             for (TCutLine& O : Others)
                 for (auto& [Key, Cell] : O.Cells)
                     if (Key == L.Key)
-                        Key = Fresh;
-            L.Key = Fresh;
+                        Key = New;
+            L.Key = New;
         }
+        for (TCutLine& L : Lines)
+            if (const auto It = Fresh.find(L.NextKey); It != Fresh.end())
+                L.NextKey = It->second;
     };
     Rekey(FCutRows, RowKeys, FNextKey, FCutCols);
     Rekey(FCutCols, ColKeys, FNextColKey, FCutRows);

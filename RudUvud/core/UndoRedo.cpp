@@ -438,17 +438,26 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
             Top = Top < 0 ? R : std::min(Top, R);
             Bottom = std::max(Bottom, R);
         }
+    // A split reaches the block's cells that rows or columns set aside keep, as their looks.
+    if (!Merged)
+        G->SplitSetAsideBlock(I->BlockColKeys(), I->BlockRowKeys());
     if (Top < 0 || First < 0)
         return;
     G->UndoMergeBlock(First, Top, Last - First + 1, Bottom - Top + 1, Merged);
 }
 
-// A cell's look is put back where the cell is now; nothing once its row or column is gone.
+// A cell's look is put back where the cell is now, also where a row or column set aside by a
+// smaller count keeps it, as its text is; nothing once its row or column is gone.
 void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)
 {
     Integer Col = -1, Real = -1;
-    if (TBaseGrid* G = CellNow(I, Col, Real))
+    if (TBaseGrid* G = CellNow(I, Col, Real)) {
         G->UndoCellLook(Col, Real, Look);
+        return;
+    }
+    TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;
+    if (G && I->RowKey() >= 0 && I->ColKey() >= 0)
+        G->WriteSetAsideLook(I->ColKey(), I->RowKey(), Look);
 }
 
 // A whole grid is given back as it was written down; nothing once its grid is freed.

@@ -1579,14 +1579,17 @@ void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiStri
     }
     // A cell of a row hidden since takes the look where the row is kept: its record is made up in
     // a row past the grid's end, as for a shown cell, and goes back into the hidden row.
-    TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), true);
-    if (!Kept)
-        return;
+    if (TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), true))
+        PutKeptLook(*Kept, ACol, Look);
+}
+
+void TDidAririzEvar::PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look)
+{
     const Integer Spare = RowCount();
     std::vector<TGridCell> Was = TakeRowCells(Spare);
-    CellStore().SetObject(ACol, Spare, Kept->Object);
+    CellStore().SetObject(ACol, Spare, Kept.Object);
     PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Spare)}, Look);
-    Kept->Object = Objects(ACol, Spare);
+    Kept.Object = Objects(ACol, Spare);
     CellStore().SetObject(ACol, Spare, nullptr);
     PutRowCells(Spare, std::move(Was));
 }

@@ -250,6 +250,9 @@ void PutCellLook(TStoredCell At, const AnsiString& Look);
 void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look) override;
+// Gives the cell Kept out of the cell store (a hidden row's, or one a row or column set aside
+// holds) the look Look as PutCellLook would in real column ACol.
+void PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look);
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.
 AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
 // The whole grid as its user has it, for a change of it as a whole that undo takes back: the

@@ -15,11 +15,11 @@
 //   one when it is shown by then, as if no count had changed: whether it was shown before or
 //   after the count grew, the rows (columns) stand in the order they had;
 // - undo and redo write a step's cells (before / after) where their rows and columns are now,
-//   hidden ones included, and their texts into a cut row or column, to come back with it (a cell
-//   kept there keeps its look); a cell whose row or column was removed is left as it is. Steps
-//   undone stay in the list behind newer ones: an undo that reaches such a step again changes
-//   nothing (the cells may hold what other steps wrote in between), and a redo after it does it
-//   again over the cells as they are then, which its next undo gives back.
+//   hidden ones included, and their texts and looks into a cut row or column, to come back with
+//   it (a cell kept there keeps its block); a cell whose row or column was removed is left as it
+//   is. Steps undone stay in the list behind newer ones: an undo that reaches such a step again
+//   changes nothing (the cells may hold what other steps wrote in between), and a redo after it
+//   does it again over the cells as they are then, which its next undo gives back.
 //
 // GRID_CUT_COUNT_CASES sets the number of sequences (default 40), GRID_CUT_COUNT_FIRST the seed of
 // the first (default 1), to run again the sequence a failure names. A run of its own draws undo
@@ -275,6 +275,10 @@ struct TStep {
     // hold no block marks), reshaped as the program's column inserts and removals since reshape
     // them.
     TBlocks BlocksBefore, BlocksAfter;
+    // With looks: the cells the step wrote (those it left as they were in Before and After too, as
+    // they were then), and whether it wrote their texts and their looks: undo and redo write back
+    // only what it wrote or changed of them.
+    std::map<TCellKey, std::pair<bool, bool>> Wrote;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
     unsigned Changes = 0;
@@ -847,7 +851,7 @@ private:
         }
         // With looks and no row or column hidden, blocks follow the program's column inserts and
         // removals by their rule: the blocks every step wrote down are reshaped as the grid's are.
-        // (A cell a block takes in a hidden row gets a record of another look than a shown one's.)
+        // (Blocks over hidden rows or columns are compared by their texts and looks only.)
         const bool Reshaped =
             Draws.Looks && Columns.N > 0 && Model.HiddenCols.empty() && Model.HiddenRows.empty();
         if (Reshaped)
@@ -1021,6 +1025,24 @@ private:
                     S.Before[K] = V;
                     S.After[K] = std::string();
                 }
+            // A cell the step wrote as it was: undo and redo write it back as it was then, also
+            // when the step is reached by undo again after a newer one.
+            for (Integer I = Before; I < After; ++I) {
+                const TUndoRedoItem* X = U->Items()->Items(I);
+                if (X->SequenceStart() || X->SequenceStop() || X->Block() || X->RemovedRow() || X->Opened() ||
+                    X->Image())
+                    continue;
+                const Integer R = G->UndoKeyRow(X->RowKey()), C = G->UndoKeyCol(X->ColKey());
+                if (R < 1 || C < 1 || R >= G->TotalRowCount() || C >= G->TotalColCount())
+                    continue;
+                const TCellKey K{std::string(G->GetRealRowCell(0, R)), std::string(G->GetRealRowCell(C, 0))};
+                if (!S.Before.count(K)) {
+                    const auto It = Is.find(K);
+                    S.Before[K] = S.After[K] = It == Is.end() ? std::string() : It->second;
+                }
+                auto& W = S.Wrote[K];
+                (X->Look() ? W.second : W.first) = true;
+            }
             Steps.push_back(S);
             Level = After;
             return;
@@ -1087,19 +1109,34 @@ private:
                     const auto It = Want.find(K);
                     S->Before[K] = It == Want.end() ? std::string() : It->second;
                 }
-        // A cell kept with a cut row or column takes the step's text; it keeps its look and block.
+        // A cell kept with a cut row or column takes the step's text and look; it keeps its block.
         auto Put = [](TCells& Cells, const TCellKey& K, const std::string& V) {
-            std::string Now = WithoutLook(V);
+            std::string Now = WithoutBlocks(V);
             if (const auto It = Cells.find(K); It != Cells.end())
-                Now += It->second.substr(WithoutLook(It->second).size());
+                Now += It->second.substr(WithoutBlocks(It->second).size());
             if (Now.empty())
                 Cells.erase(K);
             else
                 Cells[K] = Now;
         };
-        for (const auto& [K, V] : Back ? S->Before : S->After) {
+        for (const auto& [K, Then] : Back ? S->Before : S->After) {
             TCells* Row = Kept(KeptRows, K.first);
             TCells* Col = Kept(KeptCols, K.second);
+            std::string V = Then;
+            if (const auto W = S->Wrote.find(K); W != S->Wrote.end()) {
+                // Its text and its look go back to what they were then where the step wrote or
+                // changed them; a part it neither wrote nor changed stays as it is now.
+                TCells* Holder = Live(K)                ? &Want
+                                 : Row && Row->count(K) ? Row
+                                 : Col && Col->count(K) ? Col
+                                                        : nullptr;
+                auto Text = [](const std::string& X) { return WithoutLook(WithoutBlocks(X)); };
+                auto Look = [&Text](const std::string& X) { return WithoutBlocks(X).substr(Text(X).size()); };
+                const std::string Now = Holder && Holder->count(K) ? (*Holder)[K] : std::string();
+                const std::string &B = S->Before.at(K), &A = S->After.at(K);
+                V = (W->second.first || Text(B) != Text(A) ? Text(Then) : Text(Now)) +
+                    (W->second.second || Look(B) != Look(A) ? Look(Then) : Look(Now));
+            }
             if (Live(K)) {
                 if (V.empty())
                     Want.erase(K);
@@ -1230,6 +1267,95 @@ TEST_F(CutCountUndoLooks, LooksClearsAndDragsComeBackWithUndo)
     }
 }
 
+// The grid given back whole (as a refused file drop gives it back) names its rows' keys again;
+// rows a smaller count had set aside keep theirs unless the grid names them again. A row set aside
+// before a hidden row that stayed, which was set aside too when shown, comes back before that
+// row still, not before the row of the grid given back that took the old key; while that row
+// stays in the grid, the row comes back before the one that has its key.
+TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBackWhole)
+{
+    for (const bool NextAside : {true, false}) {
+        SCOPED_TRACE(NextAside ? "the next row set aside as well" : "the next row hidden");
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 9);
+        auto Order = [&] {
+            std::string S;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                S += std::string(G->Cells(0, R)) + " ";
+            return S;
+        };
+        const auto Whole = G->TakeGridImage();
+        G->HideRow(5);
+        G->SetRowCount(4); // r4 (before the hidden r5), r6, r7 and r8 go aside
+        if (NextAside) {
+            G->UnHideRowsAll();
+            G->SetRowCount(4); // r5 goes aside too, the last set aside
+        }
+        G->InsertRows(1, 9 - G->TotalRowCount());
+        G->UndoGridImage(*Whole);
+        ASSERT_EQ(Order(), "c0r0 c0r1 c0r2 c0r3 c0r4 c0r5 c0r6 c0r7 c0r8 ");
+        G->SetRowCount(9 + (NextAside ? 5 : 4));
+        EXPECT_EQ(Order(), NextAside
+                               ? "c0r0 c0r1 c0r2 c0r3 c0r4 c0r5 c0r6 c0r7 c0r8 c0r4 c0r5 c0r6 c0r7 c0r8 "
+                               : "c0r0 c0r1 c0r2 c0r3 c0r4 c0r4 c0r5 c0r6 c0r7 c0r8 c0r6 c0r7 c0r8 ");
+        G->Free();
+    }
+}
+
+// Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
+// after it was shown) come back in their order after a file drop and its undo, whether the file
+// grows or shrinks the grid, once every row is shown and the count grows again.
+TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterAFileDropIsUndone)
+{
+    const uitest::TempFolder Folder{"grid-cut-order"};
+    struct TCase {
+        const char* Name;
+        Integer Lines;  // of the file
+        bool NextAside; // the hidden row after them shown and set aside as well
+    } const Cases[] = {
+        {"a small file", 2, false},
+        {"a large file", 12, false},
+        {"a small file, the next row set aside", 2, true},
+        {"a large file, the next row set aside", 12, true},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 9);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        auto Order = [&] {
+            std::string S;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                S += std::string(G->Cells(0, R)) + " ";
+            return S;
+        };
+        const std::string Full = Order();
+        G->HideRow(5);
+        G->SetRowCount(4); // r4 (before the hidden r5), r6, r7 and r8 go aside
+        if (K.NextAside) {
+            G->UnHideRowsAll();
+            G->SetRowCount(4); // r5 goes aside too
+        }
+        const std::string Name = Folder.File("order.csv");
+        {
+            std::ofstream Out(Name);
+            for (Integer L = 0; L < K.Lines; ++L)
+                Out << "f" << L << ",g" << L << "\n";
+        }
+        OlePtr<IDataObject> D(CreateDataObject());
+        const auto Files = dragtest::FileList({Name});
+        SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+        ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 2), MK_LBUTTON),
+                  DWORD(DROPEFFECT_COPY));
+        uitest::PumpUntilIdle();
+        U->Undo();
+        G->UnHideRowsAll();
+        G->SetRowCount(9);
+        EXPECT_EQ(Order(), Full);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace cutcounttest
 
 namespace cutcounttest {
@@ -1303,9 +1429,141 @@ TEST(CutCountUndo, LooksOfAPasteComeBackInARowHiddenSince)
     Form->Free();
 }
 
-} // namespace cutcounttest
+// The looks a paste of cells gave (a colour, a picture) come and go with undo and redo also in a
+// row or column a smaller count set aside since the paste or since its undo, as their texts do:
+// the look is written where the row or column keeps the cell, and is there when it comes back.
+TEST(CutCountUndo, LooksOfAPasteComeBackInARowOrColumnSetAsideSince)
+{
+    struct TCase {
+        const char* Name;
+        bool Row, Col;   // set aside by a smaller row count, column count
+        bool ColFirst;   // the column set aside before the row (both)
+        bool BeforeRedo; // set aside before redo rather than before undo
+    } Cases[] = {
+        {"row, before undo", true, false, false, false},
+        {"column, before undo", false, true, false, false},
+        {"row then column, before undo", true, true, false, false},
+        {"column then row, before undo", true, true, true, false},
+        {"row, before redo", true, false, false, true},
+        {"column, before redo", false, true, false, true},
+        {"column then row, before redo", true, true, true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "red");
+        Source->SetColors(1, 1, TColor(0x0000F0));
+        Source->SetCells(2, 1, "pictured");
+        Source->CreateBitmap(2, 1, false, haLeft, vaTop)->SetSize(5, 3);
+        // The target's own colour and picture under the paste, in the grid's last row and columns.
+        G->SetColors(3, 5, TColor(0x00F000));
+        G->CreateBitmap(4, 5, false, haLeft, vaTop)->SetSize(4, 4);
+        auto Look = [&](Integer C) {
+            TCellGraphic* Gr = G->GetCellGraphic(C, 5);
+            return std::string(G->Cells(C, 5)) + "|" + std::to_string(G->GetColors(C, 5)) + "|" +
+                   (Gr && Gr->Bitmap() ? std::to_string(Gr->Bitmap()->Width()) : "-");
+        };
+        auto Aside = [&] {
+            for (const bool Cols : {K.ColFirst, !K.ColFirst})
+                if (Cols && K.Col)
+                    G->SetColCount(3);
+                else if (!Cols && K.Row)
+                    G->SetRowCount(5);
+        };
+        auto Back = [&] {
+            G->SetColCount(5);
+            G->SetRowCount(6);
+        };
+        const std::string Before[] = {Look(3), Look(4)};
+        Source->SetSelection(TGridRect{1, 1, 2, 1});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{3, 5, 3, 5});
+        G->PasteSelectionFromClipboard();
+        const std::string After[] = {Look(3), Look(4)};
+        ASSERT_NE(After[0], Before[0]) << "the paste brought its colour";
+        ASSERT_NE(After[1], Before[1]) << "the paste brought its picture";
+        if (!K.BeforeRedo)
+            Aside();
+        U->Undo();
+        Back();
+        EXPECT_EQ(Look(3), Before[0]) << "after undo";
+        EXPECT_EQ(Look(4), Before[1]) << "after undo";
+        if (K.BeforeRedo)
+            Aside();
+        U->Redo();
+        Back();
+        EXPECT_EQ(Look(3), After[0]) << "after redo";
+        EXPECT_EQ(Look(4), After[1]) << "after redo";
+        G->Free();
+        Source->Free();
+        U->Free();
+    }
+    Form->Free();
+}
 
-namespace cutcounttest {
+// A paste that brought a merged block into rows or columns a smaller count set aside since takes
+// the block away with it on undo: the cells come back as they were, neither merged nor given a
+// look of their own.
+TEST(CutCountUndo, UndoOfAPastedBlockReachesTheRowsAndColumnsSetAsideSince)
+{
+    struct TCase {
+        const char* Name;
+        bool Row, Col; // set aside by a smaller row count, column count
+    } Cases[] = {
+        {"rows", true, false},
+        {"columns", false, true},
+        {"rows and columns", true, true},
+    };
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 4, 5);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, 5, 6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        Source->SetOptions(Source->Options() + TGridOptions{goRangeSelect});
+        Source->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowFmtClipboard = true;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Source->SetCells(1, 1, "tall");
+        Source->SetCells(2, 1, "beside");
+        Source->MergeCells(1, 1, 1, 2);
+        auto Seen = [&] {
+            std::string S;
+            for (Integer R = 4; R < 6; ++R)
+                for (Integer C = 3; C < 5; ++C)
+                    S += std::string(G->Cells(C, R)) + "|" + std::to_string(G->IsMergedCell(C, R)) + "|" +
+                         std::to_string(G->GetColors(C, R)) + ";";
+            return S;
+        };
+        const std::string Before = Seen();
+        Source->SetSelection(TGridRect{1, 1, 2, 2});
+        Source->CopySelectionToClipboard();
+        G->SetSelection(TGridRect{3, 4, 3, 4});
+        G->PasteSelectionFromClipboard();
+        ASSERT_TRUE(G->IsMergedCell(3, 4) && G->IsMergedCell(3, 5)) << "the paste made its block";
+        if (K.Row)
+            G->SetRowCount(4);
+        if (K.Col)
+            G->SetColCount(3);
+        U->Undo();
+        G->SetColCount(5);
+        G->SetRowCount(6);
+        EXPECT_EQ(Seen(), Before);
+        G->Free();
+        Source->Free();
+        U->Free();
+    }
+    Form->Free();
+}
 
 // A paste that grows a grid a smaller count had narrowed to its fixed columns (rows) brings back
 // the fixed ones the program asked for. Undo gives the grid back the fixed columns (rows) it had

@@ -54,6 +54,21 @@ protected:
         }
         return M;
     }
+    // The colour of each shown row's cells below the titles by its id, by column title.
+    static std::map<std::string, std::string> UserColours(TDidAririzEvar* G)
+    {
+        std::map<std::string, std::string> M;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            if (std::string(G->Cells(0, R)).empty())
+                continue;
+            std::string Line;
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                if (const std::string Title = G->Cells(C, 0); !Title.empty())
+                    Line += Title + "=" + std::to_string(G->GetColors(C, R)) + " ";
+            M[G->Cells(0, R)] += Line;
+        }
+        return M;
+    }
     // The user types T into display cell (C, R) and presses Enter.
     static void Type(TDidAririzEvar* G, Integer C, Integer R, const std::string& T)
     {
@@ -251,9 +266,11 @@ TEST_F(GridBreakTest, SubGroupedColumnSetAsideComesBackWithItsValues)
 }
 
 // Grouped grids whose rows and columns smaller counts set aside and larger ones bring back, at
-// random points of a session of Group, SubGroup, summaries, hidden rows, SubUnGroup and UnGroup:
-// once the grid is ungrouped, shown and brought back whole, every row holds its own texts (by its
-// id in column 0) and no row grouping made is left. SET_ASIDE_SEEDS sets the number of seeds.
+// random points of a session of Group, SubGroup, summaries, hidden rows, SubUnGroup and UnGroup,
+// with pastes of coloured cells and their undo and redo in between: once the grid is ungrouped,
+// every paste undone, and the grid shown and brought back whole, every row holds its own texts
+// and colours (by its id in column 0) and no row grouping made is left. SET_ASIDE_SEEDS sets the
+// number of seeds.
 TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
 {
     const char* E = std::getenv("SET_ASIDE_SEEDS");
@@ -275,12 +292,22 @@ TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
             return Texts[static_cast<size_t>(R)][static_cast<size_t>(C)];
         });
         G->Grouping()->Summary = Pick(2) == 1;
+        // Pastes come from a grid of one coloured cell, with its colour, and are undo steps.
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        G->Navigation()->AllowFmtClipboard = true;
+        G->Navigation()->AllowClipboardRowGrow = false;
+        G->Navigation()->AllowClipboardColGrow = false;
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        TDidAririzEvar* Source = gridtest::NewShownGrid(Form, 3, 3);
+        Source->Navigation()->AllowFmtClipboard = true;
         const auto Before = UserRows(G);
+        const auto BeforeColours = UserColours(G);
         std::string Log;
         bool SubGrouped = false;
         for (int Step = 0; Step < 14; ++Step) {
             const bool Grouped = G->GroupColumn() != -1;
-            switch (Pick(9)) {
+            switch (Pick(12)) {
             case 0:
                 if (!Grouped) {
                     Log += "Group ";
@@ -343,10 +370,36 @@ TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
                     G->HideRow(R);
                 }
                 break;
+            case 9:
+                if (G->RowCount() > 1 && G->ColCount() > 1) {
+                    const Integer C = 1 + Pick(G->ColCount() - 1), R = 1 + Pick(G->RowCount() - 1);
+                    Log += "Paste" + std::to_string(C) + "," + std::to_string(R) + " ";
+                    Source->SetCells(1, 1, "p" + std::to_string(Step));
+                    Source->SetColors(1, 1, TColor(0x000080 + 0x100 * Step));
+                    Source->SetSelection(TGridRect{1, 1, 1, 1});
+                    Source->CopySelectionToClipboard();
+                    G->SetSelection(TGridRect{C, R, C, R});
+                    G->PasteSelectionFromClipboard();
+                }
+                break;
+            case 10:
+                if (U->CanUndo()) {
+                    Log += "Undo ";
+                    U->Undo();
+                }
+                break;
+            case 11:
+                if (U->CanRedo()) {
+                    Log += "Redo ";
+                    U->Redo();
+                }
+                break;
             }
         }
         if (G->GroupColumn() != -1)
             G->UnGroup();
+        while (U->CanUndo())
+            U->Undo();
         G->UnHideRowsAll();
         G->SetRowCount(G->RowCount() + 4 * N);
         G->SetColCount(std::max<Integer>(G->ColCount(), Cols + 4));
@@ -371,7 +424,10 @@ TEST_F(GridBreakTest, SetAsideRowsAndColumnsKeepTheirTextsThroughGrouping)
         }
         ASSERT_EQ(After, Before) << "seed " << Seed << ": " << Log;
         ASSERT_FALSE(Stray) << "seed " << Seed << ": a row or column of no one's texts came back: " << Log;
+        ASSERT_EQ(UserColours(G), BeforeColours) << "seed " << Seed << ": " << Log;
         G->Free();
+        Source->Free();
+        U->Free();
     }
 }
 

@@ -219,6 +219,42 @@ TEST_F(HiddenBlockChangesTest, ColumnInsertedBesideAHiddenColumnOfABlockStaysInT
     }
 }
 
+// A block merged over hidden rows and split again leaves the cells of those rows looking as the
+// cells of its shown rows do (the grid's font and colour), as if every row had been shown.
+TEST_F(HiddenBlockChangesTest, BlockSplitOverHiddenRowsLeavesThemTheGridsLook)
+{
+    const struct {
+        const char* Name;
+        std::vector<std::string> Rows;
+    } Cases[] = {
+        {"one row hidden in the block", {"id3"}},
+        {"two rows hidden in the block", {"id3", "id4"}},
+    };
+    for (const auto& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        std::vector<std::string> Looks;
+        for (const bool Hidden : {false, true}) {
+            TDidAririzEvar* G = MakeGrid(Form);
+            G->Font()->SetColor(TColor(0x102030));
+            G->SetColor(TColor(0xE0F0D0));
+            if (Hidden)
+                Apply(G, Hide{K.Rows, {}});
+            const Integer Top = RowOf(G, "id2"), Bottom = RowOf(G, "id5");
+            G->MergeCells(2, Top, 2, Bottom - Top + 1);
+            G->SplitCells(2, Top);
+            G->UnHideRowsAll();
+            const auto Image = G->TakeGridImage();
+            std::string L;
+            for (Integer R = 2; R <= 5; ++R)
+                for (Integer C = 2; C <= 3; ++C)
+                    L += Image->Looks[static_cast<size_t>(R)][static_cast<size_t>(C)] + "|";
+            Looks.push_back(L);
+            G->Free();
+        }
+        EXPECT_EQ(Looks[1], Looks[0]);
+    }
+}
+
 } // namespace hiddenblock
 
 namespace hiddenblock {

@@ -354,4 +354,146 @@ TEST(RowTablesCutKeys, RowsAndColumnsCutAtTheEndKeepTheirCellsWhenTheirKeysAreNa
     }
 }
 
+// A line cut before another that stayed (hidden) links to it, and comes back before it. When the
+// one it links to was cut since and takes a new key, the link follows it: it never names the live
+// row or column that has the old key now. A link to a line that keeps its key stays as it is.
+TEST(RowTablesCutKeys, LinksToACutLineFollowItsNewKey)
+{
+    for (const bool Cols : {false, true}) {
+        SCOPED_TRACE(Cols ? "columns" : "rows");
+        TGridRowTables T;
+        for (Integer R = 0; R < 6; ++R)
+            T.RowKey(TRealRow(R), 6);
+        for (Integer C = 0; C < 6; ++C)
+            T.ColKey(TRealCol(C));
+        // Cut: line 4 before line 5 (which was hidden when 4 was cut, and cut after it), and line
+        // 3 before a key that no line and no live one takes again.
+        auto& Lines = Cols ? T.CutCols() : T.CutRows();
+        TCutLine Five, Four, Three;
+        Five.Key = 5;
+        Four.Key = 4;
+        Four.NextKey = 5;
+        Three.Key = 3;
+        Three.NextKey = 9;
+        Lines.push_back(Five);
+        Lines.push_back(Four);
+        Lines.push_back(Three);
+        // The grid given back has live ones with keys 0 to 5; line 3's key is free again as well.
+        const std::vector<Integer> Live{0, 1, 2, 4, 5};
+        if (Cols)
+            T.RestoreAllKeys({0, 1, 2, 3, 4, 5}, Live);
+        else
+            T.RestoreAllKeys(Live, {0, 1, 2, 3, 4, 5});
+        ASSERT_EQ(Lines.size(), 3u);
+        EXPECT_GT(Lines[0].Key, 5) << "line 5 takes a new key";
+        EXPECT_GT(Lines[1].Key, 5) << "line 4 takes a new key";
+        EXPECT_EQ(Lines[1].NextKey, Lines[0].Key) << "line 4 comes back before line 5";
+        EXPECT_EQ(Lines[2].Key, 3) << "line 3 keeps its key";
+        EXPECT_EQ(Lines[2].NextKey, 9) << "a link to no line stays";
+    }
+}
+
+// Random rows and columns kept aside, some holding keys the grid given back names again, linked
+// to one another or to live ones, with cells at both ends: after the keys are named again every
+// line's key is its own and no live one's, each link and each cell kept by the key of another line
+// names that same line still, and those naming no line stay as they were. CUT_KEYS_SEEDS sets the
+// number of seeds.
+TEST(RowTablesCutKeys, KeysNamedAgainKeepEveryLinkAndCellWithItsLine)
+{
+    const char* E = std::getenv("CUT_KEYS_SEEDS");
+    const int Seeds = E ? std::atoi(E) : 300;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&Rng](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        constexpr Integer Keys = 12; // keys 0 to 11 given out so far, for rows and for columns
+        TGridRowTables T;
+        for (Integer R = 0; R < Keys; ++R)
+            T.RowKey(TRealRow(R), Keys);
+        for (Integer C = 0; C < Keys; ++C)
+            T.ColKey(TRealCol(C));
+        // Each side: distinct keys shuffled, the first few held by lines, a random part of all
+        // of them (those of lines too) live in the grid given back.
+        std::vector<Integer> LiveKeys[2];
+        std::deque<TCutLine>* Sides[2] = {&T.CutRows(), &T.CutCols()};
+        for (int Side = 0; Side < 2; ++Side) {
+            std::vector<Integer> All(Keys);
+            for (Integer K = 0; K < Keys; ++K)
+                All[static_cast<size_t>(K)] = K;
+            std::shuffle(All.begin(), All.end(), Rng);
+            const Integer Lines = Pick(6);
+            for (Integer L = 0; L < Lines; ++L) {
+                TCutLine Line;
+                Line.Key = All[static_cast<size_t>(L)];
+                Line.Size = 100 * (Side + 1) + L; // the line's name through the test
+                Sides[Side]->push_back(Line);
+            }
+            for (Integer K : All)
+                if (Pick(2) == 0)
+                    LiveKeys[Side].push_back(K);
+        }
+        // Links to a line of the same side, to any other key or to none; cells by the key of a
+        // line of the other side or by another key.
+        auto KeyOf = [](const std::deque<TCutLine>& Side, Integer Name) {
+            for (const TCutLine& L : Side)
+                if (L.Size == Name)
+                    return L.Key;
+            return Integer(-2);
+        };
+        auto NameOf = [](const std::deque<TCutLine>& Side, Integer Key) {
+            for (const TCutLine& L : Side)
+                if (L.Key == Key)
+                    return L.Size;
+            return Integer(-1);
+        };
+        for (int Side = 0; Side < 2; ++Side)
+            for (TCutLine& L : *Sides[Side]) {
+                const std::deque<TCutLine>& Same = *Sides[Side];
+                const std::deque<TCutLine>& Other = *Sides[1 - Side];
+                L.NextKey = Pick(3) == 0 ? Integer(-1)
+                            : Pick(2) == 0 && !Same.empty()
+                                ? Same[static_cast<size_t>(Pick(static_cast<Integer>(Same.size())))].Key
+                                : Pick(Keys);
+                for (Integer N = Pick(4); N > 0; --N) {
+                    const Integer Key =
+                        Pick(2) == 0 && !Other.empty()
+                            ? Other[static_cast<size_t>(Pick(static_cast<Integer>(Other.size())))].Key
+                            : Pick(Keys);
+                    L.Cells.push_back({Key, TGridCell{AnsiString(), nullptr}});
+                }
+            }
+        // What each link and cell names before: a line by its name, or a key of no line.
+        std::vector<std::pair<Integer, Integer>> Named[2]; // (line name, key) for each link and cell
+        for (int Side = 0; Side < 2; ++Side)
+            for (const TCutLine& L : *Sides[Side]) {
+                Named[Side].push_back({NameOf(*Sides[Side], L.NextKey), L.NextKey});
+                for (const auto& [Key, Cell] : L.Cells)
+                    Named[Side].push_back({NameOf(*Sides[1 - Side], Key), Key});
+            }
+        T.RestoreAllKeys(LiveKeys[0], LiveKeys[1]);
+        const std::string Trace = "seed " + std::to_string(Seed);
+        for (int Side = 0; Side < 2; ++Side) {
+            const char* What = Side == 0 ? "row" : "column";
+            std::set<Integer> Seen;
+            for (const TCutLine& L : *Sides[Side]) {
+                ASSERT_TRUE(Seen.insert(L.Key).second)
+                    << Trace << ": two " << What << "s kept with key " << L.Key;
+                ASSERT_EQ(std::count(LiveKeys[Side].begin(), LiveKeys[Side].end(), L.Key), 0)
+                    << Trace << ": a " << What << " kept with the live key " << L.Key;
+            }
+            size_t I = 0;
+            for (const TCutLine& L : *Sides[Side]) {
+                auto Check = [&](Integer Key, const std::deque<TCutLine>& Lines, const char* Which) {
+                    const auto [Name, Was] = Named[Side][I++];
+                    ASSERT_EQ(Key, Name >= 0 ? KeyOf(Lines, Name) : Was)
+                        << Trace << ": " << Which << " of kept " << What << " " << L.Size << " named "
+                        << (Name >= 0 ? "line " + std::to_string(Name) : "key " + std::to_string(Was));
+                };
+                Check(L.NextKey, *Sides[Side], "the link");
+                for (const auto& [Key, Cell] : L.Cells)
+                    Check(Key, *Sides[1 - Side], "a cell");
+            }
+        }
+    }
+}
+
 } // namespace rowtablescutkeys
