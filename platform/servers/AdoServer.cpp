@@ -8,7 +8,9 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -87,6 +89,15 @@ bool ClosedWalDatabase(const std::string& file)
     return wal && !Exists(file + "-wal") && !Exists(file + "-shm");
 }
 
+// The file the database library opens for the name File: its links followed, as the library
+// itself resolves every link of the name before it opens the file and names the journal, log and
+// shared-memory files beside it. File as it is when it cannot be resolved (it is not there).
+std::string ResolvedDatabase(const std::string& file)
+{
+    char real[PATH_MAX];
+    return ::realpath(file.c_str(), real) ? std::string(real) : file;
+}
+
 // file: URI of a path, with the characters a URI gives meaning to escaped.
 std::string PathUri(const std::string& file)
 {
@@ -144,14 +155,17 @@ private:
         // whatever a writer sends. It has no way of its own to refuse one, so the names are
         // looked at first, and the file is then given as a URI so that it is opened as the very
         // path looked at.
+        // The files beside it are those beside the file a link leads to, and the database is
+        // opened by that file's name, so that what is looked at is what is opened.
+        const std::string real = ResolvedDatabase(file);
         for (const char* beside : {"", "-journal", "-wal", "-shm"}) {
             struct stat st {};
-            if (::stat((file + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-                ServerError("Could not open the database " + file + ": " + file + beside + " is not a file");
+            if (::stat((real + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                ServerError("Could not open the database " + file + ": " + real + beside + " is not a file");
         }
         auto h = std::make_shared<DbHolder>();
         // Read-only and never created: a missing file is an error, not a new database.
-        std::string name = PathUri(file) + (ClosedWalDatabase(file) ? "?immutable=1" : "");
+        std::string name = PathUri(real) + (ClosedWalDatabase(real) ? "?immutable=1" : "");
         if (sqlite3_open_v2(name.c_str(), &h->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
             SQLITE_OK)
             ServerError("Could not open the database " + file + ": " + sqlite3_errmsg(h->Db));
