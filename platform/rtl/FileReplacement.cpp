@@ -68,10 +68,18 @@ bool Replaceable(const AnsiString& Target, bool& Existed, struct stat& Old)
     return true;
 }
 
-// Copies the whole of file From over the contents of the file open as To.
+// Copies the whole of file From over the contents of the file open as To. The room the new
+// content takes is reserved first (the file's size unchanged), so that a disk without it fails
+// the copy while the old content is still whole; the new content is then written over the old
+// and the file cut to its length, never emptied first. A file system that reserves nothing is
+// written all the same.
 bool CopyInto(int From, int To)
 {
-    if (::lseek(From, 0, SEEK_SET) != 0 || ::ftruncate(To, 0) != 0)
+    struct stat Source {};
+    if (::fstat(From, &Source) != 0 || ::lseek(From, 0, SEEK_SET) != 0 || ::lseek(To, 0, SEEK_SET) != 0)
+        return false;
+    if (Source.st_size > 0 && ::fallocate(To, FALLOC_FL_KEEP_SIZE, 0, Source.st_size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
     char Buffer[65536];
     for (;;) {
@@ -81,7 +89,7 @@ bool CopyInto(int From, int To)
         if (N < 0)
             return false;
         if (N == 0)
-            return true;
+            return ::lseek(To, 0, SEEK_CUR) == Source.st_size && ::ftruncate(To, Source.st_size) == 0;
         for (ssize_t Done = 0; Done < N;) {
             const ssize_t W = ::write(To, Buffer + Done, static_cast<size_t>(N - Done));
             if (W < 0 && errno == EINTR)

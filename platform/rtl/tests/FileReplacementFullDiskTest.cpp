@@ -42,7 +42,8 @@ TOutcome SaveOnSmallDisk(const std::string& Folder, const std::string& Old, cons
     if (Child == 0) {
         ::close(Pipe[0]);
         std::string Report = "-";
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        if (::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
             ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=1m") == 0) {
             const std::string File = Folder + "/prizes.csv";
             uitest::WriteWholeFile(File, Old);
@@ -112,6 +113,6 @@ TEST(FileReplacementFullDisk, AFileWithASecondNameIsLeftWholeWhenTheDiskFills)
         GTEST_SKIP() << "no small disk can be made here";
     const std::string Now = Describe(Out.Content, Old, New);
     EXPECT_TRUE(Out.Content == Old || Out.Content == New) << "the file holds " << Now;
-    EXPECT_EQ(Out.Done, Out.Content == New) << "the save said " << (Out.Done ? "done" : "failed")
-                                            << " and the file holds " << Now;
+    EXPECT_EQ(Out.Done, Out.Content == New)
+        << "the save said " << (Out.Done ? "done" : "failed") << " and the file holds " << Now;
 }
