@@ -1012,26 +1012,6 @@ struct TBackupFile::TPendingFile {
             fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode);
         if (OverFile)
             Final = St.st_mode & 0777;
-        // A file another opener holds denying writing (the runtime's share modes keep a lock
-        // for that) is not replaced under its holder. The lock is taken here and kept while the
-        // file is replaced, so no opener takes it in between.
-        const int Held =
-            openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat HeldSt {};
-        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) &&
-            flock(Held, LOCK_EX | LOCK_NB) != 0) {
-            close(Held);
-            errno = EBUSY;
-            return false;
-        }
-        struct TRelease {
-            int Fd;
-            ~TRelease()
-            {
-                if (Fd >= 0)
-                    close(Fd);
-            }
-        } Release{Held};
         // Over a file that is there, by a hidden name, put in its place once whole.
         if (Temporary.empty() && !NameTemporary())
             return false;
@@ -1046,7 +1026,7 @@ struct TBackupFile::TPendingFile {
         }
         // A file only gets the new content, as any file saved over does: its other names read
         // it, and it keeps its owner, group, attributes and bits (written in place where a new
-        // file could not be given them).
+        // file could not be given them); one another opener holds denying writing is refused.
         const AnsiString Here = "/proc/self/fd/" + IntToStr(Folder) + "/";
         const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File);
         Temporary.clear(); // gone either way

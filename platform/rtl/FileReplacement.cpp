@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -211,6 +212,16 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     bool Existed = false;
     struct stat Old {};
     bool Ok = Replaceable(Target, Existed, Old);
+    // A file another opener holds denying others writing (the runtime's share modes keep a
+    // whole-file lock for that) is refused, as an ordinary write to it is. The lock is taken on
+    // the file looked at and kept until it is replaced, so that no opener takes it in between.
+    int Held = -1;
+    if (Ok && Existed) {
+        Held = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat Opened {};
+        Ok = Held >= 0 && ::fstat(Held, &Opened) == 0 && Opened.st_dev == Old.st_dev &&
+             Opened.st_ino == Old.st_ino && ::flock(Held, LOCK_EX | LOCK_NB) == 0;
+    }
     bool InPlace = Ok && Existed && Old.st_nlink > 1;
     if (Ok && Existed && !InPlace) {
         // The new file takes the old one's owner and group, then exactly its extended attributes
@@ -233,17 +244,15 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
         Ok = TakeNewFilesMode(Target, Fd);
     }
     Ok = Ok && ::fsync(Fd) == 0;
-    if (Ok && InPlace) {
-        const int To = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        Ok = To >= 0 && CopyInto(Fd, To) && ::fsync(To) == 0;
-        if (To >= 0)
-            Ok = ::close(To) == 0 && Ok;
-    }
+    if (Ok && InPlace)
+        Ok = CopyInto(Fd, Held) && ::fsync(Held) == 0;
     Ok = ::close(Fd) == 0 && Ok;
     if (Ok && !InPlace)
         Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
     if (!Ok || InPlace)
         ::unlink(Temp.c_str());
+    if (Held >= 0)
+        Ok = ::close(Held) == 0 && Ok;
     return Ok;
 }
 
