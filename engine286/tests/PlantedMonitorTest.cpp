@@ -35,7 +35,7 @@ std::string monitorNameOf(const std::string& Path)
     struct stat shm {};
     const std::string folder =
         ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                                                                : "/tmp";
+                                                                                                 : "/tmp";
     char name[96];
     std::snprintf(name, sizeof name, "/engine286-%llx-%llx.dm", (unsigned long long)st.st_dev,
                   (unsigned long long)st.st_ino);
@@ -86,6 +86,20 @@ TEST(PlantedMonitor, AFileAnotherUserPutUnderTheMonitorsNameIsNotUsed)
     db.setErrorHandler(collectPlanted);
     const bool opened = db.open(name.c_str(), path.c_str());
     EXPECT_TRUE(opened) << "refused: " << plantedReport;
-    if (opened)
-        db.close();
+    if (!opened)
+        return;
+    struct stat plantedNow {};
+    ASSERT_EQ(::fstat(planted, &plantedNow), 0);
+    EXPECT_EQ(plantedNow.st_uid, Other);
+    EXPECT_EQ(plantedNow.st_size, 1 << 20) << "the planted file was used as the monitor";
+
+    // The planted file's name goes while the database is open: a second opener still shares the
+    // monitor of the first, rather than making one of its own under the name now free.
+    ASSERT_EQ(::unlink(monitor.c_str()), 0);
+    dbDatabase second;
+    second.setErrorHandler(collectPlanted);
+    ASSERT_TRUE(second.open(name.c_str(), path.c_str())) << "refused: " << plantedReport;
+    EXPECT_NE(::access(monitor.c_str(), F_OK), 0) << "the second opener made a monitor of its own";
+    second.close();
+    db.close();
 }
