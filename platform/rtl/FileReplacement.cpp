@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -206,12 +207,13 @@ bool TakeNewFilesMode(const AnsiString& Target, int Fd)
 }
 
 // Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
-// Temp is gone afterwards unless it was renamed over Target.
+// Temp is gone afterwards unless it was renamed over Target. A Temp without a name (in memory,
+// where the target's folder takes no new file) is written into the file that is there.
 bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
 {
     bool Existed = false;
     struct stat Old {};
-    bool Ok = Replaceable(Target, Existed, Old);
+    bool Ok = Replaceable(Target, Existed, Old) && (Existed || !Temp.empty());
     // A file another opener holds denying others writing (the runtime's share modes keep a
     // whole-file lock for that) is refused, as an ordinary write to it is. The lock is taken on
     // the file looked at and kept until it is replaced, so that no opener takes it in between.
@@ -222,7 +224,7 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
         Ok = Held >= 0 && ::fstat(Held, &Opened) == 0 && Opened.st_dev == Old.st_dev &&
              Opened.st_ino == Old.st_ino && ::flock(Held, LOCK_EX | LOCK_NB) == 0;
     }
-    bool InPlace = Ok && Existed && Old.st_nlink > 1;
+    bool InPlace = Ok && Existed && (Old.st_nlink > 1 || Temp.empty());
     if (Ok && Existed && !InPlace) {
         // The new file takes the old one's owner and group, then exactly its extended attributes
         // (the access list that lets other users in or keeps them out), then its mode (last: a
@@ -249,7 +251,7 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     Ok = ::close(Fd) == 0 && Ok;
     if (Ok && !InPlace)
         Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
-    if (!Ok || InPlace)
+    if ((!Ok || InPlace) && !Temp.empty())
         ::unlink(Temp.c_str());
     if (Held >= 0)
         Ok = ::close(Held) == 0 && Ok;
@@ -287,13 +289,22 @@ TFileReplacement::TFileReplacement(const AnsiString& FileName) : FTarget(Normali
     if (!FollowFileLinks(FTarget) || !Replaceable(FTarget, Existed, Old))
         return;
     FFd = MakeBeside(FTarget, O_RDWR, 0600, FTemp);
+    if (FFd < 0 && Existed && (errno == EACCES || errno == EPERM)) {
+        // A file the user may write in a folder where no file may be made is written in place,
+        // as an ordinary write to it is: its new content is made complete in memory first, so
+        // that writing it in place (the room reserved first) leaves the old content whole on
+        // a failure as far as the disk allows.
+        FTemp.clear();
+        FFd = ::memfd_create("replacement", MFD_CLOEXEC);
+    }
 }
 
 TFileReplacement::~TFileReplacement()
 {
     if (FFd >= 0) {
         ::close(FFd);
-        ::unlink(FTemp.c_str());
+        if (!FTemp.empty())
+            ::unlink(FTemp.c_str());
     }
 }
 
