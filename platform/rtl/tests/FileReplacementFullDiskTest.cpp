@@ -1,19 +1,26 @@
-// A file with a second name (a hard link), saved on a disk that has room for the new content
-// beside it but not for the new content once more: the save may fail, but the file is left
-// whole, the old content or the new one, never half of the new.
+// A file saved whole on a disk with little room left, with one or two names (a hard link), with
+// or without another opener holding it: whatever the room, the save either says it is done and
+// every name reads the new content, or says it failed and every name reads the old content,
+// never half of either, and nothing is left beside the file.
 //
-// The disk is a small memory file system of a mount namespace of the test's own, made in a child
-// process; where the system does not let the test make one, the test is skipped.
+// Each disk is a small memory file system of a mount namespace of the test's own, made in a child
+// process; where the system does not let the test make one, the test is skipped. The rooms tried
+// are a handful here; FILE_REPLACEMENT_ROOM_STEP=<kibibytes> tries every room in such steps.
 
 #include "platform/rtl/FileReplacement.h"
+#include "platform/rtl/Streams.h"
 
 #include "platform/testing/FileContents.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <sched.h>
 #include <string>
+#include <vector>
 
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -22,18 +29,52 @@
 
 namespace {
 
-// What the child saw: whether the disk could be made, whether the save said it was done, and
-// what the file holds afterwards.
+struct TCase {
+    int Names = 1;          // of the file saved over
+    size_t OldSize = 0;     // of its content
+    size_t NewSize = 0;     // of the content saved
+    unsigned long Room = 0; // free on the disk once the file is there
+    Word Holder = 0;        // the share mode of another opener that keeps it open; 0: none
+};
+
+// What the child saw: whether the disk could be made, whether the save said it was done, what
+// each name holds afterwards, and the files in the folder.
 struct TOutcome {
     bool Mounted = false;
     bool Done = false;
-    std::string Content;
+    std::vector<std::string> Contents;
+    std::vector<std::string> Files;
 };
 
-// Saves New over a file of Old that has a second name, on a disk of Folder left with Room bytes
-// free once that file is there.
-TOutcome SaveOnSmallDisk(const std::string& Folder, const std::string& Old, const std::string& New,
-                         unsigned long Room)
+void WriteAll(int Fd, const std::string& Bytes)
+{
+    for (size_t At = 0; At < Bytes.size();) {
+        const ssize_t N = ::write(Fd, Bytes.data() + At, Bytes.size() - At);
+        if (N <= 0)
+            break;
+        At += size_t(N);
+    }
+}
+
+// A record of strings, each length-prefixed, for the child's report.
+void Put(std::string& To, const std::string& S)
+{
+    To += std::to_string(S.size()) + ":" + S;
+}
+
+bool Take(const std::string& From, size_t& At, std::string& S)
+{
+    const size_t Colon = From.find(':', At);
+    if (Colon == std::string::npos)
+        return false;
+    const size_t Size = std::stoul(From.substr(At, Colon - At));
+    S = From.substr(Colon + 1, Size);
+    At = Colon + 1 + Size;
+    return S.size() == Size;
+}
+
+TOutcome SaveOnSmallDisk(const std::string& Folder, const TCase& C, const std::string& Old,
+                         const std::string& New)
 {
     int Pipe[2];
     if (::pipe(Pipe) != 0)
@@ -47,12 +88,19 @@ TOutcome SaveOnSmallDisk(const std::string& Folder, const std::string& Old, cons
             ::mount("tmpfs", Folder.c_str(), "tmpfs", 0, "size=1m") == 0) {
             const std::string File = Folder + "/prizes.csv";
             uitest::WriteWholeFile(File, Old);
-            ::link(File.c_str(), (Folder + "/second.csv").c_str());
+            std::vector<std::string> Names{File};
+            for (int N = 1; N < C.Names; ++N) {
+                Names.push_back(Folder + "/name" + std::to_string(N) + ".csv");
+                ::link(File.c_str(), Names.back().c_str());
+            }
+            std::unique_ptr<TFileStream> Holder;
+            if (C.Holder)
+                Holder = std::make_unique<TFileStream>(File, C.Holder);
             struct statvfs Disk {};
             ::statvfs(Folder.c_str(), &Disk);
             const unsigned long Free = Disk.f_bavail * Disk.f_frsize;
-            if (Free > Room)
-                uitest::WriteWholeFile(Folder + "/others.bin", std::string(Free - Room, 'f'));
+            if (Free > C.Room)
+                uitest::WriteWholeFile(Folder + "/others.bin", std::string(Free - C.Room, 'f'));
             const bool Done = WriteFileReplacing(File, [&New](int Fd) {
                 for (size_t At = 0; At < New.size();) {
                     const ssize_t N = ::write(Fd, New.data() + At, New.size() - At);
@@ -62,14 +110,15 @@ TOutcome SaveOnSmallDisk(const std::string& Folder, const std::string& Old, cons
                 }
                 return true;
             });
-            Report = std::string(Done ? "1" : "0") + uitest::ReadWholeFile(File);
+            Holder.reset();
+            Report = Done ? "1" : "0";
+            Put(Report, std::to_string(Names.size()));
+            for (const std::string& Name : Names)
+                Put(Report, uitest::ReadWholeFile(Name));
+            for (const auto& E : std::filesystem::directory_iterator(Folder))
+                Put(Report, E.path().filename().string());
         }
-        for (size_t At = 0; At < Report.size();) {
-            const ssize_t N = ::write(Pipe[1], Report.data() + At, Report.size() - At);
-            if (N <= 0)
-                break;
-            At += size_t(N);
-        }
+        WriteAll(Pipe[1], Report);
         ::_exit(0);
     }
     ::close(Pipe[1]);
@@ -85,7 +134,14 @@ TOutcome SaveOnSmallDisk(const std::string& Folder, const std::string& Old, cons
         return Out;
     Out.Mounted = true;
     Out.Done = Report[0] == '1';
-    Out.Content = Report.substr(1);
+    size_t At = 1;
+    std::string S;
+    if (!Take(Report, At, S))
+        return Out;
+    for (size_t N = std::stoul(S); N > 0 && Take(Report, At, S); --N)
+        Out.Contents.push_back(S);
+    while (Take(Report, At, S))
+        Out.Files.push_back(S);
     return Out;
 }
 
@@ -100,19 +156,49 @@ std::string Describe(const std::string& Content, const std::string& Old, const s
 
 } // namespace
 
-TEST(FileReplacementFullDisk, AFileWithASecondNameIsLeftWholeWhenTheDiskFills)
+TEST(FileReplacementFullDisk, EveryNameReadsTheOldContentOrTheNewWhateverTheRoom)
 {
-    const std::string Old(100 * 1024, 'o');
-    const std::string New(120 * 1024, 'n');
-    // Room for the new content beside the file, and for the new content in place of the old, but
-    // not for both: (room - new + old) < new.
-    const unsigned long Room = 130 * 1024;
+    std::vector<unsigned long> Rooms{0, 8 * 1024, 30 * 1024, 70 * 1024, 130 * 1024, 260 * 1024, 600 * 1024};
+    if (const char* Step = std::getenv("FILE_REPLACEMENT_ROOM_STEP")) {
+        Rooms.clear();
+        for (unsigned long Room = 0; Room <= 640 * 1024;
+             Room += std::max(1ul, std::strtoul(Step, nullptr, 10)) * 1024)
+            Rooms.push_back(Room);
+    }
+    const std::pair<size_t, size_t> Sizes[] = {
+        {100 * 1024, 120 * 1024}, // the new content larger
+        {120 * 1024, 40 * 1024},  // smaller
+        {0, 60 * 1024},           // over an empty file
+        {60 * 1024, 0},           // emptying it
+    };
+    const Word Holders[] = {0, fmOpenRead | fmShareDenyNone, fmOpenRead | fmShareDenyWrite};
     const uitest::TempFolder Dir("full-disk");
-    const TOutcome Out = SaveOnSmallDisk(Dir.Path().string(), Old, New, Room);
-    if (!Out.Mounted)
-        GTEST_SKIP() << "no small disk can be made here";
-    const std::string Now = Describe(Out.Content, Old, New);
-    EXPECT_TRUE(Out.Content == Old || Out.Content == New) << "the file holds " << Now;
-    EXPECT_EQ(Out.Done, Out.Content == New)
-        << "the save said " << (Out.Done ? "done" : "failed") << " and the file holds " << Now;
+    for (const auto& [OldSize, NewSize] : Sizes)
+        for (int Names = 1; Names <= 2; ++Names)
+            for (const Word Holder : Holders)
+                for (const unsigned long Room : Rooms) {
+                    const TCase C{Names, OldSize, NewSize, Room, Holder};
+                    SCOPED_TRACE(std::to_string(Names) + " name(s), " + std::to_string(OldSize) +
+                                 " bytes saved as " + std::to_string(NewSize) + " with " +
+                                 std::to_string(Room) + " bytes free, holder share mode " +
+                                 std::to_string(Holder));
+                    const std::string Old(OldSize, 'o'), New(NewSize, 'n');
+                    const TOutcome Out = SaveOnSmallDisk(Dir.Path().string(), C, Old, New);
+                    if (!Out.Mounted)
+                        GTEST_SKIP() << "no small disk can be made here";
+                    ASSERT_EQ(Out.Contents.size(), size_t(Names));
+                    const std::string& Now = Out.Contents[0];
+                    for (const std::string& Other : Out.Contents)
+                        ASSERT_EQ(Other, Now) << "the names read different contents";
+                    ASSERT_TRUE(Now == Old || Now == New) << "the file holds " << Describe(Now, Old, New);
+                    ASSERT_EQ(Out.Done, Now == New) << "the save said " << (Out.Done ? "done" : "failed")
+                                                    << " and the file holds " << Describe(Now, Old, New);
+                    if (Holder == (fmOpenRead | fmShareDenyWrite))
+                        ASSERT_FALSE(Out.Done) << "saved over a file held denying others writing";
+                    if (Room >= 260 * 1024 && Holder != (fmOpenRead | fmShareDenyWrite))
+                        ASSERT_TRUE(Out.Done) << "refused with room enough";
+                    for (const std::string& F : Out.Files)
+                        ASSERT_TRUE(F == "prizes.csv" || F == "others.bin" || F.rfind("name", 0) == 0)
+                            << "left beside the file: " << F;
+                }
 }
