@@ -1036,6 +1036,15 @@ struct TBackupFile::TPendingFile {
         // had (no set-id bits once the archive's file is in it).
         struct stat Now {};
         if (fstatat(Folder, File.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Written in place: the file takes the stored time of change as the new file had it.
+            if (Now.st_dev != Device || Now.st_ino != Inode) {
+                const int Written =
+                    openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (Written >= 0) {
+                    SetModified(Written, Age);
+                    close(Written);
+                }
+            }
             Device = Now.st_dev;
             Inode = Now.st_ino;
             Mode = Now.st_mode & 07777;

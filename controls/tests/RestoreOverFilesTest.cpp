@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -35,6 +36,9 @@ TEST(RestoreOverFiles, OnlyTheContentOfAFileRestoredOverChanges)
     const std::string Source = Dir.File("src"), Out = Dir.File("out"), Archive = Dir.File("prizes.bak");
     ASSERT_EQ(::mkdir(Source.c_str(), 0755), 0);
     uitest::WriteWholeFile(Source + "/prizes.txt", "stored");
+    // Changed long ago, so that a restore's own time is not taken for it.
+    const struct timespec Long[2] = {{978307200, 0}, {978307200, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (Source + "/prizes.txt").c_str(), Long, 0), 0);
     TBackupFile* Backup = New<TBackupFile>(nullptr);
     TStringList List;
     List.Add(Source + "/prizes.txt");
@@ -43,6 +47,12 @@ TEST(RestoreOverFiles, OnlyTheContentOfAFileRestoredOverChanges)
     Backup->SetRestoreMode(rmAll);
 
     const std::string Target = Out + "/prizes.txt";
+    // The time of change a restored file gets where no file was.
+    ASSERT_EQ(::mkdir(Out.c_str(), 0755), 0);
+    ASSERT_TRUE(Backup->Restore(Archive, Out));
+    struct stat Fresh {};
+    ASSERT_EQ(::stat(Target.c_str(), &Fresh), 0);
+
     struct TCase {
         const char* Name;
         std::function<bool()> Prepare; // false when the system cannot make the case
@@ -72,6 +82,9 @@ TEST(RestoreOverFiles, OnlyTheContentOfAFileRestoredOverChanges)
             continue;
         EXPECT_TRUE(Backup->Restore(Archive, Out));
         EXPECT_EQ(uitest::ReadWholeFile(Target), "stored");
+        struct stat Now {};
+        ASSERT_EQ(::stat(Target.c_str(), &Now), 0);
+        EXPECT_EQ(Now.st_mtim.tv_sec, Fresh.st_mtim.tv_sec) << "the stored time of change";
         C.Check();
     }
     Backup->Free();
