@@ -1008,36 +1008,47 @@ struct TBackupFile::TPendingFile {
         struct stat St {};
         // A file written over keeps its permission bits (not a link's target's, and never the
         // set-id bits, which belonged to the old content).
-        if (fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode))
+        const bool OverFile =
+            fstatat(Folder, File.c_str(), &St, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(St.st_mode);
+        if (OverFile)
             Final = St.st_mode & 0777;
-        // A file another opener holds denying writing (the runtime's share modes keep a lock
-        // for that) is not replaced under its holder. The lock is taken here and kept while the
-        // file is replaced, so no opener takes it in between.
-        const int Held =
-            openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat HeldSt {};
-        if (Held >= 0 && fstat(Held, &HeldSt) == 0 && S_ISREG(HeldSt.st_mode) &&
-            flock(Held, LOCK_EX | LOCK_NB) != 0) {
-            close(Held);
-            errno = EBUSY;
-            return false;
-        }
-        struct TRelease {
-            int Fd;
-            ~TRelease()
-            {
-                if (Fd >= 0)
-                    close(Fd);
-            }
-        } Release{Held};
-        // Over a file that is there, by a hidden name and a rename, which replaces it at once.
+        // Over a file that is there, by a hidden name, put in its place once whole.
         if (Temporary.empty() && !NameTemporary())
             return false;
         close(Fd);
         Fd = -1;
-        if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
+        if (!OverFile) {
+            // A link or another kind of file under the name is replaced by the file, at once.
+            if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
+                return false;
+            Temporary.clear();
+            return true;
+        }
+        // A file only gets the new content, as any file saved over does: its other names read
+        // it, and it keeps its owner, group, attributes and bits (written in place where a new
+        // file could not be given them); one another opener holds denying writing is refused.
+        const AnsiString Here = "/proc/self/fd/" + IntToStr(Folder) + "/";
+        const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File);
+        Temporary.clear(); // gone either way
+        if (!Replaced)
             return false;
-        Temporary.clear();
+        // The file under the name now, for the permissions record: the bits it has are those it
+        // had (no set-id bits once the archive's file is in it).
+        struct stat Now {};
+        if (fstatat(Folder, File.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0) {
+            // Written in place: the file takes the stored time of change as the new file had it.
+            if (Now.st_dev != Device || Now.st_ino != Inode) {
+                const int Written =
+                    openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (Written >= 0) {
+                    SetModified(Written, Age);
+                    close(Written);
+                }
+            }
+            Device = Now.st_dev;
+            Inode = Now.st_ino;
+            Mode = Now.st_mode & 07777;
+        }
         return true;
     }
 };

@@ -68,11 +68,55 @@ std::string dbMonitorFolder()
     return "/tmp";
 }
 
-// Creates the monitor file when absent, writable by each class of user that may read the
-// database, and checks that an existing one is a plain file (a link planted in the shared folder
-// is refused). Returns 0 or errno.
-int dbPrepareMonitorFile(const std::string& path, mode_t databaseMode)
+// Whether a monitor file, Monitor, may be used for the database file Database: one made by a user
+// who may open that database (its owner, the opener, anyone at all when every user may read it,
+// or a member of its group when its group may, the monitor then being the group's). The shared
+// folder lets every user make a file under any name, so a file another user put there for a
+// database that user may not open is no monitor: its maker would share the owner's locks, or
+// keep the owner out. Every opener of the database judges a file alike.
+bool dbTrustedMonitor(const struct stat& monitor, const struct stat& database)
 {
+    if (!S_ISREG(monitor.st_mode))
+        return false;
+    if (monitor.st_uid == database.st_uid || monitor.st_uid == ::geteuid() || (database.st_mode & S_IROTH))
+        return true;
+    return (database.st_mode & S_IRGRP) && monitor.st_gid == database.st_gid;
+}
+
+// How many names a database's monitor may have: its own, and others after it for when a file
+// that is no monitor of it holds the first.
+const int dbMonitorNames = 8;
+
+std::string dbMonitorName(const std::string& base, int index)
+{
+    return index == 0 ? base + ".dm" : base + "-" + std::to_string(index) + ".dm";
+}
+
+// Which of the monitor's names to use for the database file Database: the first that a monitor
+// to be trusted has (every opener then shares it, however the names before it came and went),
+// else the first that is free; -1 when each name is taken by a file that is no monitor of it.
+int dbChooseMonitorName(const std::string& base, const struct stat& database)
+{
+    int free = -1;
+    for (int index = 0; index < dbMonitorNames; index++) {
+        struct stat st;
+        if (::lstat(dbMonitorName(base, index).c_str(), &st) != 0) {
+            if (errno == ENOENT && free < 0)
+                free = index;
+        } else if (dbTrustedMonitor(st, database)) {
+            return index;
+        }
+    }
+    return free;
+}
+
+// Creates the monitor file when absent, writable by each class of user that may read the
+// database (a group's monitor is the database's group's), and checks that an existing one is a
+// plain file to be trusted (a link, or a file another user planted in the shared folder, is not
+// used). Returns 0 or errno; EAGAIN when the name is to be chosen again.
+int dbPrepareMonitorFile(const std::string& path, const struct stat& database)
+{
+    const mode_t databaseMode = database.st_mode;
     mode_t mode = S_IRUSR | S_IWUSR;
     if (databaseMode & S_IRGRP)
         mode |= S_IRGRP | S_IWGRP;
@@ -80,6 +124,8 @@ int dbPrepareMonitorFile(const std::string& path, mode_t databaseMode)
         mode |= S_IROTH | S_IWOTH;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
+        if ((databaseMode & S_IRGRP) && !(databaseMode & S_IROTH))
+            (void)::fchown(fd, uid_t(-1), database.st_gid); // where the opener is in the group
         const int rc = ::fchmod(fd, mode) == 0 ? 0 : errno;
         ::close(fd);
         return rc;
@@ -89,7 +135,9 @@ int dbPrepareMonitorFile(const std::string& path, mode_t databaseMode)
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? EAGAIN : errno; // removed by its last user meanwhile
-    return S_ISREG(st.st_mode) ? 0 : ELOOP;
+    if (!S_ISREG(st.st_mode))
+        return ELOOP;
+    return dbTrustedMonitor(st, database) ? 0 : EAGAIN; // put there since the name was chosen
 }
 } // namespace
 
@@ -111,15 +159,28 @@ bool dbDatabase::openKernelObjects()
     fileDevice = std::uint64_t(st.st_dev);
     fileInode = std::uint64_t(st.st_ino);
     char name[96];
-    std::snprintf(name, sizeof name, "/engine286-%llx-%llx.dm", (unsigned long long)fileDevice,
+    std::snprintf(name, sizeof name, "/engine286-%llx-%llx", (unsigned long long)fileDevice,
                   (unsigned long long)fileInode);
-    monitorPath = dbMonitorFolder() + name;
+    const std::string monitorBase = dbMonitorFolder() + name;
 
     for (int attempt = 0;; attempt++) {
-        int rc = dbPrepareMonitorFile(monitorPath, st.st_mode);
+        const int index = dbChooseMonitorName(monitorBase, st);
+        if (index < 0) {
+            reportError(DatabaseOpenError, "Failed to open database monitor");
+            return false;
+        }
+        monitorPath = dbMonitorName(monitorBase, index);
+        int rc = dbPrepareMonitorFile(monitorPath, st);
         if (rc == 0)
             rc = monitorMemory.open(monitorPath, sizeof(dbMonitor));
-        if (rc == EAGAIN || rc == ENOENT) {
+        // What was opened is looked at again before any lock on it is waited for: a file put
+        // under the name since it was looked at may be held locked by its maker.
+        struct stat held;
+        if (rc == 0 && (::fstat(monitorMemory.handle(), &held) != 0 || !dbTrustedMonitor(held, st))) {
+            monitorMemory.close();
+            rc = EAGAIN;
+        }
+        if (rc == EAGAIN || rc == ENOENT || rc == EACCES) {
             if (attempt < 100)
                 continue;
         }

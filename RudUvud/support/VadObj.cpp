@@ -459,8 +459,11 @@ bool TFilePicture::LoadCached()
     struct stat Info;
     if (::stat(FFilename.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode))
         return false;
-    const long long Time = static_cast<long long>(Info.st_mtime);
-    if (FCache && FCachedName == FFilename && FCachedTime == Time)
+    const TStamp Stamp{static_cast<unsigned long long>(Info.st_dev),
+                       static_cast<unsigned long long>(Info.st_ino), static_cast<long long>(Info.st_size),
+                       static_cast<long long>(Info.st_mtim.tv_sec),
+                       static_cast<long long>(Info.st_mtim.tv_nsec)};
+    if (FCache && FCachedName == FFilename && FCachedStamp == Stamp)
         return true;
     auto Picture = std::make_unique<TPicture>();
     try {
@@ -470,7 +473,7 @@ bool TFilePicture::LoadCached()
     }
     FCache = std::move(Picture);
     FCachedName = FFilename;
-    FCachedTime = Time;
+    FCachedStamp = Stamp;
     return true;
 }
 

@@ -185,7 +185,14 @@ private:
     Integer FWidth = 0, FHeight = 0;
     std::unique_ptr<TPicture> FCache;
     AnsiString FCachedName;
-    long long FCachedTime = 0;
+    // The file the cached picture was read from: which file it was, its size and the time it
+    // was last written, to the nanosecond (a picture saved again within one second differs).
+    struct TStamp {
+        unsigned long long Device = 0, Inode = 0;
+        long long Size = 0, Seconds = 0, Nanoseconds = 0;
+        bool operator==(const TStamp&) const = default;
+    };
+    TStamp FCachedStamp;
 };
 
 // A string list with a line cursor for reading and a pending line for writing.

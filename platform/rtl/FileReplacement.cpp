@@ -15,6 +15,8 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -68,10 +70,18 @@ bool Replaceable(const AnsiString& Target, bool& Existed, struct stat& Old)
     return true;
 }
 
-// Copies the whole of file From over the contents of the file open as To.
+// Copies the whole of file From over the contents of the file open as To. The room the new
+// content takes is reserved first (the file's size unchanged), so that a disk without it fails
+// the copy while the old content is still whole; the new content is then written over the old
+// and the file cut to its length, never emptied first. A file system that reserves nothing is
+// written all the same.
 bool CopyInto(int From, int To)
 {
-    if (::lseek(From, 0, SEEK_SET) != 0 || ::ftruncate(To, 0) != 0)
+    struct stat Source {};
+    if (::fstat(From, &Source) != 0 || ::lseek(From, 0, SEEK_SET) != 0 || ::lseek(To, 0, SEEK_SET) != 0)
+        return false;
+    if (Source.st_size > 0 && ::fallocate(To, FALLOC_FL_KEEP_SIZE, 0, Source.st_size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS)
         return false;
     char Buffer[65536];
     for (;;) {
@@ -81,7 +91,7 @@ bool CopyInto(int From, int To)
         if (N < 0)
             return false;
         if (N == 0)
-            return true;
+            return ::lseek(To, 0, SEEK_CUR) == Source.st_size && ::ftruncate(To, Source.st_size) == 0;
         for (ssize_t Done = 0; Done < N;) {
             const ssize_t W = ::write(To, Buffer + Done, static_cast<size_t>(N - Done));
             if (W < 0 && errno == EINTR)
@@ -197,13 +207,24 @@ bool TakeNewFilesMode(const AnsiString& Target, int Fd)
 }
 
 // Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
-// Temp is gone afterwards unless it was renamed over Target.
+// Temp is gone afterwards unless it was renamed over Target. A Temp without a name (in memory,
+// where the target's folder takes no new file) is written into the file that is there.
 bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
 {
     bool Existed = false;
     struct stat Old {};
-    bool Ok = Replaceable(Target, Existed, Old);
-    bool InPlace = Ok && Existed && Old.st_nlink > 1;
+    bool Ok = Replaceable(Target, Existed, Old) && (Existed || !Temp.empty());
+    // A file another opener holds denying others writing (the runtime's share modes keep a
+    // whole-file lock for that) is refused, as an ordinary write to it is. The lock is taken on
+    // the file looked at and kept until it is replaced, so that no opener takes it in between.
+    int Held = -1;
+    if (Ok && Existed) {
+        Held = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat Opened {};
+        Ok = Held >= 0 && ::fstat(Held, &Opened) == 0 && Opened.st_dev == Old.st_dev &&
+             Opened.st_ino == Old.st_ino && ::flock(Held, LOCK_EX | LOCK_NB) == 0;
+    }
+    bool InPlace = Ok && Existed && (Old.st_nlink > 1 || Temp.empty());
     if (Ok && Existed && !InPlace) {
         // The new file takes the old one's owner and group, then exactly its extended attributes
         // (the access list that lets other users in or keeps them out), then its mode (last: a
@@ -225,17 +246,15 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
         Ok = TakeNewFilesMode(Target, Fd);
     }
     Ok = Ok && ::fsync(Fd) == 0;
-    if (Ok && InPlace) {
-        const int To = ::open(Target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        Ok = To >= 0 && CopyInto(Fd, To) && ::fsync(To) == 0;
-        if (To >= 0)
-            Ok = ::close(To) == 0 && Ok;
-    }
+    if (Ok && InPlace)
+        Ok = CopyInto(Fd, Held) && ::fsync(Held) == 0;
     Ok = ::close(Fd) == 0 && Ok;
     if (Ok && !InPlace)
         Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
-    if (!Ok || InPlace)
+    if ((!Ok || InPlace) && !Temp.empty())
         ::unlink(Temp.c_str());
+    if (Held >= 0)
+        Ok = ::close(Held) == 0 && Ok;
     return Ok;
 }
 
@@ -270,13 +289,22 @@ TFileReplacement::TFileReplacement(const AnsiString& FileName) : FTarget(Normali
     if (!FollowFileLinks(FTarget) || !Replaceable(FTarget, Existed, Old))
         return;
     FFd = MakeBeside(FTarget, O_RDWR, 0600, FTemp);
+    if (FFd < 0 && Existed && (errno == EACCES || errno == EPERM)) {
+        // A file the user may write in a folder where no file may be made is written in place,
+        // as an ordinary write to it is: its new content is made complete in memory first, so
+        // that writing it in place (the room reserved first) leaves the old content whole on
+        // a failure as far as the disk allows.
+        FTemp.clear();
+        FFd = ::memfd_create("replacement", MFD_CLOEXEC);
+    }
 }
 
 TFileReplacement::~TFileReplacement()
 {
     if (FFd >= 0) {
         ::close(FFd);
-        ::unlink(FTemp.c_str());
+        if (!FTemp.empty())
+            ::unlink(FTemp.c_str());
     }
 }
 

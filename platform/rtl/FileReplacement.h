@@ -27,13 +27,17 @@ bool FollowFileLinks(AnsiString& Name);
 // the folder's default access list deciding). A file with other names (hard links), or whose
 // owner, group or attributes the process may not give (a colleague's file the user may write),
 // is written in place instead, once the new content is complete beside it, so that every name
-// reads it and it stays whose it was (a full disk can then leave it half written).
+// reads it and it stays whose it was; the room the new content takes is reserved in the file
+// first, so that a full disk leaves the old content whole (where the file system reserves room).
+// A file the user may write in a folder where the user may make no file is written in place the
+// same way, its new content made in memory. A file another opener holds denying others writing
+// (the share modes) is refused, as an ordinary write to it is.
 class TFileReplacement {
 public:
     // Handle() is -1 when the replacement is refused: links that cannot be followed, a file of
     // that name that is not a regular file or that the user may not write (as writing it in place
     // would be refused, though a rename in its folder would get past its mode), or no new file
-    // beside it.
+    // beside it or in memory.
     explicit TFileReplacement(const AnsiString& FileName);
     // Without a Commit the new file goes.
     ~TFileReplacement();

@@ -8,10 +8,14 @@
 
 #include <sqlite3.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -87,6 +91,65 @@ bool ClosedWalDatabase(const std::string& file)
     return wal && !Exists(file + "-wal") && !Exists(file + "-shm");
 }
 
+// The file the database library opens for the name File: its links followed, as the library
+// itself resolves every link of the name before it opens the file and names the journal, log and
+// shared-memory files beside it. File as it is when it cannot be resolved (it is not there).
+std::string ResolvedDatabase(const std::string& file)
+{
+    char real[PATH_MAX];
+    return ::realpath(file.c_str(), real) ? std::string(real) : file;
+}
+
+// Whether the database library may use what it opened under Path: a regular file, a folder (it
+// opens the journal's folder to flush it), or the devices it opens for itself.
+bool MayUse(const char* path, const struct stat& st)
+{
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        return true;
+    return S_ISCHR(st.st_mode) &&
+           (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0);
+}
+
+// The open every file of the database library goes through. A FIFO or a device put under the
+// name of a database, or of the journal or log beside it, at any time (also while a connection
+// is open: the journal is looked for before every read), is never opened: it would wait for a
+// writer for good, and then read whatever that writer sends. The name is looked at first, and
+// what is opened is looked at again (it may have been put there in between), opened so that it
+// cannot wait.
+int OpenFilesOnly(const char* path, int flags, int mode)
+{
+    struct stat st {};
+    if (::stat(path, &st) == 0 && !MayUse(path, st)) {
+        errno = ENXIO;
+        return -1;
+    }
+    const int fd = ::open(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
+    if (::fstat(fd, &st) != 0 || !MayUse(path, st)) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+// Puts OpenFilesOnly in the database library's place of the system's open, once, before its
+// first file is opened; false when the library does not let it.
+bool OpenOnlyFiles()
+{
+    static const bool done = [] {
+        sqlite3_initialize();
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        return vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall &&
+               vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&OpenFilesOnly)) ==
+                   SQLITE_OK;
+    }();
+    return done;
+}
+
 // file: URI of a path, with the characters a URI gives meaning to escaped.
 std::string PathUri(const std::string& file)
 {
@@ -141,17 +204,22 @@ private:
             ServerError("Data source name not found and no default driver specified");
         // Only regular files: the database library would open a FIFO or a device named as the
         // file, or as the journal or log it keeps beside it, and wait on it for good, or read
-        // whatever a writer sends. It has no way of its own to refuse one, so the names are
-        // looked at first, and the file is then given as a URI so that it is opened as the very
-        // path looked at.
+        // whatever a writer sends. Every open of the library is checked (OpenFilesOnly); the
+        // names are looked at here as well, so that a refusal says which file is at fault, and
+        // the file is then given as a URI so that it is opened as the very path looked at.
+        if (!OpenOnlyFiles())
+            ServerError("Could not open the database " + file + ": its files cannot be checked");
+        // The files beside it are those beside the file a link leads to, and the database is
+        // opened by that file's name, so that what is looked at is what is opened.
+        const std::string real = ResolvedDatabase(file);
         for (const char* beside : {"", "-journal", "-wal", "-shm"}) {
             struct stat st {};
-            if (::stat((file + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-                ServerError("Could not open the database " + file + ": " + file + beside + " is not a file");
+            if (::stat((real + beside).c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+                ServerError("Could not open the database " + file + ": " + real + beside + " is not a file");
         }
         auto h = std::make_shared<DbHolder>();
         // Read-only and never created: a missing file is an error, not a new database.
-        std::string name = PathUri(file) + (ClosedWalDatabase(file) ? "?immutable=1" : "");
+        std::string name = PathUri(real) + (ClosedWalDatabase(real) ? "?immutable=1" : "");
         if (sqlite3_open_v2(name.c_str(), &h->Db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) !=
             SQLITE_OK)
             ServerError("Could not open the database " + file + ": " + sqlite3_errmsg(h->Db));
