@@ -585,3 +585,91 @@ TEST_F(KeyHandOverEdge, APersonsClickEndsAHandOverTheManagerNeverFinishes)
 }
 
 } // namespace
+
+namespace {
+
+// A window manager ends (restarted, or replaced by another) while the program's main window has
+// the focus, and takes the focus off that window first (to none, to follow the pointer, or to its
+// own window) before it takes the window out of its frame and ends; the next manager names itself,
+// frames the window anew and gives it the focus back. Every key typed after the old manager took
+// the window out of its frame, until the new one focuses it, is the program's: no person moved the
+// focus, and no other window could take those keys.
+TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePrograms)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto Name = [&](Display* X) {
+        const Window Own = Shown(X, Root);
+        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(X, False);
+        return Own;
+    };
+    // Where the old manager puts the focus before it takes the main window out of its frame.
+    const struct {
+        const char* What;
+        int To; // 0: none, 1: follow the pointer, 2: its own window
+    } Cases[] = {{"to none", 0}, {"to follow the pointer", 1}, {"to its own window", 2}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Conn Old(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Old);
+        const Window OldOwn = Name(Old.get());
+        const Window OldFrame = Shown(Old.get(), Root);
+        const Window Main = Plain();
+        XSelectInput(Program, Main, KeyPressMask);
+        XSync(Program, False);
+        XReparentWindow(Old.get(), Main, OldFrame, 0, 0);
+        XSync(Old.get(), False);
+        XMapWindow(Program, Main);
+        XSync(Program, False);
+        XSetInputFocus(Old.get(), Main, RevertToParent, CurrentTime);
+        XSync(Old.get(), False);
+        Afresh();
+        XSetInputFocus(Old.get(), Main, RevertToParent, CurrentTime);
+        XSync(Old.get(), False);
+        ASSERT_EQ(TypedTo({{"main", Program}}), "main");
+        // The old manager's end.
+        XSetInputFocus(Old.get(), C.To == 0 ? None : C.To == 1 ? PointerRoot : OldOwn, RevertToNone, CurrentTime);
+        XSync(Old.get(), False);
+        XReparentWindow(Old.get(), Main, Root, 0, 0);
+        XSync(Old.get(), False);
+        std::string Got = TypedTo({{"main", Program}});
+        XDeleteProperty(Old.get(), Root, Check);
+        Old.reset();
+        xcb_connection_t* X = XGetXCBConnection(Program);
+        ASSERT_TRUE(Eventually([&] {
+            xcb_generic_error_t* E = nullptr;
+            std::free(xcb_get_window_attributes_reply(X, xcb_get_window_attributes(X, xcb_window_t(OldOwn)), &E));
+            const bool Ended = E != nullptr;
+            std::free(E);
+            return Ended;
+        }));
+        Got += " " + TypedTo({{"main", Program}});
+        // The new manager.
+        Conn New(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(New);
+        const Window NewOwn = Name(New.get());
+        Got += " " + TypedTo({{"main", Program}});
+        const Window NewFrame = Shown(New.get(), Root);
+        XReparentWindow(New.get(), Main, NewFrame, 0, 0);
+        XSync(New.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        XSetInputFocus(New.get(), Main, RevertToParent, CurrentTime);
+        XSync(New.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        EXPECT_EQ(Got, "program program program program main")
+            << "keys typed while the window manager ended and the next one started were lost";
+        XDeleteProperty(New.get(), Root, Check);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(New.get(), NewFrame);
+        XDestroyWindow(New.get(), NewOwn);
+        XSync(New.get(), False);
+        Afresh();
+    }
+}
+
+} // namespace
