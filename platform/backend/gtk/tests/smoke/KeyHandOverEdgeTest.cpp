@@ -673,3 +673,55 @@ TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePr
 }
 
 } // namespace
+
+namespace {
+
+// The program shows a dialog over its main window and the window manager hands the focus on to it
+// through no window, a person having turned the mouse wheel over the main window (or tilted it)
+// before the manager came to it:
+// no window manager answers a wheel over a window with a move of the focus, so the hand-over goes
+// on, and the key typed into no window after it is the program's, for the dialog.
+TEST_F(KeyHandOverEdge, AWheelTurnedOverTheProgramEndsNoHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, unsigned> Cases[] = {
+        {"wheel up", 4}, {"wheel down", 5}, {"wheel left", 6}, {"wheel right", 7}};
+    for (const auto& [What, Button] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        XSelectInput(Program, Main, ButtonPressMask | ButtonReleaseMask);
+        const Window Dialog = Plain();
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        // The wheel over the main window (its frame at the top left corner).
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 5, 5);
+        XTestFakeButtonEvent(Manager, Button, True, CurrentTime);
+        XTestFakeButtonEvent(Manager, Button, False, CurrentTime);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace
