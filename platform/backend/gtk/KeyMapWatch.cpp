@@ -2783,7 +2783,10 @@ private:
         if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
             // A person's click: what the window manager does next answers it, whatever it had to
             // hand on (a window it framed and never gave the focus is no longer waited for), also
-            // as it starts.
+            // as it starts. A turn or tilt of the wheel (buttons 4 to 7) is no click: no manager
+            // moves the focus for it.
+            if (P[1] >= 4 && P[1] <= 7)
+                return;
             std::lock_guard<std::mutex> Lock(Mutex);
             HandedOn();
             Starting = 0;

@@ -1154,6 +1154,13 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                     M.HandedOn();
                     M.Starting = false;
                     Trail += "\n  a person clicks";
+                } else if (Pick(12) == 0) {
+                    // A turn or tilt of the wheel is no click.
+                    const unsigned Button = 4 + unsigned(Pick(4));
+                    XTestFakeButtonEvent(Manager, Button, True, CurrentTime);
+                    XTestFakeButtonEvent(Manager, Button, False, CurrentTime);
+                    XSync(Manager, False);
+                    Trail += "\n  a person turns the wheel " + std::to_string(Button);
                 }
                 // Now and then the manager shows a frame, or the program, another program or the
                 // tray moves the focus in between.
