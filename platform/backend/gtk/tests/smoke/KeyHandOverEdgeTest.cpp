@@ -632,7 +632,11 @@ TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePr
         XSync(Old.get(), False);
         ASSERT_EQ(TypedTo({{"main", Program}}), "main");
         // The old manager's end.
-        XSetInputFocus(Old.get(), C.To == 0 ? None : C.To == 1 ? PointerRoot : OldOwn, RevertToNone, CurrentTime);
+        XSetInputFocus(Old.get(),
+                       C.To == 0   ? None
+                       : C.To == 1 ? PointerRoot
+                                   : OldOwn,
+                       RevertToNone, CurrentTime);
         XSync(Old.get(), False);
         XReparentWindow(Old.get(), Main, Root, 0, 0);
         XSync(Old.get(), False);
@@ -642,7 +646,8 @@ TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePr
         xcb_connection_t* X = XGetXCBConnection(Program);
         ASSERT_TRUE(Eventually([&] {
             xcb_generic_error_t* E = nullptr;
-            std::free(xcb_get_window_attributes_reply(X, xcb_get_window_attributes(X, xcb_window_t(OldOwn)), &E));
+            std::free(
+                xcb_get_window_attributes_reply(X, xcb_get_window_attributes(X, xcb_window_t(OldOwn)), &E));
             const bool Ended = E != nullptr;
             std::free(E);
             return Ended;
