@@ -730,3 +730,49 @@ TEST_F(KeyHandOverEdge, AWheelTurnedOverTheProgramEndsNoHandOver)
 }
 
 } // namespace
+
+namespace {
+
+// A person chooses another desktop (the manager takes the focus off the program's main window to
+// none), and the program then hides one of its windows there, which the manager takes out of its
+// frame as it does for any window a program hides: the manager is not ending, and the keys typed
+// on the other desktop stay nobody's.
+TEST_F(KeyHandOverEdge, AWindowTheProgramHidesTakenOutOfItsFrameEndsNoManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, bool> Cases[] = {{"another window", false}, {"the main window", true}};
+    for (const auto& [What, HidesMain] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None, OtherFrame = None;
+        const Window Main = Framed(MainFrame);
+        const Window Other = Framed(OtherFrame);
+        // Both have had the focus: the manager hands nothing on.
+        XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        // The desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        std::string Got = TypedTo({});
+        const Window Hidden = HidesMain ? Main : Other;
+        XUnmapWindow(Program, Hidden);
+        XSync(Program, False);
+        XReparentWindow(Manager, Hidden, Root, 0, 0);
+        XSync(Manager, False);
+        XDestroyWindow(Manager, HidesMain ? MainFrame : OtherFrame);
+        XSync(Manager, False);
+        Got += " " + TypedTo({});
+        EXPECT_EQ(Got, "nobody nobody") << "keys typed on another desktop were taken as the program's";
+        XDestroyWindow(Program, Main);
+        XDestroyWindow(Program, Other);
+        XSync(Program, False);
+        XDestroyWindow(Manager, HidesMain ? OtherFrame : MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace
