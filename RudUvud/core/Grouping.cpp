@@ -489,6 +489,33 @@ Integer TDidAririzEvar::RealColAfterUnGroup(Integer ACol)
     return P >= Want ? P + 1 : P;
 }
 
+Integer TDidAririzEvar::GroupColPlace()
+{
+    if (FNodes.GroupColumn == -1 || FNodes.ColsReshaping > 0)
+        return -1;
+    for (Integer Key : FNodes.GroupColPrevKeys)
+        if (const Integer Prev = FCore.Rows.ColOfKey(Key); Prev >= 0)
+            return Prev + 1;
+    return 0;
+}
+
+void TDidAririzEvar::KeepGroupColPlace(Integer Place)
+{
+    if (Place < 0 || FNodes.GroupColumn == -1)
+        return;
+    // The keys of columns set aside by a smaller column count, nearest first, stay ahead: the
+    // column goes aside after them when they are.
+    std::vector<Integer> Keys;
+    for (Integer Key : FNodes.GroupColPrevKeys) {
+        if (FCore.Rows.ColOfKey(Key) >= 0)
+            break;
+        Keys.push_back(Key);
+    }
+    for (Integer C = std::min(Place, TotalColCount()) - 1; C >= 0; --C)
+        Keys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+    FNodes.GroupColPrevKeys = std::move(Keys);
+}
+
 bool TDidAririzEvar::MoveRowBeforeGrouping(Integer Target)
 {
     if (Target >= RowCount() || Target == Row())

@@ -401,9 +401,11 @@ public:
             const Integer A = 1 + Pick(Total - 1), B = 1 + Pick(Total - 1);
             if (A == B)
                 return "none";
+            const Integer Place = AnchorIndex() + 1;
             G->SwapColumns(A, B);
             ColumnsEdited([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
             std::swap(ColIds[A], ColIds[B]);
+            KeepGroupedPlace(Place);
             for (TModelRow& M : Rows)
                 std::swap(M.Texts[A], M.Texts[B]);
             return "swap columns " + std::to_string(A) + "," + std::to_string(B);
@@ -413,10 +415,12 @@ public:
                 return "none";
             const Integer F = 1 + Pick(G->ColCount() - 1), T = 1 + Pick(G->ColCount() - 1);
             const Integer RF = G->RealColIndex(F), RT = G->RealColIndex(T);
+            const Integer Place = AnchorIndex() + 1;
             G->MoveColumn(F, T);
             ColumnsEdited([RF, RT](Integer I) { return MovedIndex(I, RF, RT); });
             MoveItem(FColHidden, RF, RT);
             MoveItem(ColIds, RF, RT);
+            KeepGroupedPlace(Place);
             for (TModelRow& M : Rows)
                 MoveItem(M.Texts, RF, RT);
             return "move column " + std::to_string(F) + ">" + std::to_string(T);
@@ -1312,6 +1316,14 @@ public:
         return Now;
     }
 
+    // While grouped, columns moved or exchanged move around the grouped column's place: it keeps
+    // as many real columns before it.
+    void KeepGroupedPlace(Integer Place)
+    {
+        if (FGrouped)
+            Anchors.assign(ColIds.rend() - Place, ColIds.rend());
+    }
+
     // The nearest column of those before the grouped column that is still there.
     Integer AnchorIndex() const
     {
@@ -1378,7 +1390,7 @@ public:
     // cell of the grouped column back (a row inserted while grouped its group's value, one
     // inserted after a summary, in no group, an empty cell), the
     // rows Group made go, and the column comes back right after the nearest column of those that
-    // stood before it.
+    // stood before it (taken anew when columns move around its place).
     void LeaveGrouped()
     {
         while (!Subs.empty())
