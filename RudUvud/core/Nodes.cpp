@@ -709,7 +709,29 @@ void TDidAririzEvar::InsertRowsAt(const std::vector<Integer>& Pos, const std::ve
     At.reserve(Pos.size());
     for (size_t K = 0; K < Pos.size(); ++K)
         At.push_back(Pos[K] - static_cast<Integer>(K));
-    const std::vector<TKeptBlock> Blocks = TakeBlocks(At);
+    std::vector<TKeptBlock> Blocks = TakeBlocks(At);
+    // A block reaching over a place whose rows there are hidden meets no display row of the
+    // place: found by real rows, it is kept the same way (left as it is, it would keep its span
+    // from its base and leave its last rows outside with the cells it covered).
+    if (MergeCount() > 0) {
+        std::vector<Integer> Cols(static_cast<size_t>(TotalColCount()));
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            Cols[static_cast<size_t>(C)] = C;
+        for (const TRealBlock& B : BlocksInRealCols(Cols)) {
+            bool Across = false;
+            for (size_t K = 0; K < RealPos.size() && !Across; ++K) {
+                const Integer R = RealPos[K] - static_cast<Integer>(K);
+                Across = B.RealRow < R && B.RealRow + B.SpanY >= R;
+            }
+            if (!Across)
+                continue;
+            TKeptBlock Kept{B.Col, B.SpanX, {}};
+            for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < OldTotal; ++R)
+                Kept.Keys.push_back(FCore.Rows.RowKey(TRealRow(R), OldTotal));
+            Blocks.push_back(std::move(Kept));
+            SplitRealBlock(B.Col, B.RealRow);
+        }
+    }
     // Rows opened between two rows of a node join it.
     std::vector<Integer> Before;
     Before.reserve(RealPos.size());
