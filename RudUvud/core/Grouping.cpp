@@ -537,10 +537,11 @@ void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
 std::vector<std::pair<Integer, Integer>> TDidAririzEvar::SortedRuns(Integer First, Integer End)
 {
     // Without the program's nodes: every data row the sort ordered (a floating footer kept as the
-    // last row stays out).
+    // last row stays out, once: the fixed footers count it when it made itself one).
     std::vector<std::pair<Integer, Integer>> Runs;
     if (!HasNodes()) {
-        if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow) {
+        if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
+            FCore.FixedFooters == 0) {
             const Integer Footer = RowCount() - 1 - FCore.FixedFooters;
             if (Footer >= FixedRows())
                 End = std::min(End, RealRowIndex(Footer));
