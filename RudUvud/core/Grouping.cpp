@@ -1004,9 +1004,10 @@ void TDidAririzEvar::ShowRowsOfShownGroups()
         return;
     const Integer Total = TotalRowCount();
     // A header's group: the rows after it up to the next row Group made; a summary's: the rows
-    // before it up to the one before that.
+    // before it up to the one before that. The title rows and the footer rows are in no group.
+    const Integer End = Total - FCore.FixedFooters;
     auto AnyShown = [&](Integer R, Integer Step) {
-        for (Integer J = R + Step; J >= 0 && J < Total; J += Step) {
+        for (Integer J = R + Step; J >= FNodes.GroupHeaderRows && J < End; J += Step) {
             if (FNodes.GroupRows.count(GroupRowKey(J)))
                 return false;
             if (!IsHiddenRow(J))

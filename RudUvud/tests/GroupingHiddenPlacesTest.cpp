@@ -380,4 +380,42 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
     }
 }
 
+// A group whose rows are all hidden has its header (and summary) hidden with it, and they come
+// back once a row of the group is shown: a footer row below the last group, shown, is no row of
+// it, whether a fixed footer or the floating footer's row, with summaries or without.
+TEST_F(GroupingHiddenPlacesTest, AFooterRowShowsNoHiddenGroup)
+{
+    for (const int Footer : {1, 2})
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "footer " << Footer << " summary " << Summary);
+            // Data rows a, a, b and the footer row; the b row hidden.
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 3, 4, [](Integer C, Integer R) -> std::string {
+                if (R == 4)
+                    return C == 0 ? "foot" : "f" + std::to_string(C);
+                return C == 1 ? (R < 3 ? "a" : "b") : "c" + std::to_string(C) + "r" + std::to_string(R);
+            });
+            G->Grouping()->Summary = Summary;
+            if (Footer == 1)
+                G->SetFixedFooters(1);
+            else {
+                G->FloatingFooter()->SetFooterStyle(fsFixedLastRow);
+                G->FloatingFooter()->SetVisible(true);
+            }
+            G->HideRow(3);
+            G->Group(1);
+            ASSERT_EQ(G->GroupColumn(), 1);
+            const Integer Shown = G->RowCount();
+            // A row of group a hidden and shown again: group b stays hidden, its header too.
+            const Integer A = G->RealRowIndex(2);
+            G->HideRow(A);
+            G->UnHideRow(A);
+            EXPECT_EQ(G->RowCount(), Shown);
+            EXPECT_EQ(G->Cells(0, G->RowCount() - 1), "foot");
+            G->UnGroup();
+            EXPECT_TRUE(G->IsHiddenRow(3));
+            EXPECT_EQ(G->GetCellsEx(0, 4) + G->GetCellsEx(1, 4), "footf1");
+            G->Free();
+        }
+}
+
 } // namespace
