@@ -139,7 +139,8 @@ public:
         switch (Kind) {
         case 0: { // insert rows
             const Integer D = 1 + Pick(Data + 1), N = 1 + Pick(3);
-            const Integer At = D < Shown ? RealOf(D) : static_cast<Integer>(Rows.size());
+            // Rows opened at the end go before a footer row.
+            const Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
             G->InsertRows(D, N);
             for (Integer K = 0; K < N; ++K) {
                 TModelRow M;
@@ -1457,9 +1458,11 @@ public:
                 }
                 continue;
             }
-            if (In)
+            if (In && M.Id != FooterId)
                 In->Ids.push_back(M.Id);
-            const std::string V = M.HasKept && !(Changed && M.Kept == Was) ? M.Kept : Value;
+            // A footer row is in no group: it gets its own cell back.
+            const std::string V =
+                M.HasKept && (M.Id == FooterId || !(Changed && M.Kept == Was)) ? M.Kept : Value;
             M.Texts.insert(M.Texts.begin() + Pos, V);
             if (M.Hidden && M.Level == -1)
                 M.Hidden = false;
