@@ -171,8 +171,8 @@ public:
             return "remove " + std::to_string(D) + "+" + std::to_string(N);
         }
         case 2:
-        case 3: { // hide by hand
-            const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
+        case 3: { // hide by hand (a footer row of a grouped session stays shown)
+            const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - (FooterId >= 0 ? 2 : 1));
             G->HideRow(R);
             if (!Rows[R].Hidden) {
                 Rows[R].Hidden = true;
