@@ -22,8 +22,11 @@ struct TGridNodeState {
     Integer GroupHeaderRows = 0;
     // Where the grouped column stood: the keys of the real columns before it, the nearest first,
     // so that UnGroup puts it back right after the nearest of them still there, hidden columns
-    // around it included, whatever columns were moved, inserted or removed while grouped.
+    // around it included, whatever columns were inserted or removed while grouped. Columns moved
+    // or exchanged while grouped move around its place: the keys are taken anew after each move.
     std::vector<Integer> GroupColPrevKeys;
+    // Columns inserted or removed: their inner moves are no moves of the user's.
+    Integer ColsReshaping = 0;
     // What grouping keeps, by row key, so that UnGroup gives every row its own value back
     // whatever changed while grouped: each row's text of the grouped column (hidden rows', and
     // the title and footer rows' above and below the data too), the rows Group made (headers and

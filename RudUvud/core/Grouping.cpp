@@ -513,6 +513,33 @@ Integer TDidAririzEvar::RealColAfterUnGroup(Integer ACol)
     return P >= Want ? P + 1 : P;
 }
 
+Integer TDidAririzEvar::GroupColPlace()
+{
+    if (FNodes.GroupColumn == -1 || FNodes.ColsReshaping > 0)
+        return -1;
+    for (Integer Key : FNodes.GroupColPrevKeys)
+        if (const Integer Prev = FCore.Rows.ColOfKey(Key); Prev >= 0)
+            return Prev + 1;
+    return 0;
+}
+
+void TDidAririzEvar::KeepGroupColPlace(Integer Place)
+{
+    if (Place < 0 || FNodes.GroupColumn == -1)
+        return;
+    // The keys of columns set aside by a smaller column count, nearest first, stay ahead: the
+    // column goes aside after them when they are.
+    std::vector<Integer> Keys;
+    for (Integer Key : FNodes.GroupColPrevKeys) {
+        if (FCore.Rows.ColOfKey(Key) >= 0)
+            break;
+        Keys.push_back(Key);
+    }
+    for (Integer C = std::min(Place, TotalColCount()) - 1; C >= 0; --C)
+        Keys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+    FNodes.GroupColPrevKeys = std::move(Keys);
+}
+
 bool TDidAririzEvar::MoveRowBeforeGrouping(Integer Target)
 {
     if (Target >= RowCount() || Target == Row())
@@ -534,10 +561,11 @@ void TDidAririzEvar::SetRowAfterGrouping(Integer Target)
 std::vector<std::pair<Integer, Integer>> TDidAririzEvar::SortedRuns(Integer First, Integer End)
 {
     // Without the program's nodes: every data row the sort ordered (a floating footer kept as the
-    // last row stays out).
+    // last row stays out, once: the fixed footers count it when it made itself one).
     std::vector<std::pair<Integer, Integer>> Runs;
     if (!HasNodes()) {
-        if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow) {
+        if (FloatingFooter()->Visible() && FloatingFooter()->FooterStyle() == fsFixedLastRow &&
+            FCore.FixedFooters == 0) {
             const Integer Footer = RowCount() - 1 - FCore.FixedFooters;
             if (Footer >= FixedRows())
                 End = std::min(End, RealRowIndex(Footer));
@@ -1005,9 +1033,10 @@ void TDidAririzEvar::ShowRowsOfShownGroups()
         return;
     const Integer Total = TotalRowCount();
     // A header's group: the rows after it up to the next row Group made; a summary's: the rows
-    // before it up to the one before that.
+    // before it up to the one before that. The title rows and the footer rows are in no group.
+    const Integer End = Total - FCore.FixedFooters;
     auto AnyShown = [&](Integer R, Integer Step) {
-        for (Integer J = R + Step; J >= 0 && J < Total; J += Step) {
+        for (Integer J = R + Step; J >= FNodes.GroupHeaderRows && J < End; J += Step) {
             if (FNodes.GroupRows.count(GroupRowKey(J)))
                 return false;
             if (!IsHiddenRow(J))

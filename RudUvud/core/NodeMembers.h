@@ -187,6 +187,11 @@ void UserEmptiedCell(Integer RC, Integer ARealRow);
 bool GroupRowTakesText(Integer RC, Integer ARealRow);
 // The real column display column ACol of a grouped grid will be once the grid is ungrouped.
 Integer RealColAfterUnGroup(Integer ACol);
+// The grouped column's place among the real columns (how many stand before it; -1 when the grid
+// is not grouped), taken before columns move or are exchanged, and kept after: the others move
+// around it, so UnGroup puts it where the same moves would leave it on a grid never grouped.
+Integer GroupColPlace();
+void KeepGroupColPlace(Integer Place);
 
 private:
 // The own text of real column RC in real row ARealRow, hidden or shown (never a merged block's

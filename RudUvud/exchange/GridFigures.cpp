@@ -418,6 +418,7 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         SortSettings()->Column = ACol1;
     // The hidden rows' cells go along (they would come back under the other column), and undo
     // and the selected cells find each column's cells where they went.
+    const Integer Place = GroupColPlace();
     FCore.Rows.RealColumnsExchanged(TRealCol(ACol1), TRealCol(ACol2));
     for (const TRealBlock& B : Blocks)
         MergeRealRows(B.Col, B.RealRow, B.SpanX + 1, B.RealRow + B.SpanY);
@@ -439,6 +440,7 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
             Swapped(B.LastColKey);
         }
     }
+    KeepGroupColPlace(Place);
     Invalidate();
 }
 

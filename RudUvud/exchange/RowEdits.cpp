@@ -6,8 +6,10 @@
 #include "RudUvud/core/RudUvud.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
 #include "RudUvud/core/UndoRedo.h"
+#include "RudUvud/core/UpdateGuards.h"
 #include "RudUvud/edit/GridEditState.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 
@@ -66,7 +68,9 @@ void TDidAririzEvar::RealColumnMoved(Integer RF, Integer RT)
 
 void TDidAririzEvar::ColumnMoved(Integer FromIndex, Integer ToIndex)
 {
+    const Integer Place = GroupColPlace();
     RealColumnMoved(RealColIndex(FromIndex), RealColIndex(ToIndex));
+    KeepGroupColPlace(Place);
     MoveItem(FCore.FColumnOrder, FromIndex, ToIndex);
     if (FCore.EnhRowColMove) {
         ColAxis().Move(FromIndex, ToIndex);
@@ -410,6 +414,7 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
     // real places (hidden columns of a block beside them included), and merged again over the
     // real columns from their first to their last: new columns between them join them.
     const std::vector<TKeptColBlock> Blocks = TakeColBlocks({ACol - 1, ACol});
+    TCounterHold Reshaping(FNodes.ColsReshaping);
     SetColCountRaw(Old + ACount);
     // Each new column starts at the end and moves into place, carrying nothing along. The cells
     // are kept by real column: the new display column's real column is the one cleared. Its real
@@ -444,6 +449,7 @@ void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)
     for (Integer C = ACol; C < ColCount(); ++C)
         Passed.push_back(C);
     const std::vector<TKeptColBlock> Blocks = TakeColBlocks(Passed);
+    TCounterHold Reshaping(FNodes.ColsReshaping);
     for (Integer I = 0; I < ACount; ++I) {
         const Integer Last = ColCount() - 1;
         ClearRealColumn(RealColIndex(ACol));

@@ -987,12 +987,13 @@ void ApplyOrder(size_t N, const auto& Perm, Integer First, Integer& Followed, Sw
 } // namespace
 
 // The rows a sort orders: below the fixed rows, above the fixed footers and a visible floating
-// footer row.
+// footer row (the last row, a fixed footer itself once the footer has made it one).
 static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
 {
     First = G->FixedRows();
     Last = G->RowCount() - 1 - G->FixedFooters();
-    if (G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow)
+    if (G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow &&
+        G->FixedFooters() == 0)
         --Last;
 }
 

@@ -3,10 +3,13 @@
 // sort puts that value. Grids are drawn at random over the options that change where the rows go:
 // texts or numbers, blanks, the direction, the program's own comparison, blanks placed apart, rows
 // hidden by hand or by a filter, the program's nodes (expanded or contracted; the rows of each are
-// sorted among themselves), a merged block beside the grouped column, and summaries.
+// sorted among themselves), a merged block beside the grouped column over shown rows or over rows
+// hidden under it, summaries, and a footer row (a fixed footer, or the floating footer's last row).
+// The footer row stays the last row, out of every group, and keeps its cells.
 // After Group, in each run of rows the sort ordered (but one a block of more than one row
 // reaches, which keeps its rows), no value makes two groups and the groups follow the sort's
-// order; after UnGroup every row holds its own cells again.
+// order; after UnGroup every row holds its own cells again, and every block covers the cells of
+// the same rows as on a twin grid sorted the same way and never grouped.
 //
 // GROUPING_PLACES_SEEDS=<n> runs more grids than the CI's.
 
@@ -36,8 +39,11 @@ struct TPlan {
         bool Contracted;
     };
     std::vector<TNode> Nodes;
-    Integer Merge = 0; // 0 none, 1 a block beside the grouped column
-    Integer MergeRow = 0;
+    // 0 none, 1 a block of two shown rows beside the grouped column, 2 a block of MergeSpan rows
+    // there with rows of it hidden (its first one too)
+    Integer Merge = 0;
+    Integer MergeRow = 0, MergeSpan = 2;
+    Integer Footer = 0; // 0 none, 1 a fixed footer row, 2 the floating footer's last row
 
     std::string Name() const
     {
@@ -53,7 +59,10 @@ struct TPlan {
         for (const TNode& N : Nodes)
             S += " node " + std::to_string(N.Row) + "+" + std::to_string(N.Span) + (N.Contracted ? "c" : "");
         if (Merge)
-            S += " block beside at " + std::to_string(MergeRow);
+            S += " block beside at " + std::to_string(MergeRow) + "+" + std::to_string(MergeSpan) +
+                 (Merge == 2 ? " over hidden rows" : "");
+        if (Footer)
+            S += Footer == 1 ? " fixed footer" : " floating footer row";
         return S;
     }
 
@@ -70,6 +79,7 @@ struct TPlan {
         P.BlanksFirst = Pick(2);
         P.Summary = Pick(2);
         P.Filter = Pick(3) == 0;
+        P.Footer = Pick(3);
         static const char* Texts[] = {"b", "aa", "c", "ab", "d", "ba", "e"};
         static const char* Numbers[] = {"9", "10", "2", "31", "4", "100", "7"};
         const Integer Kinds = 3 + Pick(5);
@@ -89,16 +99,26 @@ struct TPlan {
                 R += Span - 1;
             }
         if (Pick(3) == 0) {
-            P.Merge = 1;
-            P.MergeRow = 1 + Pick(P.Rows - 1);
+            P.Merge = 1 + Pick(2);
+            P.MergeSpan = P.Merge == 1 ? 2 : 2 + Pick(3);
+            P.MergeRow = 1 + Pick(P.Rows - P.MergeSpan + 1);
         }
         // A node's own row stays shown: its rows are the ones looked at. So do the rows of a
-        // block.
+        // block of shown rows; a block over hidden rows keeps one row shown at least.
         for (const TNode& N : P.Nodes)
             P.Hidden.erase(N.Row);
-        if (P.Merge) {
+        if (P.Merge == 1) {
             P.Hidden.erase(P.MergeRow);
             P.Hidden.erase(P.MergeRow + 1);
+        } else if (P.Merge == 2) {
+            bool AnyShown = false;
+            for (Integer R = P.MergeRow; R < P.MergeRow + P.MergeSpan; ++R)
+                AnyShown = AnyShown || !P.Hidden.count(R);
+            if (!AnyShown)
+                P.Hidden.erase(P.MergeRow + P.MergeSpan - 1);
+            else if (AnyShown &&
+                     P.Hidden.lower_bound(P.MergeRow) == P.Hidden.lower_bound(P.MergeRow + P.MergeSpan))
+                P.Hidden.insert(P.MergeRow + Pick(P.MergeSpan - 1));
         }
         return P;
     }
@@ -140,6 +160,21 @@ std::set<std::string> HiddenIds(TDidAririzEvar* G)
     return H;
 }
 
+// Every cell of a block (real column and row id) with its base cell, every row shown.
+std::map<std::pair<Integer, std::string>, std::pair<Integer, std::string>> Cover(TDidAririzEvar* G)
+{
+    G->ExpandAll();
+    G->UnHideRowsAll();
+    std::map<std::pair<Integer, std::string>, std::pair<Integer, std::string>> M;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        for (Integer C = 1; C < G->ColCount(); ++C)
+            if (G->IsMergedCell(C, R)) {
+                const TPoint B = G->BaseCell(C, R);
+                M[{C, G->GetCellsEx(0, R)}] = {B.X, G->GetCellsEx(0, B.Y)};
+            }
+    return M;
+}
+
 // Each row's own texts by its id, every row shown and every block split (a block shows its base
 // cell's text over the others).
 std::map<std::string, std::string> OwnTexts(TDidAririzEvar* G)
@@ -169,30 +204,69 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
     for (unsigned Seed = 1; Seed <= Seeds; ++Seed) {
         const TPlan P = TPlan::Draw(Seed);
         SCOPED_TRACE(::testing::Message() << "seed " << Seed << ": " << P.Name());
-        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, P.Rows, [&](Integer C, Integer R) -> std::string {
-            if (C == 0)
-                return "r" + std::to_string(R);
-            if (C == 1)
-                return P.Values[static_cast<size_t>(R - 1)];
-            if (C == 3 && P.Filter && P.Hidden.count(R))
-                return "out";
-            return "c" + std::to_string(C) + "r" + std::to_string(R);
-        });
-        TSortSettings* S = G->SortSettings();
-        S->AutoSortForGrouping = true;
-        S->AutoFormat = true;
-        S->Direction = P.Descending ? sdDescending : sdAscending;
-        S->IgnoreBlanks = P.IgnoreBlanks;
-        S->BlankPos = P.BlanksFirst ? blFirst : blLast;
-        if (P.Custom) {
-            G->OnGetFormat = [](TObject*, Integer, TSortStyle& Style, AnsiString&, AnsiString&) {
-                Style = ssCustom;
-            };
-            G->OnCustomCompare = [](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
-                R = A.size() != B.size() ? (A.size() < B.size() ? -1 : 1) : A.compare(B);
-            };
-        }
-        G->Grouping()->Summary = P.Summary;
+        // The grid of the plan, hidden rows hidden; the twin is made the same way and never grouped.
+        auto Make = [&]() {
+            // The footer row after the data rows.
+            TDidAririzEvar* G = gridtest::TitledGrid(
+                Form, 4, P.Rows + (P.Footer ? 1 : 0), [&](Integer C, Integer R) -> std::string {
+                    if (R > P.Rows)
+                        return C == 0 ? "foot" : "f" + std::to_string(C);
+                    if (C == 0)
+                        return "r" + std::to_string(R);
+                    if (C == 1)
+                        return P.Values[static_cast<size_t>(R - 1)];
+                    if (C == 3 && P.Filter && P.Hidden.count(R))
+                        return "out";
+                    return "c" + std::to_string(C) + "r" + std::to_string(R);
+                });
+            TSortSettings* S = G->SortSettings();
+            S->AutoSortForGrouping = true;
+            S->AutoFormat = true;
+            S->Direction = P.Descending ? sdDescending : sdAscending;
+            S->IgnoreBlanks = P.IgnoreBlanks;
+            S->BlankPos = P.BlanksFirst ? blFirst : blLast;
+            if (P.Custom) {
+                G->OnGetFormat = [](TObject*, Integer, TSortStyle& Style, AnsiString&, AnsiString&) {
+                    Style = ssCustom;
+                };
+                G->OnCustomCompare = [](TObject*, const AnsiString& A, const AnsiString& B, Integer& R) {
+                    R = A.size() != B.size() ? (A.size() < B.size() ? -1 : 1) : A.compare(B);
+                };
+            }
+            G->Grouping()->Summary = P.Summary;
+            if (P.Footer == 1)
+                G->SetFixedFooters(1);
+            else if (P.Footer == 2) {
+                G->FloatingFooter()->SetFooterStyle(fsFixedLastRow);
+                G->FloatingFooter()->SetVisible(true);
+            }
+            for (const TPlan::TNode& N : P.Nodes) {
+                G->AddNode(N.Row, N.Span);
+                if (N.Contracted)
+                    G->ContractNode(N.Row);
+            }
+            // The block covers its rows only (no row hidden under a contracted node between).
+            bool Shown = P.Merge != 0;
+            for (Integer R = P.MergeRow; Shown && R < P.MergeRow + P.MergeSpan; ++R)
+                Shown = !G->IsHiddenRow(R);
+            // Two columns wide (over the rows to hide, not where column 3 holds the filter's marks).
+            if (Shown)
+                G->MergeCells(2, G->DisplRowIndex(P.MergeRow), P.Merge == 1 || !P.Filter ? 2 : 1,
+                              P.MergeSpan);
+            if (P.Filter) {
+                // The hidden rows are marked in column 3, filtered out there.
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 3;
+                F->Condition = "!out";
+                G->ApplyFilter();
+            } else {
+                for (auto R = P.Hidden.rbegin(); R != P.Hidden.rend(); ++R)
+                    if (!G->IsHiddenRow(*R))
+                        G->HideRow(*R);
+            }
+            return G;
+        };
+        TDidAririzEvar* G = Make();
         // The run of rows the sort orders with each row (-1: none), by id.
         std::map<std::string, Integer> Run;
         if (P.Nodes.empty())
@@ -200,40 +274,23 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
                 Run["r" + std::to_string(R)] = 0;
         for (size_t K = 0; K < P.Nodes.size(); ++K) {
             const TPlan::TNode& N = P.Nodes[K];
-            G->AddNode(N.Row, N.Span);
-            if (N.Contracted)
-                G->ContractNode(N.Row);
-            else if (N.Span > 2)
+            if (!N.Contracted && N.Span > 2)
                 for (Integer R = N.Row + 1; R < N.Row + N.Span; ++R)
                     Run["r" + std::to_string(R)] = static_cast<Integer>(K);
         }
-        // A block of two rows keeps its rows: the hidden rows of a run it reaches stay apart.
+        // A block of more than one row keeps its rows: the hidden rows of a run it reaches stay apart.
         if (P.Merge) {
             std::set<Integer> Held;
-            for (Integer R : {P.MergeRow, P.MergeRow + 1})
+            for (Integer R = P.MergeRow; R < P.MergeRow + P.MergeSpan; ++R)
                 if (const auto It = Run.find("r" + std::to_string(R)); It != Run.end())
                     Held.insert(It->second);
             for (auto It = Run.begin(); It != Run.end();)
                 It = Held.count(It->second) ? Run.erase(It) : std::next(It);
         }
-        // The block covers its two rows only (no row hidden under a contracted node between).
-        if (P.Merge && !G->IsHiddenRow(P.MergeRow) && !G->IsHiddenRow(P.MergeRow + 1))
-            G->MergeCells(2, G->DisplRowIndex(P.MergeRow), 2, 2);
         // The value each row holds for the grouping, by id.
         std::map<std::string, std::string> Value;
         for (Integer R = 1; R <= P.Rows; ++R)
             Value["r" + std::to_string(R)] = P.Values[static_cast<size_t>(R - 1)];
-        if (P.Filter) {
-            // The hidden rows are marked in column 3, filtered out there.
-            TFilterData* F = G->Filter()->Add();
-            F->Column = 3;
-            F->Condition = "!out";
-            G->ApplyFilter();
-        } else {
-            for (auto R = P.Hidden.rbegin(); R != P.Hidden.rend(); ++R)
-                if (!G->IsHiddenRow(*R))
-                    G->HideRow(*R);
-        }
         // The rows hidden by hand or by the filter stay hidden (those under a contracted node
         // may be shown again with it).
         std::set<std::string> Hidden = HiddenIds(G);
@@ -245,8 +302,25 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
             Own["r" + std::to_string(R)] =
                 P.Values[static_cast<size_t>(R - 1)] + "|c2r" + std::to_string(R) + "|" +
                 (P.Filter && P.Hidden.count(R) ? "out" : "c3r" + std::to_string(R)) + "|";
+        if (P.Footer)
+            Own["foot"] = "f1|f2|f3|";
+        std::map<std::pair<Integer, std::string>, std::pair<Integer, std::string>> TwinCover;
+        {
+            // Sorted as Group sorts, never grouped.
+            TDidAririzEvar* T = Make();
+            T->SortSettings()->Column = 1;
+            T->QSort();
+            TwinCover = Cover(T);
+            T->Free();
+        }
 
         G->Group(1);
+        if (G->RowCount() - G->FixedFooters() <= G->FixedRows()) {
+            // No data row shown: nothing to group.
+            ASSERT_EQ(G->GroupColumn(), -1);
+            G->Free();
+            continue;
+        }
         ASSERT_EQ(G->GroupColumn(), 1);
         // The groups in real order: a row Group made whose next row is a data row is a header,
         // the data rows after it up to the next row Group made are its group.
@@ -256,7 +330,15 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
             std::set<Integer> Runs;
         };
         std::vector<TGroup> Groups;
-        const Integer Total = G->TotalRowCount();
+        // The footer row stays the last one, out of every group, with its cells.
+        const Integer Total = G->TotalRowCount() - (P.Footer ? 1 : 0);
+        if (P.Footer) {
+            ASSERT_EQ(G->FixedFooters(), 1);
+            const Integer F = G->RowCount() - 1;
+            ASSERT_EQ(G->GetCellsEx(0, Total), "foot");
+            ASSERT_FALSE(G->IsNode(F) || G->IsSummary(F)) << "the footer row is a row grouping made";
+            ASSERT_EQ(G->Cells(1, F) + "|" + G->Cells(2, F), "f2|f3");
+        }
         for (Integer R = 1; R < Total; ++R) {
             const std::string Id = G->GetCellsEx(0, R);
             if (Id.empty()) {
@@ -285,12 +367,55 @@ TEST_F(GroupingHiddenPlacesTest, HiddenRowsJoinTheGroupOfTheirValueWhereTheSortP
 
         G->UnGroup();
         ASSERT_EQ(G->GroupColumn(), -1);
+        if (P.Footer) {
+            ASSERT_EQ(G->FixedFooters(), 1);
+            ASSERT_EQ(G->GetCellsEx(0, G->TotalRowCount() - 1), "foot");
+        }
         const std::set<std::string> HiddenNow = HiddenIds(G);
         for (const std::string& Id : Hidden)
             ASSERT_TRUE(HiddenNow.count(Id)) << Id << " is shown again";
+        ASSERT_EQ(Cover(G), TwinCover);
         ASSERT_EQ(OwnTexts(G), Own);
         G->Free();
     }
+}
+
+// A group whose rows are all hidden has its header (and summary) hidden with it, and they come
+// back once a row of the group is shown: a footer row below the last group, shown, is no row of
+// it, whether a fixed footer or the floating footer's row, with summaries or without.
+TEST_F(GroupingHiddenPlacesTest, AFooterRowShowsNoHiddenGroup)
+{
+    for (const int Footer : {1, 2})
+        for (const bool Summary : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "footer " << Footer << " summary " << Summary);
+            // Data rows a, a, b and the footer row; the b row hidden.
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 3, 4, [](Integer C, Integer R) -> std::string {
+                if (R == 4)
+                    return C == 0 ? "foot" : "f" + std::to_string(C);
+                return C == 1 ? (R < 3 ? "a" : "b") : "c" + std::to_string(C) + "r" + std::to_string(R);
+            });
+            G->Grouping()->Summary = Summary;
+            if (Footer == 1)
+                G->SetFixedFooters(1);
+            else {
+                G->FloatingFooter()->SetFooterStyle(fsFixedLastRow);
+                G->FloatingFooter()->SetVisible(true);
+            }
+            G->HideRow(3);
+            G->Group(1);
+            ASSERT_EQ(G->GroupColumn(), 1);
+            const Integer Shown = G->RowCount();
+            // A row of group a hidden and shown again: group b stays hidden, its header too.
+            const Integer A = G->RealRowIndex(2);
+            G->HideRow(A);
+            G->UnHideRow(A);
+            EXPECT_EQ(G->RowCount(), Shown);
+            EXPECT_EQ(G->Cells(0, G->RowCount() - 1), "foot");
+            G->UnGroup();
+            EXPECT_TRUE(G->IsHiddenRow(3));
+            EXPECT_EQ(G->GetCellsEx(0, 4) + G->GetCellsEx(1, 4), "footf1");
+            G->Free();
+        }
 }
 
 } // namespace

@@ -139,7 +139,8 @@ public:
         switch (Kind) {
         case 0: { // insert rows
             const Integer D = 1 + Pick(Data + 1), N = 1 + Pick(3);
-            const Integer At = D < Shown ? RealOf(D) : static_cast<Integer>(Rows.size());
+            // Rows opened at the end go before a footer row.
+            const Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
             G->InsertRows(D, N);
             for (Integer K = 0; K < N; ++K) {
                 TModelRow M;
@@ -170,8 +171,8 @@ public:
             return "remove " + std::to_string(D) + "+" + std::to_string(N);
         }
         case 2:
-        case 3: { // hide by hand
-            const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
+        case 3: { // hide by hand (a footer row of a grouped session stays shown)
+            const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - (FooterId >= 0 ? 2 : 1));
             G->HideRow(R);
             if (!Rows[R].Hidden) {
                 Rows[R].Hidden = true;
@@ -222,8 +223,10 @@ public:
             F->Column = 0;
             F->Condition = Cond;
             G->ApplyFilter();
+            // A fixed footer row is no row a filter looks at.
             for (size_t R = 1; R < Rows.size(); ++R)
-                if (!Rows[R].Hidden && Rows[R].Texts[0].find(Cond.substr(1, 1)) == std::string::npos) {
+                if (!Rows[R].Hidden && Rows[R].Id != FooterId &&
+                    Rows[R].Texts[0].find(Cond.substr(1, 1)) == std::string::npos) {
                     Rows[R].Hidden = true;
                     Rows[R].Level = Levels;
                 }
@@ -401,6 +404,7 @@ public:
             const Integer A = 1 + Pick(Total - 1), B = 1 + Pick(Total - 1);
             if (A == B)
                 return "none";
+            const Integer Place = AnchorIndex() + 1;
             G->SwapColumns(A, B);
             ColumnsEdited([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
             // The grouped column keeps its place, as on a grid never grouped: the columns that
@@ -408,6 +412,7 @@ public:
             for (Integer& Id : Anchors)
                 Id = Id == ColIds[A] ? ColIds[B] : Id == ColIds[B] ? ColIds[A] : Id;
             std::swap(ColIds[A], ColIds[B]);
+            KeepGroupedPlace(Place);
             for (TModelRow& M : Rows)
                 std::swap(M.Texts[A], M.Texts[B]);
             return "swap columns " + std::to_string(A) + "," + std::to_string(B);
@@ -417,10 +422,12 @@ public:
                 return "none";
             const Integer F = 1 + Pick(G->ColCount() - 1), T = 1 + Pick(G->ColCount() - 1);
             const Integer RF = G->RealColIndex(F), RT = G->RealColIndex(T);
+            const Integer Place = AnchorIndex() + 1;
             G->MoveColumn(F, T);
             ColumnsEdited([RF, RT](Integer I) { return MovedIndex(I, RF, RT); });
             MoveItem(FColHidden, RF, RT);
             MoveItem(ColIds, RF, RT);
+            KeepGroupedPlace(Place);
             for (TModelRow& M : Rows)
                 MoveItem(M.Texts, RF, RT);
             return "move column " + std::to_string(F) + ">" + std::to_string(T);
@@ -945,6 +952,14 @@ public:
         Look->MergeHeader = Pick(2);
         Look->MergeSummary = Look->Summary && Pick(2);
         std::string Name = "session: group " + std::to_string(C);
+        // Now and then the last row is a fixed footer while grouped: never a header, a summary or
+        // a row of a group, it stays the last row with its own texts.
+        FooterId = -1;
+        if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3) {
+            FooterId = Rows.back().Id;
+            G->SetFixedFooters(1);
+            Name += " footer " + Rows.back().Texts[0];
+        }
         // Now and then Group sorts the rows by the column first, hidden ones too.
         const bool Sorted = Pick(3) == 0;
         G->SortSettings()->AutoSortForGrouping = Sorted;
@@ -962,6 +977,10 @@ public:
             if (Cancelled) {
                 if (G->GroupColumn() != -1)
                     return Fail(Name + " cancelled: still grouped");
+                if (const std::string F = FooterStays(); !F.empty())
+                    return Fail(Name + " cancelled: " + F);
+                G->SetFixedFooters(0);
+                FooterId = -1;
                 const std::string F = Check();
                 return F.empty() ? Name + " cancelled" : Fail(Name + " cancelled: " + F);
             }
@@ -987,6 +1006,8 @@ public:
             if (!FFault.empty())
                 return Name; // the session's steps up to the failing one
             if (const std::string F = CheckGrouped(); !F.empty())
+                return Fail(Name + ": " + F);
+            if (const std::string F = FooterStays(); !F.empty())
                 return Fail(Name + ": " + F);
         }
         // A merged block beside the place the column comes back to, kept over the UnGroup.
@@ -1060,6 +1081,11 @@ public:
         if (G->GroupColumn() != -1)
             return Fail(Name + ": still grouped");
         LeaveGrouped();
+        if (const std::string F = FooterStays(); !F.empty())
+            return Fail(Name + ": " + F);
+        if (FooterId >= 0)
+            G->SetFixedFooters(0);
+        FooterId = -1;
         if (BlockRow >= 0) {
             // Split again: every cell under it holds its own text (the check after the step).
             for (Integer R = 0; R < static_cast<Integer>(Rows.size()); ++R)
@@ -1074,6 +1100,22 @@ public:
                 G->RemoveNode(R);
         UserNodes.clear();
         return Name;
+    }
+
+    // The footer row of a grouped session (when there is one) is the last row still, a fixed
+    // footer, shown, and no row grouping made.
+    std::string FooterStays() const
+    {
+        if (FooterId < 0)
+            return "";
+        if (G->FixedFooters() != 1)
+            return "the footer row is no fixed footer";
+        if (Rows.back().Id != FooterId || Rows.back().Made)
+            return "the footer row is not the last row";
+        if (G->IsHiddenRow(G->TotalRowCount() - 1) || G->IsNode(G->RowCount() - 1) ||
+            G->IsSummary(G->RowCount() - 1))
+            return "the footer row is hidden or made a row of grouping";
+        return "";
     }
 
     // The columns, and each real row's texts and selected cells in the model and in the grid
@@ -1233,8 +1275,10 @@ public:
                 M.GroupHid = false;
                 continue;
             }
+            // A footer row is in no group.
             const size_t Step = M.Summary ? static_cast<size_t>(-1) : 1;
-            for (size_t N = R + Step; N < Rows.size() && Rows[N].Made != 1; N += Step)
+            for (size_t N = R + Step; N < Rows.size() && Rows[N].Made != 1 && Rows[N].Id != FooterId;
+                 N += Step)
                 if (!Rows[N].Hidden) {
                     M.Hidden = false;
                     M.GroupHid = false;
@@ -1316,6 +1360,14 @@ public:
         return Now;
     }
 
+    // While grouped, columns moved or exchanged move around the grouped column's place: it keeps
+    // as many real columns before it.
+    void KeepGroupedPlace(Integer Place)
+    {
+        if (FGrouped)
+            Anchors.assign(ColIds.rend() - Place, ColIds.rend());
+    }
+
     // The nearest column of those before the grouped column that is still there.
     Integer AnchorIndex() const
     {
@@ -1382,7 +1434,7 @@ public:
     // cell of the grouped column back (a row inserted while grouped its group's value, one
     // inserted after a summary, in no group, an empty cell), the
     // rows Group made go, and the column comes back right after the nearest column of those that
-    // stood before it.
+    // stood before it (taken anew when columns move around its place).
     void LeaveGrouped()
     {
         while (!Subs.empty())
@@ -1410,9 +1462,11 @@ public:
                 }
                 continue;
             }
-            if (In)
+            if (In && M.Id != FooterId)
                 In->Ids.push_back(M.Id);
-            const std::string V = M.HasKept && !(Changed && M.Kept == Was) ? M.Kept : Value;
+            // A footer row is in no group: it gets its own cell back.
+            const std::string V =
+                M.HasKept && (M.Id == FooterId || !(Changed && M.Kept == Was)) ? M.Kept : Value;
             M.Texts.insert(M.Texts.begin() + Pos, V);
             if (M.Hidden && M.Level == -1)
                 M.Hidden = false;
@@ -1448,7 +1502,7 @@ public:
         }
         case 2: { // hide any row by hand, or a list of them
             if (Pick(2)) {
-                const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - 1);
+                const Integer R = 1 + Pick(static_cast<Integer>(Rows.size()) - (FooterId >= 0 ? 2 : 1));
                 G->HideRow(R);
                 if (!Rows[R].Hidden) {
                     Rows[R].Hidden = true;
@@ -1705,7 +1759,7 @@ public:
         // above it that is no data row is one this call made, never a title row, nor a group's
         // header or an older sub-group's row, shown or hidden.
         for (Integer R = 1; R < static_cast<Integer>(Rows.size()); ++R) {
-            if (Rows[R].Made || Rows[R].Hidden)
+            if (Rows[R].Made || Rows[R].Hidden || Rows[R].Id == FooterId)
                 continue;
             Integer Up = R - 1;
             while (Up > 0 && !Rows[Up].Made)
@@ -1731,8 +1785,9 @@ public:
             return "redrawing left off";
         if (G->TotalRowCount() != static_cast<Integer>(Rows.size()))
             return "total rows " + std::to_string(G->TotalRowCount()) + " != " + std::to_string(Rows.size());
-        if (G->RowCount() != ShownCount())
-            return "row count " + std::to_string(G->RowCount()) + " != " + std::to_string(ShownCount());
+        if (G->RowCount() != (ShownCount() + (FooterId >= 0 ? 1 : 0)))
+            return "row count " + std::to_string(G->RowCount()) +
+                   " != " + std::to_string((ShownCount() + (FooterId >= 0 ? 1 : 0)));
         Integer Visible = 0;
         for (bool H : FColHidden)
             Visible += !H;
@@ -1796,11 +1851,12 @@ private:
         return What;
     }
     Integer Pick(Integer N) { return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N)); }
+    // The rows shown, a footer row of a grouped session left out: no step picks it.
     Integer ShownCount() const
     {
         Integer N = 0;
         for (const TModelRow& M : Rows)
-            N += !M.Hidden;
+            N += !M.Hidden && M.Id != FooterId;
         return N;
     }
     // The real row of display row D.
@@ -2089,6 +2145,7 @@ private:
     };
     std::map<Integer, TStandIn> StandIns;
     std::vector<Integer> UserNodes;
+    Integer FooterId = -1; // the footer row of a grouped session, by id
     Integer NextId = 0, NextEdit = 0, Levels = 0;
     std::vector<TUndoStep> Steps;
     Integer Level = 0;
