@@ -1,0 +1,89 @@
+// Rows a smaller count sets aside while a grid is grouped, and undo of cells they hold: once the
+// count is back and the grouping ends, every cell is the user's own.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include "RudUvud/core/UndoRedo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class GroupedSetAsideTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    // A title row "h0".."h4", eight rows: column 2 holds A, A, B, B, B, C, C, C, every other
+    // cell "<col>.<row>".
+    TDidAririzEvar* MakeGrid()
+    {
+        return gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
+            if (C == 2)
+                return std::string(R <= 2 ? "A" : R <= 5 ? "B" : "C");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+    }
+    // Every real cell, hidden rows and columns included, one line per real row.
+    static std::string AllCells(TDidAririzEvar* G)
+    {
+        std::string S;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                S += G->GetCellsEx(C, R) + "|";
+            S += "\n";
+        }
+        return S;
+    }
+    TForm* Form = nullptr;
+};
+
+// A cell of the column about to be grouped is cleared (one undo step), the grid is grouped by that
+// column and a smaller row count sets the cell's row aside. Undo then must reach the row's kept
+// value of the grouped column, as it does when the row stays or the grid is not grouped: once the
+// rows are back and the grid ungrouped, the grid is as it was before the clear.
+TEST_F(GroupedSetAsideTest, UndoReachesTheGroupedCellOfARowSetAsideWhileGrouped)
+{
+    struct Case {
+        Integer Row;       // the cleared cell's row in column 2
+        Integer Keep;      // the smaller row count while grouped
+        bool UnGroupFirst; // UnGroup before the rows come back
+    };
+    const Case Cases[] = {
+        {7, 3, false},
+        {7, 4, false},
+        {4, 2, false},
+        {7, 3, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << K.Row << ", count " << K.Keep
+                                          << (K.UnGroupFirst ? ", ungrouped before growing" : ""));
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        const std::string Before = AllCells(G);
+        const Integer Rows = G->RowCount();
+        G->ClearRect(2, K.Row, 2, K.Row);
+        ASSERT_EQ(G->Cells(2, K.Row), "");
+        ASSERT_TRUE(U->CanUndo());
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        const Integer Grouped = G->RowCount();
+        G->SetRowCount(K.Keep);
+        U->Undo();
+        if (K.UnGroupFirst) {
+            G->UnGroup();
+            G->SetRowCount(Rows);
+        } else {
+            G->SetRowCount(Grouped);
+            G->UnGroup();
+        }
+        EXPECT_EQ(G->RowCount(), Rows);
+        EXPECT_EQ(AllCells(G), Before) << "the cleared cell stays empty after its undo";
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace
