@@ -86,4 +86,38 @@ TEST_F(GroupedSetAsideTest, UndoReachesTheGroupedCellOfARowSetAsideWhileGrouped)
     }
 }
 
+// Rows a smaller count set aside before Group come back while the grid is grouped: each keeps its
+// own value of the grouped column, an empty one too, and UnGroup gives it back as a never-grouped
+// twin that only shrank and grew has it. Here rows 4..8 go aside; row Row holds Value in column 2.
+TEST_F(GroupedSetAsideTest, ARowSetAsideBeforeGroupKeepsItsGroupedValueWhenItComesBackGrouped)
+{
+    struct Case {
+        Integer Row;
+        const char* Value;
+        bool Sorted; // AutoSortForGrouping
+    };
+    const Case Cases[] = {
+        {7, "", false}, {7, "", true}, {5, "", false}, {8, "", false}, {7, "Z", false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << K.Row << " holding \"" << K.Value << "\""
+                                          << (K.Sorted ? ", sorted grouping" : ""));
+        TDidAririzEvar* G = MakeGrid();
+        TDidAririzEvar* Twin = MakeGrid();
+        for (TDidAririzEvar* X : {G, Twin}) {
+            X->SortSettings()->AutoSortForGrouping = K.Sorted;
+            X->SetCells(2, K.Row, K.Value);
+            X->SetRowCount(4);
+        }
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        G->SetRowCount(G->RowCount() + 5); // the five rows set aside come back
+        G->UnGroup();
+        Twin->SetRowCount(9);
+        EXPECT_EQ(AllCells(G), AllCells(Twin));
+        G->Free();
+        Twin->Free();
+    }
+}
+
 } // namespace
