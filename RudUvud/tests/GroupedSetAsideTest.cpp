@@ -120,4 +120,42 @@ TEST_F(GroupedSetAsideTest, ARowSetAsideBeforeGroupKeepsItsGroupedValueWhenItCom
     }
 }
 
+// A row cleared whole while grouped (its grouped value goes with its cells, one undo step), then
+// set aside by a smaller row count: undo while it is aside gives back its cells, the grouped
+// value too, as it does when the row stays shown.
+TEST_F(GroupedSetAsideTest, UndoOfARowClearedWhileGroupedReachesItWhileItIsSetAside)
+{
+    struct Case {
+        const char* Id; // the cleared row, by its column-0 text
+        Integer Keep;   // the smaller row count
+    };
+    const Case Cases[] = {
+        {"0.8", 3}, {"0.3", 3}, {"0.6", 5}, {"0.8", 0}, // 0: the row count stays (the step that holds)
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << K.Id << ", count " << K.Keep);
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        const std::string Before = AllCells(G);
+        G->Group(2);
+        const Integer Grouped = G->RowCount();
+        Integer Row = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(0, R) == K.Id)
+                Row = R;
+        ASSERT_GT(Row, 0);
+        G->ClearRows(Row, 1);
+        ASSERT_TRUE(U->CanUndo());
+        if (K.Keep)
+            G->SetRowCount(K.Keep);
+        U->Undo();
+        G->SetRowCount(Grouped);
+        G->UnGroup();
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace
