@@ -158,4 +158,52 @@ TEST_F(GroupedSetAsideTest, UndoOfARowClearedWhileGroupedReachesItWhileItIsSetAs
     }
 }
 
+// The same for a sub-grouped column: rows set aside before SubGroup come back while the grid is
+// sub-grouped, and SubUnGroup gives each its own value of that column, an empty one too, as a
+// never-grouped twin that only shrank and grew has it. Column 3 of row Row is emptied first.
+TEST_F(GroupedSetAsideTest, ARowSetAsideBeforeSubGroupKeepsItsValueWhenItComesBackSubGrouped)
+{
+    struct Case {
+        Integer Row;
+        bool AsideBeforeGroup; // else set aside once grouped, before SubGroup
+    };
+    const Case Cases[] = {
+        {7, true},
+        {5, true},
+        {7, false},
+        {8, false},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "row " << K.Row
+                     << (K.AsideBeforeGroup ? ", set aside before Group" : ", set aside grouped"));
+        TDidAririzEvar* G = MakeGrid();
+        TDidAririzEvar* Twin = MakeGrid();
+        for (TDidAririzEvar* X : {G, Twin}) {
+            X->SetCells(3, K.Row, "");
+            X->SetRowCount(4);
+        }
+        Twin->SetRowCount(9);
+        const Integer Aside = 5;
+        if (K.AsideBeforeGroup) {
+            G->Group(2);
+        } else {
+            G->SetRowCount(9);
+            G->Group(2);
+            G->SetRowCount(G->RowCount() - Aside);
+        }
+        ASSERT_EQ(G->Cells(2, 0), "h3");
+        G->SubGroup(2); // column h3
+        ASSERT_EQ(G->SubGroupColumns().size(), 1u);
+        const Integer Before = G->RowCount();
+        G->SetRowCount(Before + Aside); // the rows set aside come back
+        G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        EXPECT_EQ(G->RowCount(), 9);
+        EXPECT_EQ(AllCells(G), AllCells(Twin));
+        G->Free();
+        Twin->Free();
+    }
+}
+
 } // namespace
