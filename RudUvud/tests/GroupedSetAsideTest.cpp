@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -203,6 +204,48 @@ TEST_F(GroupedSetAsideTest, ARowSetAsideBeforeSubGroupKeepsItsValueWhenItComesBa
         EXPECT_EQ(AllCells(G), AllCells(Twin));
         G->Free();
         Twin->Free();
+    }
+}
+
+// Grouping by the last shown column of a grid narrowed to two columns (the others set aside by a
+// smaller count, or hidden): a row hidden before Group and shown again while grouped keeps its
+// value of the grouped column at UnGroup, as it does in the full-width grid. Column 1 holds
+// "1.<row>", the last two rows share "q".
+TEST_F(GroupedSetAsideTest, ARowShownWhileGroupedByTheLastShownColumnKeepsItsValue)
+{
+    struct Case {
+        const char* Name;
+        Integer Hidden; // the row hidden before Group
+        std::function<void(TDidAririzEvar*)> Narrow, Widen;
+    };
+    const auto Aside = [](TDidAririzEvar* G) { G->SetColCount(2); };
+    const auto Back = [](TDidAririzEvar* G) { G->SetColCount(5); };
+    const auto Hide = [](TDidAririzEvar* G) { G->HideColumns(2, 4); };
+    const auto Show = [](TDidAririzEvar* G) { G->UnHideColumnsAll(); };
+    const auto Nothing = [](TDidAririzEvar*) {};
+    const Case Cases[] = {
+        {"columns set aside", 4, Aside, Back},
+        {"columns set aside", 2, Aside, Back},
+        {"columns hidden", 4, Hide, Show},
+        {"full width (holds)", 4, Nothing, Nothing},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message() << K.Name << ", row " << K.Hidden << " hidden");
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
+            if (C == 1 && R >= 7)
+                return std::string("q");
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        const std::string Before = AllCells(G);
+        G->HideRow(K.Hidden);
+        K.Narrow(G);
+        G->Group(1);
+        ASSERT_EQ(G->GroupColumn(), 1);
+        G->UnHideRowsAll();
+        G->UnGroup();
+        K.Widen(G);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
     }
 }
 
