@@ -249,4 +249,68 @@ TEST_F(GroupedSetAsideTest, ARowShownWhileGroupedByTheLastShownColumnKeepsItsVal
     }
 }
 
+// Undo and redo while sub-grouped reach the sub-grouped column: a cell of column 3 is cleared (one
+// undo step) before or after the grid is grouped by column 2 and sub-grouped by column 3, undone
+// and maybe redone while sub-grouped; after SubUnGroup and UnGroup the cell holds what the last
+// undo or redo left, as in a never-grouped twin that only cleared, undid and redid.
+TEST_F(GroupedSetAsideTest, UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
+{
+    struct Case {
+        const char* Name;
+        bool ClearWhileGrouped;   // else before Group
+        bool UndoWhileSubGrouped; // else before SubGroup
+        bool Redo;                // redo while sub-grouped after the undo
+    };
+    const Case Cases[] = {
+        {"cleared, grouped, undone, sub-grouped, redone", false, false, true},
+        {"cleared, grouped, sub-grouped, undone, redone", false, true, true},
+        {"cleared, grouped, sub-grouped, undone", false, true, false},
+        {"grouped, cleared, undone, sub-grouped, redone", true, false, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        TDidAririzEvar* Twin = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        auto* UTwin = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        Twin->SetUndoRedo(UTwin);
+        // The twin: the same cell cleared, undone and maybe redone, never grouped.
+        Twin->ClearRect(3, 4, 3, 4);
+        UTwin->Undo();
+        if (K.Redo)
+            UTwin->Redo();
+        const std::string Want = AllCells(Twin);
+        if (!K.ClearWhileGrouped)
+            G->ClearRect(3, 4, 3, 4);
+        G->Group(2);
+        ASSERT_EQ(G->Cells(2, 0), "h3") << "column 3 shows as display column 2";
+        if (K.ClearWhileGrouped) {
+            // Row "0.4", under the header of group B.
+            Integer Row = -1;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (G->Cells(0, R) == "0.4")
+                    Row = R;
+            ASSERT_GT(Row, 0);
+            G->ClearRect(2, Row, 2, Row); // column h3 while column 2 is out
+            ASSERT_EQ(G->Cells(2, Row), "");
+        }
+        if (!K.UndoWhileSubGrouped)
+            U->Undo();
+        G->SubGroup(2);
+        ASSERT_EQ(G->SubGroupColumns().size(), 1u);
+        if (K.UndoWhileSubGrouped)
+            U->Undo();
+        if (K.Redo)
+            U->Redo();
+        G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        EXPECT_EQ(AllCells(G), Want);
+        G->Free();
+        Twin->Free();
+        U->Free();
+        UTwin->Free();
+    }
+}
+
 } // namespace
