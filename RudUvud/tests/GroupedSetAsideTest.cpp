@@ -313,4 +313,33 @@ TEST_F(GroupedSetAsideTest, UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
     }
 }
 
+// The same with the row set aside before Group: a cell of the column about to be grouped is
+// cleared, a smaller row count sets its row aside, the grid is grouped by that column and the
+// clear undone while grouped. Once ungrouped and the rows back, the cell holds its old value.
+TEST_F(GroupedSetAsideTest, UndoWhileGroupedReachesTheGroupedCellOfARowSetAsideBeforeGroup)
+{
+    struct Case {
+        Integer Row, Keep;
+    };
+    const Case Cases[] = {{7, 4}, {5, 3}, {8, 2}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message() << "row " << K.Row << ", count " << K.Keep);
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        const std::string Before = AllCells(G);
+        G->ClearRect(2, K.Row, 2, K.Row);
+        G->SetRowCount(K.Keep);
+        G->Group(2);
+        ASSERT_EQ(G->GroupColumn(), 2);
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        G->UnGroup();
+        G->SetRowCount(9);
+        EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
 } // namespace
