@@ -824,6 +824,23 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColMarked = FCore.Rows.ColMarks().Get(ACol);
     FNodes.GroupColumn = ACol;
+    // Rows a smaller row count set aside keep their value of the column here too, an empty one
+    // as well: the one place every write reaches while grouped, and UnGroup gives it back.
+    // A row set aside with no cell at all comes back as a new row would: in its group.
+    for (TCutLine& L : FCore.Rows.CutRows()) {
+        if (L.Key < 0 || L.Cells.empty())
+            continue;
+        AnsiString& Value = FNodes.GroupValues[L.Key];
+        Value.clear();
+        for (auto It = L.Cells.begin(); It != L.Cells.end(); ++It)
+            if (It->first == FNodes.GroupColKey) {
+                Value = std::move(It->second.Text);
+                It->second.Text.clear();
+                if (!It->second.Object)
+                    L.Cells.erase(It);
+                break;
+            }
+    }
     // A block that begins or ends at the column would lose the column's part with it: it is split
     // here (its other columns merged again while grouped) and made whole again at UnGroup.
     FNodes.GroupBlocks.clear();

@@ -970,6 +970,11 @@ bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const Ans
     const bool ColAside = FCore.Rows.ColOfKey(ColKey) < 0 && Has(FCore.Rows.CutCols(), ColKey);
     if (!RowAside && !ColAside)
         return false;
+    if (RowAside && FNodes.GroupColumn != -1 && ColKey == FNodes.GroupColKey) {
+        // The grouped column's value of a row set aside is kept with every other row's.
+        FNodes.GroupValues[RowKey] = Text;
+        return true;
+    }
     PutCellByKeys(ColKey, RowKey, TGridCell{Text, nullptr}, true);
     return true;
 }
