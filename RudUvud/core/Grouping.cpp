@@ -791,15 +791,20 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FNodes.GroupHiddenRows.clear();
     });
     InsertRowsAt(Pos, RealPos);
-    const Integer HC = RealColIndex(H);
+    // Grouped by the last shown column, no column is left to show the header texts: the headers
+    // stay empty then (a text past the shown columns would be dropped with a hidden header and
+    // taken for a new group value at UnGroup).
+    const Integer HC = H < ColCount() ? RealColIndex(H) : -1;
     for (size_t K = 0; K < Plan.size(); ++K) {
         const Integer D = Pos[K];
         FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
         if (Plan[K].Header) {
             // Into the header's own cell: a header opened inside a merged block must not write
             // over the block's text.
-            SetGridCell(HC, D, Plan[K].Value);
-            FNodes.GroupHeaderTexts[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
+            if (HC >= 0) {
+                SetGridCell(HC, D, Plan[K].Value);
+                FNodes.GroupHeaderTexts[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
+            }
             if (!Look->MergeHeader)
                 ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             AddNode(RealRowIndex(D), Plan[K].Span);
@@ -815,7 +820,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColKey = FCore.Rows.ColKey(TRealCol(RC));
-    FNodes.GroupTextColKey = FCore.Rows.ColKey(TRealCol(HC));
+    FNodes.GroupTextColKey = HC >= 0 ? FCore.Rows.ColKey(TRealCol(HC)) : -1;
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
         FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
