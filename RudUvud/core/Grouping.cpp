@@ -1324,6 +1324,20 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
         for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R)
             if (!GroupMadeRow(R))
                 Before[GroupRowKey(R)] = OwnCell(RC, R);
+        // Rows a smaller row count set aside are data rows with values of their own as well (one
+        // with no cell at all comes back as a new row would).
+        const Integer ColKey = FNodes.SubGroups[Index].ColKey;
+        for (const TCutLine& L : FCore.Rows.CutRows()) {
+            if (L.Key < 0 || L.Cells.empty() || FNodes.GroupRows.count(L.Key) ||
+                std::any_of(FNodes.SubGroups.begin(), FNodes.SubGroups.end(),
+                            [&L](const auto& K) { return K.Rows.count(L.Key) > 0; }))
+                continue;
+            AnsiString& Value = Before[L.Key];
+            Value.clear();
+            for (const auto& [Key, Cell] : L.Cells)
+                if (Key == ColKey)
+                    Value = Cell.Text;
+        }
     }
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });
