@@ -429,6 +429,9 @@ void TDidAririzEvar::CutShownRows(Integer From)
         if (Next < Total)
             Cut[K].NextKey = FCore.Rows.RowKey(TRealRow(Next), Total);
     }
+    // Every row cut keeps its key, so that what is kept of it by key (a grouping made or in
+    // force while it is aside) finds it again when it comes back.
+    FCore.Rows.RowKey(TRealRow(0), Total);
     // Hidden rows among and after them stay, before them.
     const std::vector<Integer> Keys =
         FCore.Rows.CutAtEnd(TRealRowList(Real), Total, MouseActions()->RowSelectPersistent);
@@ -463,7 +466,8 @@ void TDidAririzEvar::BringBackRows(Integer From)
                 // Its cell of the grouped column (it was set aside before Group): kept by the
                 // row's key with every other row's value, for UnGroup to give back.
                 const Integer RowKey = FCore.Rows.RowKey(R, Total);
-                FNodes.GroupValues[RowKey] = std::move(Cell.Text);
+                if (!Cell.Text.empty() || !FNodes.GroupValues.count(RowKey))
+                    FNodes.GroupValues[RowKey] = std::move(Cell.Text);
                 if (TCellProperties* CP = AsRecord(Cell.Object)) {
                     if (CP->IsBaseCell() && CP->CellSpanX() == 0 && CP->CellSpanY() == 0 &&
                         !FNodes.GroupRecords.count(RowKey))

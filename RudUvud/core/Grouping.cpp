@@ -843,15 +843,20 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FNodes.GroupHiddenRows.clear();
     });
     InsertRowsAt(Pos, RealPos);
-    const Integer HC = RealColIndex(H);
+    // Grouped by the last shown column, no column is left to show the header texts: the headers
+    // stay empty then (a text past the shown columns would be dropped with a hidden header and
+    // taken for a new group value at UnGroup).
+    const Integer HC = H < ColCount() ? RealColIndex(H) : -1;
     for (size_t K = 0; K < Plan.size(); ++K) {
         const Integer D = Pos[K];
         FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
         if (Plan[K].Header) {
             // Into the header's own cell: a header opened inside a merged block must not write
             // over the block's text.
-            SetGridCell(HC, D, Plan[K].Value);
-            FNodes.GroupHeaderTexts[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
+            if (HC >= 0) {
+                SetGridCell(HC, D, Plan[K].Value);
+                FNodes.GroupHeaderTexts[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
+            }
             if (!Look->MergeHeader)
                 ApplyRowColors(D, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             AddNode(RealRowIndex(D), Plan[K].Span);
@@ -867,7 +872,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     FNodes.GroupColWidth = ColWidths(ACol);
     FNodes.GroupHeaderRows = First;
     FNodes.GroupColKey = FCore.Rows.ColKey(TRealCol(RC));
-    FNodes.GroupTextColKey = FCore.Rows.ColKey(TRealCol(HC));
+    FNodes.GroupTextColKey = HC >= 0 ? FCore.Rows.ColKey(TRealCol(HC)) : -1;
     FNodes.GroupColPrevKeys.clear();
     for (Integer C = RC - 1; C >= 0; --C)
         FNodes.GroupColPrevKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
@@ -876,6 +881,23 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColMarked = FCore.Rows.ColMarks().Get(ACol);
     FNodes.GroupColumn = ACol;
+    // Rows a smaller row count set aside keep their value of the column here too, an empty one
+    // as well: the one place every write reaches while grouped, and UnGroup gives it back.
+    // A row set aside with no cell at all comes back as a new row would: in its group.
+    for (TCutLine& L : FCore.Rows.CutRows()) {
+        if (L.Key < 0 || L.Cells.empty())
+            continue;
+        AnsiString& Value = FNodes.GroupValues[L.Key];
+        Value.clear();
+        for (auto It = L.Cells.begin(); It != L.Cells.end(); ++It)
+            if (It->first == FNodes.GroupColKey) {
+                Value = std::move(It->second.Text);
+                It->second.Text.clear();
+                if (!It->second.Object)
+                    L.Cells.erase(It);
+                break;
+            }
+    }
     // A block that begins or ends at the column would lose the column's part with it: it is split
     // here (its other columns merged again while grouped) and made whole again at UnGroup.
     FNodes.GroupBlocks.clear();
@@ -1360,6 +1382,20 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
         for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R)
             if (!GroupMadeRow(R))
                 Before[GroupRowKey(R)] = OwnCell(RC, R);
+        // Rows a smaller row count set aside are data rows with values of their own as well (one
+        // with no cell at all comes back as a new row would).
+        const Integer ColKey = FNodes.SubGroups[Index].ColKey;
+        for (const TCutLine& L : FCore.Rows.CutRows()) {
+            if (L.Key < 0 || L.Cells.empty() || FNodes.GroupRows.count(L.Key) ||
+                std::any_of(FNodes.SubGroups.begin(), FNodes.SubGroups.end(),
+                            [&L](const auto& K) { return K.Rows.count(L.Key) > 0; }))
+                continue;
+            AnsiString& Value = Before[L.Key];
+            Value.clear();
+            for (const auto& [Key, Cell] : L.Cells)
+                if (Key == ColKey)
+                    Value = Cell.Text;
+        }
     }
     // Anything that fails on the way takes the sub-group back.
     TScopeExit Rollback([this, Index] { SubUnGroupRows(Index); });

@@ -1002,6 +1002,14 @@ bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const Ans
 {
     if (!SetAsideByKeys(ColKey, RowKey))
         return false;
+    const bool RowAside = FCore.Rows.RowOfKey(RowKey, TotalRowCount()) < 0 &&
+                          std::any_of(FCore.Rows.CutRows().begin(), FCore.Rows.CutRows().end(),
+                                      [RowKey](const TCutLine& L) { return L.Key == RowKey; });
+    if (RowAside && FNodes.GroupColumn != -1 && ColKey == FNodes.GroupColKey) {
+        // The grouped column's value of a row set aside is kept with every other row's.
+        FNodes.GroupValues[RowKey] = Text;
+        return true;
+    }
     PutCellByKeys(ColKey, RowKey, TGridCell{Text, nullptr}, true);
     return true;
 }

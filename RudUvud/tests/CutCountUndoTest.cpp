@@ -336,6 +336,8 @@ public:
         }
         if (Draws.Looks && Found.empty() && Pick(2) == 0)
             GroupedClearUndone();
+        for (int K = 0; K < 4 && !Draws.Looks && Found.empty(); ++K)
+            GroupedSetAside();
         return Found.empty() ? Found : Log.str() + "\n" + Found;
     }
 
@@ -491,6 +493,136 @@ private:
             G->SubUnGroup(Sub);
         G->UnGroup();
         Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, false);
+    }
+
+    // Rows set aside by a smaller row count around Group, SubGroup and undo: every row and column
+    // is brought back and shown first; then, each drawn or not, a cell cleared (one step), the columns after
+    // the one to group set aside, a row hidden, rows set aside, the grid grouped, a row cleared
+    // while grouped (one step), a sub-group made, rows set aside while grouped, the steps undone
+    // (before Group, once grouped, once sub-grouped or once rows went aside while grouped), the
+    // first redone, the rows shown and brought back while grouped or once ungrouped. Each row
+    // keeps its own cells wherever it stood: in the end the grid holds what it held, but the cell
+    // a redone clear emptied.
+    void GroupedSetAside()
+    {
+        ForceKind = 0;
+        ForceCount = G->RowCount() + static_cast<Integer>(KeptRows.size());
+        if (!KeptRows.empty())
+            Step();
+        ForceKind = 2;
+        ForceCount = G->ColCount() + static_cast<Integer>(KeptCols.size());
+        if (Found.empty() && !KeptCols.empty())
+            Step();
+        ForceKind = -1;
+        if (!Found.empty())
+            return;
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        Model = Read(G);
+        Names();
+        const Integer RC = G->RowCount(), CC = G->ColCount();
+        if (!Model.HiddenRows.empty() || !Model.HiddenCols.empty() || CC < 3 || RC < 4)
+            return;
+        TCells Want = Model.Cells;
+        const Integer Col = 1 + Pick(CC - 1);
+        const bool ClearFirst = Pick(2) == 0, Narrow = Col + 1 < CC && Pick(3) == 0, Hide = Pick(3) == 0,
+                   AsideBefore = Pick(2) == 0, ClearWhile = Pick(2) == 0, Sub = Pick(2) == 0,
+                   AsideWhile = Pick(2) == 0, Redo = ClearFirst && Pick(2) == 0, ShowWhile = Pick(2) == 0,
+                   GrowWhile = Pick(2) == 0;
+        const Integer UndoAt = Pick(4);
+        Integer Mine = 0, Aside = 0;
+        const auto Recorded = [&](Integer Before) {
+            Mine += U->Items()->Count() > Before ? 1 : 0;
+            return U->Items()->Count() > Before;
+        };
+        // The clear is redone only when it is the first step of the last undo.
+        bool Redoable = false;
+        Log << "undo at " << UndoAt << ": ";
+        const auto UndoAll = [&]() {
+            for (; Mine > 0; --Mine)
+                U->Undo();
+        };
+        TCellKey Cleared;
+        if (ClearFirst) {
+            const Integer C = Pick(2) == 0 ? Col : 1 + Pick(CC - 1), R = 1 + Pick(RC - 1);
+            Cleared = {Model.ShownRows[static_cast<size_t>(R - 1)],
+                       Model.ShownCols[static_cast<size_t>(C - 1)]};
+            Log << "clear of " << Cleared.first << "/" << Cleared.second << ", ";
+            const Integer Before = U->Items()->Count();
+            G->ClearRect(C, R, C, R);
+            Redoable = Recorded(Before);
+        }
+        if (Narrow) {
+            Log << "columns after " << Col << " set aside, ";
+            G->SetColCount(Col + 1);
+        }
+        if (Hide) {
+            const Integer R = 1 + Pick(G->RowCount() - 1);
+            Log << "row " << R << " hidden, ";
+            G->HideRow(R);
+        }
+        if (AsideBefore) {
+            const Integer N = 2 + Pick(G->RowCount() - 2);
+            Aside += G->RowCount() - N;
+            Log << "row count " << N << ", ";
+            G->SetRowCount(N);
+        }
+        if (UndoAt == 0)
+            UndoAll();
+        Log << "grouped by " << Col << ", ";
+        G->Group(Col);
+        if (UndoAt == 1)
+            UndoAll();
+        if (ClearWhile && G->GroupColumn() >= 0) {
+            std::vector<Integer> Data; // display rows of the grid's own rows
+            for (Integer D = 1; D < G->RowCount(); ++D)
+                if (Rows.count(std::string(G->Cells(0, D))))
+                    Data.push_back(D);
+            if (!Data.empty()) {
+                const Integer D = Data[static_cast<size_t>(Pick(static_cast<Integer>(Data.size())))];
+                Log << "ClearRows of " << G->Cells(0, D) << ", ";
+                const Integer Before = U->Items()->Count();
+                G->ClearRows(D, 1);
+                if (Recorded(Before) && UndoAt < 2)
+                    Redoable = false;
+            }
+        }
+        if (Sub && G->GroupColumn() >= 0 && G->ColCount() > 1) {
+            const Integer S = 1 + Pick(G->ColCount() - 1);
+            Log << "sub-grouped by " << S << ", ";
+            G->SubGroup(S);
+        }
+        if (UndoAt == 2)
+            UndoAll();
+        if (AsideWhile && G->RowCount() > 2) {
+            const Integer N = 2 + Pick(G->RowCount() - 2);
+            Aside += G->RowCount() - N;
+            Log << "row count " << N << " grouped, ";
+            G->SetRowCount(N);
+        }
+        UndoAll();
+        if (Redo && Redoable) {
+            Log << "undone, first redone, ";
+            U->Redo();
+            Want.erase(Cleared);
+        }
+        if (ShowWhile)
+            G->UnHideRowsAll();
+        if (GrowWhile) {
+            Log << "grown grouped, ";
+            G->SetRowCount(G->RowCount() + Aside);
+        }
+        if (!G->SubGroupColumns().empty())
+            G->SubUnGroup(G->SubGroupColumns().front());
+        Log << "ungrouped; ";
+        G->UnGroup();
+        G->UnHideRowsAll();
+        G->SetRowCount(RC);
+        G->SetColCount(CC);
+        if (G->RowCount() != RC || G->ColCount() != CC || G->TotalRowCount() != RC)
+            Fail("the grid has " + std::to_string(G->RowCount()) + " rows and " +
+                 std::to_string(G->ColCount()) + " columns once back\n");
+        Check(Want, {}, {});
     }
 
     // A step of the user's on looks and places (Draws.Looks): one the grid records.
