@@ -1486,3 +1486,60 @@ TEST(CutCountUndo, UndoneClearGivesBackTheValuesASubGroupKeeps)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// With a small undo list, a paste of more cells than the list holds items: the undo that follows
+// takes the paste back whole (or, the paste being left out of the list whole, none of it), and
+// never leaves part of the pasted block over the cells it replaced.
+TEST(CutCountUndo, UndoListShorterThanAPasteTakesThePasteBackWhole)
+{
+    struct TCase {
+        Integer MaxLevel, W, H;
+    } Cases[] = {{1, 2, 1}, {3, 3, 1}, {4, 2, 2}, {8, 3, 3}};
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", paste of " + std::to_string(K.W) +
+                     " x " + std::to_string(K.H));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+            return "c" + std::to_string(C) + "r" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        U->SetMaxLevel(K.MaxLevel);
+        G->SetUndoRedo(U);
+        auto Paste = [&](const std::string& Tag, Integer Col, Integer Row) {
+            std::string T;
+            for (Integer R = 0; R < K.H; ++R) {
+                for (Integer C = 0; C < K.W; ++C)
+                    T += (C ? "\t" : "") + Tag + std::to_string(R) + std::to_string(C);
+                T += R + 1 < K.H ? "\n" : "";
+            }
+            Clipboard()->SetAsText(T);
+            G->SetSelection(TGridRect{Col, Row, Col, Row});
+            G->PasteSelectionFromClipboard();
+        };
+        auto Block = [&] { // the second paste's place
+            std::vector<std::string> S;
+            for (Integer R = 2; R < 2 + K.H; ++R)
+                for (Integer C = 2; C < 2 + K.W; ++C)
+                    S.push_back(std::string(G->Cells(C, R)));
+            return S;
+        };
+        Paste("a", 1, 1);
+        const auto Before = Block();
+        Paste("b", 2, 2);
+        const auto Pasted = Block();
+        ASSERT_NE(Pasted, Before);
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        const auto Now = Block();
+        EXPECT_TRUE(Now == Before || Now == Pasted) << "part of the paste taken back: "
+                                                     << ::testing::PrintToString(Now);
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
