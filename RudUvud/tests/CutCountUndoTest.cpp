@@ -1499,8 +1499,8 @@ TEST(CutCountUndo, UndoListShorterThanAPasteTakesThePasteBackWhole)
     } Cases[] = {{1, 2, 1}, {3, 3, 1}, {4, 2, 2}, {8, 3, 3}};
     TForm* Form = gridtest::NewForm();
     for (const TCase& K : Cases) {
-        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", paste of " + std::to_string(K.W) +
-                     " x " + std::to_string(K.H));
+        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", paste of " + std::to_string(K.W) + " x " +
+                     std::to_string(K.H));
         TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
             return "c" + std::to_string(C) + "r" + std::to_string(R);
         });
@@ -1534,8 +1534,8 @@ TEST(CutCountUndo, UndoListShorterThanAPasteTakesThePasteBackWhole)
         ASSERT_TRUE(U->CanUndo());
         U->Undo();
         const auto Now = Block();
-        EXPECT_TRUE(Now == Before || Now == Pasted) << "part of the paste taken back: "
-                                                     << ::testing::PrintToString(Now);
+        EXPECT_TRUE(Now == Before || Now == Pasted)
+            << "part of the paste taken back: " << ::testing::PrintToString(Now);
         G->Free();
         U->Free();
     }
