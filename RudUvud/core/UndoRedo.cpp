@@ -44,7 +44,7 @@ TUndoRedoItem* TRudUvudUndoRedo::AddItem()
 Integer TRudUvudUndoRedo::OldestStepLength() const
 {
     const Integer N = FItems->Count();
-    if (N == 0)
+    if (N == 0 || FHold == 0)
         return 0;
     if (!FItems->Items(0)->SequenceStart())
         return 1;
@@ -62,7 +62,8 @@ bool TRudUvudUndoRedo::DropStep(bool KeepLast)
     for (Integer K = 0; K < Len; ++K)
         FItems->Delete(0);
     FLevel = std::max<Integer>(0, FLevel - Len);
-    FDropped += static_cast<std::uint64_t>(Len);
+    if (FHold > 0)
+        FHold = std::max<Integer>(0, FHold - Len);
     return true;
 }
 
@@ -291,8 +292,19 @@ void TRudUvudUndoRedo::StopSequence()
     AddMarker(false);
 }
 
+void TRudUvudUndoRedo::JoinHeld()
+{
+    const Integer Since = FHold;
+    FHold = -1;
+    if (Since >= 0)
+        JoinSince(Since);
+    while (FMaxLevel > 0 && FItems->Count() > FMaxLevel && DropStep(true)) {
+    }
+}
+
 void TRudUvudUndoRedo::Reset()
 {
+    FHold = -1;
     FItems->Clear();
     FLevel = 0;
 }

@@ -272,8 +272,11 @@ public:
     TBaseGrid* Grid() const { return FGrid; }
     // The number of done items (see above).
     Integer Level() const { return FLevel; }
-    // Items dropped from the front of the list so far, for a caller that holds an index into it.
-    std::uint64_t Dropped() const { return FDropped; }
+    // The items from Count on (Count = the number of items now, nothing being undone) are
+    // recorded as one step, however many sequences they come in: the limit drops none of them
+    // until JoinHeld joins them (see JoinSince) and ends the hold.
+    void HoldSince(Integer Count) { FHold = Count; }
+    void JoinHeld();
     TUndoRedoCollection* Items() const { return FItems.get(); }
 
     TRudUvudUndoRedoEvent OnUndo;
@@ -319,5 +322,5 @@ private:
     TBaseGrid* FGrid = nullptr;
     Integer FLevel = 0;
     Integer FMaxLevel = 0;
-    std::uint64_t FDropped = 0;
+    Integer FHold = -1;
 };

@@ -648,11 +648,11 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     // The whole selection paste is one step of the undo, however many pastes and cells it takes.
     TRudUvudUndoRedo* U = UndoRedo();
     const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
-    const std::uint64_t Dropped = U ? U->Dropped() : 0;
+    if (Done >= 0)
+        U->HoldSince(Done);
     TScopeExit Join([&] {
-        // Older steps the paste left no room for went from the front of the list meanwhile.
         if (Done >= 0 && UndoRedo() == U)
-            U->JoinSince(std::max<Integer>(0, Done - static_cast<Integer>(U->Dropped() - Dropped)));
+            U->JoinHeld();
     });
     Integer Cols = 0, Rows = 0;
     const Integer N = PasteFunc(Left, S.Top, Cols, Rows);

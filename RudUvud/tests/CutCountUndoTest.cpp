@@ -1543,3 +1543,51 @@ TEST(CutCountUndo, UndoListShorterThanAPasteTakesThePasteBackWhole)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A row of values pasted over a selection of several rows repeats on each row, each row a paste
+// of its own: with a small undo list, the rows pasted first stay in the list until the whole
+// selection paste is one step, and the undo takes back every row.
+TEST(CutCountUndo, UndoListShorterThanARepeatedPasteTakesEveryRowBack)
+{
+    struct TCase {
+        Integer MaxLevel, Rows;
+    } Cases[] = {{1, 2}, {4, 2}, {5, 3}, {8, 4}};
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", rows " + std::to_string(K.Rows));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+            return "c" + std::to_string(C) + "r" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        U->SetMaxLevel(K.MaxLevel);
+        G->SetUndoRedo(U);
+        auto Cells = [&] {
+            std::vector<std::string> S;
+            for (Integer R = 1; R <= K.Rows; ++R)
+                for (Integer C = 1; C <= 2; ++C)
+                    S.push_back(std::string(G->Cells(C, R)));
+            return S;
+        };
+        const auto Before = Cells();
+        Clipboard()->SetAsText("x\ty");
+        G->Navigation()->AllowSmartClipboard = true;
+        G->SetSelection(TGridRect{1, 1, 2, K.Rows});
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(std::string(G->Cells(2, K.Rows)), "y") << "the row repeats on every row";
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        EXPECT_EQ(Cells(), Before);
+        EXPECT_FALSE(U->CanUndo());
+        U->Redo();
+        EXPECT_EQ(std::string(G->Cells(1, 1)), "x");
+        EXPECT_EQ(std::string(G->Cells(2, K.Rows)), "y");
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
