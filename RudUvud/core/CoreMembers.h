@@ -637,6 +637,8 @@ TNotifyEvent ResizeHandlerBelow() const;
 struct TFormResizeHook;
 struct TFormResizeCall;
 std::shared_ptr<TFormResizeHook> FResizeHook;
+// Whether the grid of a link has gone (read through a link held, never through the grid).
+static bool ResizeHookGridGone(const TFormResizeHook& Hook);
 
 std::unique_ptr<TSearchFooter> FSearchFooter;
 std::unique_ptr<TFloatingFooter> FFloatingFooter;

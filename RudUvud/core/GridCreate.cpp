@@ -309,6 +309,11 @@ void TDidAririzEvar::HookOwnerForm()
     Form->OnResize = TFormResizeCall{Hook};
 }
 
+bool TDidAririzEvar::ResizeHookGridGone(const TFormResizeHook& Hook)
+{
+    return Hook.Grid == nullptr;
+}
+
 TNotifyEvent TDidAririzEvar::ResizeHandlerBelow() const
 {
     return FResizeHook ? FResizeHook->Below : TNotifyEvent();

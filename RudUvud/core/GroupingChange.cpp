@@ -80,8 +80,8 @@ TGroupingChange::~TGroupingChange()
         FreeKept();
         if (TRudUvudUndoRedo* U = FImage->Undo) {
             U->SetMaxLevel(FImage->UndoMax);
-            while (U->MaxLevel() > 0 && U->Items()->Count() > U->MaxLevel())
-                U->DropOldest();
+            while (U->MaxLevel() > 0 && U->Items()->Count() > U->MaxLevel() && U->DropOldest()) {
+            }
         }
     }
 }

@@ -38,27 +38,52 @@ TUndoRedoItem* TRudUvudUndoRedo::AddItem()
     return static_cast<TUndoRedoItem*>(FItems->Add());
 }
 
-// A sequence whose start marker is dropped goes whole: a stop marker left without its start would
-// make the next undo run past the first item.
-void TRudUvudUndoRedo::DropOldest()
+// The oldest step: the items from the first one to its sequence's stop marker (a change outside
+// a sequence, or a stop marker left alone, is a step of one item). 0 for a sequence still open:
+// that is the step being recorded.
+Integer TRudUvudUndoRedo::OldestStepLength() const
 {
-    if (FItems->Count() == 0)
-        return;
-    const bool WasStart = FItems->Items(0)->SequenceStart();
-    FItems->Delete(0);
-    while (WasStart && FItems->Count() > 0) {
-        const bool Stop = FItems->Items(0)->SequenceStop();
+    const Integer N = FItems->Count();
+    if (N == 0 || FHold == 0)
+        return 0;
+    if (!FItems->Items(0)->SequenceStart())
+        return 1;
+    for (Integer K = 1; K < N; ++K)
+        if (FItems->Items(K)->SequenceStop())
+            return K + 1;
+    return 0;
+}
+
+bool TRudUvudUndoRedo::DropStep(bool KeepLast)
+{
+    const Integer Len = OldestStepLength();
+    if (Len == 0 || (KeepLast && Len == FItems->Count()))
+        return false;
+    for (Integer K = 0; K < Len; ++K)
         FItems->Delete(0);
-        if (Stop)
-            break;
+    FLevel = std::max<Integer>(0, FLevel - Len);
+    if (FHold > 0)
+        FHold = std::max<Integer>(0, FHold - Len);
+    return true;
+}
+
+bool TRudUvudUndoRedo::DropOldest()
+{
+    return DropStep(true);
+}
+
+// Room for one more item: whole older steps go, never the step being recorded, which is kept
+// whole however long it grows.
+void TRudUvudUndoRedo::MakeRoom()
+{
+    while (FMaxLevel > 0 && FItems->Count() >= FMaxLevel && DropStep(false)) {
     }
 }
 
 void TRudUvudUndoRedo::RegisterChange(Integer ACol, Integer ARow, const AnsiString& OrigValue,
                                       const AnsiString& NewValue)
 {
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(ACol);
     I->SetRow(ARow);
@@ -87,8 +112,7 @@ void TRudUvudUndoRedo::RegisterRealChange(Integer ACol, Integer ARow, Integer AR
 
 TUndoRedoItem* TRudUvudUndoRedo::AddCellItem(TBaseGrid* AGrid, Integer ACol, Integer ARealRow)
 {
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(ACol);
     const Integer Shown = AGrid->ShownRowOf(ARealRow);
@@ -123,8 +147,7 @@ void TRudUvudUndoRedo::RegisterKeptChange(TBaseGrid* AGrid, Integer AColKey, Int
 {
     if (!AGrid || AColKey < 0)
         return;
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     const Integer Shown = AGrid->ShownRowOf(ARealRow);
@@ -156,8 +179,7 @@ void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::v
 {
     if (!AGrid)
         return;
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(ARow);
@@ -214,8 +236,7 @@ void TRudUvudUndoRedo::RegisterImage(TBaseGrid* AGrid, std::shared_ptr<const TUn
 {
     if (!AGrid || !Before || !After)
         return;
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(-1);
@@ -234,8 +255,7 @@ void TRudUvudUndoRedo::RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<In
 {
     if (!AGrid || (Rows.empty() && Cols.empty()))
         return;
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel)
-        DropOldest();
+    MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
     I->SetRow(-1);
@@ -256,6 +276,10 @@ void TRudUvudUndoRedo::AddMarker(bool Start)
     I->SetSequenceStart(Start);
     I->SetSequenceStop(!Start);
     FLevel = FItems->Count();
+    // A step done: the older steps it leaves no room for go.
+    if (!Start)
+        while (FMaxLevel > 0 && FItems->Count() > FMaxLevel && DropStep(true)) {
+        }
 }
 
 void TRudUvudUndoRedo::StartSequence()
@@ -268,8 +292,19 @@ void TRudUvudUndoRedo::StopSequence()
     AddMarker(false);
 }
 
+void TRudUvudUndoRedo::JoinHeld()
+{
+    const Integer Since = FHold;
+    FHold = -1;
+    if (Since >= 0)
+        JoinSince(Since);
+    while (FMaxLevel > 0 && FItems->Count() > FMaxLevel && DropStep(true)) {
+    }
+}
+
 void TRudUvudUndoRedo::Reset()
 {
+    FHold = -1;
     FItems->Clear();
     FLevel = 0;
 }

@@ -198,8 +198,10 @@ public:
     explicit TRudUvudUndoRedo(TComponent* AOwner);
     ~TRudUvudUndoRedo() override;
 
-    // Appends one change and makes every item done; the oldest item (a sequence's start marker
-    // takes its whole sequence with it) goes first when MaxLevel is reached. Items that were
+    // Appends one change and makes every item done; when MaxLevel is reached whole older steps
+    // (a change, or a sequence with its markers) go first, oldest first. The step being recorded
+    // never goes, nor a part of it: a sequence longer than MaxLevel is kept whole, and the older
+    // steps go when it is done. Items that were
     // undone stay in the list before the new one: they cannot be redone now; an undo that
     // reaches them again changes nothing (what they changed is undone already, and the cells may
     // hold other steps' texts since), and a redo after it does them again. A redo does a change
@@ -262,13 +264,19 @@ public:
     // Frees every item and sets the level to 0.
     void Reset();
 
-    // When above 0, the largest number of items kept; 0 = no limit.
+    // When above 0, the largest number of items kept (but for one step longer than that, kept
+    // whole); 0 = no limit.
     Integer MaxLevel() const { return FMaxLevel; }
     void SetMaxLevel(Integer Value) { FMaxLevel = Value; }
 
     TBaseGrid* Grid() const { return FGrid; }
     // The number of done items (see above).
     Integer Level() const { return FLevel; }
+    // The items from Count on (Count = the number of items now, nothing being undone) are
+    // recorded as one step, however many sequences they come in: the limit drops none of them
+    // until JoinHeld joins them (see JoinSince) and ends the hold.
+    void HoldSince(Integer Count) { FHold = Count; }
+    void JoinHeld();
     TUndoRedoCollection* Items() const { return FItems.get(); }
 
     TRudUvudUndoRedoEvent OnUndo;
@@ -288,8 +296,12 @@ private:
     // A new item for a cell of AGrid, found again by its row and column keys.
     TUndoRedoItem* AddCellItem(TBaseGrid* AGrid, Integer ACol, Integer ARealRow);
     void AddMarker(bool Start);
-    // Drops the oldest step (a change, or a whole sequence with its markers).
-    void DropOldest();
+    // Drops the oldest step (a change, or a whole sequence with its markers), but never the
+    // step being recorded nor the last step left; false when nothing went.
+    bool DropOldest();
+    Integer OldestStepLength() const;
+    bool DropStep(bool KeepLast);
+    void MakeRoom();
     // Write the item's old / new text; return the display row written, -1 when none is shown.
     Integer UndoItem(TUndoRedoItem* I);
     Integer RedoItem(TUndoRedoItem* I);
@@ -310,4 +322,5 @@ private:
     TBaseGrid* FGrid = nullptr;
     Integer FLevel = 0;
     Integer FMaxLevel = 0;
+    Integer FHold = -1;
 };

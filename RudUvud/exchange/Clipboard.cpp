@@ -648,9 +648,11 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     // The whole selection paste is one step of the undo, however many pastes and cells it takes.
     TRudUvudUndoRedo* U = UndoRedo();
     const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
+    if (Done >= 0)
+        U->HoldSince(Done);
     TScopeExit Join([&] {
         if (Done >= 0 && UndoRedo() == U)
-            U->JoinSince(Done);
+            U->JoinHeld();
     });
     Integer Cols = 0, Rows = 0;
     const Integer N = PasteFunc(Left, S.Top, Cols, Rows);

@@ -131,12 +131,16 @@ void TDidAririzEvar::GridResize(TObject* Sender)
             FCore.FormHeight = Form->Height();
         }
     }
-    // 2. The form's own handler; what it raises stays there.
+    // 2. The form's own handler; what it raises stays there. It may free this grid (the link,
+    // held here, then tells so): nothing of the grid is touched after that.
     if (const TNotifyEvent Below = ResizeHandlerBelow()) {
+        const std::shared_ptr<TFormResizeHook> Hook = FResizeHook;
         try {
             Below(Sender);
         } catch (const std::exception&) {
         }
+        if (ResizeHookGridGone(*Hook))
+            return;
     }
     // 3.
     StretchColumn(FColumnSize->StretchColumn);

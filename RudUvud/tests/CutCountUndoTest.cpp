@@ -1876,3 +1876,108 @@ TEST(CutCountUndo, UndoneClearGivesBackTheValuesASubGroupKeeps)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// With a small undo list, a paste of more cells than the list holds items: the undo that follows
+// takes the paste back whole (or, the paste being left out of the list whole, none of it), and
+// never leaves part of the pasted block over the cells it replaced.
+TEST(CutCountUndo, UndoListShorterThanAPasteTakesThePasteBackWhole)
+{
+    struct TCase {
+        Integer MaxLevel, W, H;
+    } Cases[] = {{1, 2, 1}, {3, 3, 1}, {4, 2, 2}, {8, 3, 3}};
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", paste of " + std::to_string(K.W) + " x " +
+                     std::to_string(K.H));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+            return "c" + std::to_string(C) + "r" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        U->SetMaxLevel(K.MaxLevel);
+        G->SetUndoRedo(U);
+        auto Paste = [&](const std::string& Tag, Integer Col, Integer Row) {
+            std::string T;
+            for (Integer R = 0; R < K.H; ++R) {
+                for (Integer C = 0; C < K.W; ++C)
+                    T += (C ? "\t" : "") + Tag + std::to_string(R) + std::to_string(C);
+                T += R + 1 < K.H ? "\n" : "";
+            }
+            Clipboard()->SetAsText(T);
+            G->SetSelection(TGridRect{Col, Row, Col, Row});
+            G->PasteSelectionFromClipboard();
+        };
+        auto Block = [&] { // the second paste's place
+            std::vector<std::string> S;
+            for (Integer R = 2; R < 2 + K.H; ++R)
+                for (Integer C = 2; C < 2 + K.W; ++C)
+                    S.push_back(std::string(G->Cells(C, R)));
+            return S;
+        };
+        Paste("a", 1, 1);
+        const auto Before = Block();
+        Paste("b", 2, 2);
+        const auto Pasted = Block();
+        ASSERT_NE(Pasted, Before);
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        const auto Now = Block();
+        EXPECT_TRUE(Now == Before || Now == Pasted)
+            << "part of the paste taken back: " << ::testing::PrintToString(Now);
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A row of values pasted over a selection of several rows repeats on each row, each row a paste
+// of its own: with a small undo list, the rows pasted first stay in the list until the whole
+// selection paste is one step, and the undo takes back every row.
+TEST(CutCountUndo, UndoListShorterThanARepeatedPasteTakesEveryRowBack)
+{
+    struct TCase {
+        Integer MaxLevel, Rows;
+    } Cases[] = {{1, 2}, {4, 2}, {5, 3}, {8, 4}};
+    TForm* Form = gridtest::NewForm();
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE("list of " + std::to_string(K.MaxLevel) + ", rows " + std::to_string(K.Rows));
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+            return "c" + std::to_string(C) + "r" + std::to_string(R);
+        });
+        G->SetOptions(G->Options() + TGridOptions{goEditing});
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        U->SetMaxLevel(K.MaxLevel);
+        G->SetUndoRedo(U);
+        auto Cells = [&] {
+            std::vector<std::string> S;
+            for (Integer R = 1; R <= K.Rows; ++R)
+                for (Integer C = 1; C <= 2; ++C)
+                    S.push_back(std::string(G->Cells(C, R)));
+            return S;
+        };
+        const auto Before = Cells();
+        Clipboard()->SetAsText("x\ty");
+        G->Navigation()->AllowSmartClipboard = true;
+        G->SetSelection(TGridRect{1, 1, 2, K.Rows});
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(std::string(G->Cells(2, K.Rows)), "y") << "the row repeats on every row";
+        ASSERT_TRUE(U->CanUndo());
+        U->Undo();
+        EXPECT_EQ(Cells(), Before);
+        EXPECT_FALSE(U->CanUndo());
+        U->Redo();
+        EXPECT_EQ(std::string(G->Cells(1, 1)), "x");
+        EXPECT_EQ(std::string(G->Cells(2, K.Rows)), "y");
+        G->Free();
+        U->Free();
+    }
+    Form->Free();
+}
+
+} // namespace cutcounttest

@@ -158,4 +158,55 @@ TEST(GridLifecycle, AssignCopiesSettingsSizesAndCells)
     F->Free();
 }
 
+// The form's own resize handler may free a grid of the form, the one whose link called it or
+// another on the chain: the resize goes on without touching the grid gone, the other grids follow
+// the form, and the handler runs once.
+TEST(GridLifecycle, FormsResizeHandlerFreesAGridOfTheForm)
+{
+    struct TCase {
+        const char* Name;
+        int Grids;
+        int Freed; // the index, in the order made, of the grid the handler frees
+    } Cases[] = {
+        {"the only grid", 1, 0},
+        {"the oldest of two, whose link called the handler", 2, 0},
+        {"the newest of two, whose link the form called", 2, 1},
+        {"the middle one of three", 3, 1},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TForm* F = gridtest::NewForm();
+        int Resizes = 0;
+        TDidAririzEvar* ToFree = nullptr;
+        // The form's own handler, under the grids' links.
+        F->OnResize = [&Resizes, &ToFree](TObject*) {
+            ++Resizes;
+            if (TDidAririzEvar* G = ToFree) {
+                ToFree = nullptr;
+                G->Free();
+            }
+        };
+        std::vector<TDidAririzEvar*> Grids;
+        for (int I = 0; I < K.Grids; ++I) {
+            auto* G = New<TDidAririzEvar>(F);
+            G->SetParent(F);
+            G->SetBounds(0, 0, 300, 200);
+            G->SetSizeWithForm(true);
+            Grids.push_back(G);
+        }
+        ToFree = Grids[static_cast<size_t>(K.Freed)];
+        F->SetBounds(0, 0, 900, 650);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Resizes, 1);
+        EXPECT_EQ(ToFree, nullptr) << "the handler ran and freed the grid";
+        for (int I = 0; I < K.Grids; ++I)
+            if (I != K.Freed)
+                EXPECT_EQ(Grids[static_cast<size_t>(I)]->Width(), 400) << "grid " << I << " follows the form";
+        F->SetBounds(0, 0, 950, 650);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Resizes, 2);
+        F->Free();
+    }
+}
+
 } // namespace

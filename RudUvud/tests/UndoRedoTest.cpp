@@ -96,9 +96,14 @@ TEST_F(UndoRedoTest, Scenarios)
         // Dropping a start marker takes its sequence with it: no stop marker is left alone.
         {"M3 S A=a B=b E C=c", "a|b|c", 1, 1, true, false},
         {"M3 S A=a B=b E C=c U U", "a|b|", 0, 1, false, true},
-        // A sequence longer than the limit loses its start; undoing its stop ends at the first item.
-        {"M2 S A=a B=b E U", "a||", 0, 2, false, true},
-        {"M2 S A=a B=b E U U R R U", "a||", 0, 2, false, true},
+        // A sequence longer than the limit is kept whole, and undone and redone whole.
+        {"M2 S A=a B=b E U", "||", 0, 4, false, true},
+        {"M2 S A=a B=b E U U R R U", "||", 0, 4, false, true},
+        {"M2 S A=a B=b E C=c U U", "a|b|", 0, 1, false, true},
+        // Older steps go while a sequence is recorded, and when its stop marker leaves no room.
+        {"M3 A=a S B=b C=c E U", "a||", 0, 4, false, true},
+        {"M3 A=a S B=b E U U", "a||", 0, 3, false, true},
+        {"M4 A=a S B=b E U U", "||", 0, 4, false, true},
         // Reset forgets everything.
         {"A=a B=b Z", "a|b|", 0, 0, false, false},
         {"A=a B=b Z U R", "a|b|", 0, 0, false, false},
