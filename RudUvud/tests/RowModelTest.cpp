@@ -949,9 +949,12 @@ public:
         Look->MergeSummary = Look->Summary && Pick(2);
         std::string Name = "session: group " + std::to_string(C);
         // Now and then the last row is a fixed footer while grouped: never a header, a summary or
-        // a row of a group, it stays the last row with its own texts.
+        // a row of a group, it stays the last row with its own texts. A node the program left on
+        // that row (put there in a session that ended with the row hidden, where no node can be
+        // removed) stays the program's: such a row is no footer.
         FooterId = -1;
-        if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3) {
+        if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3 &&
+            !G->IsNode(DisplOf(static_cast<Integer>(Rows.size()) - 1))) {
             FooterId = Rows.back().Id;
             G->SetFixedFooters(1);
             Name += " footer " + Rows.back().Texts[0];
@@ -990,6 +993,8 @@ public:
             if (const std::string F = FollowRealOrder(); !F.empty())
                 return Fail(Name + ": " + F);
         if (const std::string F = EnterGrouped(RC); !F.empty())
+            return Fail(Name + ": " + F);
+        if (const std::string F = FooterStays(); !F.empty())
             return Fail(Name + ": " + F);
         if (OneGroupPerValue) {
             std::set<std::string> Values;
