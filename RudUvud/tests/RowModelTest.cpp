@@ -2051,21 +2051,22 @@ private:
     }
 
     // The grouped column's value of row R changed while grouped: when every data row of its group
-    // (those holding a value of their own) holds one value, the group's header shows it, unless
-    // its text was changed since it was made.
+    // (those holding a value of their own, a footer row left out) holds one value, the group's header shows
+    // it, unless its text was changed since it was made.
     void HeaderFollows(size_t R)
     {
         size_t First = R;
         while (First > 0 && Rows[First - 1].Made != 1)
             --First;
-        if (First == 0)
+        if (First == 0 || Rows[R].Id == FooterId)
             return;
         TModelRow& Head = Rows[First - 1];
         const Integer K = IndexOfCol(Head.TextColId);
         if (Head.Summary || K < 0 || Head.Texts[K] != Head.HeadText)
             return;
         const std::string V = Rows[R].Kept;
-        for (size_t N = First; N < Rows.size() && Rows[N].Made != 1; ++N)
+        // The footer row below the last group is no row of it.
+        for (size_t N = First; N < Rows.size() && Rows[N].Made != 1 && Rows[N].Id != FooterId; ++N)
             if (!Rows[N].Made && Rows[N].HasKept && Rows[N].Kept != V)
                 return;
         Head.GroupVal = V;
