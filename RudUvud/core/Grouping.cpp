@@ -1589,7 +1589,8 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
                 Kept = {Keep.TextColKey, {Keep.ColKey, {}, Now}};
                 StandIn = &Kept.Rows;
             }
-            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J) {
+            // The footer rows below the last sub-group are no rows of it.
+            for (Integer J = R + 1; J < Total - FCore.FixedFooters && !GroupMadeRow(J); ++J) {
                 const Integer Key = GroupRowKey(J);
                 if (StandIn)
                     StandIn->RowKeys.push_back(Key);

@@ -167,6 +167,28 @@ TEST_F(GroupingTest, FooterRowStaysOutsideTheGroups)
     EXPECT_EQ(G->Cells(2, 0), "h2");
 }
 
+// A sub-group's end gives its header text to rows added inside it: never to the footer row,
+// whose cell of the column may be empty.
+TEST_F(GroupingTest, FooterRowTakesNoSubHeaderTextWhenTheSubGroupEnds)
+{
+    for (const bool ByUnGroup : {false, true}) {
+        MakeGrid({{"a1", "A", "x"}, {"a2", "A", "y"}, {"total", "kf", ""}}, 4);
+        const Rows Before = Dump();
+        G->SetFixedFooters(1);
+        G->Group(2);
+        G->SubGroup(2);
+        if (ByUnGroup) {
+            G->UnGroup();
+        } else {
+            G->SubUnGroup(2);
+            EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "") << "sub-ungroup";
+            G->UnGroup();
+        }
+        EXPECT_EQ(Dump(), Before) << (ByUnGroup ? "ungroup" : "sub-ungroup");
+        G->Free();
+    }
+}
+
 TEST_F(GroupingTest, IgnoredCallsChangeNothing)
 {
     MakeGrid({{"a1", "A"}, {"b1", "B"}}, 3);

@@ -953,9 +953,12 @@ public:
         Look->MergeSummary = Look->Summary && Pick(2);
         std::string Name = "session: group " + std::to_string(C);
         // Now and then the last row is a fixed footer while grouped: never a header, a summary or
-        // a row of a group, it stays the last row with its own texts.
+        // a row of a group, it stays the last row with its own texts. A node the program left on
+        // that row (put there in a session that ended with the row hidden, where no node can be
+        // removed) stays the program's: such a row is no footer.
         FooterId = -1;
-        if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3) {
+        if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3 &&
+            !G->IsNode(DisplOf(static_cast<Integer>(Rows.size()) - 1))) {
             FooterId = Rows.back().Id;
             G->SetFixedFooters(1);
             Name += " footer " + Rows.back().Texts[0];
@@ -994,6 +997,8 @@ public:
             if (const std::string F = FollowRealOrder(); !F.empty())
                 return Fail(Name + ": " + F);
         if (const std::string F = EnterGrouped(RC); !F.empty())
+            return Fail(Name + ": " + F);
+        if (const std::string F = FooterStays(); !F.empty())
             return Fail(Name + ": " + F);
         if (OneGroupPerValue) {
             std::set<std::string> Values;
@@ -2050,21 +2055,22 @@ private:
     }
 
     // The grouped column's value of row R changed while grouped: when every data row of its group
-    // (those holding a value of their own) holds one value, the group's header shows it, unless
-    // its text was changed since it was made.
+    // (those holding a value of their own, a footer row left out) holds one value, the group's header shows
+    // it, unless its text was changed since it was made.
     void HeaderFollows(size_t R)
     {
         size_t First = R;
         while (First > 0 && Rows[First - 1].Made != 1)
             --First;
-        if (First == 0)
+        if (First == 0 || Rows[R].Id == FooterId)
             return;
         TModelRow& Head = Rows[First - 1];
         const Integer K = IndexOfCol(Head.TextColId);
         if (Head.Summary || K < 0 || Head.Texts[K] != Head.HeadText)
             return;
         const std::string V = Rows[R].Kept;
-        for (size_t N = First; N < Rows.size() && Rows[N].Made != 1; ++N)
+        // The footer row below the last group is no row of it.
+        for (size_t N = First; N < Rows.size() && Rows[N].Made != 1 && Rows[N].Id != FooterId; ++N)
             if (!Rows[N].Made && Rows[N].HasKept && Rows[N].Kept != V)
                 return;
         Head.GroupVal = V;
