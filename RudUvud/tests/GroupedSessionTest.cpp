@@ -267,6 +267,13 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     // (The ids stay out of blocks: moved into one they would be covered.)
                     if (G->MergeCount() > 0 && From == "h1")
                         break;
+                    // (The grouped column keeps its place by count, the twin's beside its
+                    // columns: a move across that place puts it on another side of a block.)
+                    if (P && G->MergeCount() > 0 && G->GroupColumn() != -1) {
+                        const Integer Own = PC(GroupTitle), TF = PC(From), TT = PC(To);
+                        if ((TF < Own && Own <= TT) || (TT <= Own && Own < TF))
+                            break;
+                    }
                     G->MoveColumn(F, T);
                     if (P)
                         P->MoveColumn(PC(From), PC(To));
