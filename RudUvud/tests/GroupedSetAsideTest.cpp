@@ -254,7 +254,7 @@ TEST_F(GroupedSetAsideTest, ARowShownWhileGroupedByTheLastShownColumnKeepsItsVal
 // and maybe redone while sub-grouped; after SubUnGroup and UnGroup the cell holds what the last
 // undo or redo left, as in a never-grouped twin that only cleared, undid and redid.
 // Remains: a redone clear while sub-grouped writes "" and SubUnGroup gives the kept value back.
-TEST_F(GroupedSetAsideTest, DISABLED_UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
+TEST_F(GroupedSetAsideTest, UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
 {
     struct Case {
         const char* Name;
