@@ -401,16 +401,20 @@ AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const A
 
 AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own)
 {
+    if (ARealRow < 0 || ARealRow >= TotalRowCount())
+        return Own;
+    return SubGroupOwnWritten(ColKey, GroupRowKey(ARealRow), Own);
+}
+
+AnsiString TDidAririzEvar::SubGroupOwnWritten(Integer ColKey, Integer RowKey, const AnsiString& Own)
+{
     // While the sub-group stands, the row's own value shows in its sub-header: the cell stays
     // empty, and SubUnGroup gives the value back. Any other value written (an empty one too) is
     // the row's own from then on: it shows in the cell, and SubUnGroup leaves it there.
-    if (ARealRow < 0 || ARealRow >= TotalRowCount())
-        return Own;
-    const Integer Key = GroupRowKey(ARealRow);
     bool Kept = false;
     for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
         if (K->ColKey == ColKey)
-            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end()) {
+            if (const auto It = K->Emptied.find(RowKey); It != K->Emptied.end()) {
                 if (It->second == Own && !Own.empty())
                     Kept = true;
                 else
