@@ -425,16 +425,26 @@ AnsiString TDidAririzEvar::UndoOwnText(Integer ColKey, Integer ARealRow, const A
 
 AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const AnsiString& Own)
 {
-    // While the sub-group stands, the row's own value shows in its sub-header: the cell stays
-    // empty, and SubUnGroup gives the value back.
-    if (Own.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+    if (ARealRow < 0 || ARealRow >= TotalRowCount())
         return Own;
-    const Integer Key = GroupRowKey(ARealRow);
+    return SubGroupOwnWritten(ColKey, GroupRowKey(ARealRow), Own);
+}
+
+AnsiString TDidAririzEvar::SubGroupOwnWritten(Integer ColKey, Integer RowKey, const AnsiString& Own)
+{
+    // While the sub-group stands, the row's own value shows in its sub-header: the cell stays
+    // empty, and SubUnGroup gives the value back. Any other value written (an empty one too) is
+    // the row's own from then on: it shows in the cell, and SubUnGroup leaves it there.
+    bool Kept = false;
     for (auto K = FNodes.SubGroups.rbegin(); K != FNodes.SubGroups.rend(); ++K)
         if (K->ColKey == ColKey)
-            if (const auto It = K->Emptied.find(Key); It != K->Emptied.end() && It->second == Own)
-                return AnsiString();
-    return Own;
+            if (const auto It = K->Emptied.find(RowKey); It != K->Emptied.end()) {
+                if (It->second == Own && !Own.empty())
+                    Kept = true;
+                else
+                    K->Emptied.erase(It);
+            }
+    return Kept ? AnsiString() : Own;
 }
 
 TUndoStandIn* TDidAririzEvar::UndoStandIn(Integer ColKey, Integer RowKey)

@@ -1010,7 +1010,8 @@ bool TDidAririzEvar::WriteSetAsideCell(Integer ColKey, Integer RowKey, const Ans
         FNodes.GroupValues[RowKey] = Text;
         return true;
     }
-    PutCellByKeys(ColKey, RowKey, TGridCell{Text, nullptr}, true);
+    // A cell a sub-group emptied stays empty for the value it keeps, as it does in the grid.
+    PutCellByKeys(ColKey, RowKey, TGridCell{SubGroupOwnWritten(ColKey, RowKey, Text), nullptr}, true);
     return true;
 }
 

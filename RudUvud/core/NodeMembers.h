@@ -225,6 +225,9 @@ void ShowRowsOfShownGroups();
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);
+// The text a cell of the row with key RowKey shows for its own value Own of the column with key
+// ColKey, written by undo or redo while a sub-group of the column may keep the row's value.
+AnsiString SubGroupOwnWritten(Integer ColKey, Integer RowKey, const AnsiString& Own);
 
 public:
 bool KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Value, bool Write) override;

@@ -254,7 +254,7 @@ TEST_F(GroupedSetAsideTest, ARowShownWhileGroupedByTheLastShownColumnKeepsItsVal
 // and maybe redone while sub-grouped; after SubUnGroup and UnGroup the cell holds what the last
 // undo or redo left, as in a never-grouped twin that only cleared, undid and redid.
 // Remains: a redone clear while sub-grouped writes "" and SubUnGroup gives the kept value back.
-TEST_F(GroupedSetAsideTest, DISABLED_UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
+TEST_F(GroupedSetAsideTest, UndoAndRedoWhileSubGroupedReachTheSubGroupedColumn)
 {
     struct Case {
         const char* Name;
@@ -338,6 +338,43 @@ TEST_F(GroupedSetAsideTest, UndoWhileGroupedReachesTheGroupedCellOfARowSetAsideB
         G->UnGroup();
         G->SetRowCount(9);
         EXPECT_EQ(AllCells(G), Before);
+        G->Free();
+        U->Free();
+    }
+}
+
+// A clear of column 3 undone before SubGroup and redone while a smaller row count sets the row
+// aside: the redone clear is the row's own value, which SubUnGroup must not write over with the
+// value the sub-group kept, whether the row is back by then or not.
+TEST_F(GroupedSetAsideTest, RedoWhileSubGroupedReachesARowSetAside)
+{
+    struct Case {
+        Integer Keep;       // the smaller row count while sub-grouped
+        bool BackBeforeSub; // the rows come back before SubUnGroup
+    };
+    const Case Cases[] = {{2, true}, {2, false}, {4, true}, {4, false}};
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "count " << K.Keep << (K.BackBeforeSub ? ", back" : ", aside") << " at SubUnGroup");
+        TDidAririzEvar* G = MakeGrid();
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->ClearRect(3, 4, 3, 4);
+        const std::string Want = AllCells(G);
+        U->Undo();
+        ASSERT_EQ(G->Cells(3, 4), "3.4");
+        G->Group(2);
+        G->SubGroup(2);
+        ASSERT_EQ(G->SubGroupColumns().size(), 1u);
+        const Integer Rows = G->RowCount();
+        G->SetRowCount(K.Keep);
+        U->Redo();
+        if (K.BackBeforeSub)
+            G->SetRowCount(Rows);
+        G->SubUnGroup(G->SubGroupColumns().front());
+        G->UnGroup();
+        G->SetRowCount(9);
+        EXPECT_EQ(AllCells(G), Want);
         G->Free();
         U->Free();
     }

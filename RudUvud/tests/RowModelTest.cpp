@@ -2049,7 +2049,7 @@ private:
                     const std::string* E = EmptiedOf(M, VK);
                     const std::string Own = M.Texts[VK].empty() && E ? *E : M.Texts[VK];
                     if (Own == In.Current)
-                        M.Texts[VK] = E && *E == V ? std::string() : V;
+                        M.Texts[VK] = WriteOwn(M, VK, V);
                 }
         In.Current = V;
     }
@@ -2090,10 +2090,26 @@ private:
                 } else if (S.Col >= 0) {
                     // A sub-grouped column's emptied cell stays empty for the row's own value.
                     const std::string& V = Undo ? S.Orig : S.Value;
-                    const std::string* E = EmptiedOf(M, S.Col);
-                    M.Texts[S.Col] = E && *E == V ? std::string() : V;
+                    M.Texts[S.Col] = WriteOwn(M, S.Col, V);
                 }
             }
+    }
+
+    // Undo or redo writes V as row M's own value of column RC: the cell stays empty for the
+    // value a sub-group keeps; any other value (an empty one too) is the row's own from then on,
+    // which no sub-group gives back over it. Returns the text the cell shows.
+    std::string WriteOwn(const TModelRow& M, Integer RC, const std::string& V)
+    {
+        bool Kept = false;
+        for (TSub& S : Subs)
+            if (S.ColId == ColIds[RC])
+                if (const auto It = S.Emptied.find(M.Id); It != S.Emptied.end()) {
+                    if (It->second == V && !V.empty())
+                        Kept = true;
+                    else
+                        S.Emptied.erase(It);
+                }
+        return Kept ? std::string() : V;
     }
 
     // The value a sub-group in force emptied in row M's cell of column RC (nullptr when none did).
