@@ -1599,3 +1599,39 @@ TEST_F(CutCountUndoLooks, ColumnsInsertedInASplitBlockJoinWhatUndoMergesAgain)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A block reaching into columns a smaller count set aside is split by a cut carrying the formats;
+// undo merges again its part in the grid's columns (and makes up no column past them).
+TEST_F(CutCountUndoLooks, UndoMergesAgainTheShownPartOfABlockReachingIntoColumnsSetAside)
+{
+    struct TCase {
+        const char* Name;
+        Integer Cols; // the count the block's columns are cut to
+    } const Cases[] = {
+        {"one column set aside", 3},
+        {"none set aside", 5},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 8);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Navigation()->AllowFmtClipboard = true;
+        G->MergeCells(2, 4, 2, 2);
+        G->SetColCount(K.Cols);
+        G->CutToClipboard();
+        ASSERT_FALSE(G->IsMergedCell(2, 4));
+        U->Undo();
+        EXPECT_TRUE(G->IsMergedCell(2, 5));
+        EXPECT_EQ(G->CellSpan(2, 4).Y, 1);
+        G->SetColCount(5);
+        EXPECT_EQ(G->TotalColCount(), 5);
+        EXPECT_EQ(std::string(G->Cells(4, 1)), "c4r1");
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace cutcounttest
