@@ -981,6 +981,10 @@ Integer TDidAririzEvar::UndoKeyRow(Integer Key)
 
 Integer TDidAririzEvar::UndoColKey(Integer ARealCol)
 {
+    // A column past the grid's (of a block reaching into columns a smaller count set aside) has
+    // no key: asking for one would make up a column there that undo then finds.
+    if (ARealCol >= TotalColCount())
+        return -1;
     return FCore.Rows.ColKey(TRealCol(ARealCol));
 }
 

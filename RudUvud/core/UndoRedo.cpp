@@ -481,6 +481,29 @@ void TRudUvudUndoRedo::PlaceBlock(TUndoRedoItem* I, bool Merged)
     G->UndoMergeBlock(First, Top, Last - First + 1, Bottom - Top + 1, Merged);
 }
 
+void TRudUvudUndoRedo::ColsInserted(TBaseGrid* AGrid, const std::vector<Integer>& ColKeys)
+{
+    if (!AGrid)
+        return;
+    for (Integer N = 0; N < FItems->Count(); ++N) {
+        TUndoRedoItem* I = FItems->Items(N);
+        if (!I->Block() || (I->OtherGrid() ? I->Grid() : FGrid) != AGrid)
+            continue;
+        Integer First = -1, Last = -1;
+        for (const Integer Key : I->BlockColKeys())
+            if (const Integer C = Key < 0 ? -1 : AGrid->UndoKeyCol(Key); C >= 0) {
+                First = First < 0 ? C : std::min(First, C);
+                Last = std::max(Last, C);
+            }
+        std::vector<Integer> Keys = I->BlockColKeys();
+        for (const Integer Key : ColKeys)
+            if (const Integer C = AGrid->UndoKeyCol(Key); C > First && C < Last && First >= 0)
+                Keys.push_back(Key);
+        if (Keys.size() != I->BlockColKeys().size())
+            I->SetBlockColKeys(std::move(Keys));
+    }
+}
+
 // A cell's look is put back where the cell is now, also where a row or column set aside by a
 // smaller count keeps it, as its text is; nothing once its row or column is gone.
 void TRudUvudUndoRedo::PlaceLook(TUndoRedoItem* I, const AnsiString& Look)

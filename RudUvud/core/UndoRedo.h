@@ -242,6 +242,10 @@ public:
     // TUndoRedoItem::Opened). Nothing when it opened none.
     void RegisterOpened(TBaseGrid* AGrid, std::vector<std::pair<Integer, Integer>> Rows,
                         std::vector<std::pair<Integer, Integer>> Cols, const TOpenedFixed& Fixed);
+    // AGrid inserted the columns of keys ColKeys: each joins the blocks that recorded changes of
+    // AGrid merge or split again when it stands between their first and last columns, as it
+    // joined those blocks in the grid.
+    void ColsInserted(TBaseGrid* AGrid, const std::vector<Integer>& ColKeys);
     // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
     void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.

@@ -432,6 +432,12 @@ void TDidAririzEvar::InsertCols(Integer ACol, Integer ACount)
     }
     PutColBlocksBack(Blocks);
     FEdit.Input.Moved = false;
+    if (TRudUvudUndoRedo* U = UndoRedo()) {
+        std::vector<Integer> Keys;
+        for (Integer I = 0; I < ACount; ++I)
+            Keys.push_back(UndoColKey(RealColIndex(ACol + I)));
+        U->ColsInserted(this, Keys);
+    }
 }
 
 void TDidAririzEvar::RemoveCols(Integer ACol, Integer ACount)

@@ -1981,3 +1981,78 @@ TEST(CutCountUndo, UndoListShorterThanARepeatedPasteTakesEveryRowBack)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Columns inserted inside a block that a cut (carrying the formats) split join the block undo
+// merges again, as they joined it in the grid: its last column removed since, the block still
+// ends at the inserted ones.
+TEST_F(CutCountUndoLooks, ColumnsInsertedInASplitBlockJoinWhatUndoMergesAgain)
+{
+    struct TCase {
+        const char* Name;
+        bool RemoveLast; // the block's last column removed after the insert
+        Integer Width;   // of the block undo gives back
+    } const Cases[] = {
+        {"columns inserted", false, 4},
+        {"columns inserted, the last one removed", true, 3},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 8);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Navigation()->AllowFmtClipboard = true;
+        G->MergeCells(3, 2, 2, 2);
+        G->CutToClipboard();
+        ASSERT_FALSE(G->IsMergedCell(3, 2));
+        G->InsertCols(4, 2);
+        if (K.RemoveLast)
+            G->RemoveCols(6, 1);
+        U->Undo();
+        EXPECT_EQ(G->CellSpan(3, 2).X, K.Width - 1);
+        EXPECT_EQ(G->CellSpan(3, 2).Y, 1);
+        U->Redo();
+        EXPECT_FALSE(G->IsMergedCell(3, 2));
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A block reaching into columns a smaller count set aside is split by a cut carrying the formats;
+// undo merges again its part in the grid's columns (and makes up no column past them).
+TEST_F(CutCountUndoLooks, UndoMergesAgainTheShownPartOfABlockReachingIntoColumnsSetAside)
+{
+    struct TCase {
+        const char* Name;
+        Integer Cols; // the count the block's columns are cut to
+    } const Cases[] = {
+        {"one column set aside", 3},
+        {"none set aside", 5},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 8);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        G->Navigation()->AllowFmtClipboard = true;
+        G->MergeCells(2, 4, 2, 2);
+        G->SetColCount(K.Cols);
+        G->CutToClipboard();
+        ASSERT_FALSE(G->IsMergedCell(2, 4));
+        U->Undo();
+        EXPECT_TRUE(G->IsMergedCell(2, 5));
+        EXPECT_EQ(G->CellSpan(2, 4).Y, 1);
+        G->SetColCount(5);
+        EXPECT_EQ(G->TotalColCount(), 5);
+        EXPECT_EQ(std::string(G->Cells(4, 1)), "c4r1");
+        G->Free();
+        U->Free();
+    }
+}
+
+} // namespace cutcounttest
