@@ -430,11 +430,14 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     Screen->SetCursor(crHourGlass);
     try {
         FillExchangeGrid();
-        // The spreadsheet writer would add a sheet to a file that is there: it gets the name
-        // the temporary file reserved, but no file.
-        if (Ending == "xls" && DeleteFile(Temporary))
+        // The spreadsheet writer makes a new workbook in the place of the empty file that
+        // reserves the name (it would add a sheet to a file it keeps), as the other writers
+        // write over it: the file under the name stays the person's alone until it is renamed
+        // over the target, and no step between can leave the name to another kind of file.
+        if (Ending == "xls") {
+            xls->Options()->ExportOverwrite = omAlways;
             xls->XLSExport(Temporary, WideString(), -1, 1, InsertInSheet_Clear);
-        else if (Ending == "csv")
+        } else if (Ending == "csv")
             eGrid->SaveToCSV(Temporary);
         else if (Ending == "htm")
             eGrid->SaveToHTML(Temporary, false);
