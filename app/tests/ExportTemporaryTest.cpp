@@ -20,8 +20,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-using uitest::PressKey;
-
 namespace {
 
 // Set by a test: the folder and target name whose export temporaries (".<name>.XXXXXX.tmp")
@@ -109,27 +107,11 @@ protected:
         return F;
     }
 
-    // Exports F's list to Target, "replace it?" answered Yes and the offer to open it No; the
-    // messages shown, in order.
+    // Exports F's list to Target, every question answered Yes; the messages shown, in order.
     std::vector<AnsiString> Export(TPrintPreviewForm* F, const std::string& Target)
     {
-        std::vector<AnsiString> Said;
-        std::function<void()> Answer = [&] {
-            if (auto* M = Active<TYesNoForm>()) {
-                Said.push_back(M->msg->Caption());
-                Inside(Answer);
-                PressKey(M->msg->Caption() == "File exists, replace it?" ? VK_F4 : VK_ESCAPE);
-            } else if (auto* I = Screen->ActiveForm(); I && I != F) {
-                Said.push_back("(a message)");
-                Inside(Answer);
-                PressKey(VK_RETURN);
-            }
-        };
-        Inside(Answer);
         uitest::AnswerSaveDialog(Target);
-        F->exportButton->Click();
-        Steps.clear();
-        return Said;
+        return AnsweredAll([F] { F->exportButton->Click(); });
     }
 
     static bool Reported(const std::vector<AnsiString>& Said)
