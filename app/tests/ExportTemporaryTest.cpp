@@ -22,9 +22,12 @@
 
 namespace {
 
-// Set by a test: the folder and target name whose export temporaries (".<name>.XXXXXX.tmp")
-// may not be deleted, and the target whose rename into place is watched.
-std::atomic<bool> RefuseDeletes{false};
+// Set by a test while the hooks below are not armed (the program's other threads may delete
+// and rename too): the folder and target name whose export temporaries (".<name>.XXXXXX.tmp")
+// may not be deleted when RefuseDeletes is set, and the target whose rename into place is
+// watched.
+std::atomic<bool> Armed{false};
+bool RefuseDeletes = false;
 std::string Folder, TargetName, WatchedTarget;
 // The permission bits of each file a writer renamed to the temporary's name, and of the file
 // renamed over WatchedTarget, just before it was renamed.
@@ -44,7 +47,7 @@ bool IsTemporaryOfTarget(const char* Path)
 // no test watches goes to the system unchanged.
 extern "C" int unlink(const char* Path)
 {
-    if (RefuseDeletes && IsTemporaryOfTarget(Path)) {
+    if (Armed && RefuseDeletes && IsTemporaryOfTarget(Path)) {
         errno = EPERM;
         return -1;
     }
@@ -54,7 +57,7 @@ extern "C" int unlink(const char* Path)
 extern "C" int rename(const char* From, const char* To)
 {
     struct stat Before {};
-    if (!WatchedTarget.empty() && ::lstat(From, &Before) == 0) {
+    if (Armed && !WatchedTarget.empty() && ::lstat(From, &Before) == 0) {
         if (WatchedTarget == To)
             ModesBeforeRename.push_back(Before.st_mode & 07777);
         else if (IsTemporaryOfTarget(To))
@@ -77,6 +80,7 @@ protected:
     }
     void TearDown() override
     {
+        Armed = false;
         RefuseDeletes = false;
         WatchedTarget.clear();
         ModesBeforeRename.clear();
@@ -142,8 +146,9 @@ TEST_F(ExportTemporary, AnXlsExportWhoseTemporaryCannotBeDeletedWritesNoOtherKin
         if (Existed)
             uitest::WriteWholeFile(Target, "the person's old file");
         RefuseDeletes = true;
+        Armed = true;
         const std::vector<AnsiString> Said = Export(F.get(), Target);
-        RefuseDeletes = false;
+        Armed = false;
         const std::string Now = uitest::ReadWholeFile(Target);
         if (Reported(Said)) {
             EXPECT_EQ(Now.substr(0, 8), Signature)
@@ -176,7 +181,9 @@ TEST_F(ExportTemporary, TheTemporaryIsTheOwnersAloneUntilItTakesTheTargetsMode)
             }
             ModesBeforeRename.clear();
             TemporaryModes.clear();
+            Armed = true;
             const std::vector<AnsiString> Said = Export(F.get(), WatchedTarget);
+            Armed = false;
             ASSERT_TRUE(Reported(Said)) << "not exported";
             ASSERT_EQ(ModesBeforeRename.size(), 1u) << "not renamed into place once";
             for (const mode_t Mode : TemporaryModes)
