@@ -64,34 +64,40 @@ protected:
 
 } // namespace
 
-// The file "sub\b.csv" there or not, beside a folder "sub" or none, with "sub/b.csv" or not: the
-// person is asked exactly when the chosen file is there, and a No keeps it; a name not taken is
-// exported to; "sub/b.csv" is never touched.
+// Names with a backslash both ways: "sub\b.csv" chosen, with that file there or not, beside a
+// folder "sub" or none, with "sub/b.csv" or not; and "sub/b.csv" chosen beside a person's
+// "sub\b.csv". The person is asked exactly when the chosen file is there, and a No keeps it; a
+// name not taken is exported to; the other file is never touched.
 TEST_F(ExportBackslashName, TheQuestionAndTheExportAreAboutTheNameChosen)
 {
     TOwned<TPrintPreviewForm> F(Make());
     const struct {
         const char* Case;
-        bool Taken;     // "sub\b.csv" holds a person's file
-        bool SubFolder; // a folder "sub" is there
-        bool InSub;     // and holds a person's "b.csv"
+        const char* Chosen; // the name chosen, in the folder
+        const char* Other;  // the name read the other way
+        bool Taken;         // the chosen name holds a person's file
+        bool SubFolder;     // a folder "sub" is there
+        bool OtherThere;    // the other name holds a person's file
     } Cases[] = {
-        {"the name taken, beside an empty folder sub", true, true, false},
-        {"the name taken, no folder sub", true, false, false},
-        {"the name free, sub/b.csv there", false, true, true},
-        {"the name free, no folder sub", false, false, false},
+        {"the name taken, beside an empty folder sub", "sub\\b.csv", "sub/b.csv", true, true, false},
+        {"the name taken, no folder sub", "sub\\b.csv", "sub/b.csv", true, false, false},
+        {"the name free, sub/b.csv there", "sub\\b.csv", "sub/b.csv", false, true, true},
+        {"the name free, no folder sub", "sub\\b.csv", "sub/b.csv", false, false, false},
+        {"sub/b.csv free, sub\\b.csv there", "sub/b.csv", "sub\\b.csv", false, true, true},
+        {"sub/b.csv taken, sub\\b.csv there", "sub/b.csv", "sub\\b.csv", true, true, true},
     };
     for (const auto& C : Cases) {
         const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
         std::filesystem::remove_all(Folder);
         std::filesystem::create_directories(Folder);
-        const std::filesystem::path Chosen = Folder / "sub\\b.csv";
-        if (C.Taken)
-            std::ofstream(Chosen) << "mine";
+        const std::filesystem::path Chosen = Folder / C.Chosen;
+        const std::filesystem::path Other = Folder / C.Other;
         if (C.SubFolder)
             std::filesystem::create_directories(Folder / "sub");
-        if (C.InSub)
-            std::ofstream(Folder / "sub" / "b.csv") << "in sub";
+        if (C.Taken)
+            std::ofstream(Chosen) << "mine";
+        if (C.OtherThere)
+            std::ofstream(Other) << "other";
 
         const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
         const bool Asked = !Said.empty() && Said[0] == "File exists, replace it?";
@@ -101,7 +107,27 @@ TEST_F(ExportBackslashName, TheQuestionAndTheExportAreAboutTheNameChosen)
         } else {
             EXPECT_TRUE(Content(Chosen).find("Row 4") != std::string::npos) << C.Case << ": not exported";
         }
-        if (C.InSub)
-            EXPECT_EQ(Content(Folder / "sub" / "b.csv"), "in sub") << C.Case;
+        if (C.OtherThere)
+            EXPECT_EQ(Content(Other), "other") << C.Case;
+        else
+            EXPECT_FALSE(std::filesystem::exists(Other)) << C.Case;
     }
+}
+
+// A folder on the way whose name holds a backslash: the writers would make the file in another
+// folder than the one chosen, so the export is refused and neither folder gets a file.
+TEST_F(ExportBackslashName, AFolderWithABackslashIsRefused)
+{
+    TOwned<TPrintPreviewForm> F(Make());
+    const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
+    std::filesystem::remove_all(Folder);
+    std::filesystem::create_directories(Folder / "a\\dir");
+    std::filesystem::create_directories(Folder / "a" / "dir");
+    const std::filesystem::path Chosen = Folder / "a\\dir" / "b.csv";
+    const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
+    ASSERT_EQ(Said.size(), 1u);
+    EXPECT_EQ(Said[0], fitPathInMessage("Cannot export to ", Chosen.string(),
+                                        ": the name of a folder on the way holds a backslash."));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder / "a\\dir"));
+    EXPECT_TRUE(std::filesystem::is_empty(Folder / "a" / "dir"));
 }
