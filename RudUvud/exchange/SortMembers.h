@@ -62,6 +62,9 @@ std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
 std::function<int(const AnsiString&, const AnsiString&)> SortValueOrder(Integer ACol,
                                                                         const std::vector<AnsiString>& Texts);
 void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
+// Whether GetCellEx gives each cell of column ACol that has no record its stored text: no display
+// handler, no link shown in the text, no group count added, no display text of a derived class.
+bool ShowsStoredText(Integer ACol);
 
 private:
 // FirstOrder: the rows of each group go back to the order of their places in the first order

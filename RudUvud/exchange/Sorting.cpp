@@ -32,6 +32,7 @@
 #include <deque>
 #include <numeric>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -667,8 +668,9 @@ constexpr Integer WarmRows = 64;
 
 bool CellsInMemoryOrder(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
 {
-    // Cell tables further apart than this a row are taken for scattered ones.
-    constexpr std::uintptr_t MaxStride = 4096;
+    // Cell tables further apart than this a row are taken for scattered ones: wide rows (a few
+    // to a memory page) are not fetched ahead by the processor either.
+    constexpr std::uintptr_t MaxStride = 512;
     constexpr Integer Samples = 4;
     std::uintptr_t Previous = 0;
     Integer PreviousRow = 0;
@@ -755,16 +757,23 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             K->AllocateValues();
         K->Remember(I, T.empty() ? TSortValue{0, true} : K->ParseAs(Now, T), T.empty());
     };
+    // Without display hooks a cell that has no record shows its stored text: it is neither asked
+    // for nor compared.
+    const bool Plain = S->SortOnVirtualCells && G->ShowsStoredText(ACol);
     auto Read = [&](Integer I) {
         At = I;
+        const TGridCell* C = Plain ? K->Store->Find(ACol, First + I) : nullptr;
+        const bool Virtual = S->SortOnVirtualCells && !(C && !C->Object);
         // The display hooks run first: they may change the store.
         AnsiString Shown;
-        if (S->SortOnVirtualCells)
+        if (Virtual) {
             Shown = G->GetCellEx(ACol, First + I);
-        const TGridCell* C = K->Store->Find(ACol, First + I);
+            C = K->Store->Find(ACol, First + I);
+        } else if (!Plain)
+            C = K->Store->Find(ACol, First + I);
         const AnsiString& Stored = C ? C->Text : NoText;
-        if (Copy || (S->SortOnVirtualCells && Shown != Stored)) {
-            AnsiString T = S->SortOnVirtualCells ? std::move(Shown) : Stored;
+        if (Copy || (Virtual && Shown != Stored)) {
+            AnsiString T = Virtual ? std::move(Shown) : Stored;
             if (Detect)
                 Look(T);
             Value(I, T);
@@ -841,6 +850,18 @@ struct TRowSorter {
         }
     }
 
+    // Whether the column shows every cell without a record as stored (asked once a column).
+    std::vector<std::int8_t> Stored;
+    bool ShowsStored(Integer ACol)
+    {
+        if (static_cast<Integer>(Stored.size()) <= ACol)
+            Stored.resize(static_cast<size_t>(ACol) + 1, -1);
+        std::int8_t& Known = Stored[static_cast<size_t>(ACol)];
+        if (Known < 0)
+            Known = G->ShowsStoredText(ACol) ? 1 : 0;
+        return Known != 0;
+    }
+
     // Whether a pair of the column's texts may still be compared without its keys.
     bool Probe(Integer ACol)
     {
@@ -880,7 +901,13 @@ struct TRowSorter {
         // pairs as it has rows (a column of many ties is then cheaper with its keys).
         if (!Copy && (static_cast<Integer>(Cols.size()) <= ACol || !Cols[ACol]) && Probe(ACol)) {
             if (S->SortOnVirtualCells) {
-                if (G->GetCellEx(ACol, First + A) == G->GetCellEx(ACol, First + B))
+                // Cells without records in a column shown as stored are compared where they are.
+                const TGridCell* CA = G->CellStore().Find(ACol, First + A);
+                const TGridCell* CB = G->CellStore().Find(ACol, First + B);
+                if (CA && CB && !CA->Object && !CB->Object && ShowsStored(ACol)) {
+                    if (CA->Text == CB->Text)
+                        return 0;
+                } else if (G->GetCellEx(ACol, First + A) == G->GetCellEx(ACol, First + B))
                     return 0;
             } else {
                 const TGridCell* CA = G->CellStore().Find(ACol, First + A);
@@ -931,6 +958,13 @@ struct TRowSorter {
 };
 
 } // namespace
+
+bool TDidAririzEvar::ShowsStoredText(Integer ACol)
+{
+    // A class derived from the grid may show other texts through its own GetDisplText.
+    return typeid(*this) == typeid(TDidAririzEvar) && !OnGetDisplText && !OnGetDisplWideText &&
+           !URLShowInText() && !(FGrouping->ShowGroupCount && ACol == 1);
+}
 
 void TDidAririzEvar::InitSortXRef()
 {
