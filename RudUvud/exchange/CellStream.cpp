@@ -1298,6 +1298,16 @@ void TDidAririzEvar::PutLentGraphic(Integer ACol, Integer ARow, const TCellGraph
     }
 }
 
+void TDidAririzEvar::DropLeftRecord(TStoredCell At)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    TCellProperties* CP = RecordAt(C, R);
+    if (!CP || GetCellGraphic(C, R) || (CP->IsBaseCell() && (CP->CellSpanX() > 0 || CP->CellSpanY() > 0)))
+        return;
+    ClearPropCell(C, R);
+    RepaintCell(DisplColIndex(C), R);
+}
+
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
 {
     // Ungrouped, every row and column shown, real ones where they are shown; the image's size.
@@ -1345,6 +1355,11 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     }
     FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);
     PutImageBlocks(nullptr, I);
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            if (const std::size_t Y = static_cast<std::size_t>(R), X = static_cast<std::size_t>(C);
+                I.Looks[Y][X].empty() && !I.Lent[Y][X] && !IsHiddenRow(R))
+                DropLeftRecord(TStoredCell{TRealCol(C), TDisplRow(ShownRowOf(R))});
     if (I.GroupCol >= 0) {
         Group(I.GroupCol);
         for (const Integer C : I.SubGroups)
@@ -1465,6 +1480,8 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
             UnHideRow(Real);
         }
     }
+    // The cells given no record: once the blocks are in place, none keeps one.
+    std::vector<std::pair<Integer, Integer>> NoRecord;
     for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
         const Integer RowKey = To.RowKeys[R];
         const Integer Real = RowNow(RowKey);
@@ -1495,10 +1512,16 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
             const TStoredCell S{TRealCol(Col), TDisplRow(Displ)};
             PutCellLook(S, To.Looks[R][C]);
             PutLentGraphic(Col, Displ, L);
+            if (To.Looks[R][C].empty() && !L)
+                NoRecord.emplace_back(RowKey, ColKey);
         }
     }
 
     PutImageBlocks(&From, To);
+    for (const auto& [RowKey, ColKey] : NoRecord)
+        if (const Integer Real = RowNow(RowKey), Col = ColNow(ColKey);
+            Real >= 0 && Col >= 0 && !IsHiddenRow(Real))
+            DropLeftRecord(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))});
     PutImageCutLines(From, To);
 
     std::map<Integer, std::vector<Integer>> HideKeys; // by hide level

@@ -1433,6 +1433,35 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBac
     }
 }
 
+// A grid given back whole (as a refused or undone file drop gives it back) keeps no record where
+// it had none: a covered cell of a block that held no record stays without one, also when the
+// grid holds the block with a record there meanwhile, and a block the grid made meanwhile leaves
+// no records behind once split.
+TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
+{
+    for (const bool Again : {true, false}) {
+        SCOPED_TRACE(Again ? "the block merged again meanwhile" : "another block merged meanwhile");
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
+        G->MergeCells(1, 1, 1, 2);
+        G->ClearPropCell(1, 2); // the covered cell holds no record
+        const auto Whole = G->TakeGridImage();
+        ASSERT_TRUE(Whole->Looks[2][1].empty());
+        if (Again) {
+            G->SplitCells(1, 1);
+            G->MergeCells(1, 1, 1, 2);
+        } else {
+            G->MergeCells(2, 2, 2, 2);
+        }
+        G->UndoGridImage(*Whole);
+        const auto Back = G->TakeGridImage();
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                EXPECT_EQ(Back->Looks[R][C], Whole->Looks[R][C]) << "cell " << C << "," << R;
+        EXPECT_TRUE(Back->Blocks == Whole->Blocks);
+        G->Free();
+    }
+}
+
 // Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
 // after it was shown) come back in their order after a file drop and its undo, whether the file
 // grows or shrinks the grid, once every row is shown and the count grows again.
