@@ -3,6 +3,8 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/forms/Clipbrd.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -293,3 +295,65 @@ TEST_F(UndoRedoTest, ToggledCheckBoxIsUndoneAndRedone)
 }
 
 } // namespace
+
+namespace {
+
+// A grid that hands itself another undo list while a paste is under way (as the program may from a
+// handler), when the paste reports State.
+class TSwitchingGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    TRudUvudUndoRedo* SwitchTo = nullptr;
+    TGridImportState When = isImportDone;
+    void ImportNotification(TGridImportState State, Integer Row) override
+    {
+        TDidAririzEvar::ImportNotification(State, Row);
+        if (SwitchTo && State == When) {
+            SetUndoRedo(SwitchTo);
+            SwitchTo = nullptr;
+        }
+    }
+};
+
+// A paste over a selection of two rows is one step of the list it began on, also when the grid
+// was given another list during it: the hold it took there ends, and (the switch coming once the
+// cells are written) one undo there takes back both rows.
+TEST(UndoRedoSwitch, APasteStaysOneStepOfTheListItBeganOn)
+{
+    for (const TGridImportState When : {isImportSelRow, isImportDone}) {
+        SCOPED_TRACE(When == isImportDone ? "switched at the end" : "switched at the first row");
+        TForm* Form = gridtest::NewForm();
+        auto* G = New<TSwitchingGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetColCount(5);
+        G->SetRowCount(6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing, goRangeSelect});
+        G->Navigation()->AllowSmartClipboard = true;
+        auto* A = New<TRudUvudUndoRedo>(Form);
+        auto* B = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(A);
+        Clipboard()->SetAsText("a\tb\tc");
+        G->SetSelection(TGridRect{1, 1, 3, 2});
+        G->SwitchTo = B;
+        G->When = When;
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(G->UndoRedo(), B);
+        ASSERT_EQ(std::string(G->Cells(3, 2)), "c");
+        EXPECT_FALSE(A->Holding());
+        if (When != isImportDone) {
+            // What came after the switch went to the other list.
+            Form->Free();
+            continue;
+        }
+        A->Undo();
+        for (Integer R = 1; R <= 2; ++R)
+            for (Integer C = 1; C <= 3; ++C)
+                EXPECT_EQ(std::string(G->Cells(C, R)), "") << C << "," << R;
+        EXPECT_FALSE(A->CanUndo());
+        Form->Free();
+    }
+}
+
+} // namespace
+
