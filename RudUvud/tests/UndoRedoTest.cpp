@@ -357,3 +357,60 @@ TEST(UndoRedoSwitch, APasteStaysOneStepOfTheListItBeganOn)
 
 } // namespace
 
+namespace {
+
+// A selection set outside the grid is brought to its nearest cells; the one place past the last
+// cell, where a hidden selection is parked, stays as it is.
+TEST_F(UndoRedoTest, SelectionOutsideTheGridIsBroughtIntoIt)
+{
+    struct TCase {
+        TGridRect Set, Want;
+    } const Cases[] = {
+        {{10, 10, 10, 10}, {4, 5, 4, 5}},
+        {{-1, -3, -1, -2}, {0, 0, 0, 0}},
+        {{2, 3, 9, 9}, {2, 3, 4, 5}},
+        {{5, 6, 5, 6}, {5, 6, 5, 6}},
+    };
+    for (const TCase& K : Cases) {
+        G->SetSelection(K.Set);
+        const TGridRect S = G->Selection();
+        EXPECT_TRUE(S == K.Want) << K.Set.Left << "," << K.Set.Top << " - " << K.Set.Right << ","
+                                 << K.Set.Bottom << " became " << S.Left << "," << S.Top << " - " << S.Right
+                                 << "," << S.Bottom;
+    }
+}
+
+// Undo focuses the changed cell also when the current cell is no longer in the grid: a hidden
+// selection, or rows and columns removed since the selection was made.
+TEST_F(UndoRedoTest, UndoFocusesTheCellWhereTheCurrentOneIsGone)
+{
+    const std::function<void()> Ways[] = {
+        [&] {
+            G->SetSelection(TGridRect{2, 2, 2, 2});
+            G->HideSelection();
+        },
+        [&] {
+            G->SetSelection(TGridRect{3, 5, 3, 5});
+            G->RemoveRows(3, 3);
+        },
+        [&] {
+            G->SetSelection(TGridRect{4, 4, 4, 4});
+            G->SetColCount(3);
+            G->SetRowCount(3);
+        },
+    };
+    for (size_t K = 0; K < std::size(Ways); ++K) {
+        SCOPED_TRACE("way " + std::to_string(K));
+        Run("A=x");
+        Ways[K]();
+        EXPECT_NO_THROW(U->Undo());
+        EXPECT_EQ(std::string(G->Cells(1, 1)), "");
+        EXPECT_EQ(G->Col(), 1);
+        EXPECT_EQ(G->Row(), 1);
+        G->UnHideSelection();
+        G->SetColCount(5);
+        G->SetRowCount(6);
+    }
+}
+
+} // namespace
