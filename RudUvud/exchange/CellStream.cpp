@@ -1298,14 +1298,26 @@ void TDidAririzEvar::PutLentGraphic(Integer ACol, Integer ARow, const TCellGraph
     }
 }
 
-void TDidAririzEvar::DropLeftRecord(TStoredCell At)
+void TDidAririzEvar::DropLeftRecord(Integer ACol, Integer ARealRow)
 {
-    const Integer C = At.Col.Value(), R = At.Row.Value();
-    TCellProperties* CP = RecordAt(C, R);
-    if (!CP || GetCellGraphic(C, R) || (CP->IsBaseCell() && (CP->CellSpanX() > 0 || CP->CellSpanY() > 0)))
+    auto Left = [](const TCellProperties* CP) {
+        return CP && !CP->GraphicObject() &&
+               !(CP->IsBaseCell() && (CP->CellSpanX() > 0 || CP->CellSpanY() > 0));
+    };
+    const Integer Shown = IsHiddenRow(ARealRow) ? -1 : ShownRowOf(ARealRow);
+    if (Shown >= 0) {
+        if (Left(RecordAt(ACol, Shown)) && !GetCellGraphic(ACol, Shown)) {
+            ClearPropCell(ACol, Shown);
+            RepaintCell(DisplColIndex(ACol), Shown);
+        }
         return;
-    ClearPropCell(C, R);
-    RepaintCell(DisplColIndex(C), R);
+    }
+    // A hidden row's cell: its record goes from where the row is kept.
+    TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), false);
+    if (TCellProperties* CP = Kept ? AsRecord(Kept->Object) : nullptr; Left(CP)) {
+        Kept->Object = nullptr;
+        FreeCellRecord(CP);
+    }
 }
 
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
@@ -1358,8 +1370,8 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     for (Integer R = 0; R < Rows; ++R)
         for (Integer C = 0; C < Cols; ++C)
             if (const std::size_t Y = static_cast<std::size_t>(R), X = static_cast<std::size_t>(C);
-                I.Looks[Y][X].empty() && !I.Lent[Y][X] && !IsHiddenRow(R))
-                DropLeftRecord(TStoredCell{TRealCol(C), TDisplRow(ShownRowOf(R))});
+                I.Looks[Y][X].empty() && !I.Lent[Y][X])
+                DropLeftRecord(C, R);
     if (I.GroupCol >= 0) {
         Group(I.GroupCol);
         for (const Integer C : I.SubGroups)
@@ -1519,9 +1531,8 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
 
     PutImageBlocks(&From, To);
     for (const auto& [RowKey, ColKey] : NoRecord)
-        if (const Integer Real = RowNow(RowKey), Col = ColNow(ColKey);
-            Real >= 0 && Col >= 0 && !IsHiddenRow(Real))
-            DropLeftRecord(TStoredCell{TRealCol(Col), TDisplRow(ShownRowOf(Real))});
+        if (const Integer Real = RowNow(RowKey), Col = ColNow(ColKey); Real >= 0 && Col >= 0)
+            DropLeftRecord(Col, Real);
     PutImageCutLines(From, To);
 
     std::map<Integer, std::vector<Integer>> HideKeys; // by hide level

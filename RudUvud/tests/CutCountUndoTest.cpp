@@ -1453,11 +1453,15 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBac
 // no records behind once split.
 TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
 {
-    for (const bool Again : {true, false}) {
-        SCOPED_TRACE(Again ? "the block merged again meanwhile" : "another block merged meanwhile");
+    for (const auto& [Again, Hide] : {std::pair{true, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(
+            std::string(Again ? "the block merged again meanwhile" : "another block merged meanwhile") +
+            (Hide ? ", the covered row hidden" : ""));
         auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
         G->MergeCells(1, 1, 1, 2);
         G->ClearPropCell(1, 2); // the covered cell holds no record
+        if (Hide)
+            G->HideRow(2);
         const auto Whole = G->TakeGridImage();
         ASSERT_TRUE(Whole->Looks[2][1].empty());
         if (Again) {
