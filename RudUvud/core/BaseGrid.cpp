@@ -312,6 +312,10 @@ void TBaseGrid::SetGridFixedLineColor(TColor Value)
 
 void TBaseGrid::SetUndoRedo(TRudUvudUndoRedo* Value)
 {
+    // A step the grid holds open on the list it leaves (a paste under way) is joined there: what
+    // it recorded on that list stays one step of it.
+    if (FUndoRedo && FUndoRedo != Value && FUndoRedo->Holding())
+        FUndoRedo->JoinHeld();
     FUndoRedo = Value;
     if (Value) {
         // Each side is told when the other goes away.

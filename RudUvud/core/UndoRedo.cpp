@@ -316,6 +316,13 @@ void TRudUvudUndoRedo::FocusCell(Integer ACol, Integer ARow)
     const Integer C = FGrid->DisplColIndex(ACol);
     if (C < 0 || C >= FGrid->ColCount() || ARow < 0 || ARow >= FGrid->RowCount())
         return;
+    // A current cell no longer in the grid (a hidden selection, rows or columns removed since)
+    // is no place to move from: the cell is made the selection at once, as FocusCell does.
+    if (FGrid->Col() < 0 || FGrid->Col() >= FGrid->ColCount() || FGrid->Row() < 0 ||
+        FGrid->Row() >= FGrid->RowCount()) {
+        FGrid->SetSelection(TGridRect{C, ARow, C, ARow});
+        return;
+    }
     FGrid->SetCol(C);
     FGrid->SetRow(ARow);
 }

@@ -281,6 +281,8 @@ public:
     // until JoinHeld joins them (see JoinSince) and ends the hold.
     void HoldSince(Integer Count) { FHold = Count; }
     void JoinHeld();
+    // Whether a hold is taken (HoldSince) and not joined yet.
+    bool Holding() const { return FHold >= 0; }
     TUndoRedoCollection* Items() const { return FItems.get(); }
 
     TRudUvudUndoRedoEvent OnUndo;

@@ -248,6 +248,11 @@ void PutCellLook(TStoredCell At, const AnsiString& Look);
 // Gives the cell (ACol, ARow) the graphic Lent the program had lent it, or, with none, frees a
 // lent graphic the cell holds (its object stays the program's).
 void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
+// Once an image's blocks are in place: the cell of real column ACol and real row ARealRow (hidden
+// or not), which the image gives no record, keeps none either (a record PutCellLook kept for a
+// block the grid had then, or one a block the image does not have left behind when it was
+// split), but for the base of a block and a record holding a graphic.
+void DropLeftRecord(Integer ACol, Integer ARealRow);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look) override;
 // Gives the cell Kept out of the cell store (a hidden row's, or one a row or column set aside

@@ -40,10 +40,11 @@
 // column join it, a removed one leaves it, its base too, and a block of one cell is none): the
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
-// end a file may be dropped and undone: the grid is as before, and larger counts bring back what
-// smaller ones cut before the drop; and rows grouped by a column (and sub-grouped by another,
-// or not) may be cleared and the clear undone (or undone, redone and undone again): once
-// ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
+// end a file may be dropped and undone (its rows set aside by a smaller count and brought back in
+// between, or not): the grid is as before, and larger counts bring back what smaller ones cut
+// before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
+// sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
+// once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -322,9 +323,13 @@ public:
         for (int K = 0; K < Steps && Found.empty(); ++K)
             Step();
         if (Draws.Looks && Found.empty() && Pick(2) == 0) {
-            // A file dropped and undone; then larger counts bring back every row and column a
-            // smaller count cut before it.
+            // A file dropped and undone; then (every row shown or not) larger counts bring back
+            // every row and column a smaller count cut before it.
             FileDropUndone();
+            // Every row shown first or not: a row cut before a hidden one comes back before it.
+            ForceKind = 6;
+            if (Found.empty() && !KeptRows.empty() && Pick(2) == 0)
+                Step();
             ForceKind = 0;
             ForceCount = G->RowCount() + static_cast<Integer>(KeptRows.size());
             if (Found.empty() && !KeptRows.empty())
@@ -434,7 +439,16 @@ private:
         const Integer Items = U->Items()->Count();
         const DWORD Effect = dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON);
         uitest::PumpUntilIdle();
-        if (Effect != DWORD(DROPEFFECT_NONE) && U->Items()->Count() > Items)
+        const bool Landed = Effect != DWORD(DROPEFFECT_NONE) && U->Items()->Count() > Items;
+        if (Landed && G->RowCount() > 2 && Pick(2) == 0) {
+            // Rows of the dropped file set aside by a smaller count and brought back before the
+            // undo.
+            const Integer Was = G->RowCount(), N = 2 + Pick(G->RowCount() - 2);
+            Log << "row count " << N << " and " << Was << " again, ";
+            G->SetRowCount(N);
+            G->SetRowCount(Was);
+        }
+        if (Landed)
             U->Undo();
         Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
         const TSeen Now = Read(G, Draws.Looks, Plain);
@@ -1429,6 +1443,39 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBac
         EXPECT_EQ(Order(), NextAside
                                ? "c0r0 c0r1 c0r2 c0r3 c0r4 c0r5 c0r6 c0r7 c0r8 c0r4 c0r5 c0r6 c0r7 c0r8 "
                                : "c0r0 c0r1 c0r2 c0r3 c0r4 c0r4 c0r5 c0r6 c0r7 c0r8 c0r6 c0r7 c0r8 ");
+        G->Free();
+    }
+}
+
+// A grid given back whole (as a refused or undone file drop gives it back) keeps no record where
+// it had none: a covered cell of a block that held no record stays without one, also when the
+// grid holds the block with a record there meanwhile, and a block the grid made meanwhile leaves
+// no records behind once split.
+TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
+{
+    for (const auto& [Again, Hide] : {std::pair{true, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(
+            std::string(Again ? "the block merged again meanwhile" : "another block merged meanwhile") +
+            (Hide ? ", the covered row hidden" : ""));
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
+        G->MergeCells(1, 1, 1, 2);
+        G->ClearPropCell(1, 2); // the covered cell holds no record
+        if (Hide)
+            G->HideRow(2);
+        const auto Whole = G->TakeGridImage();
+        ASSERT_TRUE(Whole->Looks[2][1].empty());
+        if (Again) {
+            G->SplitCells(1, 1);
+            G->MergeCells(1, 1, 1, 2);
+        } else {
+            G->MergeCells(2, 2, 2, 2);
+        }
+        G->UndoGridImage(*Whole);
+        const auto Back = G->TakeGridImage();
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                EXPECT_EQ(Back->Looks[R][C], Whole->Looks[R][C]) << "cell " << C << "," << R;
+        EXPECT_TRUE(Back->Blocks == Whole->Blocks);
         G->Free();
     }
 }

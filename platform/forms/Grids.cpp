@@ -870,8 +870,18 @@ TGridRect TCustomGrid::Selection() const
 void TCustomGrid::SetSelection(const TGridRect& Value)
 {
     const TGridRect OldSel = Selection();
-    FAnchor = Value.TopLeft();
-    FCurrent = Value.BottomRight();
+    // A selection lies in the grid's cells: corners outside are brought to its nearest ones. The
+    // one cell past the last (ColCount, RowCount) is where a grid parks a selection it hides.
+    TGridRect V = Value;
+    if (V != TGridRect{FColCount, FRowCount, FColCount, FRowCount}) {
+        auto Into = [](Integer X, Integer Count) {
+            return std::clamp<Integer>(X, 0, std::max<Integer>(Count - 1, 0));
+        };
+        V = TGridRect{Into(V.Left, FColCount), Into(V.Top, FRowCount), Into(V.Right, FColCount),
+                      Into(V.Bottom, FRowCount)};
+    }
+    FAnchor = V.TopLeft();
+    FCurrent = V.BottomRight();
     FAnchorMoves = false;
     SelectionMoved(OldSel);
 }
