@@ -267,16 +267,16 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     // (The ids stay out of blocks: moved into one they would be covered.)
                     if (G->MergeCount() > 0 && From == "h1")
                         break;
-                    // (The grouped column keeps its place by count, the twin's beside its
-                    // columns: a move across that place puts it on another side of a block.)
-                    if (P && G->MergeCount() > 0 && G->GroupColumn() != -1) {
-                        const Integer Own = PC(GroupTitle), TF = PC(From), TT = PC(To);
-                        if ((TF < Own && Own <= TT) || (TT <= Own && Own < TF))
-                            break;
-                    }
                     G->MoveColumn(F, T);
-                    if (P)
+                    if (P) {
+                        // While grouped the grouped column keeps its place by the count of real
+                        // columns before it: on the twin, which holds it, it goes back there
+                        // after the move (out of a block it leaves, into one it comes inside).
+                        const Integer Own = G->GroupColumn() != -1 ? PC(GroupTitle) : -1;
                         P->MoveColumn(PC(From), PC(To));
+                        if (Own >= 0 && PC(GroupTitle) != Own)
+                            P->MoveColumn(PC(GroupTitle), Own);
+                    }
                     Name = "move column " + std::to_string(F) + ">" + std::to_string(T);
                     break;
                 }
@@ -304,7 +304,11 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     const std::string Title = "n" + std::to_string(NextCol++);
                     G->SetCells(G->RealColIndex(C), 0, Title);
                     if (P) {
-                        const Integer At = PC(After) + 1;
+                        // (While grouped the grouped column comes back right after the column
+                        // that stood before it: a column inserted after that one goes after it.)
+                        Integer At = PC(After) + 1;
+                        if (G->GroupColumn() != -1 && At == PC(GroupTitle))
+                            ++At;
                         P->InsertCols(At, 1);
                         P->SetCells(At, 0, Title);
                     }
