@@ -908,6 +908,66 @@ TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
         }
 }
 
+// A node the program put on a data row is the program's: UnGroup leaves it on that row whether
+// the row is shown, hidden by hand, hidden by a filter or set aside by a smaller row count then,
+// and takes away every header node Group made, shown or hidden. Once every row is back, the
+// program's node is the grid's only node, with its span, and removing it leaves no node counted.
+TEST_F(GroupingTest, ProgramNodeOnARowHiddenAtUnGroupStaysOnItsRow)
+{
+    enum TAway { None, ByHand, ByFilter, SetAside };
+    for (const TAway Away : {None, ByHand, ByFilter, SetAside})
+        for (const bool NodeBefore : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "away " << Away << (NodeBefore ? ", node before Group" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R)
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+            const std::vector<std::string> Before = AllCells(G);
+            const Integer Rows = G->RowCount();
+            if (NodeBefore)
+                G->AddNode(5, 2);
+            G->Group(2);
+            ASSERT_EQ(G->GroupColumn(), 2);
+            if (!NodeBefore)
+                G->AddNode(RowOf(G, 5), 2);
+            ASSERT_TRUE(G->IsNode(G->DisplRowIndex(RowOf(G, 5))));
+            switch (Away) {
+            case ByHand:
+                G->HideRow(RowOf(G, 5));
+                break;
+            case ByFilter: { // only row 8 shown: the headers of the other groups are hidden too
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = "*8*";
+                G->ApplyFilter();
+                break;
+            }
+            case SetAside:
+                G->SetRowCount(RowOf(G, 5));
+                break;
+            case None:
+                break;
+            }
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+            G->RemoveAllFilters();
+            G->UnHideRowsAll();
+            if (Away == SetAside)
+                G->SetRowCount(Rows);
+            G->ExpandAll();
+            EXPECT_EQ(AllCells(G), Before);
+            std::vector<std::string> Nodes;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                if (G->IsNode(R) || G->IsSummary(R))
+                    Nodes.push_back(G->Cells(0, R) +
+                                    (G->IsNode(R) ? "+" + std::to_string(G->GetNodeSpan(R)) : " summary"));
+            EXPECT_EQ(Nodes, std::vector<std::string>{"5+2"});
+            G->RemoveNode(RowOf(G, 5));
+            EXPECT_FALSE(G->HasNodes());
+            G->Free();
+        }
+}
+
 // An UnGroup a listener cancels leaves the rows Group made exactly where they stood, hidden where
 // they were hidden, also after a row moved inside its group and a header hidden by hand.
 TEST_F(GroupingTest, CancelledUnGroupKeepsTheRowsGroupMadeInPlace)
