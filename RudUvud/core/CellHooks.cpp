@@ -800,7 +800,12 @@ void TDidAririzEvar::SetFixedColWidth(Integer Value)
 
 void TDidAririzEvar::SetFixedFooters(Integer Value)
 {
+    const bool Fewer = Value < FCore.FixedFooters;
     FCore.FixedFooters = Value;
+    // While grouped, rows that are footers no more stand in the last group again: a header or
+    // summary Group hid with all the rows of its group comes back when one of them is shown.
+    if (Fewer)
+        ShowRowsOfShownGroups();
     Invalidate();
 }
 

@@ -167,6 +167,27 @@ TEST_F(GroupingTest, FooterRowStaysOutsideTheGroups)
     EXPECT_EQ(G->Cells(2, 0), "h2");
 }
 
+// A footer row made a row again while grouped stands in the last group: the header Group hid with
+// all the other rows of that group comes back with it, shown, as with any row of the group shown.
+TEST_F(GroupingTest, FooterRowNoMoreShowsTheHeaderOfItsGroup)
+{
+    MakeGrid({{"a1", "A"}, {"b1", "B"}, {"b2", "B"}}, 3);
+    const Rows Before = Dump();
+    G->HideRow(2); // b1: group B has no shown row but the footer
+    G->SetFixedFooters(1);
+    G->Group(2);
+    ASSERT_EQ(G->GroupColumn(), 2);
+    EXPECT_EQ(Dump(), (Rows{"N2|A", "|a1", "|b2"}));
+    G->SetFixedFooters(0);
+    const Integer Last = G->RowCount() - 1;
+    ASSERT_EQ(G->Cells(1, Last), "b2");
+    EXPECT_TRUE(G->IsNode(Last - 1));
+    EXPECT_EQ(G->Cells(1, Last - 1), "B");
+    G->UnGroup();
+    G->UnHideRowsAll();
+    EXPECT_EQ(Dump(), Before);
+}
+
 // A sub-group's end gives its header text to rows added inside it: never to the footer row,
 // whose cell of the column may be empty.
 TEST_F(GroupingTest, FooterRowTakesNoSubHeaderTextWhenTheSubGroupEnds)
