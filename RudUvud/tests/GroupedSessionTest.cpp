@@ -178,6 +178,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         std::vector<std::string> Log;
         struct TStep {
             std::string Id, Title, Was, Now;
+            bool Undone = false; // an undo that reaches it again changes nothing
         };
         std::vector<TStep> Done;
         size_t Level = 0;
@@ -539,12 +540,19 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (Pick(2) && Level > 0) {
                         U->Undo();
                         --Level;
-                        M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
-                        if (P)
-                            P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        // (A step undone before, with newer steps done since, is undone already.)
+                        if (!Done[Level].Undone) {
+                            Done[Level].Undone = true;
+                            M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
+                            if (P)
+                                P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        }
                         Name = "undo " + Done[Level].Title + " of " + Done[Level].Id;
                     } else if (Level < Done.size()) {
                         U->Redo();
+                        // Done again over the cell as it is now, which its next undo gives back.
+                        Done[Level].Undone = false;
+                        Done[Level].Was = M[Done[Level].Id][Done[Level].Title];
                         M[Done[Level].Id][Done[Level].Title] = Done[Level].Now;
                         if (P)
                             P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Now);
