@@ -1498,7 +1498,7 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(19)) {
+        switch (Pick(20)) {
         case 0:
         case 1:
             return Edit();
@@ -1618,6 +1618,22 @@ public:
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
             return "paste " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
+        }
+        case 19: { // the last row made a fixed footer, or a footer no more, sub-grouped or not
+            if (FooterId >= 0) {
+                // The row stands in the last group again: a header or summary hidden with all
+                // the other rows of that group comes back when the row is shown.
+                G->SetFixedFooters(0);
+                FooterId = -1;
+                GroupRowsFollow();
+                return "no footer";
+            }
+            const Integer Last = static_cast<Integer>(Rows.size()) - 1;
+            if (Last < 3 || Rows.back().Made || Rows.back().Hidden || G->IsNode(DisplOf(Last)))
+                return "none";
+            G->SetFixedFooters(1);
+            FooterId = Rows.back().Id;
+            return "footer " + Rows.back().Texts[0];
         }
         default:
             return SubStep();
