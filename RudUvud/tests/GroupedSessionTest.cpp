@@ -363,9 +363,13 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (P) {
                         // On the twin the block reaches from the first column's cell to the
                         // last one's (the grouped column too when it stands between them).
-                        // Blocks over blocks are left out.
+                        // Blocks over blocks are left out, and so are blocks beginning or ending
+                        // at the column once grouped by, while the grid is not grouped: grouped
+                        // again, the rows Group opens inside them cost them that column's part,
+                        // as before the first grouping.
                         const Integer C1 = PC(T1), C2 = PC(T2), R1 = PR(Id1), R2 = PR(Id2);
-                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1;
+                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1 &&
+                                    (G->GroupColumn() != -1 || (T1 != GroupTitle && T2 != GroupTitle));
                         for (Integer X = C1; Free && X <= C2; ++X)
                             for (Integer Y = R1; Free && Y <= R2; ++Y)
                                 Free = !P->BlockBase(X, Y).Record;
