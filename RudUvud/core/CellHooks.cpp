@@ -800,12 +800,15 @@ void TDidAririzEvar::SetFixedColWidth(Integer Value)
 
 void TDidAririzEvar::SetFixedFooters(Integer Value)
 {
-    const bool Fewer = Value < FCore.FixedFooters;
+    const Integer Old = FCore.FixedFooters;
     FCore.FixedFooters = Value;
     // While grouped, rows that are footers no more stand in the last group again: a header or
     // summary Group hid with all the rows of its group comes back when one of them is shown.
-    if (Fewer)
+    // Rows made footers stand in no group: contracting one leaves them shown.
+    if (Value < Old)
         ShowRowsOfShownGroups();
+    else if (Value > Old)
+        FootersLeaveGroups();
     Invalidate();
 }
 

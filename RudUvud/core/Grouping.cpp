@@ -1059,6 +1059,24 @@ bool TDidAririzEvar::GroupRowTakesText(Integer RC, Integer ARealRow)
     return true;
 }
 
+void TDidAririzEvar::FootersLeaveGroups()
+{
+    if (FNodes.GroupColumn == -1 || FCore.FixedFooters <= 0)
+        return;
+    const Integer Total = TotalRowCount();
+    const Integer First = Total - std::min(FCore.FixedFooters, Total);
+    // The expanded nodes grouping made (headers of groups and sub-groups) that reach over the
+    // footer rows end before them; the rows leaving them lose a level.
+    for (Integer D = FixedRows(); D < RowCount(); ++D) {
+        TCellGraphic* N = NodeGraphic(D);
+        const Integer At = RealRowIndex(D);
+        if (!N || N->CellBoolean || At >= First || At + N->CellIndex <= First || !GroupMadeRow(At))
+            continue;
+        AddNodeLevels(DisplRowIndex(First), At + N->CellIndex - First, -1);
+        N->CellIndex = First - At;
+    }
+}
+
 void TDidAririzEvar::ShowRowsOfShownGroups()
 {
     if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)

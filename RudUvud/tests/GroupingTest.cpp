@@ -188,6 +188,35 @@ TEST_F(GroupingTest, FooterRowNoMoreShowsTheHeaderOfItsGroup)
     EXPECT_EQ(Dump(), Before);
 }
 
+// The last row made a footer while grouped (and sub-grouped) stands in no group: contracting its
+// group, or every group, leaves it shown, the last row.
+TEST_F(GroupingTest, RowMadeAFooterWhileGroupedStaysShownWhenItsGroupIsContracted)
+{
+    for (const bool Sub : {false, true})
+        for (const bool All : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (Sub ? "sub-grouped" : "grouped") << (All ? ", contract all" : ""));
+            MakeGrid({{"a1", "A", "x"}, {"b1", "B", "x"}, {"b2", "B", "y"}, {"total", "B", "y"}}, 4);
+            G->Group(2);
+            if (Sub)
+                G->SubGroup(2);
+            G->SetFixedFooters(1);
+            if (All)
+                G->ContractAll();
+            else // the header of group B
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    if (G->IsNode(R) && G->Cells(1, R) == "B")
+                        G->ContractNode(G->RealRowIndex(R));
+            EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "total");
+            EXPECT_FALSE(G->IsHiddenRow(G->TotalRowCount() - 1));
+            G->ExpandAll();
+            G->SetFixedFooters(0);
+            G->UnGroup();
+            EXPECT_EQ(Dump(), (Rows{"|a1|A|x", "|b1|B|x", "|b2|B|y", "|total|B|y"}));
+            G->Free();
+        }
+}
+
 // A sub-group's end gives its header text to rows added inside it: never to the footer row,
 // whose cell of the column may be empty.
 TEST_F(GroupingTest, FooterRowTakesNoSubHeaderTextWhenTheSubGroupEnds)
