@@ -222,6 +222,8 @@ void HeaderFollowsKept(Integer ARealRow);
 bool RowsOfOneGroup(Integer ARow1, Integer ARow2);
 // Shows the rows Group hid with a group whose rows were all hidden, once a row of it is shown.
 void ShowRowsOfShownGroups();
+// Rows made footers while grouped leave the nodes grouping made over them.
+void FootersLeaveGroups();
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);

@@ -178,6 +178,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         std::vector<std::string> Log;
         struct TStep {
             std::string Id, Title, Was, Now;
+            bool Undone = false; // an undo that reaches it again changes nothing
         };
         std::vector<TStep> Done;
         size_t Level = 0;
@@ -267,16 +268,16 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     // (The ids stay out of blocks: moved into one they would be covered.)
                     if (G->MergeCount() > 0 && From == "h1")
                         break;
-                    // (The grouped column keeps its place by count, the twin's beside its
-                    // columns: a move across that place puts it on another side of a block.)
-                    if (P && G->MergeCount() > 0 && G->GroupColumn() != -1) {
-                        const Integer Own = PC(GroupTitle), TF = PC(From), TT = PC(To);
-                        if ((TF < Own && Own <= TT) || (TT <= Own && Own < TF))
-                            break;
-                    }
                     G->MoveColumn(F, T);
-                    if (P)
+                    if (P) {
+                        // While grouped the grouped column keeps its place by the count of real
+                        // columns before it: on the twin, which holds it, it goes back there
+                        // after the move (out of a block it leaves, into one it comes inside).
+                        const Integer Own = G->GroupColumn() != -1 ? PC(GroupTitle) : -1;
                         P->MoveColumn(PC(From), PC(To));
+                        if (Own >= 0 && PC(GroupTitle) != Own)
+                            P->MoveColumn(PC(GroupTitle), Own);
+                    }
                     Name = "move column " + std::to_string(F) + ">" + std::to_string(T);
                     break;
                 }
@@ -304,7 +305,11 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     const std::string Title = "n" + std::to_string(NextCol++);
                     G->SetCells(G->RealColIndex(C), 0, Title);
                     if (P) {
-                        const Integer At = PC(After) + 1;
+                        // (While grouped the grouped column comes back right after the column
+                        // that stood before it: a column inserted after that one goes after it.)
+                        Integer At = PC(After) + 1;
+                        if (G->GroupColumn() != -1 && At == PC(GroupTitle))
+                            ++At;
                         P->InsertCols(At, 1);
                         P->SetCells(At, 0, Title);
                     }
@@ -358,9 +363,13 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (P) {
                         // On the twin the block reaches from the first column's cell to the
                         // last one's (the grouped column too when it stands between them).
-                        // Blocks over blocks are left out.
+                        // Blocks over blocks are left out, and so are blocks beginning or ending
+                        // at the column once grouped by, while the grid is not grouped: grouped
+                        // again, the rows Group opens inside them cost them that column's part,
+                        // as before the first grouping.
                         const Integer C1 = PC(T1), C2 = PC(T2), R1 = PR(Id1), R2 = PR(Id2);
-                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1;
+                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1 &&
+                                    (G->GroupColumn() != -1 || (T1 != GroupTitle && T2 != GroupTitle));
                         for (Integer X = C1; Free && X <= C2; ++X)
                             for (Integer Y = R1; Free && Y <= R2; ++Y)
                                 Free = !P->BlockBase(X, Y).Record;
@@ -535,12 +544,19 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (Pick(2) && Level > 0) {
                         U->Undo();
                         --Level;
-                        M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
-                        if (P)
-                            P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        // (A step undone before, with newer steps done since, is undone already.)
+                        if (!Done[Level].Undone) {
+                            Done[Level].Undone = true;
+                            M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
+                            if (P)
+                                P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        }
                         Name = "undo " + Done[Level].Title + " of " + Done[Level].Id;
                     } else if (Level < Done.size()) {
                         U->Redo();
+                        // Done again over the cell as it is now, which its next undo gives back.
+                        Done[Level].Undone = false;
+                        Done[Level].Was = M[Done[Level].Id][Done[Level].Title];
                         M[Done[Level].Id][Done[Level].Title] = Done[Level].Now;
                         if (P)
                             P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Now);
