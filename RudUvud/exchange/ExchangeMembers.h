@@ -370,7 +370,7 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
-Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key) override;
+Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
                 const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,

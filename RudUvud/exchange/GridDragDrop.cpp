@@ -1062,7 +1062,7 @@ void TDidAririzEvar::ApplyCellMove()
                         U->RegisterGridChange(this, C, Real, T, AnsiString());
                     U->RegisterLook(this, C, Real, CellLook(S), AnsiString());
                 }
-                U->RegisterRowRemoval(this, R, {});
+                U->RegisterRowRemoval(this, Real, {});
             }
             RemoveRowsInternal(DR, 1);
         } else if (!DD.OleCopyAlways) {

@@ -199,10 +199,18 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     PutBlocksBack(Blocks);
 }
 
-Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key)
+Integer TDidAririzEvar::UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key)
 {
-    const Integer R = std::clamp<Integer>(ARow, FixedRows(), RowCount());
-    InsertRows(R, 1);
+    // The row goes back to its real place: the hidden rows that followed it when it was removed
+    // (a contracted node's, rows hidden by HideRow) follow it again. Its display row is the number
+    // of shown rows before that place.
+    Integer Real = std::clamp<Integer>(ARealRow, 0, TotalRowCount());
+    Integer R = Real - HiddenBelow(Real);
+    if (R < FixedRows() || R > RowCount()) {
+        R = std::clamp<Integer>(R, FixedRows(), RowCount());
+        Real = R < RowCount() ? RealRowIndex(R) : TotalRowCount();
+    }
+    InsertRowsAt({R}, {Real});
     if (R >= RowCount())
         return -1;
     FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
