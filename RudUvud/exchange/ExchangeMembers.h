@@ -224,6 +224,8 @@ struct TOpening {
     bool Watching = false;
     std::vector<Integer> Keys;    // ascending
     std::vector<Integer> ColKeys; // ascending
+    // The keys of the rows and columns set aside by a smaller count (ascending).
+    std::vector<Integer> CutRowKeys, CutColKeys;
     Integer FixedCols = -1, FixedRows = -1;
 };
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
