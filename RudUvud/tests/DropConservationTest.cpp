@@ -166,6 +166,10 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<char>(W));
         Base.insert(Base.begin() + At, static_cast<std::size_t>(N), std::vector<TPoint>(W));
+        // A column set aside keeps its cells with their rows: the new rows have none there.
+        for (std::vector<std::string>& Col : Aside.Cols)
+            if (static_cast<std::size_t>(At) <= Col.size())
+                Col.insert(Col.begin() + At, static_cast<std::size_t>(N), std::string());
         for (Integer R = At; R < At + N; ++R)
             for (std::size_t C = 0; C < W; ++C)
                 if (Joins[C]) {
@@ -209,6 +213,9 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->erase(V->begin() + R);
         Base.erase(Base.begin() + R);
+        for (std::vector<std::string>& Col : Aside.Cols)
+            if (static_cast<std::size_t>(R) < Col.size())
+                Col.erase(Col.begin() + R);
     }
 };
 
