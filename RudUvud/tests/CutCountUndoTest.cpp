@@ -2177,4 +2177,78 @@ TEST_F(CutCountUndoLooks, GrowingStepsOverLinesSetAsideKeepThemAsideThroughUndo)
     }
 }
 
+// Moves with OleRemoveRows out of a row-select grid whose dragged rows are followed by hidden rows
+// (children of a contracted node, or rows hidden by HideRow), to another grid or within one, as
+// text or cell stream: undone, the source has every row back in its real order, the hidden ones
+// hidden; redone, it is as the move left it. GRID_CUT_REMOVE_CASES sets the number of cases
+// (default 30), GRID_CUT_COUNT_FIRST the first seed.
+TEST_F(CutCountUndoLooks, RowsAMoveRemovedComeBackBeforeTheHiddenRowsAfterThem)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_REMOVE_CASES", 30),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0, Moved = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const bool SameGrid = Pick(2), Stream = Pick(2), Node = Pick(2);
+        const Integer Top = 1 + Pick(4), N = 1 + Pick(2), Hid = 1 + Pick(2), Last = Top + N - 1;
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": rows " << Top << " - " << Last << " moved"
+             << (SameGrid ? " within the grid" : " to another grid")
+             << (Stream ? " as cell stream" : " as text") << ", " << Hid
+             << (Node ? " rows of a contracted node" : " rows hidden") << " after them";
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 4, 11, "a");
+        auto* B = SameGrid ? A : PlaceGrid<dragtest::TMoveGrid>(400, 4, 11, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetUndoRedo(U);
+            G->Navigation()->AllowFmtClipboard = Stream;
+            G->DragDropSettings()->OleRemoveRows = true;
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+        }
+        if (Node) {
+            A->AddNode(Last, 1 + Hid);
+            A->ContractNode(Last);
+        } else {
+            for (Integer K = 0; K < Hid; ++K)
+                A->HideRow(Last + 1);
+        }
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Before = RealCells(A);
+        const Integer To = SameGrid ? Last + 1 + Pick(3) : 1 + Pick(8);
+        Case << ", dropped on row " << To;
+        std::string Found;
+        if (dragtest::Drag(A, TGridRect{1, Top, 3, Last}, B, 1, To) == DWORD(DROPEFFECT_MOVE) &&
+            A->TotalRowCount() < static_cast<Integer>(Before.size())) {
+            ++Moved;
+            const std::vector<std::string> After = RealCells(A);
+            auto Expect = [&](const char* What, const std::vector<std::string>& Want) {
+                const std::vector<std::string> Got = RealCells(A);
+                if (Got == Want)
+                    return;
+                std::size_t I = 0;
+                while (I < Got.size() && I < Want.size() && Got[I] == Want[I])
+                    ++I;
+                Found += std::string(What) + ": real row " + std::to_string(I) + " is \"" +
+                         (I < Got.size() ? Got[I] : "none") + "\", expected \"" +
+                         (I < Want.size() ? Want[I] : "none") + "\"\n";
+            };
+            U->Undo();
+            Expect("undone", Before);
+            U->Redo();
+            Expect("redone", After);
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << Case.str() << "\n" << Found;
+            ++Failed;
+        }
+        if (B != A)
+            B->Free();
+        A->Free();
+        U->Free();
+    }
+    // Most cases remove the dragged rows.
+    EXPECT_GT(Moved, Cases / 2);
+}
+
 } // namespace cutcounttest
