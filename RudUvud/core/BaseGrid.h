@@ -368,13 +368,13 @@ public:
         (void)ColKey, (void)RowKey;
         return nullptr;
     }
-    // A row removed by a change undo takes back: inserted again at display row ARow (at the end
-    // past the last row) with Texts by real column, taking back Key, the key it had (when no row
-    // holds it now); answers the row's key, -1 when the grid cannot. And removes the row of key Key
-    // again.
-    virtual Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key)
+    // A row removed by a change undo takes back: inserted again as real row ARealRow (the hidden
+    // rows from there on follow it; at the end past the last row) with Texts by real column,
+    // taking back Key, the key it had (when no row holds it now); answers the row's key, -1 when
+    // the grid cannot. And removes the row of key Key again.
+    virtual Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key)
     {
-        (void)ARow, (void)Texts, (void)Key;
+        (void)ARealRow, (void)Texts, (void)Key;
         return -1;
     }
     virtual void UndoRemoveRow(Integer Key) { (void)Key; }

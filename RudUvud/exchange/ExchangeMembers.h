@@ -224,6 +224,8 @@ struct TOpening {
     bool Watching = false;
     std::vector<Integer> Keys;    // ascending
     std::vector<Integer> ColKeys; // ascending
+    // The keys of the rows and columns set aside by a smaller count (ascending).
+    std::vector<Integer> CutRowKeys, CutColKeys;
     Integer FixedCols = -1, FixedRows = -1;
 };
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
@@ -375,7 +377,7 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
-Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key) override;
+Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
                 const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,

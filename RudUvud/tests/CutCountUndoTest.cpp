@@ -2103,3 +2103,199 @@ TEST_F(CutCountUndoLooks, UndoMergesAgainTheShownPartOfABlockReachingIntoColumns
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Every cell of the grid by real row and real column, the cells of hidden rows too, and which rows
+// and columns are hidden.
+std::vector<std::string> RealCells(TDidAririzEvar* G)
+{
+    std::vector<std::string> Rows;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        std::string L = G->IsHiddenRow(R) ? "hidden row: " : "";
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            L += (G->IsHiddenColumn(C) ? "(" : "") + std::string(G->GetRealRowCell(C, R)) + "|";
+        Rows.push_back(L);
+    }
+    return Rows;
+}
+
+// Pastes and drops (text or cell stream) that grow the grid over rows or columns a smaller count
+// set aside, with rows or columns hidden among and after them, by fewer or more lines than are
+// aside: undone, the grid is as before the step, the lines set aside still aside, so that the
+// count grown back gives every cell its place of the start; redone, the grid is as the step left
+// it. GRID_CUT_GROW_CASES sets the number of cases (default 40), GRID_CUT_COUNT_FIRST the first
+// seed.
+TEST_F(CutCountUndoLooks, GrowingStepsOverLinesSetAsideKeepThemAsideThroughUndo)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_GROW_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const bool Columns = Pick(2), Stream = Pick(2), Paste = Pick(2);
+        const Integer Aside = 1 + Pick(3), Grow = 1 + Pick(Aside + 1);
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": " << Aside << (Columns ? " columns" : " rows") << " aside, grown by "
+             << Grow << (Stream ? ", cell stream" : ", text") << (Paste ? " pasted" : " dropped");
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 8, 8, "a");
+        auto* B = PlaceGrid<dragtest::TMoveGrid>(400, 8, 10, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetUndoRedo(U);
+            G->Navigation()->AllowFmtClipboard = Stream;
+            G->Navigation()->AllowClipboardRowGrow = true;
+            G->Navigation()->AllowClipboardColGrow = true;
+        }
+        // Rows or columns hidden among the last ones, before and after those set aside.
+        for (int I = Pick(3); I > 0; --I) {
+            if (Columns) {
+                const Integer C = 3 + Pick(5);
+                Case << ", column " << C << " hidden";
+                B->HideColumn(C);
+            } else {
+                const Integer R = 4 + Pick(6);
+                Case << ", row " << R << " hidden";
+                if (!B->IsHiddenRow(R))
+                    B->HideRow(R);
+            }
+        }
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Start = RealCells(B);
+        if (Columns)
+            B->SetColCount(B->ColCount() - Aside);
+        else
+            B->SetRowCount(B->RowCount() - Aside);
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Cut = RealCells(B);
+        const Integer Lines = Columns ? B->ColCount() : B->RowCount();
+        // A block reaching Grow lines past the last shown one, from a cell of the grid.
+        const Integer Long = Grow + 1 + Pick(2), Across = 1 + Pick(2);
+        const TGridRect Block = Columns ? TGridRect{1, 1, Long, Across} : TGridRect{1, 1, Across, Long};
+        const Integer Col = Columns ? B->ColCount() + Grow - Long : 1 + Pick(2);
+        const Integer Row = Columns ? 1 + Pick(2) : B->RowCount() + Grow - Long;
+        if (Paste) {
+            A->SetSelection(Block);
+            A->CopySelectionToClipboard();
+            B->SetSelection(TGridRect{Col, Row, Col, Row});
+            B->PasteSelectionFromClipboard();
+        } else {
+            dragtest::Drag(A, Block, B, Col, Row);
+        }
+        uitest::PumpUntilIdle();
+        std::string Found;
+        if ((Columns ? B->ColCount() : B->RowCount()) != Lines + Grow) {
+            Found = "the step did not grow the grid by " + std::to_string(Grow) + "\n";
+        } else {
+            const std::vector<std::string> After = RealCells(B);
+            auto Expect = [&](const char* What, const std::vector<std::string>& Want) {
+                const std::vector<std::string> Got = RealCells(B);
+                if (Got == Want)
+                    return;
+                std::size_t I = 0;
+                while (I < Got.size() && I < Want.size() && Got[I] == Want[I])
+                    ++I;
+                Found += std::string(What) + ": real row " + std::to_string(I) + " is \"" +
+                         (I < Got.size() ? Got[I] : "none") + "\", expected \"" +
+                         (I < Want.size() ? Want[I] : "none") + "\"\n";
+            };
+            U->Undo();
+            Expect("undone", Cut);
+            if (Columns)
+                B->SetColCount(B->ColCount() + Aside);
+            else
+                B->SetRowCount(B->RowCount() + Aside);
+            Expect("undone and the count grown back", Start);
+            if (Columns)
+                B->SetColCount(B->ColCount() - Aside);
+            else
+                B->SetRowCount(B->RowCount() - Aside);
+            U->Redo();
+            Expect("redone", After);
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << Case.str() << "\n" << Found;
+            ++Failed;
+        }
+        B->Free();
+        A->Free();
+        U->Free();
+    }
+}
+
+// Moves with OleRemoveRows out of a row-select grid whose dragged rows are followed by hidden rows
+// (children of a contracted node, or rows hidden by HideRow), to another grid or within one, as
+// text or cell stream: undone, the source has every row back in its real order, the hidden ones
+// hidden; redone, it is as the move left it. GRID_CUT_REMOVE_CASES sets the number of cases
+// (default 30), GRID_CUT_COUNT_FIRST the first seed.
+TEST_F(CutCountUndoLooks, RowsAMoveRemovedComeBackBeforeTheHiddenRowsAfterThem)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_REMOVE_CASES", 30),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0, Moved = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const bool SameGrid = Pick(2), Stream = Pick(2), Node = Pick(2);
+        const Integer Top = 1 + Pick(4), N = 1 + Pick(2), Hid = 1 + Pick(2), Last = Top + N - 1;
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": rows " << Top << " - " << Last << " moved"
+             << (SameGrid ? " within the grid" : " to another grid")
+             << (Stream ? " as cell stream" : " as text") << ", " << Hid
+             << (Node ? " rows of a contracted node" : " rows hidden") << " after them";
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 4, 11, "a");
+        auto* B = SameGrid ? A : PlaceGrid<dragtest::TMoveGrid>(400, 4, 11, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetUndoRedo(U);
+            G->Navigation()->AllowFmtClipboard = Stream;
+            G->DragDropSettings()->OleRemoveRows = true;
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+        }
+        if (Node) {
+            A->AddNode(Last, 1 + Hid);
+            A->ContractNode(Last);
+        } else {
+            for (Integer K = 0; K < Hid; ++K)
+                A->HideRow(Last + 1);
+        }
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Before = RealCells(A);
+        const Integer To = SameGrid ? Last + 1 + Pick(3) : 1 + Pick(8);
+        Case << ", dropped on row " << To;
+        std::string Found;
+        if (dragtest::Drag(A, TGridRect{1, Top, 3, Last}, B, 1, To) == DWORD(DROPEFFECT_MOVE) &&
+            A->TotalRowCount() < static_cast<Integer>(Before.size())) {
+            ++Moved;
+            const std::vector<std::string> After = RealCells(A);
+            auto Expect = [&](const char* What, const std::vector<std::string>& Want) {
+                const std::vector<std::string> Got = RealCells(A);
+                if (Got == Want)
+                    return;
+                std::size_t I = 0;
+                while (I < Got.size() && I < Want.size() && Got[I] == Want[I])
+                    ++I;
+                Found += std::string(What) + ": real row " + std::to_string(I) + " is \"" +
+                         (I < Got.size() ? Got[I] : "none") + "\", expected \"" +
+                         (I < Want.size() ? Want[I] : "none") + "\"\n";
+            };
+            U->Undo();
+            Expect("undone", Before);
+            U->Redo();
+            Expect("redone", After);
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << Case.str() << "\n" << Found;
+            ++Failed;
+        }
+        if (B != A)
+            B->Free();
+        A->Free();
+        U->Free();
+    }
+    // Most cases remove the dragged rows.
+    EXPECT_GT(Moved, Cases / 2);
+}
+
+} // namespace cutcounttest
