@@ -1,0 +1,63 @@
+// The program's node calls on the rows of a grouped grid: whatever rows they open, UnGroup
+// removes exactly the group headers Group made and gives every data row its own value back.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace {
+
+class GroupedNodeCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    TForm* Form = nullptr;
+};
+
+} // namespace
+
+// A row opened by InsertChildRow at a group header (Position 0: above it) is a data row of the
+// grid: the header stays a header, and UnGroup takes it away with the others.
+TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveAGroupHeaderLeavesTheGroupItsValue)
+{
+    for (const char* Group : {"A", "B"}) {
+        SCOPED_TRACE(std::string("above the header of ") + Group);
+        // Column 1 holds the row's id, column 2 its group value (A, B, C).
+        std::map<std::string, std::string> Value;
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+            const std::string V(1, static_cast<char>('A' + R % 3));
+            Value["r" + std::to_string(R)] = V;
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return V;
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(2);
+        Integer Header = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(1, R) == Group)
+                Header = R;
+        ASSERT_GT(Header, 0);
+        G->InsertChildRow(G->RealRowIndex(Header), 0);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        // The six data rows and the one opened; no header left.
+        EXPECT_EQ(G->RowCount(), 1 + 6 + 1);
+        int Rows = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(1, R);
+            EXPECT_FALSE(G->IsNode(R)) << "row " << R;
+            if (Id.empty())
+                continue;
+            ++Rows;
+            EXPECT_EQ(G->Cells(2, R), Value[Id]) << "row " << Id;
+        }
+        EXPECT_EQ(Rows, 6);
+        G->Free();
+    }
+}
