@@ -61,3 +61,41 @@ TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveAGroupHeaderLeavesTheGroupItsVal
         G->Free();
     }
 }
+
+// The same above a sub-group's header: SubUnGroup takes that header away, not the row opened,
+// and the sub-group's rows get their own values of the sub-grouped column back.
+TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveASubGroupHeaderLeavesTheSubGroupItsValue)
+{
+    // Column 1 holds the row's id, column 2 its group value (A, B, C), column 3 x or y.
+    TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+        if (C == 1)
+            return "r" + std::to_string(R);
+        if (C == 2)
+            return std::string(1, static_cast<char>('A' + R % 3));
+        if (C == 3)
+            return std::string(R % 2 ? "x" : "y");
+        return std::to_string(C) + "." + std::to_string(R);
+    });
+    G->SortSettings()->AutoSortForGrouping = true;
+    G->Group(2);
+    G->SubGroup(2); // column 3, now shown at 2
+    // Row 1 is A's header, row 2 the header of its sub-group "x" (its text in column 3), row 3
+    // its row r3.
+    ASSERT_TRUE(G->IsNode(2));
+    ASSERT_EQ(G->Cells(3, 2), "x");
+    ASSERT_EQ(G->Cells(1, 3), "r3");
+    G->InsertChildRow(G->RealRowIndex(2), 0);
+    G->SubUnGroup(2);
+    EXPECT_TRUE(G->SubGroupColumns().empty());
+    for (Integer R = 1; R < G->RowCount(); ++R) {
+        const std::string Id = G->Cells(1, R);
+        if (Id.size() > 1 && Id[0] == 'r')
+            EXPECT_EQ(G->Cells(2, R), std::stoi(Id.substr(1)) % 2 ? "x" : "y") << "row " << Id;
+        else
+            EXPECT_EQ(G->Cells(2, R) + G->Cells(3, R), "")
+                << "display row " << R << " is a sub-group header left behind";
+    }
+    G->UnGroup();
+    EXPECT_EQ(G->RowCount(), 1 + 6 + 1);
+    G->Free();
+}
