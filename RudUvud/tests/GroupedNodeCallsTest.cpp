@@ -99,3 +99,38 @@ TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveASubGroupHeaderLeavesTheSubGroup
     EXPECT_EQ(G->RowCount(), 1 + 6 + 1);
     G->Free();
 }
+
+// Rows opened on a grouped grid by the row service InsertRowsEx, at a group header or among the
+// data rows, are rows of the grid like those InsertRows opens: UnGroup keeps every data row with
+// its own value and leaves no header behind.
+TEST_F(GroupedNodeCallsTest, RowsOpenedByInsertRowsExKeepEveryRowAtUnGroup)
+{
+    for (Integer At : {1, 2}) {
+        SCOPED_TRACE("at display row " + std::to_string(At));
+        std::map<std::string, std::string> Value;
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+            const std::string V(1, static_cast<char>('A' + R % 3));
+            Value["r" + std::to_string(R)] = V;
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return V;
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(1));
+        G->InsertRowsEx(At, 1);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        std::map<std::string, std::string> Got;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(1, R);
+            EXPECT_TRUE(Id.empty() || Id[0] == 'r') << "group header " << Id << " left at row " << R;
+            if (!Id.empty() && Id[0] == 'r')
+                Got[Id] = G->Cells(2, R);
+        }
+        EXPECT_EQ(Got, Value);
+        G->Free();
+    }
+}
