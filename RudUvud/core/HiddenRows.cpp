@@ -217,13 +217,23 @@ void TDidAririzEvar::ExpandRows(const std::vector<Integer>& Positions, std::vect
 
 void TDidAririzEvar::InsertRowsEx(Integer D, Integer N)
 {
+    InsertRows(D, N);
+}
+
+void TDidAririzEvar::IRemoveRows(Integer D, Integer N)
+{
+    RemoveRowsInternal(D, N);
+}
+
+void TDidAririzEvar::OpenStoredRows(Integer D, Integer N)
+{
     std::vector<Integer> P;
     for (Integer I = 0; I < N; ++I)
         P.push_back(D + I);
     ExpandRows(P, nullptr);
 }
 
-void TDidAririzEvar::IRemoveRows(Integer D, Integer N)
+void TDidAririzEvar::DropStoredRows(Integer D, Integer N)
 {
     std::vector<Integer> P;
     for (Integer I = 0; I < N && D + I < RowCount(); ++I)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -133,4 +134,69 @@ TEST_F(GroupedNodeCallsTest, RowsOpenedByInsertRowsExKeepEveryRowAtUnGroup)
         EXPECT_EQ(Got, Value);
         G->Free();
     }
+}
+
+// Every public call that opens or removes a row, on a data row of a grouped grid, keeps the
+// groups: each group's node covers its own rows (contracted, only the headers show) and UnGroup
+// gives every row left its own value and leaves no header.
+TEST_F(GroupedNodeCallsTest, RowCallsKeepEveryGroupOnItsOwnRows)
+{
+    struct Case {
+        const char* Name;
+        Integer Delta;
+        std::function<void(TDidAririzEvar*, Integer)> Call;
+    };
+    const Case Cases[] = {
+        {"InsertRows", 1, [](TDidAririzEvar* G, Integer D) { G->InsertRows(D, 1); }},
+        {"InsertRowsEx", 1, [](TDidAririzEvar* G, Integer D) { G->InsertRowsEx(D, 1); }},
+        {"InsertNormalRow", 1, [](TDidAririzEvar* G, Integer D) { G->InsertNormalRow(G->RealRowIndex(D)); }},
+        {"InsertChildRow", 1, [](TDidAririzEvar* G, Integer D) { G->InsertChildRow(G->RealRowIndex(D), 0); }},
+        {"RemoveRows", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRows(D, 1); }},
+        {"RemoveRowsEx", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRowsEx(D, 1); }},
+        {"IRemoveRows", -1, [](TDidAririzEvar* G, Integer D) { G->IRemoveRows(D, 1); }},
+        {"RemoveRowsInternal", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRowsInternal(D, 1); }},
+        {"RemoveNormalRow", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveNormalRow(G->RealRowIndex(D)); }},
+        {"RemoveChildRow", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveChildRow(G->RealRowIndex(D)); }},
+    };
+    for (const Case& K : Cases)
+        // Grouped: A r3 r6 | B r1 r4 | C r2 r5. At the first row of group B, and the last of A.
+        for (Integer D : {5, 3}) {
+            SCOPED_TRACE(std::string(K.Name) + " at display row " + std::to_string(D));
+            std::map<std::string, std::string> Value;
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+                const std::string V(1, static_cast<char>('A' + R % 3));
+                Value["r" + std::to_string(R)] = V;
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 2)
+                    return V;
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->Group(2);
+            ASSERT_EQ(G->RowCount(), 1 + 3 + 6);
+            ASSERT_FALSE(G->IsNode(D));
+            const std::string Id = G->Cells(1, D);
+            K.Call(G, D);
+            if (K.Delta < 0)
+                Value.erase(Id);
+            G->ContractAll();
+            EXPECT_EQ(G->RowCount(), 1 + 3) << "contracted, the headers alone show";
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                EXPECT_TRUE(G->IsNode(R)) << "display row " << R;
+            G->ExpandAll();
+            EXPECT_EQ(G->RowCount(), 1 + 3 + 6 + K.Delta);
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->RowCount(), 1 + 6 + K.Delta);
+            std::map<std::string, std::string> Got;
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Row = G->Cells(1, R);
+                EXPECT_TRUE(Row.empty() || Row[0] == 'r') << "group header " << Row << " left at row " << R;
+                if (!Row.empty() && Row[0] == 'r')
+                    Got[Row] = G->Cells(2, R);
+            }
+            EXPECT_EQ(Got, Value);
+            G->Free();
+        }
 }
