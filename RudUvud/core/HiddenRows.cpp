@@ -841,10 +841,12 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     PutBlocksBack(Blocks, Moving);
     for (const auto& [N, Delta] : Spans)
         N->CellIndex += Delta;
-    if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex))) {
-        TCellProperties* CP = GetCellProperties(0, ToIndex);
-        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
-    }
+    if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex)))
+        if (TCellProperties* CP = NodeRecord(RealRowIndex(ToIndex))) {
+            CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
+            if (CP->NodeLevel() == 0)
+                FreeNodeRecord(RealRowIndex(ToIndex));
+        }
     CellControlsUpdate();
 }
 
