@@ -40,9 +40,23 @@ TEST_F(GroupingRoundTripTest, UnGroupedGridWritesTheHtmlOfANeverGroupedTwin)
         std::function<void(TDidAririzEvar*)> RoundTrip;
     };
     const Case Cases[] = {
-        {"group", [](TDidAririzEvar* G) { G->Group(2); G->UnGroup(); }},
-        {"sub-group", [](TDidAririzEvar* G) { G->Group(2); G->SubGroup(2); G->UnGroup(); }},
-        {"contracted", [](TDidAririzEvar* G) { G->Group(2); G->ContractAll(); G->UnGroup(); }},
+        {"group",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->UnGroup();
+         }},
+        {"sub-group",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->SubGroup(2);
+             G->UnGroup();
+         }},
+        {"contracted",
+         [](TDidAririzEvar* G) {
+             G->Group(2);
+             G->ContractAll();
+             G->UnGroup();
+         }},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
