@@ -40,6 +40,17 @@ void TCellProperties::operator delete(TCellProperties* P, std::destroying_delete
         ::operator delete(P);
 }
 
+bool TCellProperties::HoldsAsMade(const TImage& Made) const
+{
+    TImage Now = TakeImage(), Was = Made;
+    const TExtra NowExtra = Now.Extra.value_or(TExtra{}), WasExtra = Was.Extra.value_or(TExtra{});
+    Now.Extra.reset();
+    Was.Extra.reset();
+    Now.OwnerCol = Was.OwnerCol;
+    Now.OwnerRow = Was.OwnerRow;
+    return NowExtra == WasExtra && Now == Was;
+}
+
 TCellProperties::TImage TCellProperties::TakeImage() const
 {
     TImage I;

@@ -151,6 +151,9 @@ public:
     struct TImage;
     TImage TakeImage() const;
     void PutImage(const TImage& Image);
+    // Whether the record holds what it held when its image Made was taken, wherever it stands
+    // now (a side block holding nothing counts as none).
+    bool HoldsAsMade(const TImage& Made) const;
 
 private:
     friend class TBaseGrid;
@@ -173,6 +176,7 @@ private:
         Integer NodeLevel = 0;
         Integer FontSize = 0; // when it does not fit FFontSize
         AnsiString FontName;  // a record outside a store, or a store whose name table is full
+        bool operator==(const TExtra&) const = default;
     };
     TExtra& Extra()
     {
@@ -216,6 +220,7 @@ public:
         unsigned BrushStyle = 0, FontStyle = 0, Alignment = 0, VAlignment = 0, CalcType = 0, Editor = 0,
                  GradientDirection = 0;
         bool WordWrap = true, IsBaseCell = true, ReadOnly = false, WideFontSize = false, NameInExtra = false;
+        bool operator==(const TImage&) const = default;
     };
 };
 

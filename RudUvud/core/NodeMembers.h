@@ -118,6 +118,11 @@ Integer NodeEnd(Integer R, TCellGraphic* G);
 // rows among them included).
 void AddNodeLevels(Integer R, Integer Span, Integer Delta);
 void DropNode(Integer R);
+// The record of column 0 in real row ARealRow for a node, made when the cell has none (its
+// image kept in NodeRecords); FreeNodeRecord frees such a record once it holds nothing more
+// than when it was made (no level, no graphic, no look the program gave it since).
+TCellProperties* NodeRecord(Integer ARealRow);
+void FreeNodeRecord(Integer ARealRow);
 // The node graphic of real row ARealRow, shown or hidden (nullptr for a row that is no node).
 TCellGraphic* RealNodeGraphic(Integer ARealRow);
 // The nodes around rows about to open or go, by their real rows (ascending; a place where rows

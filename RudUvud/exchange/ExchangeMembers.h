@@ -464,6 +464,10 @@ void MergeCols(Integer ACol1, Integer ACol2, const AnsiString& Separator);
 bool IsCell(const AnsiString& S, Integer& ACol, Integer& ARow);
 
 protected:
+// Removes display rows with their records and the per-row tables (hidden rows move up one real
+// index per removed row before them): the bare removal RemoveRows and RemoveRowsInternal build
+// on, nodes, blocks and groups left to them.
+void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).

@@ -119,7 +119,7 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     // Rows opened between two rows of a node join it.
     const std::vector<Integer> Levels =
         NodesOpening(std::vector<Integer>(static_cast<size_t>(ACount), RealAt));
-    InsertRowsEx(ARow, ACount);
+    OpenStoredRows(ARow, ACount);
     FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
                         MouseActions()->RowSelectPersistent);
     std::vector<Integer> Opened;
@@ -151,7 +151,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
         Gone.push_back(R);
     NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
-    RemoveRowsEx(TDisplRow(ARow), ACount);
+    RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
@@ -160,10 +160,16 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     };
     FCurrent.Y = Keep(Cur.Y);
     FAnchor.Y = Keep(Anc.Y);
-    Invalidate(); // RemoveRowsEx told the listeners
+    Invalidate(); // RemoveRowsWithTables told the listeners
 }
 
 void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
+{
+    // The program's call: the rows go as RemoveRows takes them, nodes, blocks and groups kept.
+    RemoveRows(ARow, RCount);
+}
+
+void TDidAririzEvar::RemoveRowsWithTables(Integer ARow, Integer RCount)
 {
     // Removes display rows with their records; the per-row tables follow (each hidden row moves
     // up one real index per removed row before it: hidden rows may lie between the removed ones).
@@ -173,7 +179,7 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
     for (Integer R = ARow; R < ARow + RCount && R < RowCount(); ++R)
         RealGone.push_back(RealRowIndex(R));
     const Integer OldCount = TotalRowCount();
-    IRemoveRows(ARow, RCount);
+    DropStoredRows(ARow, RCount);
     FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), TRealRowList(RealGone),
                        OldCount, MouseActions()->RowSelectPersistent);
     // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
@@ -195,7 +201,7 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
-    RemoveRowsEx(TDisplRow(ARow), ACount);
+    RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
 }
 

@@ -70,6 +70,11 @@ private:
 // FirstOrder: the rows of each group go back to the order of their places in the first order
 // (QUnSort on a grouped grid) instead of being sorted.
 void QSortGroupInt(bool Indexed, bool FirstOrder = false);
+// Sorts display rows First..Last of a grouped grid, or one with nodes, inside their groups or
+// nodes: SortPass orders each run of rows between the rows grouping made (and the program's
+// nodes) on a grouped grid, the rows of each node of the deepest level otherwise. A pass that
+// throws puts every row of the range back where it was. Answers where the current row went.
+Integer SortInsideGroups(Integer First, Integer Last, const std::function<void(Integer, Integer)>& SortPass);
 
 public:
 TCustomCompareEvent OnCustomCompare;

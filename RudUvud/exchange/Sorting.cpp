@@ -1272,6 +1272,13 @@ std::shared_ptr<TSortScratch> TakeScratch(TGridSortState& State)
 
 void TDidAririzEvar::QuickSort(Integer ACol, Integer ALeft, Integer ARight)
 {
+    // On a grouped grid, or one with nodes, the rows of the range are sorted inside their groups
+    // or nodes, as QSort sorts them: header and summary rows keep their places.
+    if (GroupColumn() != -1 || HasNodes()) {
+        FSort.Followed =
+            SortInsideGroups(ALeft, ARight, [&](Integer From, Integer To) { QuickSortRows(ACol, From, To); });
+        return;
+    }
     QuickSortRows(ACol, ALeft, ARight);
 }
 
@@ -1377,6 +1384,11 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortIndexed(Integer ALeft, Integer ARight)
 {
+    if (GroupColumn() != -1 || HasNodes()) {
+        FSort.Followed = SortInsideGroups(
+            ALeft, ARight, [&](Integer From, Integer To) { QuickSortRowsIndexed(0, From, To); });
+        return;
+    }
     QuickSortRowsIndexed(0, ALeft, ARight);
 }
 
@@ -1614,8 +1626,26 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
     Integer First, Last;
     SortRange(this, First, Last);
     TSortFrame Frame(this, S, First, Last);
+    const Integer Followed = SortInsideGroups(First, Last, [&](Integer From, Integer To) {
+        if (FirstOrder)
+            QuickSortRowsRef(0, From, To);
+        else if (Indexed)
+            QuickSortRowsIndexed(0, From, To);
+        else
+            QuickSortRows(S->Column, From, To);
+    });
+    Frame.Finish(Followed);
+}
+
+Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
+                                         const std::function<void(Integer, Integer)>& SortPass)
+{
+    First = std::max<Integer>(First, 0);
+    Last = std::min<Integer>(Last, RowCount() - 1);
     // The groups are apart: at most one of them holds the current row and moves it.
     Integer Followed = Row();
+    if (Last <= First)
+        return Followed;
     // The groups are sorted one by one: a comparison that cancels in a later group puts the
     // groups sorted before it back as they were, so that a cancelled sort changes nothing.
     const Integer Total = TotalRowCount();
@@ -1635,12 +1665,7 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
             [this](Integer A, Integer B) { SortSwapRows(A, B); });
     });
     auto SortRows = [&](Integer From, Integer To) {
-        if (FirstOrder)
-            QuickSortRowsRef(0, From, To);
-        else if (Indexed)
-            QuickSortIndexed(From, To);
-        else
-            QuickSortRows(S->Column, From, To);
+        SortPass(From, To);
         if (FSort.Followed != Row())
             Followed = FSort.Followed;
     };
@@ -1652,20 +1677,24 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
         // and the rows it covers are sorted among themselves: every node keeps its own rows.
         Integer Start = First;
         Integer PrevReal = First > 0 ? RealRowIndex(First - 1) : -1;
-        std::multiset<Integer> Ends; // the first real row after each program node met
+        std::multiset<Integer> Ends; // the first real row after each node met
+        // A group's node ends a run too: a row after its rows and before the next header (one
+        // opened there while grouped) stands in no group, and is sorted into none.
         auto Stays = [&](Integer Real) {
-            if (GroupMadeRow(Real))
-                return true;
             TCellGraphic* N = RealNodeGraphic(Real);
-            if (!N)
-                return false;
-            Ends.insert(Real + std::max<Integer>(N->CellIndex, 1));
-            return true;
+            if (N)
+                Ends.insert(Real + std::max<Integer>(N->CellIndex, 1));
+            return N || GroupMadeRow(Real);
         };
         auto Parts = [&](Integer Real) {
             const bool End = Ends.erase(Real) > 0;
             return Stays(Real) || End;
         };
+        // A node above the range whose rows reach into it ends a run there too.
+        for (Integer J = 0; J <= PrevReal; ++J)
+            if (TCellGraphic* N = RealNodeGraphic(J))
+                if (const Integer End = J + std::max<Integer>(N->CellIndex, 1); End > PrevReal)
+                    Ends.insert(End);
         for (Integer R = First; R <= Last + 1; ++R) {
             bool Break = R > Last;
             bool Stay = false;
@@ -1686,25 +1715,29 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
             Start = Stay ? R + 1 : R;
         }
         Back.Dismiss();
-        Frame.Finish(Followed);
-        return;
+        return Followed;
     }
-    Integer Deepest = 0;
-    for (Integer R = First; R <= Last; ++R)
-        if (NodeGraphic(R))
-            Deepest = std::max(Deepest, GetNodeLevel(R));
-    for (Integer E = First; E <= Last; ++E) {
+    // The nodes reaching into the range: those in it, and those above it whose rows reach it.
+    auto Reaching = [&](Integer E) -> TCellGraphic* {
         TCellGraphic* G = NodeGraphic(E);
+        return G && (E >= First || NodeEnd(E, G) > First) ? G : nullptr;
+    };
+    Integer Deepest = 0;
+    for (Integer R = 0; R <= Last; ++R)
+        if (Reaching(R))
+            Deepest = std::max(Deepest, GetNodeLevel(R));
+    for (Integer E = 0; E <= Last; ++E) {
+        TCellGraphic* G = Reaching(E);
         if (!G || G->CellBoolean || G->CellIndex <= 2 || GetNodeLevel(E) != Deepest)
             continue;
         // The span counts real rows: rows a filter hid inside it take no display row.
-        const Integer To = std::min(NodeEnd(E, G) - 1, Last);
-        if (To <= E + 1)
+        const Integer From = std::max(E + 1, First), To = std::min(NodeEnd(E, G) - 1, Last);
+        if (To <= From)
             continue;
-        SortRows(E + 1, To);
+        SortRows(From, To);
     }
     Back.Dismiss();
-    Frame.Finish(Followed);
+    return Followed;
 }
 
 void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,15 @@ protected:
         for (const auto& [Cell, V] : Cells)
             S += Cell + V + "\n";
         return S;
+    }
+    // A row the program added while grouped takes its group's value (and its sub-group's): any
+    // value is right.
+    static void AnyIsRight(TModel& M, const TModel& Got)
+    {
+        for (auto& [Id, Row] : M)
+            for (auto& [Title, V] : Row)
+                if (V == "?" && Got.count(Id) && Got.at(Id).count(Title))
+                    V = Got.at(Id).at(Title);
     }
     static std::string Show(const TModel& M)
     {
@@ -249,14 +259,33 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     }
                     break;
                 }
-                case 5: { // the program sorts
+                case 5: { // the program sorts: every row, or a range of rows by a column or an index
                     if (P)
                         break;
                     const Integer C = 1 + Pick(G->ColCount() - 1);
                     G->SortSettings()->Column = C;
                     G->SortSettings()->Direction = Pick(2) ? sdAscending : sdDescending;
-                    G->QSort();
-                    Name = "sort " + std::to_string(C);
+                    const Integer A = 1 + Pick(G->RowCount() - 1), B = 1 + Pick(G->RowCount() - 1);
+                    const Integer First = std::min(A, B), Last = std::max(A, B);
+                    switch (Pick(3)) {
+                    case 0:
+                        G->QSort();
+                        Name = "sort " + std::to_string(C);
+                        break;
+                    case 1:
+                        G->QuickSort(G->RealColIndex(C), First, Last);
+                        Name = "range sort " + std::to_string(C) + " of " + std::to_string(First) + ".." +
+                               std::to_string(Last);
+                        break;
+                    default:
+                        G->SortSettings()->SortIndexes.Clear();
+                        G->SortSettings()->SortIndexes.AddIndex(G->RealColIndex(C), Pick(2) == 0);
+                        G->QuickSortIndexed(First, Last);
+                        G->SortSettings()->SortIndexes.Clear();
+                        Name = "indexed range sort " + std::to_string(C) + " of " + std::to_string(First) +
+                               ".." + std::to_string(Last);
+                        break;
+                    }
                     break;
                 }
                 case 6: { // move a shown column
@@ -452,22 +481,41 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "colcount +1 " + Title;
                     break;
                 }
-                case 16: { // the program adds a row after a shown data row
+                case 16: { // the program adds a row after a shown data row, or above a header
                     const Integer D = 1 + Pick(G->RowCount() - 1);
-                    if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
-                        break;
-                    G->InsertRows(D + 1, 1);
-                    // A row opened after a group whose rows are all hidden shows that group's
-                    // header again, above the new row.
-                    const Integer At = G->IsNode(D + 1) ? D + 2 : D + 1;
+                    const Integer How = Pick(3);
                     const std::string Id = "r" + std::to_string(100 + NextEdit++);
+                    Integer At = -1;
+                    if (How == 2) {
+                        // A child row opened at a group's or sub-group's header opens above it.
+                        if (P || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
+                            break;
+                        // (A group whose rows are all hidden shows its header again above it.)
+                        const Integer Real = G->RealRowIndex(D);
+                        G->InsertChildRow(Real, 0);
+                        At = G->DisplRowIndex(Real);
+                        Name = "child row above header " + std::to_string(D) + " " + Id;
+                    } else {
+                        if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
+                            break;
+                        if (How == 0)
+                            G->InsertRows(D + 1, 1);
+                        else
+                            G->InsertRowsEx(D + 1, 1);
+                        // A row opened after a group whose rows are all hidden shows that group's
+                        // header again, above the new row.
+                        At = G->IsNode(D + 1) ? D + 2 : D + 1;
+                        Name = std::string(How == 0 ? "insert row " : "insert row (ex) ") + Id;
+                    }
                     G->SetCells(IdCol, At, Id);
                     auto& Row = M[Id];
                     for (Integer C = 1; C < G->TotalColCount(); ++C)
                         Row[G->GetCellsEx(C, 0)] = C == IdCol ? Id : "";
-                    if (G->GroupColumn() != -1) // its group's value: any is right
+                    // Its group's value, and its sub-group's: any is right.
+                    if (G->GroupColumn() != -1)
                         Row[GroupTitle] = "?";
-                    Name = "insert row " + Id;
+                    if (SubGrouped)
+                        Row[SubTitle] = "?";
                     break;
                 }
                 case 17: { // the program removes a shown data row
@@ -476,7 +524,20 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (!IsData(R))
                         break;
                     const std::string Id = G->GetRealRowCell(IdCol, R);
-                    G->RemoveRows(D, 1);
+                    switch (Pick(4)) {
+                    case 0:
+                        G->RemoveRows(D, 1);
+                        break;
+                    case 1:
+                        G->RemoveRowsEx(D, 1);
+                        break;
+                    case 2:
+                        G->IRemoveRows(D, 1);
+                        break;
+                    default:
+                        G->RemoveRowsInternal(D, 1);
+                        break;
+                    }
                     if (P)
                         P->RemoveRows(PR(Id), 1);
                     M.erase(Id);
@@ -599,10 +660,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     G->UnGroup();
                     SubGrouped = false;
                     TModel Got = Read(G);
-                    for (auto& [Id, Row] : M)
-                        if (G->MergeCount() == 0 && Row.count(GroupTitle) && Row[GroupTitle] == "?" &&
-                            Got.count(Id) && Got[Id].count(GroupTitle))
-                            Row[GroupTitle] = Got[Id][GroupTitle];
+                    if (G->MergeCount() == 0)
+                        AnyIsRight(M, Got);
                     if (G->MergeCount() == 0) // (a covered cell reads as its block)
                         EXPECT_EQ(Show(Got), Show(M))
                             << "ungrouped in the session, seed " << Seed << " step " << Step;
@@ -643,15 +702,18 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
             EXPECT_EQ(Cover(G), Cover(P));
             P->Free();
         }
+        // The nodes gone, no cell of the fixed column keeps a record grouping or a node made: it
+        // paints and exports as before.
+        G->RemoveAllNodes();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            EXPECT_FALSE(G->HasCellProperties(0, R))
+                << "fixed cell of " << G->GetCellsEx(RealColOfTitle(G, "h1"), R);
         // A covered cell reads as its block: the blocks are split to read every cell.
         for (Integer R = G->RowCount() - 1; R >= 0; --R)
             for (Integer C = G->ColCount() - 1; C >= 0; --C)
                 G->SplitCells(C, R);
         TModel Got = Read(G);
-        // A row the program added while grouped takes its group's value: any value is right.
-        for (auto& [Id, Row] : M)
-            if (Row.count(GroupTitle) && Row[GroupTitle] == "?" && Got.count(Id) && Got[Id].count(GroupTitle))
-                Row[GroupTitle] = Got[Id][GroupTitle];
+        AnyIsRight(M, Got);
         EXPECT_EQ(Show(Got), Show(M));
         G->Free();
         if (::testing::Test::HasFailure())
