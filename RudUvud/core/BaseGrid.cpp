@@ -426,10 +426,14 @@ bool TBaseGrid::HasCellProperties(Integer ACol, Integer ARow) const
     return RecordAt(ACol, ARow) != nullptr;
 }
 
+void TBaseGrid::RecordHandedOut(Integer, Integer) {}
+
 TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
 {
-    if (TCellProperties* CP = RecordAt(ACol, ARow))
+    if (TCellProperties* CP = RecordAt(ACol, ARow)) {
+        RecordHandedOut(ACol, ARow);
         return CP;
+    }
     // Held until the cell owns it: a record the cell never took goes back to the store.
     std::unique_ptr<TCellProperties> Held(new (FRecordStore.Allocate())
                                               TCellProperties(this, ACol, ARow, TCellProperties::TInStore{}));

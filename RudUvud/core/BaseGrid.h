@@ -271,6 +271,8 @@ public:
     virtual bool IsFixed(Integer ACol, Integer ARow);
     virtual Integer NodeIndent(Integer ARow);
     virtual bool HasNodes();
+    // A record GetCellProperties hands to its caller, who may hold it from then on.
+    virtual void RecordHandedOut(Integer ACol, Integer ARow);
     virtual void DrawGridCell(TCanvas* Canvas, Integer ACol, Integer ARow, TRect ARect,
                               TGridDrawState AState);
     virtual void FloatFooterUpdate();

@@ -123,6 +123,8 @@ void DropNode(Integer R);
 // than when it was made (no level, no graphic, no look the program gave it since).
 TCellProperties* NodeRecord(Integer ARealRow);
 void FreeNodeRecord(Integer ARealRow);
+// A node's record handed out by GetCellProperties is the caller's from then on: never freed.
+void RecordHandedOut(Integer ACol, Integer ARow) override;
 // The node graphic of real row ARealRow, shown or hidden (nullptr for a row that is no node).
 TCellGraphic* RealNodeGraphic(Integer ARealRow);
 // The nodes around rows about to open or go, by their real rows (ascending; a place where rows

@@ -88,6 +88,13 @@ TCellProperties* TDidAririzEvar::NodeRecord(Integer ARealRow)
     return CP;
 }
 
+void TDidAririzEvar::RecordHandedOut(Integer ACol, Integer ARow)
+{
+    if (ACol != 0 || FNodes.NodeRecords.empty() || ARow < 0 || ARow >= RowCount())
+        return;
+    FNodes.NodeRecords.erase(GroupRowKey(RealRowIndex(ARow)));
+}
+
 void TDidAririzEvar::FreeNodeRecord(Integer ARealRow)
 {
     if (FNodes.NodeRecords.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
