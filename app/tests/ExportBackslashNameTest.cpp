@@ -122,25 +122,28 @@ TEST_F(ExportBackslashName, AFolderWithABackslashIsExportedInto)
 {
     RegisterPlatformOleServers(); // as the program does at start
     TOwned<TPrintPreviewForm> F(Make());
-    for (const char* Ending : {"csv", "xls", "htm", "doc"}) {
-        SCOPED_TRACE(Ending);
-        const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
-        std::filesystem::remove_all(Folder);
-        std::filesystem::create_directories(Folder / "a\\dir");
-        std::filesystem::create_directories(Folder / "a" / "dir");
-        const std::filesystem::path Chosen = Folder / "a\\dir" / (std::string("b.") + Ending);
-        const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
-        ASSERT_EQ(Said.size(), 1u);
-        EXPECT_EQ(Said[0],
-                  fitPathInMessage("4 records have been exported to ", Chosen.string(), ", open it now?"));
-        EXPECT_TRUE(std::filesystem::is_regular_file(Chosen));
-        EXPECT_GT(std::filesystem::file_size(Chosen), 0u);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder / "a\\dir"),
-                                std::filesystem::directory_iterator()),
-                  1);
-        EXPECT_TRUE(std::filesystem::is_empty(Folder / "a" / "dir"));
-        EXPECT_EQ(
-            std::distance(std::filesystem::directory_iterator(Folder), std::filesystem::directory_iterator()),
-            2);
-    }
+    for (const bool Other : {true, false}) // the folder "a/dir" there or not
+        for (const char* Ending : {"csv", "xls", "htm", "doc"}) {
+            SCOPED_TRACE(std::string(Ending) + (Other ? ", beside a/dir" : ", no folder a"));
+            const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
+            std::filesystem::remove_all(Folder);
+            std::filesystem::create_directories(Folder / "a\\dir");
+            if (Other)
+                std::filesystem::create_directories(Folder / "a" / "dir");
+            const std::filesystem::path Chosen = Folder / "a\\dir" / (std::string("b.") + Ending);
+            const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
+            ASSERT_EQ(Said.size(), 1u);
+            EXPECT_EQ(Said[0], fitPathInMessage("4 records have been exported to ", Chosen.string(),
+                                                ", open it now?"));
+            EXPECT_TRUE(std::filesystem::is_regular_file(Chosen));
+            EXPECT_GT(std::filesystem::file_size(Chosen), 0u);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder / "a\\dir"),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            if (Other)
+                EXPECT_TRUE(std::filesystem::is_empty(Folder / "a" / "dir"));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder),
+                                    std::filesystem::directory_iterator()),
+                      Other ? 2 : 1);
+        }
 }
