@@ -215,38 +215,9 @@ bool Fits(const AnsiString& Name, const std::vector<AnsiString>& Parts)
     return std::all_of(Parts.begin(), Parts.end(), [](const AnsiString& P) { return P.size() <= NAME_MAX; });
 }
 
-// The runtime's file functions read '\' as a folder separator, as names of the original platform
-// use it; here it is a character a file name may hold. Such a name reaches them as the
-// /proc/self/fd link of a descriptor opened here, which names the same file.
-class TRuntimeName {
-public:
-    explicit TRuntimeName(const AnsiString& Name) : FName(Name)
-    {
-        if (Name.find('\\') == AnsiString::npos)
-            return;
-        FFd = open(Name.c_str(), O_PATH | O_CLOEXEC);
-        if (FFd >= 0)
-            FName = "/proc/self/fd/" + IntToStr(FFd);
-    }
-    ~TRuntimeName()
-    {
-        if (FFd >= 0)
-            close(FFd);
-    }
-    TRuntimeName(const TRuntimeName&) = delete;
-    TRuntimeName& operator=(const TRuntimeName&) = delete;
-
-    const AnsiString& Name() const { return FName; }
-
-private:
-    AnsiString FName;
-    int FFd = -1;
-};
-
 Integer AttributesOf(const AnsiString& Name)
 {
-    const TRuntimeName Runtime(Name);
-    return FileGetAttr(Runtime.Name());
+    return FileGetAttr(Name);
 }
 
 // A time as the runtime dates files: local time in the DOS packed form, held within 1980..2107.
@@ -1185,14 +1156,15 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
                 continue;
         }
         // The pattern is the caller's text, read by the runtime's rules; below its folder every
-        // name is taken as the file system gives it ('\' is a character of a name here).
+        // name is taken as the file system gives it ('\' is a character of a name here, as it is
+        // to the rules).
         const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
-        const AnsiString Mask = ExtractFileName(NormalizePathDelimiters(Pattern));
+        const AnsiString Mask = ExtractFileName(Pattern);
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
         // An entry that gave nothing either way is named: a single name that nothing has
         // (deleted after it was picked) as missing, which fails the backup; any entry that cannot
         // be looked at as it is given (a folder on its way without search permission, a name too
-        // long) as unreadable, as the rules may have read another folder ('\' separates to them).
+        // long) as unreadable.
         // A name whose file an earlier entry listed gave nothing new, but is not missing.
         if (!Recursive && Files.size() == FilesBefore && FProblems.size() == ProblemsBefore) {
             const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
@@ -1231,15 +1203,8 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
         At = End + 1;
     }
     struct stat Own {};
-    if (lstat(Name.c_str(), &Own) != 0) {
-        // A name that cannot be looked at (a folder on its way without search permission) is
-        // left to the rules only where they read the same folders: to them '\' separates.
-        if (errno == ENOENT || errno == ENOTDIR || NormalizePathDelimiters(Name) == Name)
-            return false;
-        if (FListed.insert(Name).second)
-            Report(Name, fpUnreadable);
-        return true;
-    }
+    if (lstat(Name.c_str(), &Own) != 0)
+        return false; // the rules read the same folders, and say what cannot be looked at
     if (Name == ArchiveName || FListed.count(Name) != 0)
         return true;
     struct stat St {};
@@ -2429,8 +2394,7 @@ bool TBackupFile::Restore(const AnsiString& ArchiveName, const AnsiString& Targe
 {
     if (FBusy)
         return false;
-    AnsiString Dir =
-        TargetDir.empty() ? TargetDir : IncludeTrailingPathDelimiter(NormalizePathDelimiters(TargetDir));
+    AnsiString Dir = TargetDir.empty() ? TargetDir : IncludeTrailingPathDelimiter(TargetDir);
     bool FromStream = ArchiveName == StreamName;
     if (FromStream ? !FRestoreStream : !FileExists(ArchiveName))
         return false;

@@ -788,9 +788,10 @@ TPicture* TRealTimeMarquee::DoGetImage(const WideString& URI)
     FImageCache->Add(Key, Picture);
     if (OnImage)
         OnImage(this, URI, Picture);
-    else if (FileExists(UTF8Encode(URI))) {
+    // A source written on the original platform may break its folders with '\'.
+    else if (FileExists(StoredFileName(UTF8Encode(URI)))) {
         try {
-            Picture->LoadFromFile(UTF8Encode(URI));
+            Picture->LoadFromFile(StoredFileName(UTF8Encode(URI)));
         } catch (const Exception&) {
             // A picture that cannot be read stays empty.
         }

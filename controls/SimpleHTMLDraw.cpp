@@ -418,7 +418,8 @@ TPicture* TSimpleHTML::GetImage(const WideString& URI)
     if (OnGetImage) {
         OnGetImage(this, URI, Picture);
     } else {
-        const AnsiString FileName = UTF8Encode(URI);
+        // A source written on the original platform may break its folders with '\'.
+        const AnsiString FileName = StoredFileName(UTF8Encode(URI));
         if (!FileName.empty() && FileExists(FileName)) {
             try {
                 Picture->LoadFromFile(FileName);

@@ -254,7 +254,8 @@ void THTMLPicture::LoadFromURL(const AnsiString& URL)
     }
     if (HasPrefixNoCase(URL, "FILE://")) {
         FID = URL;
-        const AnsiString Path = URL.substr(7);
+        // A source written on the original platform may break its folders with '\'.
+        const AnsiString Path = StoredFileName(URL.substr(7));
         if (!Path.empty())
             LoadFromFile(Path);
         return;

@@ -4,6 +4,7 @@
 #include "AppTestSupport.h"
 
 #include "app/PrintPreviewForm.h"
+#include "platform/servers/Servers.h"
 #include "platform/testing/DialogScript.h"
 
 #include <filesystem>
@@ -114,20 +115,35 @@ TEST_F(ExportBackslashName, TheQuestionAndTheExportAreAboutTheNameChosen)
     }
 }
 
-// A folder on the way whose name holds a backslash: the writers would make the file in another
-// folder than the one chosen, so the export is refused and neither folder gets a file.
-TEST_F(ExportBackslashName, AFolderWithABackslashIsRefused)
+// A folder on the way whose name holds a backslash, beside the folders its name would make if the
+// backslash broke it: each writer makes the file in the folder chosen, and nothing is written in
+// the others or left beside it.
+TEST_F(ExportBackslashName, AFolderWithABackslashIsExportedInto)
 {
+    RegisterPlatformOleServers(); // as the program does at start
     TOwned<TPrintPreviewForm> F(Make());
-    const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
-    std::filesystem::remove_all(Folder);
-    std::filesystem::create_directories(Folder / "a\\dir");
-    std::filesystem::create_directories(Folder / "a" / "dir");
-    const std::filesystem::path Chosen = Folder / "a\\dir" / "b.csv";
-    const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
-    ASSERT_EQ(Said.size(), 1u);
-    EXPECT_EQ(Said[0], fitPathInMessage("Cannot export to ", Chosen.string(),
-                                        ": the name of a folder on the way holds a backslash."));
-    EXPECT_TRUE(std::filesystem::is_empty(Folder / "a\\dir"));
-    EXPECT_TRUE(std::filesystem::is_empty(Folder / "a" / "dir"));
+    for (const bool Other : {true, false}) // the folder "a/dir" there or not
+        for (const char* Ending : {"csv", "xls", "htm", "doc"}) {
+            SCOPED_TRACE(std::string(Ending) + (Other ? ", beside a/dir" : ", no folder a"));
+            const std::filesystem::path Folder = std::filesystem::current_path() / "backslash";
+            std::filesystem::remove_all(Folder);
+            std::filesystem::create_directories(Folder / "a\\dir");
+            if (Other)
+                std::filesystem::create_directories(Folder / "a" / "dir");
+            const std::filesystem::path Chosen = Folder / "a\\dir" / (std::string("b.") + Ending);
+            const std::vector<AnsiString> Said = ExportAnsweringNo(F.get(), Chosen.string());
+            ASSERT_EQ(Said.size(), 1u);
+            EXPECT_EQ(Said[0], fitPathInMessage("4 records have been exported to ", Chosen.string(),
+                                                ", open it now?"));
+            EXPECT_TRUE(std::filesystem::is_regular_file(Chosen));
+            EXPECT_GT(std::filesystem::file_size(Chosen), 0u);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder / "a\\dir"),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            if (Other)
+                EXPECT_TRUE(std::filesystem::is_empty(Folder / "a" / "dir"));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Folder),
+                                    std::filesystem::directory_iterator()),
+                      Other ? 2 : 1);
+        }
 }

@@ -8,6 +8,7 @@
 #include "platform/rtl/Guards.h"
 #include "platform/testing/DialogScript.h"
 
+#include <filesystem>
 #include <fstream>
 
 using uitest::PressKey;
@@ -112,6 +113,27 @@ TEST_F(PrizeImportTest, CancelAndHeaderOnlySheetChangeNothingButReload)
     }
 }
 
+// A sheet whose name holds a backslash, beside the sheet that name would be if the backslash broke
+// it, in a folder whose name holds one too: the sheet chosen is the one read.
+TEST_F(PrizeImportTest, TheSheetChosenIsReadWhateverItsNameHolds)
+{
+    const struct {
+        const char* Chosen;
+        const char* Other; // the name read with the backslash as a folder's end
+    } Cases[] = {{"sub\\in.xls", "sub/in.xls"}, {"a\\b/in.xls", "a/b/in.xls"}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Chosen);
+        const std::filesystem::path Here = std::filesystem::current_path();
+        std::filesystem::create_directories((Here / C.Chosen).parent_path());
+        std::filesystem::create_directories((Here / C.Other).parent_path());
+        const std::string Chosen = Sheet(C.Chosen, {{"Prize", "Quantity"}, {"Pen", "5"}});
+        Sheet(C.Other, {{"Prize", "Quantity"}, {"Pen", "9"}, {"Cup", "1"}});
+        TOwned<TRewardListForm> L(New<TRewardListForm>(Application));
+        EXPECT_EQ(Import(L.get(), Chosen), "(no message)");
+        EXPECT_EQ(Prizes(Store->Committed.Prizes), "Pen=5 Mug=2 ");
+    }
+}
+
 // A file that cannot be taken whole changes no prize, not even those of the rows before the bad
 // one, and says why.
 TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
@@ -119,8 +141,8 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
     const std::string NotXls = (std::filesystem::current_path() / "notes.xls").string();
     std::ofstream(NotXls) << "not a spreadsheet";
     const std::string Csv = Sheet("list.csv", {{"Prize", "Quantity"}, {"Pen", "9"}});
-    // A name holding a backslash, chosen as the person's file "sub\in.xls" (there or not), is not
-    // read as the good sheet "sub/in.xls".
+    // A name holding a backslash, chosen as the person's file "sub\in.xls" (missing, or no
+    // spreadsheet), is not read as the good sheet "sub/in.xls".
     std::filesystem::create_directories(std::filesystem::current_path() / "sub");
     Sheet("sub/in.xls", {{"Prize", "Quantity"}, {"Pen", "9"}});
     const std::string Backslashed = (std::filesystem::current_path() / "sub\\in.xls").string();
@@ -148,8 +170,10 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
         {Sheet("missing.xls", {{"Prize", "Quantity"}, {"Pen", "9"}, {"Cup"}}), 0,
          "row 3 (Cup): '' is not a valid integer value"},
         {Sheet("names.xls", {{"Prize"}, {"Pen"}}), 0, "row 2 (Pen): '' is not a valid integer value"},
-        {Backslashed, 0, "a name that holds a backslash cannot be read."},
-        {BackslashedThere, 0, "a name that holds a backslash cannot be read."},
+        {Backslashed, 0, "",
+         fitPathInMessage("The file \"", Backslashed, "\" is invalid. Nothing was imported.")},
+        {BackslashedThere, 0, "",
+         fitPathInMessage("The file \"", BackslashedThere, "\" is invalid. Nothing was imported.")},
     };
     for (const Case& C : Cases) {
         Files.FailReadAtRow = C.FailReadAtRow;

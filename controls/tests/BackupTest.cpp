@@ -841,9 +841,9 @@ TEST_F(BackupTest, UnreadableFoldersAreNamedAndDeepFoldersAreStored)
 }
 
 // A name given in the list that cannot be looked at (a folder on its way denies searching) is
-// named as unreadable and fails the backup, whatever characters its way holds: it is never read
-// by the wildcard rules instead, which take '\' for a folder separator and find nothing. So is
-// each name a pattern lists in a folder that can be read but not searched.
+// named as unreadable and fails the backup, or the folder below it that cannot be entered is,
+// whatever characters its way holds ('\' is one of a name, to the wildcard rules too). So is each
+// name a pattern lists in a folder that can be read but not searched.
 TEST_F(BackupTest, NamesBelowAFolderThatCannotBeSearchedAreNamed)
 {
     const struct {
@@ -851,16 +851,11 @@ TEST_F(BackupTest, NamesBelowAFolderThatCannotBeSearchedAreNamed)
         std::string Given;              // below Locked
         std::vector<std::string> Named; // below Locked
     } Cases[] = {
-        {"/locked", "/b.txt", {"/b.txt"}},
-        {"/back\\slash/dots...", "/c.txt", {"/c.txt"}},
-        {"/a\\b", "/deeper/d.txt", {"/deeper/d.txt"}},
-        {"/tail ", "/missing.txt", {"/missing.txt"}},
-        {"/x\\y", "/*.txt", {"/*.txt"}},
-        {"/locked", "/*.txt", {"/b.txt", "/c.txt"}},
-        {"/locked", "/B.TXT", {"/b.txt"}},
-        {"/locked", "/*.txt /s", {"/deeper", "/b.txt", "/c.txt"}},
-        {"/locked", "/x\\y/z.txt", {"/x\\y/z.txt"}},
-        {"/locked", "/deeper\\d.txt", {"/deeper\\d.txt"}},
+        {"/locked", "/b.txt", {"/b.txt"}},         {"/back\\slash/dots...", "/c.txt", {"/c.txt"}},
+        {"/a\\b", "/deeper/d.txt", {"/deeper"}},   {"/tail ", "/missing.txt", {"/missing.txt"}},
+        {"/x\\y", "/*.txt", {"/b.txt", "/c.txt"}}, {"/locked", "/*.txt", {"/b.txt", "/c.txt"}},
+        {"/locked", "/B.TXT", {"/b.txt"}},         {"/locked", "/*.txt /s", {"/deeper", "/b.txt", "/c.txt"}},
+        {"/locked", "/x\\y/z.txt", {"/x\\y"}},     {"/locked", "/deeper\\d.txt", {"/deeper\\d.txt"}},
     };
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Locked + C.Given);
@@ -1158,6 +1153,71 @@ TEST_F(BackupTest, NamesHoldingABackslashAreStoredAndRestored)
         !(FileGetAttr(Dir.File("1.bak")) & faArchive)) {
         ASSERT_TRUE(Backup->Backup(&List, Dir.File("2.bak")));
         EXPECT_EQ(0, Backup->FileCount()); // every flag was cleared
+    }
+}
+
+// Names a person chose that hold '\': the files listed (by their names and by a pattern), the
+// archive and its volumes, and the folder restored into. Each is the one file or folder named;
+// nothing is read from, written to or restored into the folders the names would make if '\'
+// broke them ("a/b.txt" beside "a\b.txt"), nor beside or above the folders chosen.
+TEST_F(BackupTest, ABackslashInANameChosenIsACharacterOfIt)
+{
+    const struct {
+        const char* Archive; // below the test's folder
+        Integer MaxSize;     // volumes of this size, or one archive
+        bool FullPath;       // restored with the stored folders
+    } Cases[] = {
+        {"arch\\ive.bak", 0, false},
+        {"set\\one/arch.bak", 0, true},
+        {"vol\\umes/arch.bak", 100000, false},
+        {"..\\up\\arch.bak", 100000, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Archive);
+        fs::remove_all(Src());
+        fs::remove_all(Out());
+        for (const auto& E : fs::directory_iterator(Dir.Path()))
+            fs::remove_all(E.path());
+        const std::map<std::string, std::string> Chosen{
+            {"a\\b.txt", "one"}, {"dir\\x/y.txt", RandomBytes(150000, 5)}, {"dir\\x/z.txt", "three"}};
+        const std::map<std::string, std::string> Decoys{{"a/b.txt", "decoy"}, {"dir/x/y.txt", "decoy"}};
+        for (const auto& [Name, Body] : Chosen)
+            Put(Src() + "/" + Name, Body);
+        for (const auto& [Name, Body] : Decoys)
+            Put(Src() + "/" + Name, Body);
+        const fs::path Archive = Dir.Path() / C.Archive;
+        fs::create_directories(Archive.parent_path());
+        TStringList List;
+        List.Add(Src() + "/a\\b.txt");
+        List.Add(Src() + "/dir\\x/*.txt");
+        Backup->SetMaxSize(C.MaxSize);
+        Backup->SetRestoreFullPath(C.FullPath);
+        Disks.clear();
+        Errors.clear();
+        ASSERT_TRUE(Backup->Backup(&List, Archive.string()));
+        EXPECT_EQ(3, Backup->FilesProcessed());
+        // The archive and its volumes, in its own folder only.
+        std::set<std::string> Made;
+        for (const auto& E : fs::recursive_directory_iterator(Dir.Path()))
+            if (E.is_regular_file() && E.path().string().rfind(Src() + "/", 0) != 0)
+                Made.insert(fs::relative(E.path(), Archive.parent_path()).string());
+        std::set<std::string> Expected{Archive.filename().string()};
+        for (std::size_t Disk = 2; Disk <= Disks.size() + 1; ++Disk)
+            Expected.insert(
+                fs::path(ChangeFileExt(Archive.filename().string(), ".00" + std::to_string(Disk))).string());
+        EXPECT_EQ(Made, Expected);
+        EXPECT_EQ(Disks.empty(), C.MaxSize == 0);
+
+        const std::string Target = Out() + "/to\\here";
+        fs::create_directories(Target);
+        Disks.clear();
+        ASSERT_TRUE(RestoreFile(Archive.string(), Target));
+        EXPECT_TRUE(Errors.empty());
+        std::map<std::string, std::string> Restored;
+        for (const auto& [Name, Body] : Chosen)
+            Restored[C.FullPath ? Src().substr(1) + "/" + Name : fs::path(Name).filename().string()] = Body;
+        EXPECT_TRUE(Restored == Tree(Target)) << "restored elsewhere than the names stored";
+        EXPECT_EQ(Tree(Out()).size(), Chosen.size()) << "restored outside the folder chosen";
     }
 }
 

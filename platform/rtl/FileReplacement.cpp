@@ -286,7 +286,7 @@ bool FollowFileLinks(AnsiString& Name)
     return false;
 }
 
-TFileReplacement::TFileReplacement(const AnsiString& FileName) : FTarget(NormalizePathDelimiters(FileName))
+TFileReplacement::TFileReplacement(const AnsiString& FileName) : FTarget(FileName)
 {
     bool Existed = false;
     struct stat Old {};

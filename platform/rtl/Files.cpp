@@ -65,11 +65,6 @@ void ArchiveRecord(char (&value)[128], const struct timespec& Modified, const st
                   static_cast<long long>(Bound.tv_sec), static_cast<long>(Bound.tv_nsec));
 }
 
-AnsiString PathOf(const AnsiString& Path)
-{
-    return NormalizePathDelimiters(Path);
-}
-
 struct TDosFields {
     int Year, Month, Day, Hour, Minute, Second;
 };
@@ -231,16 +226,24 @@ AnsiString NormalizePathDelimiters(const AnsiString& Path)
     return result;
 }
 
+AnsiString StoredFileName(const AnsiString& Name)
+{
+    struct stat st {};
+    if (Name.find('\\') == AnsiString::npos || lstat(Name.c_str(), &st) == 0)
+        return Name;
+    return NormalizePathDelimiters(Name);
+}
+
 AnsiString ExtractFilePath(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     auto slash = path.rfind('/');
     return slash == AnsiString::npos ? AnsiString() : path.substr(0, slash + 1);
 }
 
 AnsiString ExtractFileDir(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     auto slash = path.rfind('/');
     if (slash == AnsiString::npos)
         return AnsiString();
@@ -251,7 +254,7 @@ AnsiString ExtractFileDir(const AnsiString& FileName)
 
 AnsiString ExtractFileName(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     auto slash = path.rfind('/');
     return slash == AnsiString::npos ? path : path.substr(slash + 1);
 }
@@ -270,7 +273,7 @@ AnsiString ExtractFileDrive(const AnsiString&)
 
 AnsiString ChangeFileExt(const AnsiString& FileName, const AnsiString& Extension)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     auto slash = path.rfind('/');
     auto dot = path.rfind('.');
     if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash))
@@ -280,7 +283,7 @@ AnsiString ChangeFileExt(const AnsiString& FileName, const AnsiString& Extension
 
 AnsiString ExpandFileName(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    AnsiString path = FileName;
     if (path.empty())
         return IncludeTrailingPathDelimiter(GetCurrentDir());
     if (path[0] != '/')
@@ -311,7 +314,7 @@ AnsiString ExpandFileName(const AnsiString& FileName)
 
 AnsiString IncludeTrailingPathDelimiter(const AnsiString& Path)
 {
-    AnsiString path = PathOf(Path);
+    AnsiString path = Path;
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
@@ -319,7 +322,7 @@ AnsiString IncludeTrailingPathDelimiter(const AnsiString& Path)
 
 AnsiString ExcludeTrailingPathDelimiter(const AnsiString& Path)
 {
-    AnsiString path = PathOf(Path);
+    AnsiString path = Path;
     if (!path.empty() && path.back() == '/')
         path.pop_back();
     return path;
@@ -328,8 +331,7 @@ AnsiString ExcludeTrailingPathDelimiter(const AnsiString& Path)
 bool IsPathDelimiter(const AnsiString& Path, Integer Index)
 {
     return Index >= 1 && static_cast<std::size_t>(Index) <= Path.size() &&
-           (Path[static_cast<std::size_t>(Index) - 1] == '/' ||
-            Path[static_cast<std::size_t>(Index) - 1] == '\\');
+           Path[static_cast<std::size_t>(Index) - 1] == '/';
 }
 
 AnsiString GetCurrentDir()
@@ -345,7 +347,7 @@ AnsiString GetCurrentDir()
 
 bool SetCurrentDir(const AnsiString& Dir)
 {
-    return chdir(PathOf(Dir).c_str()) == 0;
+    return chdir(Dir.c_str()) == 0;
 }
 
 // ---- Files and directories --------------------------------------------------------------------
@@ -353,30 +355,30 @@ bool SetCurrentDir(const AnsiString& Dir)
 bool FileExists(const AnsiString& FileName)
 {
     struct stat st {};
-    return !FileName.empty() && stat(PathOf(FileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return !FileName.empty() && stat(FileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DirectoryExists(const AnsiString& Directory)
 {
     struct stat st {};
-    return !Directory.empty() && stat(PathOf(Directory).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !Directory.empty() && stat(Directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool CreateDir(const AnsiString& Dir)
 {
-    return mkdir(PathOf(Dir).c_str(), 0777) == 0;
+    return mkdir(Dir.c_str(), 0777) == 0;
 }
 
 bool RemoveDir(const AnsiString& Dir)
 {
-    return rmdir(PathOf(Dir).c_str()) == 0;
+    return rmdir(Dir.c_str()) == 0;
 }
 
 bool ForceDirectories(const AnsiString& Dir)
 {
     AnsiString dir = ExcludeTrailingPathDelimiter(Dir);
     if (dir.empty()) {
-        if (PathOf(Dir) == "/")
+        if (Dir == "/")
             return true;
         throw EInOutError("Cannot create directory");
     }
@@ -390,7 +392,7 @@ bool ForceDirectories(const AnsiString& Dir)
 
 bool DeleteFile(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return false;
@@ -400,13 +402,13 @@ bool DeleteFile(const AnsiString& FileName)
 bool RenameFile(const AnsiString& OldName, const AnsiString& NewName)
 {
     // The platform refuses to rename over an existing file; rename(2) would replace it silently.
-    AnsiString target = PathOf(NewName);
+    AnsiString target = NewName;
     struct stat st {};
     if (lstat(target.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
     }
-    return rename(PathOf(OldName).c_str(), target.c_str()) == 0;
+    return rename(OldName.c_str(), target.c_str()) == 0;
 }
 
 // ---- Dates ------------------------------------------------------------------------------------
@@ -414,7 +416,7 @@ bool RenameFile(const AnsiString& OldName, const AnsiString& NewName)
 Integer FileAge(const AnsiString& FileName)
 {
     struct stat st {};
-    if (stat(PathOf(FileName).c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (stat(FileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         return -1;
     return UnixTimeToFileDate(st.st_mtim.tv_sec);
 }
@@ -437,7 +439,7 @@ Integer FileSetDate(const AnsiString& FileName, Integer Age)
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = when;
     times[1].tv_nsec = 0;
-    return utimensat(AT_FDCWD, PathOf(FileName).c_str(), times, 0) == 0 ? 0 : errno;
+    return utimensat(AT_FDCWD, FileName.c_str(), times, 0) == 0 ? 0 : errno;
 }
 
 Integer FileSetDate(Integer Handle, Integer Age)
@@ -457,7 +459,7 @@ Integer FileSetDate(Integer Handle, Integer Age)
 
 Integer FileGetAttr(const AnsiString& FileName)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return -1;
@@ -466,7 +468,7 @@ Integer FileGetAttr(const AnsiString& FileName)
 
 Integer FileSetAttr(const AnsiString& FileName, Integer Attr)
 {
-    AnsiString path = PathOf(FileName);
+    const AnsiString& path = FileName;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
         return errno;
@@ -593,7 +595,7 @@ static Integer FindMatching(TSearchRec& F)
 
 Integer FindFirst(const AnsiString& Path, Integer Attr, TSearchRec& F)
 {
-    AnsiString path = PathOf(Path);
+    AnsiString path = Path;
     AnsiString directory = ExtractFilePath(path);
     AnsiString mask = ExtractFileName(path);
     F = TSearchRec();
@@ -649,7 +651,7 @@ Integer FileOpen(const AnsiString& FileName, LongWord Mode)
     // file would keep the opener waiting for a writer for good (and a writer waiting on it would
     // be let in), or hand out data without end. Looked at again once open, as it may have been
     // swapped meanwhile.
-    const std::string path = PathOf(FileName);
+    const std::string path = FileName;
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
@@ -688,8 +690,7 @@ Integer FileCreate(const AnsiString& FileName, Integer Rights)
 Integer FileCreate(const AnsiString& FileName, LongWord Mode, Integer Rights)
 {
     // Open without truncating first: a file another holder denies us must keep its contents.
-    int fd =
-        open(PathOf(FileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(Rights & 07777));
+    int fd = open(FileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, static_cast<mode_t>(Rights & 07777));
     if (fd < 0)
         return -1;
     if (!ApplyShareMode(fd, Mode & 0xF0, true)) {
@@ -749,8 +750,11 @@ AnsiString GetTempPath()
 AnsiString GetTempFileName(const AnsiString& Dir, const AnsiString& Prefix)
 {
     AnsiString directory = Dir.empty() ? GetTempPath() : IncludeTrailingPathDelimiter(Dir);
-    AnsiString name = directory + NormalizePathDelimiters(Prefix);
-    std::replace(name.begin() + static_cast<std::ptrdiff_t>(directory.size()), name.end(), '/', '_');
+    // The prefix is part of one name: a folder's end in it, or a backslash, becomes '_'.
+    AnsiString name = directory + Prefix;
+    std::replace_if(
+        name.begin() + static_cast<std::ptrdiff_t>(directory.size()), name.end(),
+        [](char C) { return C == '/' || C == '\\'; }, '_');
     name += "XXXXXX.tmp";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');

@@ -9,9 +9,10 @@
 
 // Files, directories and path names.
 //
-// Paths are written with '/'. A path that arrives with '\' (a name stored by a program of the
-// original platform, or written that way in a library) is accepted: every routine here turns '\'
-// into '/' before it uses the path, and every path it returns uses '/'.
+// Paths are written with '/', the one folder break: a '\' is a character of a name, as the
+// system reads it, so that every routine here names the file the person chose and no other. A
+// name stored by a program of the original platform (inside a database, a workbook, an archive)
+// is turned into a path by its reader, with NormalizePathDelimiters where '\' breaks folders.
 
 inline constexpr char PathDelim = '/';
 inline constexpr char DriveDelim = '\0';
@@ -30,8 +31,13 @@ inline constexpr Integer faAnyFile = 0x3F;
 
 // ---- Path names -------------------------------------------------------------------------------
 
-// Replaces every '\' by '/'.
+// Replaces every '\' by '/': for a name stored on the original platform, never for a path a
+// person chose here.
 AnsiString NormalizePathDelimiters(const AnsiString& Path);
+// The file a name stored on the original platform (a picture's source in a document) stands
+// for: the name itself when something is there under it, else the name with every '\' read as
+// a folder's end.
+AnsiString StoredFileName(const AnsiString& Name);
 // Everything up to and including the last '/' ("" when there is none).
 AnsiString ExtractFilePath(const AnsiString& FileName);
 // ExtractFilePath without the trailing '/', except for the root "/".
@@ -157,7 +163,8 @@ void FileClose(Integer Handle);
 // The directory for temporary files ($TMPDIR, else /tmp) with a trailing '/'.
 AnsiString GetTempPath();
 // Creates a new empty file in Dir (the temporary directory when "") whose name starts with
-// Prefix, and returns its full name. Raises EInOutError when no file can be created.
+// Prefix (each '/' or '\' of it made '_'), and returns its full name. Raises EInOutError when
+// no file can be created.
 AnsiString GetTempFileName(const AnsiString& Dir, const AnsiString& Prefix);
 // Part, a piece of a file name to be made in folder Dir ("" for the current folder), cut at the
 // start of a character when need be, so that with Around more bytes it still makes a name no

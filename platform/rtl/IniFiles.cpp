@@ -228,7 +228,7 @@ bool TIniDocument::LoadFromFile(const AnsiString& FileName)
     // Only a regular file is read: looked at by name first, so that a FIFO is never opened (that
     // would wait for a writer, or let one feed settings in), then through the descriptor, opened
     // without waiting, for something put in its place in between.
-    const AnsiString name = NormalizePathDelimiters(FileName);
+    const AnsiString& name = FileName;
     struct stat st {};
     if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -278,8 +278,7 @@ void TIniDocument::SaveToFile(const AnsiString& FileName) const
     if (!written) {
         if (!error)
             error = errno ? errno : EIO;
-        throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(FileName) + "\". " +
-                            SysErrorMessage(error));
+        throw EFCreateError("Cannot create file \"" + FileName + "\". " + SysErrorMessage(error));
     }
 }
 

@@ -358,15 +358,13 @@ TFileStream::TFileStream(const AnsiString& AFileName, Word Mode, Cardinal Rights
         FHandle = FileCreate(AFileName, Mode, static_cast<Integer>(Rights));
         if (FHandle < 0) {
             int error = errno;
-            throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(AFileName) + "\". " +
-                                osText(error));
+            throw EFCreateError("Cannot create file \"" + AFileName + "\". " + osText(error));
         }
     } else {
         FHandle = FileOpen(AFileName, Mode);
         if (FHandle < 0) {
             int error = errno;
-            throw EFOpenError("Cannot open file \"" + NormalizePathDelimiters(AFileName) + "\". " +
-                              osText(error));
+            throw EFOpenError("Cannot open file \"" + AFileName + "\". " + osText(error));
         }
     }
 }
@@ -389,7 +387,7 @@ void SaveFileReplacing(const AnsiString& FileName, const std::function<void(TStr
     if (!Written) {
         // A refusal with no failed call behind it is of a name that is no regular file.
         const int Error = errno;
-        throw EFCreateError("Cannot create file \"" + NormalizePathDelimiters(FileName) + "\". " +
+        throw EFCreateError("Cannot create file \"" + FileName + "\". " +
                             (Error == 0 || Error == ENODEV ? AnsiString("It is not a regular file.")
                                                            : SysErrorMessage(Error)));
     }

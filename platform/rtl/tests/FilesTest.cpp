@@ -38,7 +38,10 @@ TEST(Paths, SplittingAndJoiningNames)
         const char* Ext;
     } cases[] = {
         {"/home/u/prize.xls", "/home/u/", "/home/u", "prize.xls", ".xls"},
-        {"C:\\Data\\Prizes.Backup.ZIP", "C:/Data/", "C:/Data", "Prizes.Backup.ZIP", ".ZIP"},
+        // '\' is a character of a name, never a folder's end.
+        {"C:\\Data\\Prizes.Backup.ZIP", "", "", "C:\\Data\\Prizes.Backup.ZIP", ".ZIP"},
+        {"/home/u\\v/a\\b.csv", "/home/u\\v/", "/home/u\\v", "a\\b.csv", ".csv"},
+        {"a.d\\b", "", "", "a.d\\b", ".d\\b"},
         {"dir.d/noext", "dir.d/", "dir.d", "noext", ""},
         {"/file", "/", "/", "file", ""},
         {"plain.txt", "", "", "plain.txt", ".txt"},
@@ -60,19 +63,20 @@ TEST(Paths, SplittingAndJoiningNames)
         const char* Ext;
         const char* Expected;
     } exts[] = {
-        {"a/b.txt", ".bak", "a/b.bak"},
-        {"a/b", ".bak", "a/b.bak"},
-        {"a.d/b", ".x", "a.d/b.x"},
-        {"a\\b.tar.gz", "", "a/b.tar"},
+        {"a/b.txt", ".bak", "a/b.bak"},  {"a/b", ".bak", "a/b.bak"},       {"a.d/b", ".x", "a.d/b.x"},
+        {"a\\b.tar.gz", "", "a\\b.tar"}, {"a\\b.d/c", ".x", "a\\b.d/c.x"},
     };
     for (const auto& c : exts)
         EXPECT_EQ(ChangeFileExt(c.Input, c.Ext), c.Expected) << c.Input;
 
     EXPECT_EQ(IncludeTrailingPathDelimiter("/tmp"), "/tmp/");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/tmp/"), "/tmp/");
-    EXPECT_EQ(IncludeTrailingPathDelimiter("a\\b"), "a/b/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a\\b"), "a\\b/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter("a\\"), "a\\/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("a\\"), "a\\");
     EXPECT_EQ(ExcludeTrailingPathDelimiter("/tmp/"), "/tmp");
-    EXPECT_TRUE(IsPathDelimiter("a\\b", 2));
+    EXPECT_FALSE(IsPathDelimiter("a\\b", 2));
+    EXPECT_TRUE(IsPathDelimiter("a/b", 2));
     EXPECT_FALSE(IsPathDelimiter("ab", 3));
 }
 
@@ -86,7 +90,7 @@ TEST(Paths, ExpandFileNameResolvesAgainstTheCurrentDirectory)
         AnsiString Input;
         AnsiString Expected;
     } cases[] = {
-        {"x.txt", cwd + "/x.txt"},         {"./a/../b\\c.txt", cwd + "/b/c.txt"},
+        {"x.txt", cwd + "/x.txt"},         {"./a/../b\\c.txt", cwd + "/b\\c.txt"},
         {"/usr/./lib/../bin", "/usr/bin"}, {"/../..", "/"},
         {"sub/", cwd + "/sub/"},
     };
@@ -98,16 +102,20 @@ TEST(Paths, ExpandFileNameResolvesAgainstTheCurrentDirectory)
 TEST(FilesAndDirectories, CreateQueryRenameDelete)
 {
     TempFolder dir;
+    // "a\b" is one folder's name: neither "a" nor "a/b" is made.
     AnsiString deep = dir.File("a\\b/c");
     EXPECT_FALSE(DirectoryExists(deep));
     EXPECT_TRUE(ForceDirectories(deep));
     EXPECT_TRUE(ForceDirectories(deep + "/")); // existing: still true
-    EXPECT_TRUE(DirectoryExists(dir.File("a/b/c")));
-    EXPECT_FALSE(FileExists(dir.File("a/b/c")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() / "a\\b" / "c"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "a"));
+    EXPECT_FALSE(FileExists(deep));
+    ASSERT_TRUE(ForceDirectories(dir.File("a/b/c")));
     EXPECT_THROW(ForceDirectories(""), EInOutError);
 
     dir.Touch("a/one.txt");
-    EXPECT_TRUE(FileExists(dir.File("a\\one.txt")));
+    EXPECT_TRUE(FileExists(dir.File("a/one.txt")));
+    EXPECT_FALSE(FileExists(dir.File("a\\one.txt")));
     EXPECT_FALSE(DirectoryExists(dir.File("a/one.txt")));
 
     dir.Touch("a/two.txt");
@@ -510,13 +518,13 @@ TEST(FindFirst, ListsMatchingEntriesFilteredByAttributes)
     EXPECT_EQ(FindAll(dir.File("*.txt"), 0), (List{{"A.TXT", faArchive}, {"b.txt", faArchive}}));
     EXPECT_EQ(FindAll(dir.File("*.txt"), faDirectory),
               (List{{"A.TXT", faArchive}, {"b.txt", faArchive}, {"sub.txt", faDirectory}}));
-    EXPECT_EQ(FindAll(dir.Path().string() + "\\*.*", faAnyFile), (List{{".", faDirectory},
-                                                                       {"..", faDirectory},
-                                                                       {".secret.txt", faHidden | faArchive},
-                                                                       {"A.TXT", faArchive},
-                                                                       {"b.txt", faArchive},
-                                                                       {"readme", faArchive},
-                                                                       {"sub.txt", faDirectory}}));
+    EXPECT_EQ(FindAll(dir.Path().string() + "/*.*", faAnyFile), (List{{".", faDirectory},
+                                                                      {"..", faDirectory},
+                                                                      {".secret.txt", faHidden | faArchive},
+                                                                      {"A.TXT", faArchive},
+                                                                      {"b.txt", faArchive},
+                                                                      {"readme", faArchive},
+                                                                      {"sub.txt", faDirectory}}));
     EXPECT_EQ(FindAll(dir.File("B.TXT"), faAnyFile), (List{{"b.txt", faArchive}}));
 
     TSearchRec rec;

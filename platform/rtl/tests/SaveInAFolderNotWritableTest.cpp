@@ -3,11 +3,8 @@
 // ordinary write to it does. The writer runs in a child process under user and group ids of its
 // own, so that the folder's permissions hold for it.
 
-#include "platform/rtl/FileReplacement.h"
-#include "platform/rtl/IniFiles.h"
-#include "platform/rtl/Streams.h"
-
 #include "platform/testing/FileContents.h"
+#include "platform/testing/SaveWays.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,40 +44,6 @@ TEST(SaveInAFolderNotWritable, AFileTheUserMayWriteIsSaved)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "the writer is another user, which only root can become";
-    const std::string New = "[Prizes]\r\nBoat=1\r\n";
-    struct TSave {
-        const char* Name;
-        std::function<bool(const std::string&)> Save;
-    };
-    const TSave Saves[] = {
-        {"written the ordinary way",
-         [&](const std::string& File) {
-             try {
-                 TFileStream Out(File, fmCreate);
-                 Out.WriteBuffer(New.data(), static_cast<Integer>(New.size()));
-                 return true;
-             } catch (const Exception&) {
-                 return false;
-             }
-         }},
-        {"replaced whole",
-         [&](const std::string& File) {
-             return WriteFileReplacing(File, [&](int Fd) {
-                 return ::write(Fd, New.data(), New.size()) == static_cast<ssize_t>(New.size());
-             });
-         }},
-        {"saved as an ini document",
-         [&](const std::string& File) {
-             TIniDocument Document;
-             Document.WriteString("Prizes", "Boat", "1");
-             try {
-                 Document.SaveToFile(File);
-                 return true;
-             } catch (const Exception&) {
-                 return false;
-             }
-         }},
-    };
     struct TFile {
         const char* Name;
         uid_t Owner;
@@ -91,7 +54,7 @@ TEST(SaveInAFolderNotWritable, AFileTheUserMayWriteIsSaved)
         {"a file the team may write", FolderOwner, 0664},
     };
     for (const TFile& F : Files)
-        for (const TSave& S : Saves) {
+        for (const uitest::SaveWay& S : uitest::SaveWays()) {
             SCOPED_TRACE(std::string(F.Name) + ", " + S.Name);
             uitest::TempFolder Top("not-writable");
             ASSERT_EQ(::chmod(Top.Path().c_str(), 0755), 0);
@@ -102,7 +65,7 @@ TEST(SaveInAFolderNotWritable, AFileTheUserMayWriteIsSaved)
             ASSERT_EQ(::chmod(File.c_str(), F.Mode), 0);
             ASSERT_EQ(::chown(Dir.c_str(), FolderOwner, Team), 0);
             EXPECT_TRUE(SavedAsWriter([&] { return S.Save(File); })) << "the save failed";
-            EXPECT_EQ(uitest::ReadWholeFile(File), New);
+            EXPECT_EQ(uitest::ReadWholeFile(File), uitest::SavedPrizes);
         }
 }
 

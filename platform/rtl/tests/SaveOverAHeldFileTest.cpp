@@ -3,27 +3,22 @@
 // refused, as a write opened the ordinary way is, so that the holder's own writes are not lost
 // to a file that no longer has a name.
 
-#include "platform/rtl/FileReplacement.h"
-#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
 
 #include "platform/testing/FileContents.h"
+#include "platform/testing/SaveWays.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
-
-#include <unistd.h>
 
 TEST(SaveOverAHeldFile, AHolderThatDeniesWritingKeepsTheFile)
 {
     const uitest::TempFolder Dir;
     const std::string File = Dir.File("prizes.ini");
     const std::string Old = "[Prizes]\r\nCar=1\r\n";
-    const std::string New = "[Prizes]\r\nBoat=1\r\n";
     struct THolder {
         const char* Name;
         Word Mode;
@@ -34,47 +29,14 @@ TEST(SaveOverAHeldFile, AHolderThatDeniesWritingKeepsTheFile)
         {"a holder that denies writing", fmOpenRead | fmShareDenyWrite, true},
         {"a holder that denies nothing", fmOpenRead | fmShareDenyNone, false},
     };
-    struct TSave {
-        const char* Name;
-        std::function<bool()> Save; // whether it said it was done
-    };
-    const TSave Saves[] = {
-        {"a file opened for writing",
-         [&] {
-             try {
-                 TFileStream Out(File, fmCreate);
-                 Out.WriteBuffer(New.data(), static_cast<Integer>(New.size()));
-                 return true;
-             } catch (const Exception&) {
-                 return false;
-             }
-         }},
-        {"a file replaced whole",
-         [&] {
-             return WriteFileReplacing(File, [&](int Fd) {
-                 return ::write(Fd, New.data(), New.size()) == static_cast<ssize_t>(New.size());
-             });
-         }},
-        {"an ini document",
-         [&] {
-             TIniDocument Document;
-             Document.WriteString("Prizes", "Boat", "1");
-             try {
-                 Document.SaveToFile(File);
-                 return true;
-             } catch (const Exception&) {
-                 return false;
-             }
-         }},
-    };
     for (const THolder& H : Holders)
-        for (const TSave& S : Saves) {
+        for (const uitest::SaveWay& S : uitest::SaveWays()) {
             SCOPED_TRACE(std::string(S.Name) + " saved while " + H.Name + " has it open");
             uitest::WriteWholeFile(File, Old);
             auto Holder = std::make_unique<TFileStream>(File, H.Mode);
-            const bool Done = S.Save();
+            const bool Done = S.Save(File);
             Holder.reset();
             EXPECT_EQ(Done, !H.Denies);
-            EXPECT_EQ(uitest::ReadWholeFile(File), H.Denies ? Old : New);
+            EXPECT_EQ(uitest::ReadWholeFile(File), H.Denies ? Old : uitest::SavedPrizes);
         }
 }

@@ -239,13 +239,14 @@ TEST(FileStream, ModesReadWriteAndContinueAFile)
         stream.WriteString("+second");
     }
     {
-        // A path written with '\' reaches the same file.
+        // A path written with '\' names another file, which is not there: '\' is a character of
+        // a name, not a folder's end.
         AnsiString backslashed = name;
         for (auto& c : backslashed)
             if (c == '/')
                 c = '\\';
-        TFileStream stream(backslashed, fmOpenWrite | fmShareDenyWrite);
-        EXPECT_EQ(stream.FileName(), backslashed);
+        EXPECT_THROW(TFileStream(backslashed, fmOpenWrite | fmShareDenyWrite), EFOpenError);
+        TFileStream stream(name, fmOpenWrite | fmShareDenyWrite);
         EXPECT_EQ(stream.Size(), 12);
     }
     {

@@ -5,6 +5,7 @@
 
 #include "platform/servers/Servers.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -12,26 +13,7 @@
 
 #include <string>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace databasejournallater {
-
-// How many times the FIFO watched by Watch was opened since the last call.
-int Openings(int Watch)
-{
-    int Opened = 0;
-    alignas(inotify_event) char Events[4096];
-    for (ssize_t N; (N = ::read(Watch, Events, sizeof Events)) > 0;)
-        for (ssize_t At = 0; At < N;) {
-            const auto* E = reinterpret_cast<const inotify_event*>(Events + At);
-            Opened += (E->mask & IN_OPEN) != 0;
-            At += ssize_t(sizeof(inotify_event) + E->len);
-        }
-    return Opened;
-}
 
 TEST(DatabaseJournalLater, AFifoPutBesideAnOpenDatabaseIsNeverOpened)
 {
@@ -48,15 +30,9 @@ TEST(DatabaseJournalLater, AFifoPutBesideAnOpenDatabaseIsNeverOpened)
     Variant Connection = CreateOleObject("ADODB.Connection");
     OleCall(Connection, "Open", {"DBQ=" + Path});
 
-    const std::string Fifo = Path + "-journal";
-    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
-    // Held open for reading and writing here, so that a reader's open never waits; every open of
-    // it from now on is noted.
-    const int Held = ::open(Fifo.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(Held, 0);
-    const int Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(Watch, 0);
-    ASSERT_GE(::inotify_add_watch(Watch, Fifo.c_str(), IN_OPEN), 0);
+    // Every open of it from now on is noted.
+    const uitest::WatchedFifo Fifo(Path + "-journal");
+    ASSERT_TRUE(Fifo.Ready());
 
     std::string Read;
     try {
@@ -67,9 +43,7 @@ TEST(DatabaseJournalLater, AFifoPutBesideAnOpenDatabaseIsNeverOpened)
     } catch (const std::exception& E) {
         Read = std::string("(refused: ") + E.what() + ")";
     }
-    EXPECT_EQ(Openings(Watch), 0) << "the FIFO was opened; the query read " << Read;
-    ::close(Watch);
-    ::close(Held);
+    EXPECT_EQ(Fifo.Openings(), 0) << "the FIFO was opened; the query read " << Read;
     OleCall(Connection, "Close");
 }
 

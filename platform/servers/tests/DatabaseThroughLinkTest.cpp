@@ -4,6 +4,7 @@
 
 #include "platform/servers/Servers.h"
 #include "platform/testing/TempFolder.h"
+#include "platform/testing/WatchedFifo.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 
 #include <string>
 
-#include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,15 +83,9 @@ TEST(DatabaseThroughLink, AFifoBesideTheLinkedDatabaseIsRefused)
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(Db);
-    const std::string Fifo = Real + "-journal";
-    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0600), 0);
-    // Held open for reading and writing here, so that a reader's open never waits; every open of
-    // it from now on is noted.
-    const int Held = ::open(Fifo.c_str(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE(Held, 0);
-    const int Watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(Watch, 0);
-    ASSERT_GE(::inotify_add_watch(Watch, Fifo.c_str(), IN_OPEN), 0);
+    // Every open of the FIFO from now on is noted.
+    const uitest::WatchedFifo Fifo(Real + "-journal");
+    ASSERT_TRUE(Fifo.Ready());
 
     for (const char* Name : {"shared/prizes.db", "desktop.db"}) {
         SCOPED_TRACE(std::string("the database named ") + Name);
@@ -103,18 +96,8 @@ TEST(DatabaseThroughLink, AFifoBesideTheLinkedDatabaseIsRefused)
             Read = std::string("(refused: ") + E.what() + ")";
         }
         EXPECT_NE(Read.find("is not a file"), std::string::npos) << "read: " << Read;
-        int Opened = 0;
-        alignas(inotify_event) char Events[4096];
-        for (ssize_t N; (N = ::read(Watch, Events, sizeof Events)) > 0;)
-            for (ssize_t At = 0; At < N;) {
-                const auto* E = reinterpret_cast<const inotify_event*>(Events + At);
-                Opened += (E->mask & IN_OPEN) != 0;
-                At += ssize_t(sizeof(inotify_event) + E->len);
-            }
-        EXPECT_EQ(Opened, 0) << "the FIFO was opened";
+        EXPECT_EQ(Fifo.Openings(), 0) << "the FIFO was opened";
     }
-    ::close(Watch);
-    ::close(Held);
 }
 
 } // namespace databasethroughlink
