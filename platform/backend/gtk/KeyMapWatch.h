@@ -18,8 +18,8 @@
 // our windows gives it for a moment to no window at all (or to its own window, which takes no
 // keys), and the server drops what is typed then. Such keys, pressed after the focus was last
 // on one of our windows, are strays: the program takes them as typed to its active window. Not
-// when a person moved the focus off ours (another program did, or the window manager did with
-// none of ours showing or going, as when another desktop is chosen): those go nowhere.
+// when a person moved the focus off ours (another program did, or the window manager did while it
+// had nothing of ours to hand on, as when another desktop is chosen): those go nowhere.
 
 #include <cstdint>
 #include <functional>

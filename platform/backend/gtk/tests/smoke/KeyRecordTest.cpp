@@ -437,9 +437,11 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 
 // The focus taken off the program's window in the window manager's frame to no window (none, the
 // root, the pointer's root, or the frame) while the program shows and hides nothing, as a person
-// moves it (another desktop chosen): a key typed then reached no window and is nobody's. The same
-// move right after the program showed, hid or destroyed a window of its own is the manager
-// handing the focus on between the program's windows, and so is the program giving the focus up
+// moves it (another desktop chosen): a key typed then reached no window and is nobody's, also
+// right after the program hid or destroyed a window of its own without the focus (the focus stays
+// where it was: the manager has nothing to hand on). The same move right after the program showed
+// a window is the manager handing the focus on between the program's windows, and so is the
+// program giving the focus up
 // itself, or the manager hiding the window or moving it into another frame: the key is the
 // program's stray. Once the program's window has the focus again, the key typed into it comes
 // alone.
@@ -523,8 +525,9 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
             W.Move(Program, Manager, O.get(), Frame, Ours);
             XSync(O.get(), False);
             XSync(Manager, False);
-            // Only the manager hands the focus on; another program's move is a person's.
-            const bool Strays = (B != Before::Nothing || W.HandsOn) && !ByOther;
+            // Only the manager hands the focus on, and only to a window shown (the one hidden or
+            // destroyed had no focus to hand on); another program's move is a person's.
+            const bool Strays = (B == Before::Shown || W.HandsOn) && !ByOther;
             EXPECT_EQ(TypedAndRecorded(),
                       (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
             XMapWindow(Manager, Frame);
@@ -1806,6 +1809,10 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             Window Frame = None;
             const Window Ours = FramedWithFocus(Program, Manager, Frame);
             XSelectInput(Program, Ours, KeyPressMask);
+            // The manager hands the focus on as the program shows another window.
+            const Window Next =
+                XCreateSimpleWindow(Program, DefaultRootWindow(Program), 300, 300, 50, 50, 0, 0, 0);
+            XMapWindow(Program, Next);
             XSync(Program, False);
             if (OnOurs)
                 XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
@@ -1844,6 +1851,7 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             }
             Strayed = 0;
             XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Next);
             XDestroyWindow(Program, Ours);
             XDestroyWindow(Manager, Frame);
             XSync(Program, False);
@@ -2878,8 +2886,9 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
 }
 
 // A window manager that lets the focus follow the pointer sets it so itself between two of the
-// program's windows: a key typed with the pointer on no window reached no program, as when the
-// server moved the focus so from the program's window that went, and is the program's.
+// program's windows (as the program shows another): a key typed with the pointer on no window
+// reached no program, as when the server moved the focus so from the program's window that went,
+// and is the program's.
 TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -2902,6 +2911,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         const Window Ours = FramedWithFocus(Program, Manager, Frame);
         XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
         XSync(Program, False);
+        const Window Next = MappedWindow(Program, Root);
+        XSync(Program, False);
         for (const unsigned long To : W.Focus) {
             XSetInputFocus(Manager, To, RevertToPointerRoot, CurrentTime);
             XSync(Manager, False);
@@ -2910,6 +2921,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Program, Next);
+        XSync(Program, False);
         EndCase(Frame);
     }
 }

@@ -1,0 +1,587 @@
+// Where keys typed around the window manager's handing on of the focus go, for windows the
+// manager never focuses, windows made popups (or made managed) after they were made, and a
+// panel's tray that holds a window of the program's.
+
+#include "platform/backend/gtk/KeyMapWatch.h"
+#include "platform/testing/Commands.h"
+#include "platform/testing/XDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Conn = std::unique_ptr<Display, int (*)(Display*)>;
+
+bool Eventually(const std::function<bool()>& Done)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Done()) {
+        if (std::chrono::steady_clock::now() > End)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+Window Shown(Display* X, Window Parent)
+{
+    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 60, 60, 0, 0, 0);
+    XMapWindow(X, W);
+    XSync(X, False);
+    return W;
+}
+
+class KeyHandOverEdge : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            return uitest::SkipMissing("no X display");
+        Program = uitest::OpenDisplay();
+        Manager = Program ? uitest::OpenDisplay() : nullptr;
+        ASSERT_TRUE(Program && Manager);
+        Keycode = XKeysymToKeycode(Manager, XK_a);
+        ASSERT_TRUE(Started());
+        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        Afresh();
+    }
+
+    bool Started()
+    {
+        Strayed = 0;
+        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
+        if (!Watch)
+            return false;
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        const Window Probe = Shown(Program, DefaultRootWindow(Program));
+        const bool Ran = Eventually([&] {
+            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
+            XSync(Program, False);
+            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
+            XSync(Program, False);
+            Type();
+            const auto Start = std::chrono::steady_clock::now();
+            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return Strayed > 0;
+        });
+        XDestroyWindow(Program, Probe);
+        XSync(Program, False);
+        return Ran;
+    }
+
+    void TearDown() override
+    {
+        Watch.reset();
+        if (Program)
+            XCloseDisplay(Program);
+        if (Manager)
+            XCloseDisplay(Manager);
+    }
+
+    void Type()
+    {
+        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
+        XSync(Manager, False);
+    }
+
+    // The presses X was given since last asked; those the program's connection was given are read
+    // as the program reads them, with the strays handed on before them counted in Strays.
+    int Presses(Display* X, int* Strays = nullptr)
+    {
+        XSync(X, False);
+        int Keys = 0;
+        while (XPending(X)) {
+            XEvent E;
+            XNextEvent(X, &E);
+            if (E.type != KeyPress)
+                continue;
+            ++Keys;
+            if (X == Program && Watch) {
+                std::vector<KeyMapWatch::Stray> Before;
+                Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before);
+                for (const KeyMapWatch::Stray& S : Before)
+                    if (Strays && S.Keycode == Keycode && S.Press)
+                        ++*Strays;
+            }
+        }
+        return Keys;
+    }
+
+    // Types the key and says where it went once the record has it: "program" (a stray handed on
+    // to the program), "<name>" for each of Others that was given it, "nobody" for none.
+    std::string TypedTo(const std::vector<std::pair<std::string, Display*>>& Others)
+    {
+        for (const auto& O : Others)
+            Presses(O.second);
+        const std::uint64_t Before = Watch->Mark();
+        Type();
+        if (!Eventually([&] { return Watch->Mark() >= Before + 2; }))
+            return "not recorded";
+        int Strays = 0;
+        std::string Given;
+        for (const auto& O : Others)
+            if (Presses(O.second, &Strays))
+                Given += "+" + O.first;
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            Strays += S.Keycode == Keycode && S.Press;
+        std::string Where;
+        for (int I = 0; I < Strays; ++I)
+            Where += "+program";
+        Where += Given;
+        return Where.empty() ? "nobody" : Where.substr(1);
+    }
+
+    void Afresh()
+    {
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        Watch->Strays(Watch->Mark());
+        Strayed = 0;
+    }
+
+    // A window of the program's put into a new frame of the manager's and shown.
+    Window Framed(Window& Frame, Window W = None)
+    {
+        Frame = Shown(Manager, DefaultRootWindow(Manager));
+        if (!W)
+            W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
+        XSync(Program, False);
+        XReparentWindow(Manager, W, Frame, 0, 0);
+        XSync(Manager, False);
+        XMapWindow(Program, W);
+        XSync(Program, False);
+        return W;
+    }
+
+    // How the program changes a window while its main window has the focus.
+    struct Change {
+        const char* Name;
+        std::function<Window()> Make; // makes the window
+        bool Shows;                   // the program shows it (else it was shown, and is hidden)
+        bool Destroys = false;        // hidden by destroying it
+        bool Passed = false;          // the manager passes it over: no frame
+    };
+
+    // The program's main window has the focus; the program makes the change C, the manager does
+    // its part on the screen and leaves the focus on the main window. A person then chooses
+    // another desktop, and the manager takes the focus off the main window to none: where the
+    // key typed there goes.
+    std::string TypedOnAnotherDesktopAfter(const Change& C)
+    {
+        const Window Root = DefaultRootWindow(Program);
+        Window MainFrame = None, Frame = None;
+        const Window Main = Framed(MainFrame);
+        const Window W = C.Make();
+        XSync(Program, False);
+        if (!C.Shows)
+            Framed(Frame, W);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        if (C.Shows) {
+            XMapWindow(Program, W);
+            XSync(Program, False);
+            if (!C.Passed) {
+                // The manager frames it, and leaves the focus where it is.
+                Frame = Shown(Manager, Root);
+                XReparentWindow(Manager, W, Frame, 0, 0);
+                XSync(Manager, False);
+            }
+        } else {
+            if (C.Destroys)
+                XDestroyWindow(Program, W);
+            else
+                XUnmapWindow(Program, W);
+            XSync(Program, False);
+            XUnmapWindow(Manager, Frame);
+            XSync(Manager, False);
+        }
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        const std::string Where = TypedTo({});
+        if (!C.Destroys)
+            XDestroyWindow(Program, W);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        if (Frame)
+            XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+        return Where;
+    }
+
+    Window Plain() { return XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 40, 40, 0, 0, 0); }
+
+    Display* Program = nullptr;
+    Display* Manager = nullptr;
+    std::unique_ptr<KeyMapWatch> Watch;
+    std::atomic<int> Strayed{0};
+    KeyCode Keycode = 0;
+};
+
+// The program shows a window the manager never gives the focus (one that takes none, one asked
+// to be shown without it; as a popup is): the manager has nothing to hand on, and a key a person
+// types on another desktop right after is nobody's.
+TEST_F(KeyHandOverEdge, AWindowShownThatTheManagerNeverFocusesHandsNothingOn)
+{
+    const Atom UserTime = XInternAtom(Program, "_NET_WM_USER_TIME", False);
+    const Change Changes[] = {
+        {"a window that takes no focus shown",
+         [&] {
+             const Window W = Plain();
+             XWMHints Hints{};
+             Hints.flags = InputHint;
+             Hints.input = False;
+             XSetWMHints(Program, W, &Hints);
+             return W;
+         },
+         true},
+        {"a window asked to be shown without the focus shown",
+         [&] {
+             const Window W = Plain();
+             const long Zero = 0;
+             XChangeProperty(Program, W, UserTime, XA_CARDINAL, 32, PropModeReplace,
+                             reinterpret_cast<const unsigned char*>(&Zero), 1);
+             return W;
+         },
+         true},
+        {"a popup shown",
+         [&] {
+             XSetWindowAttributes A{};
+             A.override_redirect = True;
+             return XCreateWindow(Program, DefaultRootWindow(Program), 0, 0, 20, 20, 0, CopyFromParent,
+                                  InputOutput, CopyFromParent, CWOverrideRedirect, &A);
+         },
+         true, false, true},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(TypedOnAnotherDesktopAfter(C), "nobody") << "a key typed on another desktop was taken";
+    }
+}
+
+// The program hides or destroys a window that does not have the focus (nor a window inside it)
+// while its main window keeps it: the focus stays where it is, the manager has nothing to hand
+// on, and a key a person types on another desktop right after is nobody's.
+TEST_F(KeyHandOverEdge, AWindowWithoutTheFocusHiddenHandsNothingOn)
+{
+    const Change Changes[] = {
+        {"a window without the focus hidden", [&] { return Plain(); }, false},
+        {"a window without the focus destroyed", [&] { return Plain(); }, false, true},
+    };
+    for (const Change& C : Changes) {
+        SCOPED_TRACE(C.Name);
+        EXPECT_EQ(TypedOnAnotherDesktopAfter(C), "nobody") << "a key typed on another desktop was taken";
+    }
+}
+
+// A window's override-redirect changed after it was made (before it is shown) decides whether
+// the window manager sees it. Made a popup, the manager passes it over and has nothing to hand
+// on: a key a person types on another desktop right after it is shown is nobody's. No longer a
+// popup, it is framed and the manager hands the focus on to it through no window: the key typed
+// meanwhile is the program's.
+TEST_F(KeyHandOverEdge, AWindowMadeAPopupOrNoLongerOneAfterItWasMadeIsTakenAsItIsNow)
+{
+    const Window Root = DefaultRootWindow(Program);
+    EXPECT_EQ(TypedOnAnotherDesktopAfter({"a window made a popup after it was made shown",
+                                          [&] {
+                                              const Window W = Plain();
+                                              XSetWindowAttributes A{};
+                                              A.override_redirect = True;
+                                              XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
+                                              return W;
+                                          },
+                                          true, false, true}),
+              "nobody")
+        << "a key typed on another desktop after a popup was shown was taken";
+    Window MainFrame = None;
+    const Window Main = Framed(MainFrame);
+    XSetWindowAttributes A{};
+    A.override_redirect = True;
+    const Window W = XCreateWindow(Program, Root, 0, 0, 40, 40, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect, &A);
+    A.override_redirect = False;
+    XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
+    XSync(Program, False);
+    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    Afresh();
+    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    XMapWindow(Program, W);
+    XSync(Program, False);
+    Window Frame = Shown(Manager, Root);
+    XReparentWindow(Manager, W, Frame, 0, 0);
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+    XDestroyWindow(Program, W);
+    XDestroyWindow(Program, Main);
+    XSync(Program, False);
+    XDestroyWindow(Manager, Frame);
+    XDestroyWindow(Manager, MainFrame);
+    XSync(Manager, False);
+}
+
+// A panel's tray holds the program's own icon window (as embedders do). The tray is no window
+// manager, and its window no frame: a key typed with the focus in the tray is the tray's alone,
+// and its taking the focus off the program's window to none, right after the program showed a
+// window, leaves the key typed then to nobody.
+TEST_F(KeyHandOverEdge, APanelTrayHoldingTheProgramsIconIsNoWindowManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    Conn Panel(uitest::OpenDisplay(), XCloseDisplay), Other(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Panel && Other);
+    const Window Tray = Shown(Panel.get(), Root);
+    XSelectInput(Panel.get(), Tray, KeyPressMask);
+    const Window Theirs = Shown(Other.get(), Root);
+    XSelectInput(Other.get(), Theirs, KeyPressMask);
+    const Window Icon = XCreateSimpleWindow(Program, Root, 0, 0, 16, 16, 0, 0, 0);
+    XSync(Program, False);
+    XReparentWindow(Panel.get(), Icon, Tray, 0, 0);
+    XMapWindow(Panel.get(), Icon);
+    XSync(Panel.get(), False);
+    const std::vector<std::pair<std::string, Display*>> Others{{"tray", Panel.get()}, {"other", Other.get()}};
+    struct Case {
+        const char* Name;
+        bool FromOurs;   // from the program's window (else from another program's)
+        bool ShowsFirst; // the program shows a window first
+        bool ToTray;     // the tray takes the focus to its window (else to none)
+        const char* Want;
+    };
+    const Case Cases[] = {
+        {"the tray takes the focus from another program's window", false, false, true, "tray"},
+        {"the tray takes the focus from the program's window", true, false, true, "tray"},
+        {"the tray takes the focus from the program's window as it shows one", true, true, true, "tray"},
+        {"the tray takes the focus off the program's window to none as it shows one", true, true, false,
+         "nobody"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Window Frame = None;
+        const Window Main = Framed(Frame);
+        const Window Second = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, C.FromOurs ? Main : Theirs, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        if (C.ShowsFirst) {
+            XMapWindow(Program, Second);
+            XSync(Program, False);
+        }
+        XSetInputFocus(Panel.get(), C.ToTray ? Tray : None, RevertToNone, CurrentTime);
+        XSync(Panel.get(), False);
+        EXPECT_EQ(TypedTo(Others), C.Want);
+        XDestroyWindow(Program, Second);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XSync(Manager, False);
+        Afresh();
+    }
+    XDestroyWindow(Program, Icon);
+    XSync(Program, False);
+}
+
+// A window manager that shows the program's windows where they are, without frames of its own,
+// and names its own window on the root. Whenever it named that window (before the program's key
+// record started, after, or taking over from a manager that ended), its moving the focus off the
+// program's main window to none as it hands the focus on to a window just shown is the manager's:
+// the key typed meanwhile is the program's.
+TEST_F(KeyHandOverEdge, AManagerWithoutFramesHandsTheFocusOnWheneverItStarted)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto Name = [&](Display* X) {
+        const Window Own = Shown(X, Root);
+        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(X, False);
+        return Own;
+    };
+    enum class When { Before, After, TakingOver };
+    const std::pair<const char*, When> Cases[] = {
+        {"named before the record started", When::Before},
+        {"named after the record started", When::After},
+        {"named taking over from a manager that ended", When::TakingOver},
+    };
+    for (const auto& [What, At] : Cases) {
+        SCOPED_TRACE(What);
+        Conn Wm(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Wm);
+        if (At == When::TakingOver) {
+            Conn Earlier(uitest::OpenDisplay(), XCloseDisplay);
+            ASSERT_TRUE(Earlier);
+            Name(Earlier.get());
+            Watch.reset();
+            ASSERT_TRUE(Started());
+            Afresh();
+            XDeleteProperty(Earlier.get(), Root, Check);
+            XSync(Earlier.get(), False);
+        }
+        if (At == When::Before) {
+            Name(Wm.get());
+            Watch.reset();
+            ASSERT_TRUE(Started());
+        } else {
+            Name(Wm.get());
+        }
+        Afresh();
+        const Window Main = Shown(Program, Root);
+        const Window Dialog = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Wm.get(), Main, RevertToParent, CurrentTime);
+        XSync(Wm.get(), False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        XSetInputFocus(Wm.get(), None, RevertToNone, CurrentTime);
+        XSync(Wm.get(), False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Wm.get(), Dialog, RevertToParent, CurrentTime);
+        XSync(Wm.get(), False);
+        XDeleteProperty(Wm.get(), Root, Check);
+        XSync(Wm.get(), False);
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        Wm.reset();
+        Afresh();
+    }
+}
+
+// The program shows a dialog, and the window manager, slow on a busy desktop, frames it and hands
+// the focus on to it in a few moves while a person types on. A key that reaches the main window
+// between the manager's moves (it still has the focus) is the main window's; the manager goes on
+// handing the focus on through none, and the key typed then is the program's, for the dialog.
+TEST_F(KeyHandOverEdge, AKeyTypedIntoTheMainWindowBetweenTheManagersMovesEndsNoHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    // The manager's moves after framing the dialog; each "key" a key typed then.
+    const std::pair<const char*, std::vector<std::string>> Cases[] = {
+        {"framed, key, none, key", {"key", "none", "key"}},
+        {"framed, none, key, main, key, none, key", {"none", "key", "main", "key", "none", "key"}},
+        {"framed, main, key, none, key", {"main", "key", "none", "key"}},
+    };
+    for (const auto& [Moves, Steps] : Cases) {
+        SCOPED_TRACE(Moves);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        XSelectInput(Program, Main, KeyPressMask);
+        const Window Dialog = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        Window Focus = Main;
+        std::string Got, Want;
+        for (const std::string& Step : Steps) {
+            if (Step == "key") {
+                Got += " " + TypedTo({{"main", Program}});
+                Want += Focus == Main ? " main" : " program";
+                continue;
+            }
+            Focus = Step == "main" ? Main : None;
+            XSetInputFocus(Manager, Focus, Focus ? RevertToParent : RevertToNone, CurrentTime);
+            XSync(Manager, False);
+        }
+        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(Got, Want) << "a key typed while the manager handed the focus on was lost";
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+// The program shows a dialog, and the window manager frames it but never gives it the focus (one
+// set to focus no new window): the focus stays on the main window. Once the person clicks (on the
+// dialog, or on the desktop's background), what the manager does next answers the click, not the
+// dialog: a desktop switch then leaves the key typed there to nobody. Before the click, the key
+// typed into no window is the program's (a slow manager may yet focus the dialog).
+TEST_F(KeyHandOverEdge, APersonsClickEndsAHandOverTheManagerNeverFinishes)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, int> Cases[] = {{"a click on the dialog", 5},
+                                                 {"a click on the desktop's background", 900}};
+    for (const auto& [What, At] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        const Window Dialog = Plain();
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        // The manager moves the focus through none and back to the main window.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At, At);
+        XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
+        XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        // A person's desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "nobody") << "a key typed on another desktop was taken";
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace
