@@ -1457,6 +1457,15 @@ private:
     // nothing since ended it.
     bool HandingOn() const { return Owed || !Awaited.empty(); }
 
+    // The window manager that took the focus off our windows to no window ends: the keys typed
+    // since are the program's, and the focus is to come back to one of ours.
+    void ManagerEnding()
+    {
+        Left = false;
+        LeftBy = 0;
+        Owed = true;
+    }
+
     // The focus has gone where the keys go next (or a person or program placed it): the window
     // manager has nothing more to hand on.
     void HandedOn()
@@ -1516,6 +1525,7 @@ private:
         bool Reached;
         bool ManagerActed;
         unsigned long Starting;
+        unsigned long LeftBy;
     };
 
     void Restore(const FocusState& S)
@@ -1534,6 +1544,7 @@ private:
         Reached = S.Reached;
         ManagerActed = S.ManagerActed;
         Starting = S.Starting;
+        LeftBy = S.LeftBy;
     }
 
     // What the server recorded, copied off the record's connection as it comes: that connection is
@@ -2637,9 +2648,9 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo =
-            FocusState{D.id_base, Minor,   Focus, FocusTime, FocusSet, FocusRevert, Reverted,     LastOurs,
-                       Orphaned,  GivenUp, Left,  Awaited,   Owed,     Reached,     ManagerActed, Starting};
+        Undo = FocusState{D.id_base, Minor,    Focus,        FocusTime, FocusSet, FocusRevert,
+                          Reverted,  LastOurs, Orphaned,     GivenUp,   Left,     Awaited,
+                          Owed,      Reached,  ManagerActed, Starting,  LeftBy};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
@@ -2688,6 +2699,7 @@ private:
         // on between our windows, they are ours.
         if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W))) {
             Left = !(ByManager && (WasHanding || Starts));
+            LeftBy = Left && ByManager ? D.id_base : 0;
             if (Starts)
                 Owed = true;
         } else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
@@ -2746,6 +2758,13 @@ private:
                 WmWindow = None;
             if (Starting == D.id_base)
                 Starting = 0;
+            // A window manager that took the focus off ours to no window and then ended: that was
+            // its end, no person's move, and the next manager gives the focus back.
+            if (LeftBy == D.id_base) {
+                if (Left)
+                    ManagerEnding();
+                LeftBy = 0;
+            }
             if (OurMask) {
                 std::vector<unsigned long> Gone;
                 for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
@@ -2783,7 +2802,10 @@ private:
         if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
             // A person's click: what the window manager does next answers it, whatever it had to
             // hand on (a window it framed and never gave the focus is no longer waited for), also
-            // as it starts.
+            // as it starts. A turn or tilt of the wheel (buttons 4 to 7) is no click: no manager
+            // moves the focus for it.
+            if (P[1] >= 4 && P[1] <= 7)
+                return;
             std::lock_guard<std::mutex> Lock(Mutex);
             HandedOn();
             Starting = 0;
@@ -3082,6 +3104,16 @@ private:
                                P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest);
             if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
+                // A window manager that took the focus off ours to no window and now takes a window
+                // of ours the program still shows out of its frame is ending (a window the program
+                // hid it takes out as it would any day): its move was part of its end.
+                if (Left && LeftBy == D.id_base && Mine(W) && Parent == Root) {
+                    const auto Up = Parents.find(W);
+                    const auto Known = Shown.find(W);
+                    if (Up != Parents.end() && Frames.count(Up->second) &&
+                        ClientOf(Up->second) == D.id_base && (Known == Shown.end() || Known->second))
+                        ManagerEnding();
+                }
                 Parented(W, Parent);
                 // Put into a window of another program's: the window manager's frame.
                 if (Parent != Root && !Embedders.count(ClientOf(Parent)) &&
@@ -3431,6 +3463,7 @@ private:
     std::deque<Source> Sources;
     bool LastOurs = false;          // the focus was on one of ours when last on a program's
     bool Left = false;              // taken off ours to no window by a person's choice
+    unsigned long LeftBy = 0;       // the window manager whose move that was (0: another program's)
     bool Orphaned = false;          // moved from another program's window taken away
     unsigned long GivenUp = None;   // another program's window that gave the focus up
     std::optional<FocusState> Undo; // before the last focus request, while it may fail

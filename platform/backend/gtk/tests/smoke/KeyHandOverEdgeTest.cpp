@@ -585,3 +585,194 @@ TEST_F(KeyHandOverEdge, APersonsClickEndsAHandOverTheManagerNeverFinishes)
 }
 
 } // namespace
+
+namespace {
+
+// A window manager ends (restarted, or replaced by another) while the program's main window has
+// the focus, and takes the focus off that window first (to none, to follow the pointer, or to its
+// own window) before it takes the window out of its frame and ends; the next manager names itself,
+// frames the window anew and gives it the focus back. Every key typed after the old manager took
+// the window out of its frame, until the new one focuses it, is the program's: no person moved the
+// focus, and no other window could take those keys.
+TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePrograms)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto Name = [&](Display* X) {
+        const Window Own = Shown(X, Root);
+        XChangeProperty(X, Own, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(X, False);
+        return Own;
+    };
+    // Where the old manager puts the focus before it takes the main window out of its frame.
+    const struct {
+        const char* What;
+        int To; // 0: none, 1: follow the pointer, 2: its own window
+    } Cases[] = {{"to none", 0}, {"to follow the pointer", 1}, {"to its own window", 2}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        Conn Old(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Old);
+        const Window OldOwn = Name(Old.get());
+        const Window OldFrame = Shown(Old.get(), Root);
+        const Window Main = Plain();
+        XSelectInput(Program, Main, KeyPressMask);
+        XSync(Program, False);
+        XReparentWindow(Old.get(), Main, OldFrame, 0, 0);
+        XSync(Old.get(), False);
+        XMapWindow(Program, Main);
+        XSync(Program, False);
+        XSetInputFocus(Old.get(), Main, RevertToParent, CurrentTime);
+        XSync(Old.get(), False);
+        Afresh();
+        XSetInputFocus(Old.get(), Main, RevertToParent, CurrentTime);
+        XSync(Old.get(), False);
+        ASSERT_EQ(TypedTo({{"main", Program}}), "main");
+        // The old manager's end.
+        XSetInputFocus(Old.get(),
+                       C.To == 0   ? None
+                       : C.To == 1 ? PointerRoot
+                                   : OldOwn,
+                       RevertToNone, CurrentTime);
+        XSync(Old.get(), False);
+        XReparentWindow(Old.get(), Main, Root, 0, 0);
+        XSync(Old.get(), False);
+        std::string Got = TypedTo({{"main", Program}});
+        XDeleteProperty(Old.get(), Root, Check);
+        Old.reset();
+        xcb_connection_t* X = XGetXCBConnection(Program);
+        ASSERT_TRUE(Eventually([&] {
+            xcb_generic_error_t* E = nullptr;
+            std::free(
+                xcb_get_window_attributes_reply(X, xcb_get_window_attributes(X, xcb_window_t(OldOwn)), &E));
+            const bool Ended = E != nullptr;
+            std::free(E);
+            return Ended;
+        }));
+        Got += " " + TypedTo({{"main", Program}});
+        // The new manager.
+        Conn New(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(New);
+        const Window NewOwn = Name(New.get());
+        Got += " " + TypedTo({{"main", Program}});
+        const Window NewFrame = Shown(New.get(), Root);
+        XReparentWindow(New.get(), Main, NewFrame, 0, 0);
+        XSync(New.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        XSetInputFocus(New.get(), Main, RevertToParent, CurrentTime);
+        XSync(New.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        EXPECT_EQ(Got, "program program program program main")
+            << "keys typed while the window manager ended and the next one started were lost";
+        XDeleteProperty(New.get(), Root, Check);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(New.get(), NewFrame);
+        XDestroyWindow(New.get(), NewOwn);
+        XSync(New.get(), False);
+        Afresh();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The program shows a dialog over its main window and the window manager hands the focus on to it
+// through no window, a person having turned the mouse wheel over the main window (or tilted it)
+// before the manager came to it:
+// no window manager answers a wheel over a window with a move of the focus, so the hand-over goes
+// on, and the key typed into no window after it is the program's, for the dialog.
+TEST_F(KeyHandOverEdge, AWheelTurnedOverTheProgramEndsNoHandOver)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, unsigned> Cases[] = {
+        {"wheel up", 4}, {"wheel down", 5}, {"wheel left", 6}, {"wheel right", 7}};
+    for (const auto& [What, Button] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None;
+        const Window Main = Framed(MainFrame);
+        XSelectInput(Program, Main, ButtonPressMask | ButtonReleaseMask);
+        const Window Dialog = Plain();
+        XSync(Program, False);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XMapWindow(Program, Dialog);
+        XSync(Program, False);
+        const Window Frame = Shown(Manager, Root);
+        XReparentWindow(Manager, Dialog, Frame, 0, 0);
+        XSync(Manager, False);
+        // The wheel over the main window (its frame at the top left corner).
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 5, 5);
+        XTestFakeButtonEvent(Manager, Button, True, CurrentTime);
+        XTestFakeButtonEvent(Manager, Button, False, CurrentTime);
+        XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
+        XSync(Manager, False);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
+        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        XDestroyWindow(Program, Dialog);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(Manager, Frame);
+        XDestroyWindow(Manager, MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A person chooses another desktop (the manager takes the focus off the program's main window to
+// none), and the program then hides one of its windows there, which the manager takes out of its
+// frame as it does for any window a program hides: the manager is not ending, and the keys typed
+// on the other desktop stay nobody's.
+TEST_F(KeyHandOverEdge, AWindowTheProgramHidesTakenOutOfItsFrameEndsNoManager)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const std::pair<const char*, bool> Cases[] = {{"another window", false}, {"the main window", true}};
+    for (const auto& [What, HidesMain] : Cases) {
+        SCOPED_TRACE(What);
+        Window MainFrame = None, OtherFrame = None;
+        const Window Main = Framed(MainFrame);
+        const Window Other = Framed(OtherFrame);
+        // Both have had the focus: the manager hands nothing on.
+        XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Afresh();
+        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        // The desktop switch.
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XSync(Manager, False);
+        std::string Got = TypedTo({});
+        const Window Hidden = HidesMain ? Main : Other;
+        XUnmapWindow(Program, Hidden);
+        XSync(Program, False);
+        XReparentWindow(Manager, Hidden, Root, 0, 0);
+        XSync(Manager, False);
+        XDestroyWindow(Manager, HidesMain ? MainFrame : OtherFrame);
+        XSync(Manager, False);
+        Got += " " + TypedTo({});
+        EXPECT_EQ(Got, "nobody nobody") << "keys typed on another desktop were taken as the program's";
+        XDestroyWindow(Program, Main);
+        XDestroyWindow(Program, Other);
+        XSync(Program, False);
+        XDestroyWindow(Manager, HidesMain ? OtherFrame : MainFrame);
+        XSync(Manager, False);
+        Afresh();
+    }
+}
+
+} // namespace

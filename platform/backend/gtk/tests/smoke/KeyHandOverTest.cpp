@@ -670,7 +670,8 @@ enum class By { Program, Manager, Other, Panel };
 // doing anything of the change, or, once a window it handed the focus on to has had it, keeps it
 // there or a key reaches that window, or a person clicks. A manager starting anew (restarted)
 // hands the focus on from the moment it takes it off ours until it reaches one of ours: it frames
-// our windows first.
+// our windows first. A manager that took the focus off ours to no window and then takes a shown
+// window of ours out of its frame, or ends, made that move as it ended: the focus is to come back.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
@@ -679,6 +680,8 @@ struct Model {
     // the manager passes over).
     bool NoFocus[Count] = {}, Passed[Count] = {};
     bool LastOurs = false, Left = false;
+    // Left by the manager's own move.
+    bool LeftByManager = false;
     std::set<int> Awaited;
     bool Hiding = false, Reached = false, Acted = false;
     // The manager named itself anew and has given no window the focus yet.
@@ -716,6 +719,7 @@ struct Model {
             LastOurs = false;
         if (Who != By::Program && Was.Kind == On::Ours && Nobodys(T)) {
             Left = !(ByManager && (WasHanding || Starts));
+            LeftByManager = Left && ByManager;
             if (Starts)
                 Hiding = true;
         } else if (Who == By::Program || !Nobodys(T))
@@ -766,12 +770,23 @@ struct Model {
     void Reframed(int I, bool Into)
     {
         ManagerWorked();
+        if (!Into && Shown[I])
+            Ending();
         if (Focus.Kind == On::Ours && Focus.I == I && Shown[I])
             Focus = Into ? Target{On::Root} : Target{On::Frame, I};
+    }
+    void Ending()
+    {
+        if (Left && LeftByManager) {
+            Left = LeftByManager = false;
+            Hiding = true;
+        }
     }
     // The manager ends: its windows go, and the focus on one of them reverts to none.
     void ManagerEnded()
     {
+        Ending();
+        LeftByManager = false;
         if (Focus.Kind == On::Frame || Focus.Kind == On::Manager)
             Focus = Target{On::Nothing};
     }
@@ -1061,6 +1076,18 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 if (Pick(2))
                     Act(0, 0, true);
             };
+            // It may first take the focus off our windows, to none, to follow the pointer or to
+            // its own window.
+            if (const int To = Pick(6); To < 3) {
+                const Target T = To == 0   ? Target{On::Nothing}
+                                 : To == 1 ? Target{On::Pointer}
+                                           : Target{On::Manager};
+                XSetInputFocus(Wm.get(), WindowOf(T), RevertToNone, CurrentTime);
+                XSync(Wm.get(), False);
+                M.Focused(By::Manager, T);
+                Trail += "\n  manager focuses " + std::to_string(int(T.Kind));
+                Now();
+            }
             std::vector<int> Order(Model::Count);
             std::iota(Order.begin(), Order.end(), 0);
             std::shuffle(Order.begin(), Order.end(), Random);
@@ -1154,6 +1181,13 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                     M.HandedOn();
                     M.Starting = false;
                     Trail += "\n  a person clicks";
+                } else if (Pick(12) == 0) {
+                    // A turn or tilt of the wheel is no click.
+                    const unsigned Button = 4 + unsigned(Pick(4));
+                    XTestFakeButtonEvent(Manager, Button, True, CurrentTime);
+                    XTestFakeButtonEvent(Manager, Button, False, CurrentTime);
+                    XSync(Manager, False);
+                    Trail += "\n  a person turns the wheel " + std::to_string(Button);
                 }
                 // Now and then the manager shows a frame, or the program, another program or the
                 // tray moves the focus in between.
