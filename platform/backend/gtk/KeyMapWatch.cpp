@@ -40,6 +40,26 @@
 
 namespace {
 
+// A trace of what the record makes of the focus and the keys, for finding out where a key went:
+// written, a line each, to the file DRAWMERE_KEY_TRACE names (none without it).
+std::FILE* TraceFile()
+{
+    static std::FILE* const File = [] {
+        const char* Name = std::getenv("DRAWMERE_KEY_TRACE");
+        std::FILE* F = Name && *Name ? std::fopen(Name, "a") : nullptr;
+        if (F)
+            std::setvbuf(F, nullptr, _IOLBF, 0);
+        return F;
+    }();
+    return File;
+}
+
+#define KEY_TRACE(...)                                                                                       \
+    do {                                                                                                     \
+        if (std::FILE* TraceTo = TraceFile())                                                                \
+            std::fprintf(TraceTo, __VA_ARGS__);                                                              \
+    } while (false)
+
 // The core requests that set key codes' symbols and the input focus (their numbers in the X
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
@@ -1390,6 +1410,8 @@ private:
                 Owed = true;
             }
             Reached = ManagerActed = false;
+            KEY_TRACE("ours %#lx %s: owed %d awaited %zu\n", C, Map ? "shown" : "hidden", int(Owed),
+                      Awaited.size());
         }
     }
 
@@ -2723,6 +2745,10 @@ private:
         // A manager that has given the focus to a window (ours or another program's) has started.
         if (ByManager && D.id_base == Starting && !OnPointer && !Nobodys(W))
             Starting = 0;
+        KEY_TRACE("focus %#lx -> %#lx by %#lx%s at %u: handing %d starts %d left %d owed %d awaited %zu "
+                  "reached %d acted %d\n",
+                  Was, W, D.id_base, ByManager ? " (manager)" : "", unsigned(Now), int(WasHanding),
+                  int(Starts), int(Left), int(Owed), Awaited.size(), int(Reached), int(ManagerActed));
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
@@ -3024,6 +3050,9 @@ private:
                 Holding = true;
             }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
+            KEY_TRACE("key %u %s at %u to %d focus %#lx: handing %d left %d owed %d awaited %zu reached %d\n",
+                      unsigned(K.Keycode), K.Press ? "press" : "release", unsigned(K.Time), int(K.To), Focus,
+                      int(HandingOn()), int(Left), int(Owed), Awaited.size(), int(Reached));
             K.Layout = Layout;
             K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
