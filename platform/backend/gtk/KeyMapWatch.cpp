@@ -2828,13 +2828,16 @@ private:
         if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
             // A person's click: what the window manager does next answers it, whatever it had to
             // hand on (a window it framed and never gave the focus is no longer waited for), also
-            // as it starts. A turn or tilt of the wheel (buttons 4 to 7) is no click: no manager
-            // moves the focus for it.
+            // as it starts; and a focus it took off ours to no window before stays the person's
+            // move, whatever the manager does next (ending too). A turn or tilt of the wheel
+            // (buttons 4 to 7) is no click: no manager moves the focus for it.
             if (P[1] >= 4 && P[1] <= 7)
                 return;
             std::lock_guard<std::mutex> Lock(Mutex);
             HandedOn();
             Starting = 0;
+            LeftBy = 0;
+            KEY_TRACE("click: left %d by %#lx\n", int(Left), LeftBy);
             return;
         }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
@@ -3148,8 +3151,14 @@ private:
                 if (Parent != Root && !Embedders.count(ClientOf(Parent)) &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
-                if (Parent != Root && Mine(W) && !Mine(Parent) && ClientOf(Parent))
+                if (Parent != Root && Mine(W) && !Mine(Parent) && ClientOf(Parent)) {
                     Framers.insert(ClientOf(Parent));
+                    // A manager starting anew takes the focus off our windows before it frames
+                    // them: framing one, it has started (one that never gives a window the focus
+                    // starts no later).
+                    if (ClientOf(Parent) == Starting)
+                        Starting = 0;
+                }
             } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
                 Destroyed(W, P[0] == DestroySubwindowsRequest);
             }

@@ -677,6 +677,103 @@ TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePr
     }
 }
 
+// A person's move is nobody's to take back. A window manager that takes the focus off the
+// program's main window to none as it ends, a person clicking the desktop's background before it
+// goes on (its end then answers the click); and a manager that started anew and framed the main
+// window, never giving any window the focus (the program focused its window itself), taking the
+// focus off it to none later (a person choosing another desktop): the key typed then goes to
+// nobody, as the next manager has given no window the focus.
+TEST_F(KeyHandOverEdge, AManagersMoveAfterAClickOrAfterItsStartIsAPersons)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Atom Check = XInternAtom(Program, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto Name = [&](Display* X) {
+        const Window Own = Shown(X, Root);
+        XChangeProperty(X, Root, Check, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&Own), 1);
+        XSync(X, False);
+        return Own;
+    };
+    // The main window of the program's in a frame of a manager that has named itself, the focus on
+    // it (given by the manager, or by the program itself).
+    const auto Framed = [&](Display* Wm, Window Main, Window& Frame, bool ByManager) {
+        XSync(Program, False);
+        Frame = Shown(Wm, Root);
+        XReparentWindow(Wm, Main, Frame, 0, 0);
+        XSync(Wm, False);
+        XMapWindow(Program, Main);
+        XSync(Program, False);
+        Display* By = ByManager ? Wm : Program;
+        XSetInputFocus(By, Main, RevertToParent, CurrentTime);
+        XSync(By, False);
+    };
+    const auto Click = [&] {
+        XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
+        XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
+        XSync(Manager, False);
+    };
+    {
+        SCOPED_TRACE("a click while the manager ends");
+        Conn Old(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(Old);
+        const Window OldOwn = Name(Old.get());
+        const Window Main = Plain();
+        XSelectInput(Program, Main, KeyPressMask);
+        Window Frame = None;
+        Framed(Old.get(), Main, Frame, true);
+        Afresh();
+        XSetInputFocus(Old.get(), Main, RevertToParent, CurrentTime);
+        XSync(Old.get(), False);
+        ASSERT_EQ(TypedTo({{"main", Program}}), "main");
+        XSetInputFocus(Old.get(), None, RevertToNone, CurrentTime);
+        XSync(Old.get(), False);
+        Click();
+        std::string Got = TypedTo({{"main", Program}});
+        XReparentWindow(Old.get(), Main, Root, 0, 0);
+        XSync(Old.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        XDeleteProperty(Old.get(), Root, Check);
+        Old.reset();
+        xcb_connection_t* X = XGetXCBConnection(Program);
+        ASSERT_TRUE(Eventually([&] {
+            xcb_generic_error_t* E = nullptr;
+            std::free(
+                xcb_get_window_attributes_reply(X, xcb_get_window_attributes(X, xcb_window_t(OldOwn)), &E));
+            const bool Ended = E != nullptr;
+            std::free(E);
+            return Ended;
+        }));
+        Got += " " + TypedTo({{"main", Program}});
+        EXPECT_EQ(Got, "nobody nobody nobody") << "a key typed after the person's click was taken";
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        Afresh();
+    }
+    {
+        SCOPED_TRACE("a manager started anew that focuses no window");
+        Conn New(uitest::OpenDisplay(), XCloseDisplay);
+        ASSERT_TRUE(New);
+        const Window Main = Plain();
+        XSelectInput(Program, Main, KeyPressMask);
+        XSync(Program, False);
+        const Window Own = Name(New.get());
+        Window Frame = None;
+        Framed(New.get(), Main, Frame, false);
+        std::string Got = TypedTo({{"main", Program}});
+        XSetInputFocus(New.get(), None, RevertToNone, CurrentTime);
+        XSync(New.get(), False);
+        Got += " " + TypedTo({{"main", Program}});
+        EXPECT_EQ(Got, "main nobody") << "a key typed on another desktop was taken";
+        XDeleteProperty(New.get(), Root, Check);
+        XDestroyWindow(Program, Main);
+        XSync(Program, False);
+        XDestroyWindow(New.get(), Frame);
+        XDestroyWindow(New.get(), Own);
+        XSync(New.get(), False);
+        Afresh();
+    }
+}
+
 } // namespace
 
 namespace {

@@ -670,8 +670,9 @@ enum class By { Program, Manager, Other, Panel };
 // doing anything of the change, or, once a window it handed the focus on to has had it, keeps it
 // there or a key reaches that window, or a person clicks. A manager starting anew (restarted)
 // hands the focus on from the moment it takes it off ours until it reaches one of ours: it frames
-// our windows first. A manager that took the focus off ours to no window and then takes a shown
-// window of ours out of its frame, or ends, made that move as it ended: the focus is to come back.
+// our windows after that move, and has started once it frames one. A manager that took the focus
+// off ours to no window and then takes a shown window of ours out of its frame, or ends, made that
+// move as it ended (the focus is to come back), unless a person clicked since.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
@@ -688,6 +689,15 @@ struct Model {
     bool Starting = false;
 
     bool Handing() const { return Hiding || !Awaited.empty(); }
+    // A person clicks: what the manager does next answers the click, and a move it made before
+    // (the focus taken off ours to none) is the person's whatever the manager does next, ending
+    // too.
+    void Clicked()
+    {
+        HandedOn();
+        Starting = false;
+        LeftByManager = false;
+    }
     void HandedOn()
     {
         Awaited.clear();
@@ -770,6 +780,9 @@ struct Model {
     void Reframed(int I, bool Into)
     {
         ManagerWorked();
+        // Framing our windows anew, a starting manager has taken the focus off them if it was to.
+        if (Into)
+            Starting = false;
         if (!Into && Shown[I])
             Ending();
         if (Focus.Kind == On::Ours && Focus.I == I && Shown[I])
@@ -1087,6 +1100,15 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 M.Focused(By::Manager, T);
                 Trail += "\n  manager focuses " + std::to_string(int(T.Kind));
                 Now();
+                // A person clicks the desktop's background before the manager goes on.
+                if (Pick(3) == 0) {
+                    XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
+                    XSync(Manager, False);
+                    M.Clicked();
+                    Trail += "\n  a person clicks";
+                    Now();
+                }
             }
             std::vector<int> Order(Model::Count);
             std::iota(Order.begin(), Order.end(), 0);
@@ -1178,8 +1200,7 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                     XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
                     XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
                     XSync(Manager, False);
-                    M.HandedOn();
-                    M.Starting = false;
+                    M.Clicked();
                     Trail += "\n  a person clicks";
                 } else if (Pick(12) == 0) {
                     // A turn or tilt of the wheel is no click.
