@@ -918,6 +918,8 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     if (press && !Replaying)
         if (const unsigned had = RecordedPress(e))
             e->keyval = had;
+    if (!press && !Replaying)
+        RecordedRelease(e);
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.
@@ -1032,6 +1034,12 @@ unsigned GtkBackend::RecordedPress(GdkEventKey* e)
     for (const KeyMapWatch::Stray& s : before)
         Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
     return had;
+}
+
+void GtkBackend::RecordedRelease(GdkEventKey* e)
+{
+    if (e->hardware_keycode && KeyMapChanges && !e->send_event)
+        KeyMapChanges->Released(e->hardware_keycode, e->time);
 }
 
 GtkBackend::Native* GtkBackend::KeysWindow()
@@ -1290,9 +1298,12 @@ bool GtkBackend::KeyOfOwnDialog(GdkEventKey* e)
 {
     if (OwnDialogs.empty() || Replaying)
         return false;
-    if (e->type == GDK_KEY_PRESS)
+    if (e->type == GDK_KEY_PRESS) {
         if (const unsigned had = RecordedPress(e))
             e->keyval = had;
+    } else {
+        RecordedRelease(e);
+    }
     // With nothing typed before it still waiting, GTK hands it to the dialog now.
     if (!OwnDialogs.back().Answered && ForOwnDialog.empty() && !KeyInputQueued())
         return false;

@@ -193,6 +193,7 @@ public:
     }
 
     void Ours(unsigned long, unsigned long) override {}
+    void Released(unsigned, std::uint32_t) override {}
     std::vector<Stray> Strays(std::uint64_t) override { return {}; }
     bool Unsure() override { return false; }
     std::uint64_t Mark() override { return 0; }
@@ -517,7 +518,7 @@ public:
         // Keys typed with the focus on none after another program's window went wait for the
         // window that takes the keys next: this one of ours.
         for (auto B = Keys.begin(); B != It; ++B)
-            if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
+            if ((B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To)) && !B->FromGdk)
                 Before.push_back(HandOn(*B));
         // Presses of ours recorded in the same millisecond before it stay: the record may have
         // left this press out and taken it for a later one of the same key, and GDK gives those
@@ -668,6 +669,20 @@ public:
         return Symbol;
     }
 
+    void Released(unsigned Keycode, std::uint32_t Time) override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        for (Key& K : Keys)
+            if (!K.Press && !K.FromGdk && K.Keycode == Keycode && K.Time == Time) {
+                K.FromGdk = true;
+                return;
+            }
+        // Not recorded yet: taken when the record comes to it.
+        GdkReleases.emplace_back(Keycode, Time);
+        if (GdkReleases.size() > 256)
+            GdkReleases.pop_front();
+    }
+
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
         std::unique_lock<std::mutex> Lock(Mutex);
@@ -685,10 +700,10 @@ public:
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held ||
-                K.To == Went::Placing)
+            if ((K.To == Went::Maybe && !K.FromGdk && K.Serial > Upto) || Undecided(K.To) ||
+                K.To == Went::Held || K.To == Went::Placing)
                 break;
-            if (K.To == Went::Stray || K.To == Went::Maybe)
+            if ((K.To == Went::Stray || K.To == Went::Maybe) && !K.FromGdk)
                 Out.push_back(HandOn(K));
             Consumed(Keys.front());
             Keys.pop_front();
@@ -700,7 +715,8 @@ public:
     bool Unsure() override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        return std::any_of(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Maybe; });
+        return std::any_of(Keys.begin(), Keys.end(),
+                           [](const Key& K) { return K.To == Went::Maybe && !K.FromGdk; });
     }
 
     std::uint64_t Mark() override
@@ -779,6 +795,7 @@ private:
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
         std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
         std::uint64_t Presses = 0; // the presses recorded up to this one
+        bool FromGdk = false;      // a release GDK gave the program: never a stray
     };
 
     // A change of a key code's symbols, numbered in order: through the core request (Symbols, as
@@ -3056,6 +3073,13 @@ private:
             KEY_TRACE("key %u %s at %u to %d focus %#lx: handing %d left %d owed %d awaited %zu reached %d\n",
                       unsigned(K.Keycode), K.Press ? "press" : "release", unsigned(K.Time), int(K.To), Focus,
                       int(HandingOn()), int(Left), int(Owed), Awaited.size(), int(Reached));
+            if (!K.Press)
+                if (const auto G =
+                        std::find(GdkReleases.begin(), GdkReleases.end(), std::make_pair(K.Keycode, K.Time));
+                    G != GdkReleases.end()) {
+                    K.FromGdk = true;
+                    GdkReleases.erase(G);
+                }
             K.Layout = Layout;
             K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -3531,7 +3555,9 @@ private:
     Atom CheckAtom = None, UserTimeAtom = None, UserTimeWindowAtom = None;
     // The clients that put windows of ours into frames of theirs: window managers.
     std::set<unsigned long> Framers;
-    std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
+    std::deque<Placement> Placements; // keys the window under the pointer decides, being placed
+    // Releases GDK gave the program before the record came to them (key code, time).
+    std::deque<std::pair<unsigned, std::uint32_t>> GdkReleases;
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
     unsigned long ControlBase = 0;       // the ids of the record's own requests
     bool Holding = false;                // the server held still, its mark not yet read

@@ -62,6 +62,11 @@ public:
     virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                              std::vector<Stray>& Before) = 0;
 
+    // A release of Keycode at server time Time that GDK gave the program: it reached a window of
+    // ours and is never handed on as a stray as well (with the focus following the pointer the
+    // record cannot tell whether it did).
+    virtual void Released(unsigned Keycode, std::uint32_t Time) = 0;
+
     // The strays that came after the last key GDK gave the program, oldest first, up to the
     // first key that may still come from GDK. With Upto, the keys that may have come are taken as
     // strays too up to the key that mark was (GDK has given every key it had by then).

@@ -774,6 +774,55 @@ TEST_F(KeyHandOverEdge, AManagersMoveAfterAClickOrAfterItsStartIsAPersons)
     }
 }
 
+// The focus set to follow the pointer, which rests on a window of the program's: the keys typed
+// reach that window, each press and release as GDK gives them, and a release given so is never
+// handed on again as a stray, before the next press nor once the record has come to it.
+TEST_F(KeyHandOverEdge, AReleaseTheWindowUnderThePointerWasGivenIsNotHandedOnAgain)
+{
+    const Window Root = DefaultRootWindow(Program);
+    const Window W = XCreateSimpleWindow(Program, Root, 0, 0, 200, 200, 0, 0, 0);
+    XSelectInput(Program, W, KeyPressMask | KeyReleaseMask);
+    XMapWindow(Program, W);
+    XSync(Program, False);
+    XSetInputFocus(Program, W, RevertToParent, CurrentTime);
+    XSync(Program, False);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 100, 100);
+    XSetInputFocus(Manager, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(Manager, False);
+    std::string Got;
+    const auto Handed = [&](const std::vector<KeyMapWatch::Stray>& Strays) {
+        for (const KeyMapWatch::Stray& S : Strays)
+            if (S.Keycode == Keycode)
+                Got += S.Press ? " stray press" : " stray release";
+    };
+    for (int Key = 0; Key < 2; ++Key) {
+        Type();
+        for (int Events = 0; Events < 2; ++Events) {
+            XEvent E;
+            ASSERT_TRUE(Eventually([&] {
+                return XCheckWindowEvent(Program, W, KeyPressMask | KeyReleaseMask, &E);
+            })) << "the window under the pointer got no key";
+            const std::uint32_t Time = std::uint32_t(E.xkey.time);
+            if (E.type == KeyPress) {
+                std::vector<KeyMapWatch::Stray> Before;
+                Watch->Pressed(E.xkey.keycode, Time, XK_a, 0, Before);
+                Handed(Before);
+                Got += " press";
+            } else {
+                Watch->Released(E.xkey.keycode, Time);
+                Got += " release";
+            }
+        }
+    }
+    Handed(Watch->Strays(Watch->Mark()));
+    EXPECT_EQ(Got, " press release press release") << "a key was handed on twice";
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
+    XSync(Manager, False);
+    XDestroyWindow(Program, W);
+    XSync(Program, False);
+    Afresh();
+}
+
 } // namespace
 
 namespace {
