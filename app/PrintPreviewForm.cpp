@@ -16,10 +16,20 @@
 #include <cctype>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Columns at most this wide are identifiers, not content: they are left out of the pages.
 constexpr Integer HiddenColumnWidth = 5;
+
+// Whether a file (not a folder) is there under Name taken as it is, its links followed: the
+// platform's FileExists reads a backslash as a folder's end, as the program's own names use it.
+bool NamedFileThere(const AnsiString& Name)
+{
+    struct stat St {};
+    return !Name.empty() && ::stat(Name.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
+}
 
 } // namespace
 
@@ -393,7 +403,19 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
                         this);
         return;
     }
-    if (FileExists(FileName) && !askConfirmation("File exists, replace it?", this))
+    // The name is the person's, taken as it is: a backslash is a character of a file name here,
+    // not a folder's end, so every step below asks about, checks and writes the one file it names.
+    const size_t Slash = FileName.rfind('/');
+    const AnsiString Folder = Slash == AnsiString::npos ? AnsiString() : FileName.substr(0, Slash + 1);
+    if (Folder.find('\\') != AnsiString::npos) {
+        // The writers would read the backslash as a folder's end: the file would be made in
+        // another folder than the one chosen.
+        showInformation(fitPathInMessage("Cannot export to ", FileName,
+                                         ": the name of a folder on the way holds a backslash."),
+                        this);
+        return;
+    }
+    if (NamedFileThere(FileName) && !askConfirmation("File exists, replace it?", this))
         return;
     // The export is written beside the file it replaces under a temporary name and put in its
     // place when complete (ReplaceFileWith): whatever happens meanwhile (a failure, the program
@@ -415,10 +437,17 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
         // whatever the length of the target's name.
         constexpr size_t Around = 1 + 1 + 6 + 4;
         constexpr size_t WriterRoom = 5 + 4 + 2 + 10 + 1 + 10;
-        const AnsiString Folder = ExtractFilePath(Target);
-        const AnsiString In = Folder.empty() ? AnsiString("./") : Folder;
-        Temporary =
-            GetTempFileName(In, "." + FitNamePart(In, ExtractFileName(Target), Around + WriterRoom) + ".");
+        // The links followed, the file may be in another folder, whose name may hold a backslash.
+        const size_t TargetSlash = Target.rfind('/');
+        const AnsiString TargetFolder =
+            TargetSlash == AnsiString::npos ? AnsiString() : Target.substr(0, TargetSlash + 1);
+        if (TargetFolder.find('\\') != AnsiString::npos)
+            throw Exception("A folder's name holds a backslash.");
+        const AnsiString In = TargetFolder.empty() ? AnsiString("./") : TargetFolder;
+        // The temporary's name holds no backslash (GetTempFileName makes it '_'), so that the
+        // writers, which read one as a folder's end, write the file made.
+        const AnsiString Name = TargetSlash == AnsiString::npos ? Target : Target.substr(TargetSlash + 1);
+        Temporary = GetTempFileName(In, "." + FitNamePart(In, Name, Around + WriterRoom) + ".");
     } catch (const Exception&) {
         showInformation(fitPathInMessage("Cannot export to ", FileName, "."), this);
         return;
@@ -430,11 +459,14 @@ void TPrintPreviewForm::exportButtonClick(TObject*)
     Screen->SetCursor(crHourGlass);
     try {
         FillExchangeGrid();
-        // The spreadsheet writer would add a sheet to a file that is there: it gets the name
-        // the temporary file reserved, but no file.
-        if (Ending == "xls" && DeleteFile(Temporary))
+        // The spreadsheet writer makes a new workbook in the place of the empty file that
+        // reserves the name (it would add a sheet to a file it keeps), as the other writers
+        // write over it: the file under the name stays the person's alone until it is renamed
+        // over the target, and no step between can leave the name to another kind of file.
+        if (Ending == "xls") {
+            xls->Options()->ExportOverwrite = omAlways;
             xls->XLSExport(Temporary, WideString(), -1, 1, InsertInSheet_Clear);
-        else if (Ending == "csv")
+        } else if (Ending == "csv")
             eGrid->SaveToCSV(Temporary);
         else if (Ending == "htm")
             eGrid->SaveToHTML(Temporary, false);

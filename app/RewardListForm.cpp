@@ -349,6 +349,10 @@ void TRewardListForm::importActionExecute(TObject*)
         // store takes all rows or none. Names are handed to the store as values: nothing of the
         // file becomes query text.
         try {
+            // The name is the person's, taken as it is; the reader would take a backslash in it
+            // for a folder's end and read another file than the one chosen.
+            if (FileName.find('\\') != AnsiString::npos)
+                throw Exception("a name that holds a backslash cannot be read.");
             Window->xls->XLSImport(FileName);
             DrawStore()->ImportPrizes(ImportedRows(Window->eGrid));
         } catch (const EExcelException& E) {

@@ -40,6 +40,17 @@ void TCellProperties::operator delete(TCellProperties* P, std::destroying_delete
         ::operator delete(P);
 }
 
+bool TCellProperties::HoldsAsMade(const TImage& Made) const
+{
+    TImage Now = TakeImage(), Was = Made;
+    const TExtra NowExtra = Now.Extra.value_or(TExtra{}), WasExtra = Was.Extra.value_or(TExtra{});
+    Now.Extra.reset();
+    Was.Extra.reset();
+    Now.OwnerCol = Was.OwnerCol;
+    Now.OwnerRow = Was.OwnerRow;
+    return NowExtra == WasExtra && Now == Was;
+}
+
 TCellProperties::TImage TCellProperties::TakeImage() const
 {
     TImage I;
@@ -312,6 +323,10 @@ void TBaseGrid::SetGridFixedLineColor(TColor Value)
 
 void TBaseGrid::SetUndoRedo(TRudUvudUndoRedo* Value)
 {
+    // A step the grid holds open on the list it leaves (a paste under way) is joined there: what
+    // it recorded on that list stays one step of it.
+    if (FUndoRedo && FUndoRedo != Value && FUndoRedo->Holding())
+        FUndoRedo->JoinHeld();
     FUndoRedo = Value;
     if (Value) {
         // Each side is told when the other goes away.
@@ -411,10 +426,14 @@ bool TBaseGrid::HasCellProperties(Integer ACol, Integer ARow) const
     return RecordAt(ACol, ARow) != nullptr;
 }
 
+void TBaseGrid::RecordHandedOut(Integer, Integer) {}
+
 TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
 {
-    if (TCellProperties* CP = RecordAt(ACol, ARow))
+    if (TCellProperties* CP = RecordAt(ACol, ARow)) {
+        RecordHandedOut(ACol, ARow);
         return CP;
+    }
     // Held until the cell owns it: a record the cell never took goes back to the store.
     std::unique_ptr<TCellProperties> Held(new (FRecordStore.Allocate())
                                               TCellProperties(this, ACol, ARow, TCellProperties::TInStore{}));

@@ -151,6 +151,9 @@ public:
     struct TImage;
     TImage TakeImage() const;
     void PutImage(const TImage& Image);
+    // Whether the record holds what it held when its image Made was taken, wherever it stands
+    // now (a side block holding nothing counts as none).
+    bool HoldsAsMade(const TImage& Made) const;
 
 private:
     friend class TBaseGrid;
@@ -173,6 +176,7 @@ private:
         Integer NodeLevel = 0;
         Integer FontSize = 0; // when it does not fit FFontSize
         AnsiString FontName;  // a record outside a store, or a store whose name table is full
+        bool operator==(const TExtra&) const = default;
     };
     TExtra& Extra()
     {
@@ -216,6 +220,7 @@ public:
         unsigned BrushStyle = 0, FontStyle = 0, Alignment = 0, VAlignment = 0, CalcType = 0, Editor = 0,
                  GradientDirection = 0;
         bool WordWrap = true, IsBaseCell = true, ReadOnly = false, WideFontSize = false, NameInExtra = false;
+        bool operator==(const TImage&) const = default;
     };
 };
 
@@ -266,6 +271,8 @@ public:
     virtual bool IsFixed(Integer ACol, Integer ARow);
     virtual Integer NodeIndent(Integer ARow);
     virtual bool HasNodes();
+    // A record GetCellProperties hands to its caller, who may hold it from then on.
+    virtual void RecordHandedOut(Integer ACol, Integer ARow);
     virtual void DrawGridCell(TCanvas* Canvas, Integer ACol, Integer ARow, TRect ARect,
                               TGridDrawState AState);
     virtual void FloatFooterUpdate();
@@ -368,13 +375,13 @@ public:
         (void)ColKey, (void)RowKey;
         return nullptr;
     }
-    // A row removed by a change undo takes back: inserted again at display row ARow (at the end
-    // past the last row) with Texts by real column, taking back Key, the key it had (when no row
-    // holds it now); answers the row's key, -1 when the grid cannot. And removes the row of key Key
-    // again.
-    virtual Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key)
+    // A row removed by a change undo takes back: inserted again as real row ARealRow (the hidden
+    // rows from there on follow it; at the end past the last row) with Texts by real column,
+    // taking back Key, the key it had (when no row holds it now); answers the row's key, -1 when
+    // the grid cannot. And removes the row of key Key again.
+    virtual Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key)
     {
-        (void)ARow, (void)Texts, (void)Key;
+        (void)ARealRow, (void)Texts, (void)Key;
         return -1;
     }
     virtual void UndoRemoveRow(Integer Key) { (void)Key; }

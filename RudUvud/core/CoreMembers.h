@@ -424,9 +424,9 @@ Integer GetSaveRowCount() const;
 Integer ColCountForSaved(Integer SavedCols) const;
 TRowChangedEvent OnRowUpdate;
 
-// Structural row services the hiding builds on: open N empty rows at display row D, and
-// remove N display rows at D (their cells and records are moved out first by the caller or
-// dropped with the rows' records freed).
+// The program's row services: open N empty rows at display row D, remove N display rows at D
+// (their records freed). They are InsertRows and RemoveRowsInternal: the rows change through
+// the one service that keeps nodes, merged blocks, groups and the per-row tables with them.
 void InsertRowsEx(Integer D, Integer N);
 void IRemoveRows(Integer D, Integer N);
 
@@ -622,6 +622,11 @@ void PutColBlocksBack(const std::vector<TKeptColBlock>& Blocks, Integer Leaving 
 // Opens rows at the given final display positions (ascending) in one pass from the end,
 // filled from Fill (same order) or empty with the default height.
 void ExpandRows(const std::vector<Integer>& Positions, std::vector<TGridItem>* Fill);
+// The bare moves of the rows the row services build on: open N empty rows at display row D,
+// and remove N display rows at D with their records; the per-row tables, nodes, blocks and
+// groups are left to the caller.
+void OpenStoredRows(Integer D, Integer N);
+void DropStoredRows(Integer D, Integer N);
 
 private:
 void CreateOwnedControls();

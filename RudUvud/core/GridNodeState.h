@@ -4,6 +4,7 @@
 // out, the sub-group columns and the bulk-work counter. Held by the grid as FNodes; only the
 // sources that read or write it include this header.
 
+#include "RudUvud/core/BaseGrid.h"
 #include "RudUvud/core/GridTypes.h"
 #include "RudUvud/core/NodeRowIndex.h"
 
@@ -108,4 +109,9 @@ struct TGridNodeState {
     // Where the node rows stand (a hint the readers check): the nodes covering a row are found
     // from node to node.
     TNodeRowIndex Index;
+    // The records of column 0 made only to hold a node (its graphic or a row's node level), by
+    // row key, as they were made: a cell of the fixed column without a record of its own paints
+    // and exports as a fixed cell, and gets that back once the nodes over it are gone and its
+    // record holds nothing more than when it was made.
+    std::unordered_map<Integer, TCellProperties::TImage> NodeRecords;
 };

@@ -262,7 +262,10 @@ struct TUndoStandIn {
 // columns (growing the grid can bring back fixed ones the program asked for); -1: not known. And
 // for each row opened, the hidden rows before it in real order after the step: a grid grown at its
 // end opens its rows before hidden last rows, where inserting at the end would put them after.
+// The keys of the rows and columns among them that a smaller count had set aside and the growth
+// brought back: undo sets them aside again with what they hold, redo brings them back.
 struct TOpenedFixed {
     Integer ColsBefore = -1, RowsBefore = -1, ColsAfter = -1, RowsAfter = -1;
     std::vector<Integer> RowsHiddenBefore;
+    std::vector<Integer> SetAsideRowKeys, SetAsideColKeys;
 };

@@ -1059,6 +1059,24 @@ bool TDidAririzEvar::GroupRowTakesText(Integer RC, Integer ARealRow)
     return true;
 }
 
+void TDidAririzEvar::FootersLeaveGroups()
+{
+    if (FNodes.GroupColumn == -1 || FCore.FixedFooters <= 0)
+        return;
+    const Integer Total = TotalRowCount();
+    const Integer First = Total - std::min(FCore.FixedFooters, Total);
+    // The expanded nodes grouping made (headers of groups and sub-groups) that reach over the
+    // footer rows end before them; the rows leaving them lose a level.
+    for (Integer D = FixedRows(); D < RowCount(); ++D) {
+        TCellGraphic* N = NodeGraphic(D);
+        const Integer At = RealRowIndex(D);
+        if (!N || N->CellBoolean || At >= First || At + N->CellIndex <= First || !GroupMadeRow(At))
+            continue;
+        AddNodeLevels(DisplRowIndex(First), At + N->CellIndex - First, -1);
+        N->CellIndex = First - At;
+    }
+}
+
 void TDidAririzEvar::ShowRowsOfShownGroups()
 {
     if (FNodes.GroupHiddenRows.empty() || FNodes.GroupColumn == -1)
@@ -1293,13 +1311,14 @@ void TDidAririzEvar::UnGroupRows()
             }
         PutGroupRecordsBack(RC);
         // The blocks Group split at the column, whole again over their columns and rows as they
-        // stand now.
+        // stand now: columns inserted between its first and last column while grouped are in it,
+        // as a column inserted inside a block is, and columns removed from it are not.
         for (const auto& B : FNodes.GroupBlocks) {
             const Integer Total = TotalRowCount();
             const Integer C1 = FCore.Rows.ColOfKey(B.FirstColKey), C2 = FCore.Rows.ColOfKey(B.LastColKey);
             const Integer R1 = FCore.Rows.RowOfKey(B.FirstRowKey, Total);
             const Integer R2 = FCore.Rows.RowOfKey(B.LastRowKey, Total);
-            if (C1 >= 0 && C2 - C1 == B.SpanX && R1 >= 0 && R2 - R1 == B.SpanY && (C2 > C1 || R2 > R1))
+            if (C1 >= 0 && C2 >= C1 && R1 >= 0 && R2 - R1 == B.SpanY && (C2 > C1 || R2 > R1))
                 MergeRealRows(C1, R1, C2 - C1 + 1, R2);
         }
         FNodes.GroupBlocks.clear();

@@ -1,7 +1,7 @@
 // A grouping call as one change: the grid written down before it, put back after a cancel.
 //
-// What is written down is what a grouping call changes: the counts and fixed counts, every row
-// of the cell store (texts and record pointers, by display row), the row heights and column
+// What is written down is what a grouping call changes: the counts and fixed counts, the cell
+// store's rows (their order, and each cell the call writes into as it was), the row heights and column
 // widths, the row tables (hidden rows with their cells, keys, marks, hidden columns), the
 // grouping state, the selected cells, and the contents of every live record and node graphic.
 // Records are put back in place, so that a pointer the program holds stays good. The undo list
@@ -25,7 +25,6 @@
 struct TGroupingChange::TImage {
     Integer RowCount = 0, ColCount = 0, FixedRows = 0, FixedCols = 0;
     Integer Row = 0, Col = 0, TopRow = 0, LeftCol = 0, DisplayLimit = 0;
-    std::vector<std::vector<TGridCell>> Store; // every row the cell store holds
     std::vector<Integer> Heights, Widths;
     TGridRowTables Rows;
     Integer FixedFooters = 0, LargestRowCount = 0, LargestColCount = 0, NodeCount = 0;
@@ -71,12 +70,14 @@ TGroupingChange::~TGroupingChange()
         } catch (...) {
             // Putting back raises nothing of its own; the failure that got here is the one told.
         }
+        FGrid->CellStore().DropKept();
         try {
             OpenEditAgain();
         } catch (...) {
             // A handler that refuses the edit now leaves it closed; the cell keeps its text.
         }
     } else {
+        FGrid->CellStore().DropKept();
         FreeKept();
         if (TRudUvudUndoRedo* U = FImage->Undo) {
             U->SetMaxLevel(FImage->UndoMax);
@@ -100,14 +101,6 @@ void TGroupingChange::Take()
     I.TopRow = G->TopRow();
     I.LeftCol = G->LeftCol();
     I.DisplayLimit = G->DisplayLimit();
-    TGridCellStore& S = G->CellStore();
-    const Integer Capacity = S.RowCapacity();
-    I.Store.resize(static_cast<size_t>(Capacity));
-    for (Integer R = 0; R < Capacity; ++R) {
-        std::vector<TGridCell> Cells = S.TakeRow(R);
-        I.Store[static_cast<size_t>(R)] = Cells;
-        S.PutRow(R, std::move(Cells));
-    }
     for (Integer R = 0; R < I.RowCount; ++R)
         I.Heights.push_back(G->RowHeights(R));
     for (Integer C = 0; C < I.ColCount; ++C)
@@ -145,6 +138,9 @@ void TGroupingChange::Take()
             I.Graphics.emplace(Gr, TGraphicImage{Gr->CellType, Gr->CellIndex, Gr->CellBoolean, Gr->CellAngle,
                                                  Gr->CellErrFrom, Gr->GroupTag()});
     }
+    // Last, once nothing here can fail: the cell store notes the order of its rows, and each cell
+    // the change writes into as it was.
+    G->CellStore().BeginKeep();
 }
 
 void TGroupingChange::FreeKept()
@@ -213,13 +209,7 @@ void TGroupingChange::PutBack()
         G->TStringGrid::SetColCount(I.ColCount);
     if (G->RowCount() != I.RowCount)
         G->TStringGrid::SetRowCount(I.RowCount);
-    TGridCellStore& S = G->CellStore();
-    const Integer Capacity = std::max<Integer>(S.RowCapacity(), static_cast<Integer>(I.Store.size()));
-    for (Integer R = 0; R < Capacity; ++R) {
-        S.TakeRow(R);
-        if (R < static_cast<Integer>(I.Store.size()))
-            S.PutRow(R, std::vector<TGridCell>(I.Store[static_cast<size_t>(R)]));
-    }
+    G->CellStore().PutKeptBack();
     if (G->FixedRows() != I.FixedRows)
         G->TStringGrid::SetFixedRows(I.FixedRows);
     if (G->FixedCols() != I.FixedCols)

@@ -217,13 +217,23 @@ void TDidAririzEvar::ExpandRows(const std::vector<Integer>& Positions, std::vect
 
 void TDidAririzEvar::InsertRowsEx(Integer D, Integer N)
 {
+    InsertRows(D, N);
+}
+
+void TDidAririzEvar::IRemoveRows(Integer D, Integer N)
+{
+    RemoveRowsInternal(D, N);
+}
+
+void TDidAririzEvar::OpenStoredRows(Integer D, Integer N)
+{
     std::vector<Integer> P;
     for (Integer I = 0; I < N; ++I)
         P.push_back(D + I);
     ExpandRows(P, nullptr);
 }
 
-void TDidAririzEvar::IRemoveRows(Integer D, Integer N)
+void TDidAririzEvar::DropStoredRows(Integer D, Integer N)
 {
     std::vector<Integer> P;
     for (Integer I = 0; I < N && D + I < RowCount(); ++I)
@@ -831,10 +841,12 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     PutBlocksBack(Blocks, Moving);
     for (const auto& [N, Delta] : Spans)
         N->CellIndex += Delta;
-    if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex))) {
-        TCellProperties* CP = GetCellProperties(0, ToIndex);
-        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
-    }
+    if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex)))
+        if (TCellProperties* CP = NodeRecord(RealRowIndex(ToIndex))) {
+            CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
+            if (CP->NodeLevel() == 0)
+                FreeNodeRecord(RealRowIndex(ToIndex));
+        }
     CellControlsUpdate();
 }
 

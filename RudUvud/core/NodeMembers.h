@@ -118,6 +118,13 @@ Integer NodeEnd(Integer R, TCellGraphic* G);
 // rows among them included).
 void AddNodeLevels(Integer R, Integer Span, Integer Delta);
 void DropNode(Integer R);
+// The record of column 0 in real row ARealRow for a node, made when the cell has none (its
+// image kept in NodeRecords); FreeNodeRecord frees such a record once it holds nothing more
+// than when it was made (no level, no graphic, no look the program gave it since).
+TCellProperties* NodeRecord(Integer ARealRow);
+void FreeNodeRecord(Integer ARealRow);
+// A node's record handed out by GetCellProperties is the caller's from then on: never freed.
+void RecordHandedOut(Integer ACol, Integer ARow) override;
 // The node graphic of real row ARealRow, shown or hidden (nullptr for a row that is no node).
 TCellGraphic* RealNodeGraphic(Integer ARealRow);
 // The nodes around rows about to open or go, by their real rows (ascending; a place where rows
@@ -222,6 +229,8 @@ void HeaderFollowsKept(Integer ARealRow);
 bool RowsOfOneGroup(Integer ARow1, Integer ARow2);
 // Shows the rows Group hid with a group whose rows were all hidden, once a row of it is shown.
 void ShowRowsOfShownGroups();
+// Rows made footers while grouped leave the nodes grouping made over them.
+void FootersLeaveGroups();
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);

@@ -50,22 +50,72 @@ void TDidAririzEvar::AddNodeLevels(Integer R, Integer Span, Integer Delta)
 {
     if (Span <= 0 || R < 0)
         return;
-    auto Add = [&](TCellProperties* CP) { CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + Delta, 0)); };
+    // A record back at level 0 that was made for the level alone goes.
+    std::vector<Integer> Bare;
+    auto Add = [&](TCellProperties* CP, Integer Real) {
+        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + Delta, 0));
+        if (Delta < 0 && CP->NodeLevel() == 0)
+            Bare.push_back(Real);
+    };
     // The span counts real rows: the shown ones, and the hidden ones in the store.
     const Integer RealR = RealRowIndex(R);
     const Integer End = std::min(DisplRowIndex(RealR + Span), RowCount());
     for (Integer D = R; D < End; ++D) {
-        if (Delta > 0)
-            Add(GetCellProperties(0, D));
-        else if (TCellProperties* CP = RecordAt(0, D))
-            Add(CP);
+        if (Delta > 0) {
+            if (TCellProperties* CP = NodeRecord(RealRowIndex(D)))
+                Add(CP, RealRowIndex(D));
+        } else if (TCellProperties* CP = RecordAt(0, D))
+            Add(CP, RealRowIndex(D));
     }
     // A hidden row without a record of column 0 gets one to hold its level.
     const auto& Hidden = FCore.Rows.Hidden();
-    for (Integer K = HiddenBelow(RealR); K < NumHiddenRows() && Hidden.IdxAt(K) < RealR + Span; ++K)
-        if (TCellProperties* CP =
-                Delta > 0 ? RealCellProperties(0, Hidden.IdxAt(K)) : RealRecordAt(0, Hidden.IdxAt(K)))
-            Add(CP);
+    for (Integer K = HiddenBelow(RealR); K < NumHiddenRows() && Hidden.IdxAt(K) < RealR + Span; ++K) {
+        const Integer Real = Hidden.IdxAt(K);
+        if (TCellProperties* CP = Delta > 0 ? NodeRecord(Real) : RealRecordAt(0, Real))
+            Add(CP, Real);
+    }
+    for (Integer Real : Bare)
+        FreeNodeRecord(Real);
+}
+
+TCellProperties* TDidAririzEvar::NodeRecord(Integer ARealRow)
+{
+    if (TCellProperties* CP = RealRecordAt(0, ARealRow))
+        return CP;
+    TCellProperties* CP = RealCellProperties(0, ARealRow);
+    if (CP)
+        FNodes.NodeRecords[GroupRowKey(ARealRow)] = CP->TakeImage();
+    return CP;
+}
+
+void TDidAririzEvar::RecordHandedOut(Integer ACol, Integer ARow)
+{
+    if (ACol != 0 || FNodes.NodeRecords.empty() || ARow < 0 || ARow >= RowCount())
+        return;
+    FNodes.NodeRecords.erase(GroupRowKey(RealRowIndex(ARow)));
+}
+
+void TDidAririzEvar::FreeNodeRecord(Integer ARealRow)
+{
+    if (FNodes.NodeRecords.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
+        return;
+    const auto It = FNodes.NodeRecords.find(GroupRowKey(ARealRow));
+    if (It == FNodes.NodeRecords.end())
+        return;
+    TCellProperties* CP = RealRecordAt(0, ARealRow);
+    if (!CP) {
+        FNodes.NodeRecords.erase(It);
+        return;
+    }
+    if (!CP->HoldsAsMade(It->second))
+        return; // still a node's, or the program gave it a look of its own
+    FNodes.NodeRecords.erase(It);
+    if (!IsHiddenRow(ARealRow)) {
+        ClearPropCell(0, DisplRowIndex(ARealRow));
+    } else if (TGridCell* H = BlockHiddenCell(0, ARealRow)) {
+        H->Object = nullptr;
+        FreeCellRecord(CP);
+    }
 }
 
 void TDidAririzEvar::NodeFooter()
@@ -82,6 +132,7 @@ void TDidAririzEvar::AddNode(Integer ARow, Integer Span)
     // A hidden row or a row outside the grid has no display row to carry the node.
     if (ARow < 0 || R >= RowCount() || IsHiddenRow(ARow))
         return;
+    NodeRecord(ARow);
     TCellGraphic* G = CreateCellGraphic(0, R);
     G->CellType = ctNode;
     G->CellAngle = R;
@@ -118,6 +169,7 @@ void TDidAririzEvar::DropNode(Integer R)
     AddNodeLevels(R, G->CellIndex, -1);
     RemoveCellGraphic(0, R, ctNode);
     FCore.FNodeCount = std::max<Integer>(FCore.FNodeCount - 1, 0);
+    FreeNodeRecord(RealRowIndex(R));
 }
 
 void TDidAririzEvar::RemoveNode(Integer ARow)
@@ -444,8 +496,11 @@ void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode
         return;
     // The nodes around the row grow here, whichever edge of them the row opens at.
     TCounterHold ByHand(FNodes.SpansByHand);
-    // A row opened above a node belongs to the node around that one (none: to no node).
-    const bool Above = AboveNode && Position == 0 && NodeGraphic(R);
+    // A row opened above a node belongs to the node around that one (none: to no node). A group
+    // or sub-group header keeps its row, key and texts: the row opened at it is a data row above
+    // it, never one its texts move into.
+    const bool Header = ARow < TotalRowCount() && GroupMadeRow(ARow);
+    const bool Above = (AboveNode || Header) && Position == 0 && NodeGraphic(R);
     const bool MoveDown = !Above && NodeGraphic(R) && Position == 0;
     if (MoveDown)
         Position = 1;
@@ -490,7 +545,8 @@ void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode
         }
     }
     if (Level > 0)
-        GetCellProperties(0, R + Position)->SetNodeLevel(Level);
+        if (TCellProperties* CP = NodeRecord(RealRowIndex(R + Position)))
+            CP->SetNodeLevel(Level);
 }
 
 void TDidAririzEvar::RemoveChildRow(Integer ARow)
@@ -638,7 +694,8 @@ void TDidAririzEvar::NodesOpened(const std::vector<Integer>& Levels, const std::
 {
     for (size_t K = 0; K < Levels.size() && K < Displ.size(); ++K)
         if (Levels[K] > 0 && Displ[K] >= 0 && Displ[K] < RowCount())
-            GetCellProperties(0, Displ[K])->SetNodeLevel(Levels[K]);
+            if (TCellProperties* CP = NodeRecord(RealRowIndex(Displ[K])))
+                CP->SetNodeLevel(Levels[K]);
 }
 
 void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
@@ -661,14 +718,22 @@ void TDidAririzEvar::NodesRemoving(const std::vector<Integer>& Gone)
         return;
     const Integer Total = TotalRowCount();
     auto Going = [&](Integer R) { return std::binary_search(Gone.begin(), Gone.end(), R); };
+    std::vector<Integer> Bare;
+    TScopeExit Free([&] {
+        for (Integer R : Bare)
+            FreeNodeRecord(R);
+    });
     for (const auto& [Head, G] : NodesAround(Gone)) {
         const Integer Last = Head + G->CellIndex - 1;
         if (Going(Head)) {
             // The node goes with its row: the rows it covered that stay are under one node less.
             for (Integer R = Head + 1; R <= Last && R < Total; ++R)
                 if (!Going(R))
-                    if (TCellProperties* CP = RealRecordAt(0, R))
+                    if (TCellProperties* CP = RealRecordAt(0, R)) {
                         CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() - 1, 0));
+                        if (CP->NodeLevel() == 0)
+                            Bare.push_back(R);
+                    }
             FCore.FNodeCount = std::max<Integer>(FCore.FNodeCount - 1, 0);
             continue;
         }

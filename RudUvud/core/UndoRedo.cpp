@@ -175,15 +175,15 @@ bool TRudUvudUndoRedo::ReopenSequence(Integer Count)
     return true;
 }
 
-void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts)
+void TRudUvudUndoRedo::RegisterRowRemoval(TBaseGrid* AGrid, Integer ARealRow, std::vector<AnsiString> Texts)
 {
     if (!AGrid)
         return;
     MakeRoom();
     TUndoRedoItem* I = AddItem();
     I->SetCol(-1);
-    I->SetRow(ARow);
-    I->SetRowKey(AGrid->UndoRowKey(ARow));
+    I->SetRow(ARealRow);
+    I->SetRowKey(AGrid->UndoRealRowKey(ARealRow));
     I->SetRemovedRow(std::move(Texts));
     if (AGrid != FGrid) {
         I->SetGrid(AGrid);
@@ -316,6 +316,13 @@ void TRudUvudUndoRedo::FocusCell(Integer ACol, Integer ARow)
     const Integer C = FGrid->DisplColIndex(ACol);
     if (C < 0 || C >= FGrid->ColCount() || ARow < 0 || ARow >= FGrid->RowCount())
         return;
+    // A current cell no longer in the grid (a hidden selection, rows or columns removed since)
+    // is no place to move from: the cell is made the selection at once, as FocusCell does.
+    if (FGrid->Col() < 0 || FGrid->Col() >= FGrid->ColCount() || FGrid->Row() < 0 ||
+        FGrid->Row() >= FGrid->RowCount()) {
+        FGrid->SetSelection(TGridRect{C, ARow, C, ARow});
+        return;
+    }
     FGrid->SetCol(C);
     FGrid->SetRow(ARow);
 }
@@ -430,7 +437,8 @@ void TRudUvudUndoRedo::WriteStandIn(TBaseGrid* G, TUndoRedoItem* I, const AnsiSt
     G->Invalidate();
 }
 
-// A removed row comes back where it was shown, with its own key, and goes again on redo.
+// A removed row comes back at its real row (before the hidden rows that followed it), with its own
+// key, and goes again on redo.
 void TRudUvudUndoRedo::PlaceRemovedRow(TUndoRedoItem* I, bool Back)
 {
     TBaseGrid* G = I->OtherGrid() ? I->Grid() : FGrid;

@@ -22,7 +22,7 @@
 // the cells it emptied in its source grid in the step of the drop, so that one undo takes back
 // both. Such an item is written into its own grid, and left out once that grid is freed. A row
 // the move removed is an item too (RegisterRowRemoval): undo puts the row back with its texts and
-// its own key at its display row, redo removes it again.
+// its own key at its real row, redo removes it again.
 
 #include "RudUvud/core/GridTypes.h"
 
@@ -246,8 +246,8 @@ public:
     // AGrid merge or split again when it stands between their first and last columns, as it
     // joined those blocks in the grid.
     void ColsInserted(TBaseGrid* AGrid, const std::vector<Integer>& ColKeys);
-    // Display row ARow of AGrid, holding Texts (by real column), is about to be removed.
-    void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARow, std::vector<AnsiString> Texts);
+    // The shown real row ARealRow of AGrid, holding Texts (by real column), is about to be removed.
+    void RegisterRowRemoval(TBaseGrid* AGrid, Integer ARealRow, std::vector<AnsiString> Texts);
     // Open and close a sequence: the changes between them are undone and redone as one step.
     virtual void StartSequence();
     virtual void StopSequence();
@@ -281,6 +281,8 @@ public:
     // until JoinHeld joins them (see JoinSince) and ends the hold.
     void HoldSince(Integer Count) { FHold = Count; }
     void JoinHeld();
+    // Whether a hold is taken (HoldSince) and not joined yet.
+    bool Holding() const { return FHold >= 0; }
     TUndoRedoCollection* Items() const { return FItems.get(); }
 
     TRudUvudUndoRedoEvent OnUndo;

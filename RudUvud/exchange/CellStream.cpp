@@ -1298,6 +1298,28 @@ void TDidAririzEvar::PutLentGraphic(Integer ACol, Integer ARow, const TCellGraph
     }
 }
 
+void TDidAririzEvar::DropLeftRecord(Integer ACol, Integer ARealRow)
+{
+    auto Left = [](const TCellProperties* CP) {
+        return CP && !CP->GraphicObject() &&
+               !(CP->IsBaseCell() && (CP->CellSpanX() > 0 || CP->CellSpanY() > 0));
+    };
+    const Integer Shown = IsHiddenRow(ARealRow) ? -1 : ShownRowOf(ARealRow);
+    if (Shown >= 0) {
+        if (Left(RecordAt(ACol, Shown)) && !GetCellGraphic(ACol, Shown)) {
+            ClearPropCell(ACol, Shown);
+            RepaintCell(DisplColIndex(ACol), Shown);
+        }
+        return;
+    }
+    // A hidden row's cell: its record goes from where the row is kept.
+    TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), false);
+    if (TCellProperties* CP = Kept ? AsRecord(Kept->Object) : nullptr; Left(CP)) {
+        Kept->Object = nullptr;
+        FreeCellRecord(CP);
+    }
+}
+
 void TDidAririzEvar::PutGridImage(const TGridImage& I)
 {
     // Ungrouped, every row and column shown, real ones where they are shown; the image's size.
@@ -1345,6 +1367,11 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     }
     FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);
     PutImageBlocks(nullptr, I);
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            if (const std::size_t Y = static_cast<std::size_t>(R), X = static_cast<std::size_t>(C);
+                I.Looks[Y][X].empty() && !I.Lent[Y][X])
+                DropLeftRecord(C, R);
     if (I.GroupCol >= 0) {
         Group(I.GroupCol);
         for (const Integer C : I.SubGroups)
@@ -1465,6 +1492,8 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
             UnHideRow(Real);
         }
     }
+    // The cells given no record: once the blocks are in place, none keeps one.
+    std::vector<std::pair<Integer, Integer>> NoRecord;
     for (std::size_t R = 0; R < To.RowKeys.size(); ++R) {
         const Integer RowKey = To.RowKeys[R];
         const Integer Real = RowNow(RowKey);
@@ -1495,10 +1524,15 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
             const TStoredCell S{TRealCol(Col), TDisplRow(Displ)};
             PutCellLook(S, To.Looks[R][C]);
             PutLentGraphic(Col, Displ, L);
+            if (To.Looks[R][C].empty() && !L)
+                NoRecord.emplace_back(RowKey, ColKey);
         }
     }
 
     PutImageBlocks(&From, To);
+    for (const auto& [RowKey, ColKey] : NoRecord)
+        if (const Integer Real = RowNow(RowKey), Col = ColNow(ColKey); Real >= 0 && Col >= 0)
+            DropLeftRecord(Col, Real);
     PutImageCutLines(From, To);
 
     std::map<Integer, std::vector<Integer>> HideKeys; // by hide level

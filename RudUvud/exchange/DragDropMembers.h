@@ -85,8 +85,9 @@ std::unique_ptr<TCellDragRecord> FCellDrag;
 // Starts and ends the record of a cell drag of the selection (the drop target of this program finds
 // it while the drag loop runs).
 void BeginCellDrag(TStoredCell RTFCell);
-// The selection as the cells a drag carries: without the right fixed columns (a row selection
-// reaches into them; their texts are no data and neither travel nor leave).
+// The selection as the cells a drag carries: with OleEntireRows in a row-select grid whole rows
+// from column 0 (where they land), and without the right fixed columns (a row selection reaches
+// into them; their texts are no data and neither travel nor leave).
 TGridRect CarriedSelection();
 void EndCellDrag();
 // After a move: empties the carried cells that landed, or with OleRemoveRows in a row-select grid

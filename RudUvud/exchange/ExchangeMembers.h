@@ -224,6 +224,8 @@ struct TOpening {
     bool Watching = false;
     std::vector<Integer> Keys;    // ascending
     std::vector<Integer> ColKeys; // ascending
+    // The keys of the rows and columns set aside by a smaller count (ascending).
+    std::vector<Integer> CutRowKeys, CutColKeys;
     Integer FixedCols = -1, FixedRows = -1;
 };
 // Writes the cells of a parsed stream with their top left at the display cell At, whatever place
@@ -248,6 +250,11 @@ void PutCellLook(TStoredCell At, const AnsiString& Look);
 // Gives the cell (ACol, ARow) the graphic Lent the program had lent it, or, with none, frees a
 // lent graphic the cell holds (its object stays the program's).
 void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
+// Once an image's blocks are in place: the cell of real column ACol and real row ARealRow (hidden
+// or not), which the image gives no record, keeps none either (a record PutCellLook kept for a
+// block the grid had then, or one a block the image does not have left behind when it was
+// split), but for the base of a block and a record holding a graphic.
+void DropLeftRecord(Integer ACol, Integer ARealRow);
 void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) override;
 bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look) override;
 // Gives the cell Kept out of the cell store (a hidden row's, or one a row or column set aside
@@ -370,7 +377,7 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
-Integer UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key) override;
+Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
                 const std::vector<std::pair<Integer, Integer>>& Cols, bool Open,
@@ -457,6 +464,10 @@ void MergeCols(Integer ACol1, Integer ACol2, const AnsiString& Separator);
 bool IsCell(const AnsiString& S, Integer& ACol, Integer& ARow);
 
 protected:
+// Removes display rows with their records and the per-row tables (hidden rows move up one real
+// index per removed row before them): the bare removal RemoveRows and RemoveRowsInternal build
+// on, nodes, blocks and groups left to them.
+void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).

@@ -848,6 +848,12 @@ bool TDidAririzEvar::RowKeepsValues(TDisplRow ARow)
 TGridRect TDidAririzEvar::CarriedSelection()
 {
     TGridRect S = Selection();
+    // Whole rows of a row-select grid travel from column 0, as they land with OleEntireRows: the
+    // fixed columns too, so that every field lands in the column it came from.
+    if (Options().Contains(goRowSelect) && DragDropSettings()->OleEntireRows) {
+        S.Left = 0;
+        S.Right = ColCount() - 1;
+    }
     const Integer Last = ColCount() - FixedRightCols() - 1;
     if (FixedRightCols() > 0 && std::min(S.Left, S.Right) <= Last) {
         S.Left = std::min(S.Left, Last);
@@ -1056,7 +1062,7 @@ void TDidAririzEvar::ApplyCellMove()
                         U->RegisterGridChange(this, C, Real, T, AnsiString());
                     U->RegisterLook(this, C, Real, CellLook(S), AnsiString());
                 }
-                U->RegisterRowRemoval(this, R, {});
+                U->RegisterRowRemoval(this, Real, {});
             }
             RemoveRowsInternal(DR, 1);
         } else if (!DD.OleCopyAlways) {

@@ -477,26 +477,34 @@ void TDidAririzEvar::SwapRows(Integer ARow1, Integer ARow2)
     // Whole rows (hidden columns included) and their heights, and everything kept of them: undo
     // keys, marks, modified flags and selected cells go with their rows.
     ExchangeRowData(ARow1, ARow2);
+    // The rows' keys go with them first: a record of column 0 made below is known by its row's.
+    const TDisplRow A(ARow1), B(ARow2);
+    FCore.Rows.Exchanged(A, B, RealRow(A), RealRow(B), MouseActions()->RowSelectPersistent);
     // The nodes cover places: each row takes the node level of the place it comes to, so that
     // it stands in the nodes of the row it was exchanged with.
     if (FCore.FNodeCount > 0) {
         TCellProperties* At1 = RecordAt(0, ARow1);
         TCellProperties* At2 = RecordAt(0, ARow2);
         const Integer L1 = At1 ? At1->NodeLevel() : 0, L2 = At2 ? At2->NodeLevel() : 0;
+        // A record made to hold a level goes again once it holds none.
         if (L1 != L2) {
-            GetCellProperties(0, ARow1)->SetNodeLevel(L2);
-            GetCellProperties(0, ARow2)->SetNodeLevel(L1);
+            if (TCellProperties* P1 = NodeRecord(RealRowIndex(ARow1)))
+                P1->SetNodeLevel(L2);
+            if (TCellProperties* P2 = NodeRecord(RealRowIndex(ARow2)))
+                P2->SetNodeLevel(L1);
         }
         if (NodeMoves) {
-            TCellProperties* P1 = GetCellProperties(0, ARow1);
-            TCellProperties* P2 = GetCellProperties(0, ARow2);
-            TObject* G1 = P1->GraphicObject();
-            P1->SetGraphicObject(P2->GraphicObject());
-            P2->SetGraphicObject(G1);
+            TCellProperties* P1 = NodeRecord(RealRowIndex(ARow1));
+            TCellProperties* P2 = NodeRecord(RealRowIndex(ARow2));
+            if (P1 && P2) {
+                TObject* G1 = P1->GraphicObject();
+                P1->SetGraphicObject(P2->GraphicObject());
+                P2->SetGraphicObject(G1);
+            }
         }
+        FreeNodeRecord(RealRowIndex(ARow1));
+        FreeNodeRecord(RealRowIndex(ARow2));
     }
-    const TDisplRow A(ARow1), B(ARow2);
-    FCore.Rows.Exchanged(A, B, RealRow(A), RealRow(B), MouseActions()->RowSelectPersistent);
     for (size_t I = 0; I < Blocks.size(); ++I)
         MergeRealRows(Blocks[I].Col, Spans[I].first, Blocks[I].SpanX + 1, Spans[I].second);
     RowHeightsChanged();

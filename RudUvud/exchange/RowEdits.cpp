@@ -119,7 +119,7 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
     // Rows opened between two rows of a node join it.
     const std::vector<Integer> Levels =
         NodesOpening(std::vector<Integer>(static_cast<size_t>(ACount), RealAt));
-    InsertRowsEx(ARow, ACount);
+    OpenStoredRows(ARow, ACount);
     FCore.Rows.Inserted(TDisplRow(ARow), TRealRow(RealAt), ACount, OldCount,
                         MouseActions()->RowSelectPersistent);
     std::vector<Integer> Opened;
@@ -151,7 +151,7 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
         Gone.push_back(R);
     NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
-    RemoveRowsEx(TDisplRow(ARow), ACount);
+    RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
@@ -160,10 +160,16 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     };
     FCurrent.Y = Keep(Cur.Y);
     FAnchor.Y = Keep(Anc.Y);
-    Invalidate(); // RemoveRowsEx told the listeners
+    Invalidate(); // RemoveRowsWithTables told the listeners
 }
 
 void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
+{
+    // The program's call: the rows go as RemoveRows takes them, nodes, blocks and groups kept.
+    RemoveRows(ARow, RCount);
+}
+
+void TDidAririzEvar::RemoveRowsWithTables(Integer ARow, Integer RCount)
 {
     // Removes display rows with their records; the per-row tables follow (each hidden row moves
     // up one real index per removed row before it: hidden rows may lie between the removed ones).
@@ -173,7 +179,7 @@ void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
     for (Integer R = ARow; R < ARow + RCount && R < RowCount(); ++R)
         RealGone.push_back(RealRowIndex(R));
     const Integer OldCount = TotalRowCount();
-    IRemoveRows(ARow, RCount);
+    DropStoredRows(ARow, RCount);
     FCore.Rows.Removed(TDisplRow(ARow), static_cast<Integer>(RealGone.size()), TRealRowList(RealGone),
                        OldCount, MouseActions()->RowSelectPersistent);
     // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
@@ -195,14 +201,22 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
-    RemoveRowsEx(TDisplRow(ARow), ACount);
+    RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
 }
 
-Integer TDidAririzEvar::UndoInsertRow(Integer ARow, const std::vector<AnsiString>& Texts, Integer Key)
+Integer TDidAririzEvar::UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key)
 {
-    const Integer R = std::clamp<Integer>(ARow, FixedRows(), RowCount());
-    InsertRows(R, 1);
+    // The row goes back to its real place: the hidden rows that followed it when it was removed
+    // (a contracted node's, rows hidden by HideRow) follow it again. Its display row is the number
+    // of shown rows before that place.
+    Integer Real = std::clamp<Integer>(ARealRow, 0, TotalRowCount());
+    Integer R = Real - HiddenBelow(Real);
+    if (R < FixedRows() || R > RowCount()) {
+        R = std::clamp<Integer>(R, FixedRows(), RowCount());
+        Real = R < RowCount() ? RealRowIndex(R) : TotalRowCount();
+    }
+    InsertRowsAt({R}, {Real});
     if (R >= RowCount())
         return -1;
     FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Key, TotalRowCount());
@@ -242,32 +256,84 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
         if (PutRows && TBaseGrid::FixedRows() != WantRows && WantRows < RowCount())
             TBaseGrid::SetFixedRows(WantRows);
     };
+    // Rows and columns the step brought back from those a smaller count set aside are set aside
+    // again by undo, with what they hold, and brought back by redo: as the last shown ones, in
+    // their order (the places the growth gave them). Where they no longer are (the program moved
+    // things since), they go, and come back empty, as any other opened row or column.
+    const std::vector<Integer>&AsideRows = Fixed.SetAsideRowKeys, &AsideCols = Fixed.SetAsideColKeys;
+    auto Aside = [](const std::vector<Integer>& Keys, Integer Key) {
+        return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
+    };
+    const Integer NRows = static_cast<Integer>(AsideRows.size()),
+                  NCols = static_cast<Integer>(AsideCols.size());
     if (!Open) {
         // Fewer fixed ones first, so that the columns and rows that go are not fixed ones.
         if (PutCols && WantCols < TBaseGrid::FixedCols())
             TBaseGrid::SetFixedCols(WantCols);
         if (PutRows && WantRows < TBaseGrid::FixedRows())
             TBaseGrid::SetFixedRows(WantRows);
+        // The new rows go first (they stand after those brought back); then the rows brought
+        // back are set aside again when they are the last shown ones, in their order.
         for (auto It = Rows.rbegin(); It != Rows.rend(); ++It)
-            UndoRemoveRow(It->second);
+            if (!Aside(AsideRows, It->second))
+                UndoRemoveRow(It->second);
+        bool RowsAsLines = NRows > 0 && RowCount() - NRows >= 1;
+        for (Integer K = 0; RowsAsLines && K < NRows; ++K) {
+            const Integer Real = UndoKeyRow(AsideRows[static_cast<std::size_t>(K)]);
+            RowsAsLines = Real >= 0 && !IsHiddenRow(Real) && ShownRowOf(Real) == RowCount() - NRows + K;
+        }
+        if (RowsAsLines)
+            SetRowCount(RowCount() - NRows);
+        else
+            for (auto It = AsideRows.rbegin(); It != AsideRows.rend(); ++It)
+                UndoRemoveRow(*It);
         // Each column goes where it is now: columns moved or inserted since keep their places and
         // texts. A column hidden since is shown to go.
-        for (auto It = Cols.rbegin(); It != Cols.rend(); ++It) {
-            const Integer Real = UndoKeyCol(It->second);
+        auto RemoveCol = [&](Integer Key) {
+            const Integer Real = UndoKeyCol(Key);
             if (Real < 0)
-                continue;
+                return;
             if (IsHiddenColumn(Real))
                 UnHideColumn(Real);
             const Integer Shown = DisplColIndex(Real);
             if (Shown >= FixedCols() && Shown < ColCount())
                 RemoveCols(TDisplCol(Shown), 1);
+        };
+        for (auto It = Cols.rbegin(); It != Cols.rend(); ++It)
+            if (!Aside(AsideCols, It->second))
+                RemoveCol(It->second);
+        bool ColsAsLines = NCols > 0 && ColCount() - NCols >= 1;
+        for (Integer K = 0; ColsAsLines && K < NCols; ++K) {
+            const Integer Real = UndoKeyCol(AsideCols[static_cast<std::size_t>(K)]);
+            ColsAsLines = Real >= 0 && !IsHiddenColumn(Real) && DisplColIndex(Real) == ColCount() - NCols + K;
         }
+        if (ColsAsLines)
+            SetColCount(ColCount() - NCols);
+        else
+            for (auto It = AsideCols.rbegin(); It != AsideCols.rend(); ++It)
+                RemoveCol(*It);
         PutFixed();
         return;
     }
+    // Redo brings back the rows and columns set aside first, when they are still the first ones
+    // aside, in their order.
+    auto Front = [](const std::deque<TCutLine>& Kept, const std::vector<Integer>& Keys) {
+        if (Keys.empty() || Kept.size() < Keys.size())
+            return false;
+        for (std::size_t K = 0; K < Keys.size(); ++K)
+            if (Kept[K].Key != Keys[K])
+                return false;
+        return true;
+    };
+    const bool RowsAsLines = Front(FCore.Rows.CutRows(), AsideRows);
+    const bool ColsAsLines = Front(FCore.Rows.CutCols(), AsideCols);
+    if (ColsAsLines)
+        SetColCount(ColCount() + NCols);
     // Each column opens again at its real place, also behind hidden columns there (a grid grown
     // at its end puts a new column after its hidden last one, inserting puts it before them).
     for (const auto& [Real, Key] : Cols) {
+        if (ColsAsLines && Aside(AsideCols, Key))
+            continue;
         Integer C = 0;
         while (C < ColCount() && RealColIndex(C) < Real)
             ++C;
@@ -283,7 +349,11 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
     // last rows (a grid grown at its end) go back among them as the step left them.
     Integer EndFrom = -1;
     std::vector<Integer> EndBefore;
+    if (RowsAsLines)
+        SetRowCount(RowCount() + NRows);
     for (std::size_t K = 0; K < Rows.size(); ++K) {
+        if (RowsAsLines && Aside(AsideRows, Rows[K].second))
+            continue;
         // Where the rows were opened, above the fixed rows too.
         const Integer R = std::clamp<Integer>(Rows[K].first, 0, RowCount());
         const bool AtEnd = R == RowCount();
@@ -320,6 +390,12 @@ TDidAririzEvar::TOpening TDidAririzEvar::WatchOpening()
     for (Integer C = 0; C < TotalColCount(); ++C)
         O.ColKeys.push_back(UndoColKey(C));
     std::sort(O.ColKeys.begin(), O.ColKeys.end());
+    for (const TCutLine& L : FCore.Rows.CutRows())
+        O.CutRowKeys.push_back(L.Key);
+    std::sort(O.CutRowKeys.begin(), O.CutRowKeys.end());
+    for (const TCutLine& L : FCore.Rows.CutCols())
+        O.CutColKeys.push_back(L.Key);
+    std::sort(O.CutColKeys.begin(), O.CutColKeys.end());
     return O;
 }
 
@@ -341,10 +417,16 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
             if (!std::binary_search(Before.ColKeys.begin(), Before.ColKeys.end(), Key))
                 Cols.push_back({RealColIndex(C), Key});
         }
-    // Rows and columns cut at the grid's end come back with the cells the grid kept of them. Redo
-    // opens them empty: their texts and looks are changes of the step, so that redo writes them
-    // again after opening them (and undo empties them before taking them away), in hidden rows
-    // too.
+    // Rows and columns a smaller count had set aside come back with the cells the grid kept of
+    // them: undo sets them aside again and redo brings them back, what they hold with them (see
+    // UndoOpened). Otherwise rows and columns cut at the grid's end come back with the cells the
+    // grid kept of them (a cell set aside with a row or column cut): redo opens them empty, so
+    // their texts and looks are changes of the step, which redo writes again after opening them
+    // (and undo empties them before taking them away), in hidden rows too.
+    auto WasAside = [](const std::vector<Integer>& Keys, Integer Key) {
+        return std::binary_search(Keys.begin(), Keys.end(), Key);
+    };
+    std::vector<Integer> AsideRows, AsideCols; // real rows and columns, ascending
     auto Revived = [&](Integer Col, Integer Real) {
         if (const AnsiString T = GetRealRowCell(Col, Real); !T.empty())
             U->RegisterGridChange(this, Col, Real, AnsiString(), T);
@@ -360,25 +442,40 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     };
     const Integer TotalCols = TotalColCount();
     std::vector<Integer> OpenedRows, OpenedCols;
-    for (const auto& [R, Key] : Rows)
-        OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
-    std::sort(OpenedRows.begin(), OpenedRows.end());
-    // Cols holds real columns already.
-    for (const auto& [C, Key] : Cols)
-        OpenedCols.push_back(C);
     TOpenedFixed Fixed{
-        Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows(), {}};
+        Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows(), {}, {}, {}};
+    for (const auto& [R, Key] : Rows) {
+        OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
+        if (WasAside(Before.CutRowKeys, Key)) {
+            Fixed.SetAsideRowKeys.push_back(Key);
+            AsideRows.push_back(OpenedRows.back());
+        }
+    }
+    std::sort(OpenedRows.begin(), OpenedRows.end());
+    std::sort(AsideRows.begin(), AsideRows.end());
+    // Cols holds real columns already.
+    for (const auto& [C, Key] : Cols) {
+        OpenedCols.push_back(C);
+        if (WasAside(Before.CutColKeys, Key)) {
+            Fixed.SetAsideColKeys.push_back(Key);
+            AsideCols.push_back(C);
+        }
+    }
+    std::sort(AsideCols.begin(), AsideCols.end());
     for (const Integer Real : OpenedRows)
         Fixed.RowsHiddenBefore.push_back(HiddenBelow(Real));
     U->RegisterOpened(this, std::move(Rows), std::move(Cols), Fixed);
     for (const Integer Real : OpenedRows)
-        for (Integer C = 0; C < TotalCols; ++C)
-            Revived(C, Real);
+        if (!std::binary_search(AsideRows.begin(), AsideRows.end(), Real))
+            for (Integer C = 0; C < TotalCols; ++C)
+                if (!std::binary_search(AsideCols.begin(), AsideCols.end(), C))
+                    Revived(C, Real);
     // Hidden rows keep the cells of columns cut at the end too.
     for (Integer Real = 0, Total = TotalRowCount(); Real < Total && !OpenedCols.empty(); ++Real)
         if (!std::binary_search(OpenedRows.begin(), OpenedRows.end(), Real))
             for (const Integer C : OpenedCols)
-                Revived(C, Real);
+                if (!std::binary_search(AsideCols.begin(), AsideCols.end(), C))
+                    Revived(C, Real);
 }
 
 void TDidAririzEvar::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

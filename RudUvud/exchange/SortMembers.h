@@ -62,11 +62,19 @@ std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
 std::function<int(const AnsiString&, const AnsiString&)> SortValueOrder(Integer ACol,
                                                                         const std::vector<AnsiString>& Texts);
 void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
+// Whether GetCellEx gives each cell of column ACol that has no record its stored text: no display
+// handler, no link shown in the text, no group count added, no display text of a derived class.
+bool ShowsStoredText(Integer ACol);
 
 private:
 // FirstOrder: the rows of each group go back to the order of their places in the first order
 // (QUnSort on a grouped grid) instead of being sorted.
 void QSortGroupInt(bool Indexed, bool FirstOrder = false);
+// Sorts display rows First..Last of a grouped grid, or one with nodes, inside their groups or
+// nodes: SortPass orders each run of rows between the rows grouping made (and the program's
+// nodes) on a grouped grid, the rows of each node of the deepest level otherwise. A pass that
+// throws puts every row of the range back where it was. Answers where the current row went.
+Integer SortInsideGroups(Integer First, Integer Last, const std::function<void(Integer, Integer)>& SortPass);
 
 public:
 TCustomCompareEvent OnCustomCompare;

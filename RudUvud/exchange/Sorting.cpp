@@ -32,6 +32,7 @@
 #include <deque>
 #include <numeric>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -667,8 +668,9 @@ constexpr Integer WarmRows = 64;
 
 bool CellsInMemoryOrder(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
 {
-    // Cell tables further apart than this a row are taken for scattered ones.
-    constexpr std::uintptr_t MaxStride = 4096;
+    // Cell tables further apart than this a row are taken for scattered ones: wide rows (a few
+    // to a memory page) are not fetched ahead by the processor either.
+    constexpr std::uintptr_t MaxStride = 512;
     constexpr Integer Samples = 4;
     std::uintptr_t Previous = 0;
     Integer PreviousRow = 0;
@@ -755,16 +757,23 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             K->AllocateValues();
         K->Remember(I, T.empty() ? TSortValue{0, true} : K->ParseAs(Now, T), T.empty());
     };
+    // Without display hooks a cell that has no record shows its stored text: it is neither asked
+    // for nor compared.
+    const bool Plain = S->SortOnVirtualCells && G->ShowsStoredText(ACol);
     auto Read = [&](Integer I) {
         At = I;
+        const TGridCell* C = Plain ? K->Store->Find(ACol, First + I) : nullptr;
+        const bool Virtual = S->SortOnVirtualCells && !(C && !C->Object);
         // The display hooks run first: they may change the store.
         AnsiString Shown;
-        if (S->SortOnVirtualCells)
+        if (Virtual) {
             Shown = G->GetCellEx(ACol, First + I);
-        const TGridCell* C = K->Store->Find(ACol, First + I);
+            C = K->Store->Find(ACol, First + I);
+        } else if (!Plain)
+            C = K->Store->Find(ACol, First + I);
         const AnsiString& Stored = C ? C->Text : NoText;
-        if (Copy || (S->SortOnVirtualCells && Shown != Stored)) {
-            AnsiString T = S->SortOnVirtualCells ? std::move(Shown) : Stored;
+        if (Copy || (Virtual && Shown != Stored)) {
+            AnsiString T = Virtual ? std::move(Shown) : Stored;
             if (Detect)
                 Look(T);
             Value(I, T);
@@ -841,6 +850,18 @@ struct TRowSorter {
         }
     }
 
+    // Whether the column shows every cell without a record as stored (asked once a column).
+    std::vector<std::int8_t> Stored;
+    bool ShowsStored(Integer ACol)
+    {
+        if (static_cast<Integer>(Stored.size()) <= ACol)
+            Stored.resize(static_cast<size_t>(ACol) + 1, -1);
+        std::int8_t& Known = Stored[static_cast<size_t>(ACol)];
+        if (Known < 0)
+            Known = G->ShowsStoredText(ACol) ? 1 : 0;
+        return Known != 0;
+    }
+
     // Whether a pair of the column's texts may still be compared without its keys.
     bool Probe(Integer ACol)
     {
@@ -880,7 +901,13 @@ struct TRowSorter {
         // pairs as it has rows (a column of many ties is then cheaper with its keys).
         if (!Copy && (static_cast<Integer>(Cols.size()) <= ACol || !Cols[ACol]) && Probe(ACol)) {
             if (S->SortOnVirtualCells) {
-                if (G->GetCellEx(ACol, First + A) == G->GetCellEx(ACol, First + B))
+                // Cells without records in a column shown as stored are compared where they are.
+                const TGridCell* CA = G->CellStore().Find(ACol, First + A);
+                const TGridCell* CB = G->CellStore().Find(ACol, First + B);
+                if (CA && CB && !CA->Object && !CB->Object && ShowsStored(ACol)) {
+                    if (CA->Text == CB->Text)
+                        return 0;
+                } else if (G->GetCellEx(ACol, First + A) == G->GetCellEx(ACol, First + B))
                     return 0;
             } else {
                 const TGridCell* CA = G->CellStore().Find(ACol, First + A);
@@ -931,6 +958,13 @@ struct TRowSorter {
 };
 
 } // namespace
+
+bool TDidAririzEvar::ShowsStoredText(Integer ACol)
+{
+    // A class derived from the grid may show other texts through its own GetDisplText.
+    return typeid(*this) == typeid(TDidAririzEvar) && !OnGetDisplText && !OnGetDisplWideText &&
+           !URLShowInText() && !(FGrouping->ShowGroupCount && ACol == 1);
+}
 
 void TDidAririzEvar::InitSortXRef()
 {
@@ -1238,6 +1272,13 @@ std::shared_ptr<TSortScratch> TakeScratch(TGridSortState& State)
 
 void TDidAririzEvar::QuickSort(Integer ACol, Integer ALeft, Integer ARight)
 {
+    // On a grouped grid, or one with nodes, the rows of the range are sorted inside their groups
+    // or nodes, as QSort sorts them: header and summary rows keep their places.
+    if (GroupColumn() != -1 || HasNodes()) {
+        FSort.Followed =
+            SortInsideGroups(ALeft, ARight, [&](Integer From, Integer To) { QuickSortRows(ACol, From, To); });
+        return;
+    }
     QuickSortRows(ACol, ALeft, ARight);
 }
 
@@ -1343,6 +1384,11 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortIndexed(Integer ALeft, Integer ARight)
 {
+    if (GroupColumn() != -1 || HasNodes()) {
+        FSort.Followed = SortInsideGroups(
+            ALeft, ARight, [&](Integer From, Integer To) { QuickSortRowsIndexed(0, From, To); });
+        return;
+    }
     QuickSortRowsIndexed(0, ALeft, ARight);
 }
 
@@ -1580,8 +1626,26 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
     Integer First, Last;
     SortRange(this, First, Last);
     TSortFrame Frame(this, S, First, Last);
+    const Integer Followed = SortInsideGroups(First, Last, [&](Integer From, Integer To) {
+        if (FirstOrder)
+            QuickSortRowsRef(0, From, To);
+        else if (Indexed)
+            QuickSortRowsIndexed(0, From, To);
+        else
+            QuickSortRows(S->Column, From, To);
+    });
+    Frame.Finish(Followed);
+}
+
+Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
+                                         const std::function<void(Integer, Integer)>& SortPass)
+{
+    First = std::max<Integer>(First, 0);
+    Last = std::min<Integer>(Last, RowCount() - 1);
     // The groups are apart: at most one of them holds the current row and moves it.
     Integer Followed = Row();
+    if (Last <= First)
+        return Followed;
     // The groups are sorted one by one: a comparison that cancels in a later group puts the
     // groups sorted before it back as they were, so that a cancelled sort changes nothing.
     const Integer Total = TotalRowCount();
@@ -1601,12 +1665,7 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
             [this](Integer A, Integer B) { SortSwapRows(A, B); });
     });
     auto SortRows = [&](Integer From, Integer To) {
-        if (FirstOrder)
-            QuickSortRowsRef(0, From, To);
-        else if (Indexed)
-            QuickSortIndexed(From, To);
-        else
-            QuickSortRows(S->Column, From, To);
+        SortPass(From, To);
         if (FSort.Followed != Row())
             Followed = FSort.Followed;
     };
@@ -1618,20 +1677,24 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
         // and the rows it covers are sorted among themselves: every node keeps its own rows.
         Integer Start = First;
         Integer PrevReal = First > 0 ? RealRowIndex(First - 1) : -1;
-        std::multiset<Integer> Ends; // the first real row after each program node met
+        std::multiset<Integer> Ends; // the first real row after each node met
+        // A group's node ends a run too: a row after its rows and before the next header (one
+        // opened there while grouped) stands in no group, and is sorted into none.
         auto Stays = [&](Integer Real) {
-            if (GroupMadeRow(Real))
-                return true;
             TCellGraphic* N = RealNodeGraphic(Real);
-            if (!N)
-                return false;
-            Ends.insert(Real + std::max<Integer>(N->CellIndex, 1));
-            return true;
+            if (N)
+                Ends.insert(Real + std::max<Integer>(N->CellIndex, 1));
+            return N || GroupMadeRow(Real);
         };
         auto Parts = [&](Integer Real) {
             const bool End = Ends.erase(Real) > 0;
             return Stays(Real) || End;
         };
+        // A node above the range whose rows reach into it ends a run there too.
+        for (Integer J = 0; J <= PrevReal; ++J)
+            if (TCellGraphic* N = RealNodeGraphic(J))
+                if (const Integer End = J + std::max<Integer>(N->CellIndex, 1); End > PrevReal)
+                    Ends.insert(End);
         for (Integer R = First; R <= Last + 1; ++R) {
             bool Break = R > Last;
             bool Stay = false;
@@ -1652,25 +1715,29 @@ void TDidAririzEvar::QSortGroupInt(bool Indexed, bool FirstOrder)
             Start = Stay ? R + 1 : R;
         }
         Back.Dismiss();
-        Frame.Finish(Followed);
-        return;
+        return Followed;
     }
-    Integer Deepest = 0;
-    for (Integer R = First; R <= Last; ++R)
-        if (NodeGraphic(R))
-            Deepest = std::max(Deepest, GetNodeLevel(R));
-    for (Integer E = First; E <= Last; ++E) {
+    // The nodes reaching into the range: those in it, and those above it whose rows reach it.
+    auto Reaching = [&](Integer E) -> TCellGraphic* {
         TCellGraphic* G = NodeGraphic(E);
+        return G && (E >= First || NodeEnd(E, G) > First) ? G : nullptr;
+    };
+    Integer Deepest = 0;
+    for (Integer R = 0; R <= Last; ++R)
+        if (Reaching(R))
+            Deepest = std::max(Deepest, GetNodeLevel(R));
+    for (Integer E = 0; E <= Last; ++E) {
+        TCellGraphic* G = Reaching(E);
         if (!G || G->CellBoolean || G->CellIndex <= 2 || GetNodeLevel(E) != Deepest)
             continue;
         // The span counts real rows: rows a filter hid inside it take no display row.
-        const Integer To = std::min(NodeEnd(E, G) - 1, Last);
-        if (To <= E + 1)
+        const Integer From = std::max(E + 1, First), To = std::min(NodeEnd(E, G) - 1, Last);
+        if (To <= From)
             continue;
-        SortRows(E + 1, To);
+        SortRows(From, To);
     }
     Back.Dismiss();
-    Frame.Finish(Followed);
+    return Followed;
 }
 
 void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)

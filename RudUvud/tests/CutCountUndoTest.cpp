@@ -40,10 +40,11 @@
 // column join it, a removed one leaves it, its base too, and a block of one cell is none): the
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
-// end a file may be dropped and undone: the grid is as before, and larger counts bring back what
-// smaller ones cut before the drop; and rows grouped by a column (and sub-grouped by another,
-// or not) may be cleared and the clear undone (or undone, redone and undone again): once
-// ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
+// end a file may be dropped and undone (its rows set aside by a smaller count and brought back in
+// between, or not): the grid is as before, and larger counts bring back what smaller ones cut
+// before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
+// sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
+// once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -322,9 +323,13 @@ public:
         for (int K = 0; K < Steps && Found.empty(); ++K)
             Step();
         if (Draws.Looks && Found.empty() && Pick(2) == 0) {
-            // A file dropped and undone; then larger counts bring back every row and column a
-            // smaller count cut before it.
+            // A file dropped and undone; then (every row shown or not) larger counts bring back
+            // every row and column a smaller count cut before it.
             FileDropUndone();
+            // Every row shown first or not: a row cut before a hidden one comes back before it.
+            ForceKind = 6;
+            if (Found.empty() && !KeptRows.empty() && Pick(2) == 0)
+                Step();
             ForceKind = 0;
             ForceCount = G->RowCount() + static_cast<Integer>(KeptRows.size());
             if (Found.empty() && !KeptRows.empty())
@@ -434,7 +439,16 @@ private:
         const Integer Items = U->Items()->Count();
         const DWORD Effect = dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON);
         uitest::PumpUntilIdle();
-        if (Effect != DWORD(DROPEFFECT_NONE) && U->Items()->Count() > Items)
+        const bool Landed = Effect != DWORD(DROPEFFECT_NONE) && U->Items()->Count() > Items;
+        if (Landed && G->RowCount() > 2 && Pick(2) == 0) {
+            // Rows of the dropped file set aside by a smaller count and brought back before the
+            // undo.
+            const Integer Was = G->RowCount(), N = 2 + Pick(G->RowCount() - 2);
+            Log << "row count " << N << " and " << Was << " again, ";
+            G->SetRowCount(N);
+            G->SetRowCount(Was);
+        }
+        if (Landed)
             U->Undo();
         Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
         const TSeen Now = Read(G, Draws.Looks, Plain);
@@ -1433,6 +1447,39 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterTheGridIsGivenBac
     }
 }
 
+// A grid given back whole (as a refused or undone file drop gives it back) keeps no record where
+// it had none: a covered cell of a block that held no record stays without one, also when the
+// grid holds the block with a record there meanwhile, and a block the grid made meanwhile leaves
+// no records behind once split.
+TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
+{
+    for (const auto& [Again, Hide] : {std::pair{true, false}, {false, false}, {true, true}}) {
+        SCOPED_TRACE(
+            std::string(Again ? "the block merged again meanwhile" : "another block merged meanwhile") +
+            (Hide ? ", the covered row hidden" : ""));
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 5);
+        G->MergeCells(1, 1, 1, 2);
+        G->ClearPropCell(1, 2); // the covered cell holds no record
+        if (Hide)
+            G->HideRow(2);
+        const auto Whole = G->TakeGridImage();
+        ASSERT_TRUE(Whole->Looks[2][1].empty());
+        if (Again) {
+            G->SplitCells(1, 1);
+            G->MergeCells(1, 1, 1, 2);
+        } else {
+            G->MergeCells(2, 2, 2, 2);
+        }
+        G->UndoGridImage(*Whole);
+        const auto Back = G->TakeGridImage();
+        for (Integer R = 0; R < 5; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                EXPECT_EQ(Back->Looks[R][C], Whole->Looks[R][C]) << "cell " << C << "," << R;
+        EXPECT_TRUE(Back->Blocks == Whole->Blocks);
+        G->Free();
+    }
+}
+
 // Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
 // after it was shown) come back in their order after a file drop and its undo, whether the file
 // grows or shrinks the grid, once every row is shown and the count grows again.
@@ -2053,6 +2100,202 @@ TEST_F(CutCountUndoLooks, UndoMergesAgainTheShownPartOfABlockReachingIntoColumns
         G->Free();
         U->Free();
     }
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Every cell of the grid by real row and real column, the cells of hidden rows too, and which rows
+// and columns are hidden.
+std::vector<std::string> RealCells(TDidAririzEvar* G)
+{
+    std::vector<std::string> Rows;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        std::string L = G->IsHiddenRow(R) ? "hidden row: " : "";
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            L += (G->IsHiddenColumn(C) ? "(" : "") + std::string(G->GetRealRowCell(C, R)) + "|";
+        Rows.push_back(L);
+    }
+    return Rows;
+}
+
+// Pastes and drops (text or cell stream) that grow the grid over rows or columns a smaller count
+// set aside, with rows or columns hidden among and after them, by fewer or more lines than are
+// aside: undone, the grid is as before the step, the lines set aside still aside, so that the
+// count grown back gives every cell its place of the start; redone, the grid is as the step left
+// it. GRID_CUT_GROW_CASES sets the number of cases (default 40), GRID_CUT_COUNT_FIRST the first
+// seed.
+TEST_F(CutCountUndoLooks, GrowingStepsOverLinesSetAsideKeepThemAsideThroughUndo)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_GROW_CASES", 40),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const bool Columns = Pick(2), Stream = Pick(2), Paste = Pick(2);
+        const Integer Aside = 1 + Pick(3), Grow = 1 + Pick(Aside + 1);
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": " << Aside << (Columns ? " columns" : " rows") << " aside, grown by "
+             << Grow << (Stream ? ", cell stream" : ", text") << (Paste ? " pasted" : " dropped");
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 8, 8, "a");
+        auto* B = PlaceGrid<dragtest::TMoveGrid>(400, 8, 10, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetUndoRedo(U);
+            G->Navigation()->AllowFmtClipboard = Stream;
+            G->Navigation()->AllowClipboardRowGrow = true;
+            G->Navigation()->AllowClipboardColGrow = true;
+        }
+        // Rows or columns hidden among the last ones, before and after those set aside.
+        for (int I = Pick(3); I > 0; --I) {
+            if (Columns) {
+                const Integer C = 3 + Pick(5);
+                Case << ", column " << C << " hidden";
+                B->HideColumn(C);
+            } else {
+                const Integer R = 4 + Pick(6);
+                Case << ", row " << R << " hidden";
+                if (!B->IsHiddenRow(R))
+                    B->HideRow(R);
+            }
+        }
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Start = RealCells(B);
+        if (Columns)
+            B->SetColCount(B->ColCount() - Aside);
+        else
+            B->SetRowCount(B->RowCount() - Aside);
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Cut = RealCells(B);
+        const Integer Lines = Columns ? B->ColCount() : B->RowCount();
+        // A block reaching Grow lines past the last shown one, from a cell of the grid.
+        const Integer Long = Grow + 1 + Pick(2), Across = 1 + Pick(2);
+        const TGridRect Block = Columns ? TGridRect{1, 1, Long, Across} : TGridRect{1, 1, Across, Long};
+        const Integer Col = Columns ? B->ColCount() + Grow - Long : 1 + Pick(2);
+        const Integer Row = Columns ? 1 + Pick(2) : B->RowCount() + Grow - Long;
+        if (Paste) {
+            A->SetSelection(Block);
+            A->CopySelectionToClipboard();
+            B->SetSelection(TGridRect{Col, Row, Col, Row});
+            B->PasteSelectionFromClipboard();
+        } else {
+            dragtest::Drag(A, Block, B, Col, Row);
+        }
+        uitest::PumpUntilIdle();
+        std::string Found;
+        if ((Columns ? B->ColCount() : B->RowCount()) != Lines + Grow) {
+            Found = "the step did not grow the grid by " + std::to_string(Grow) + "\n";
+        } else {
+            const std::vector<std::string> After = RealCells(B);
+            auto Expect = [&](const char* What, const std::vector<std::string>& Want) {
+                const std::vector<std::string> Got = RealCells(B);
+                if (Got == Want)
+                    return;
+                std::size_t I = 0;
+                while (I < Got.size() && I < Want.size() && Got[I] == Want[I])
+                    ++I;
+                Found += std::string(What) + ": real row " + std::to_string(I) + " is \"" +
+                         (I < Got.size() ? Got[I] : "none") + "\", expected \"" +
+                         (I < Want.size() ? Want[I] : "none") + "\"\n";
+            };
+            U->Undo();
+            Expect("undone", Cut);
+            if (Columns)
+                B->SetColCount(B->ColCount() + Aside);
+            else
+                B->SetRowCount(B->RowCount() + Aside);
+            Expect("undone and the count grown back", Start);
+            if (Columns)
+                B->SetColCount(B->ColCount() - Aside);
+            else
+                B->SetRowCount(B->RowCount() - Aside);
+            U->Redo();
+            Expect("redone", After);
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << Case.str() << "\n" << Found;
+            ++Failed;
+        }
+        B->Free();
+        A->Free();
+        U->Free();
+    }
+}
+
+// Moves with OleRemoveRows out of a row-select grid whose dragged rows are followed by hidden rows
+// (children of a contracted node, or rows hidden by HideRow), to another grid or within one, as
+// text or cell stream: undone, the source has every row back in its real order, the hidden ones
+// hidden; redone, it is as the move left it. GRID_CUT_REMOVE_CASES sets the number of cases
+// (default 30), GRID_CUT_COUNT_FIRST the first seed.
+TEST_F(CutCountUndoLooks, RowsAMoveRemovedComeBackBeforeTheHiddenRowsAfterThem)
+{
+    const unsigned Cases = conservationtest::EnvNumber("GRID_CUT_REMOVE_CASES", 30),
+                   First = conservationtest::EnvNumber("GRID_CUT_COUNT_FIRST", 1);
+    unsigned Failed = 0, Moved = 0;
+    for (unsigned Seed = First; Seed < First + Cases && Failed < 3; ++Seed) {
+        std::mt19937 Rng(Seed);
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        const bool SameGrid = Pick(2), Stream = Pick(2), Node = Pick(2);
+        const Integer Top = 1 + Pick(4), N = 1 + Pick(2), Hid = 1 + Pick(2), Last = Top + N - 1;
+        std::ostringstream Case;
+        Case << "seed " << Seed << ": rows " << Top << " - " << Last << " moved"
+             << (SameGrid ? " within the grid" : " to another grid")
+             << (Stream ? " as cell stream" : " as text") << ", " << Hid
+             << (Node ? " rows of a contracted node" : " rows hidden") << " after them";
+        auto* A = PlaceGrid<dragtest::TMoveGrid>(0, 4, 11, "a");
+        auto* B = SameGrid ? A : PlaceGrid<dragtest::TMoveGrid>(400, 4, 11, "b");
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        for (dragtest::TMoveGrid* G : {A, B}) {
+            G->SetUndoRedo(U);
+            G->Navigation()->AllowFmtClipboard = Stream;
+            G->DragDropSettings()->OleRemoveRows = true;
+            G->SetOptions(G->Options() + TGridOptions{goRowSelect});
+        }
+        if (Node) {
+            A->AddNode(Last, 1 + Hid);
+            A->ContractNode(Last);
+        } else {
+            for (Integer K = 0; K < Hid; ++K)
+                A->HideRow(Last + 1);
+        }
+        uitest::PumpUntilIdle();
+        const std::vector<std::string> Before = RealCells(A);
+        const Integer To = SameGrid ? Last + 1 + Pick(3) : 1 + Pick(8);
+        Case << ", dropped on row " << To;
+        std::string Found;
+        if (dragtest::Drag(A, TGridRect{1, Top, 3, Last}, B, 1, To) == DWORD(DROPEFFECT_MOVE) &&
+            A->TotalRowCount() < static_cast<Integer>(Before.size())) {
+            ++Moved;
+            const std::vector<std::string> After = RealCells(A);
+            auto Expect = [&](const char* What, const std::vector<std::string>& Want) {
+                const std::vector<std::string> Got = RealCells(A);
+                if (Got == Want)
+                    return;
+                std::size_t I = 0;
+                while (I < Got.size() && I < Want.size() && Got[I] == Want[I])
+                    ++I;
+                Found += std::string(What) + ": real row " + std::to_string(I) + " is \"" +
+                         (I < Got.size() ? Got[I] : "none") + "\", expected \"" +
+                         (I < Want.size() ? Want[I] : "none") + "\"\n";
+            };
+            U->Undo();
+            Expect("undone", Before);
+            U->Redo();
+            Expect("redone", After);
+        }
+        if (!Found.empty()) {
+            ADD_FAILURE() << Case.str() << "\n" << Found;
+            ++Failed;
+        }
+        if (B != A)
+            B->Free();
+        A->Free();
+        U->Free();
+    }
+    // Most cases remove the dragged rows.
+    EXPECT_GT(Moved, Cases / 2);
 }
 
 } // namespace cutcounttest

@@ -2,14 +2,16 @@
 // or to another) and links dropped by another program, over the product of the drop's options
 // (OleInsertRows, OleRemoveRows, OleEntireRows, OleCopyAlways, row select, growth), the payload
 // (text, cell stream, RTF slot, link), move and copy, and the state of both grids (hidden rows and
-// columns, filters, merged blocks, read-only cells, cells OnCanEditCell refuses, a fixed column)
-// with drop points anywhere, over the dragged cells too.
+// columns, filters, merged blocks, read-only cells, cells OnCanEditCell refuses, a fixed column,
+// rows or columns set aside by a smaller count that a growing drop brings back) with drop points
+// anywhere, over the dragged cells too.
 //
 // A model computes from the grids before the drop what must become of them, independently of the
 // grid's own drop code; after each drop every text of both grids is where the model says: where it
 // was or where it landed. A drop that may not land whole changes nothing in either grid. With an
 // undo on the grids, undoing the drop loses no text either: every text the grids held before is
-// in one of them after the undo, and each grid is as it was.
+// in one of them after the undo, and each grid is as it was, its rows in their real order (hidden
+// ones among them) and the rows and columns set aside still aside with their texts.
 //
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <random>
 #include <set>
@@ -62,6 +65,15 @@ struct TGridSetup {
     std::vector<TPoint> MultiLine;   // texts of two lines, one with quotes
     std::vector<TPoint> Tabbed;      // single-line texts holding a TAB or starting with a quote
     std::vector<TPoint> Rich;        // texts holding a brace and a backslash (see RichForm)
+
+    // The last rows (columns) set aside by a smaller count.
+    Integer AsideRows = 0, AsideCols = 0;
+};
+
+// The texts of the rows and columns a smaller count set aside, as a growth brings them back
+// (first the one cut first): a row's by real column, a column's by display row.
+struct TAside {
+    std::deque<std::vector<std::string>> Rows, Cols;
 };
 
 // A cell's text made into one holding "{\\": its form is read as rich text, so the drag's text
@@ -88,7 +100,8 @@ struct TCase {
     bool RowGrow = false, ColGrow = false;
     bool Undo = false; // one undo for both grids, and the drop undone after the check
     TGridSetup Setup[2];
-    TGridRect Selection{};            // display, in the source (grid 0)
+    TGridRect Selection{};            // display, in the source (grid 0): the cells the drag carries
+    Integer PressCol = 0;             // display column the drag starts in (its cell fills the RTF slot)
     Integer DropCol = 0, DropRow = 0; // display cell under the pointer in the target
 
     std::string Describe() const
@@ -108,6 +121,9 @@ struct TCase {
               << (U.FixedRightCols ? " and 1 on the right" : "") << (U.Labels ? "" : " unlabelled")
               << (U.Filter ? " filtered" : "");
             conservationtest::DescribeCells(S, U.HiddenCols, U.HiddenRows, U.Merge, U.ReadOnly, U.Locked);
+            if (U.AsideRows || U.AsideCols)
+                S << " last " << (U.AsideRows ? U.AsideRows : U.AsideCols)
+                  << (U.AsideRows ? " rows" : " columns") << " set aside";
             for (const TPoint& P : U.MultiLine)
                 S << " two lines " << P.X << "," << P.Y;
             for (const TPoint& P : U.Tabbed)
@@ -130,6 +146,8 @@ struct TModel {
     std::vector<std::vector<TPoint>> Base; // a covered cell's base cell (real column, row)
     std::vector<Integer> DisplToReal;
     std::multiset<std::vector<std::string>> Hidden;
+    std::vector<std::string> RealOrder; // every real row in order, hidden ones marked
+    TAside Aside;                       // what a growth of the grid brings back
     Integer FixedCols = 0, FixedRows = 1, FixedRightCols = 0;
 
     Integer RowCount() const { return static_cast<Integer>(Text.size()); }
@@ -148,6 +166,10 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<char>(W));
         Base.insert(Base.begin() + At, static_cast<std::size_t>(N), std::vector<TPoint>(W));
+        // A column set aside keeps its cells with their rows: the new rows have none there.
+        for (std::vector<std::string>& Col : Aside.Cols)
+            if (static_cast<std::size_t>(At) <= Col.size())
+                Col.insert(Col.begin() + At, static_cast<std::size_t>(N), std::string());
         for (Integer R = At; R < At + N; ++R)
             for (std::size_t C = 0; C < W; ++C)
                 if (Joins[C]) {
@@ -155,7 +177,17 @@ struct TModel {
                     Base[R][C] = Base[At + N][C];
                 }
     }
-    void AddRow() { InsertRows(RowCount(), 1); }
+    // A row (column) added at the end is the one set aside first, when there is one.
+    void AddRow()
+    {
+        InsertRows(RowCount(), 1);
+        if (Aside.Rows.empty())
+            return;
+        const std::vector<std::string>& Back = Aside.Rows.front();
+        for (std::size_t C = 0; C < Back.size() && C < Text.back().size(); ++C)
+            Text.back()[C] = Shown.back()[C] = Back[C];
+        Aside.Rows.pop_front();
+    }
     void AddCol()
     {
         DisplToReal.push_back(TotalCols());
@@ -167,6 +199,12 @@ struct TModel {
                 Row.push_back(0);
         for (auto& Row : Base)
             Row.emplace_back();
+        if (Aside.Cols.empty())
+            return;
+        const std::vector<std::string>& Back = Aside.Cols.front();
+        for (std::size_t R = 0; R < Back.size() && R < Text.size(); ++R)
+            Text[R].back() = Shown[R].back() = Back[R];
+        Aside.Cols.pop_front();
     }
     void EraseRow(Integer R)
     {
@@ -175,12 +213,18 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->erase(V->begin() + R);
         Base.erase(Base.begin() + R);
+        for (std::vector<std::string>& Col : Aside.Cols)
+            if (static_cast<std::size_t>(R) < Col.size())
+                Col.erase(Col.begin() + R);
     }
 };
 
-TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& ReadOnly)
+TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& ReadOnly,
+                const TAside* Aside = nullptr)
 {
     TModel M;
+    if (Aside)
+        M.Aside = *Aside;
     M.FixedCols = G->FixedCols();
     M.FixedRows = G->FixedRows();
     M.FixedRightCols = G->FixedRightCols();
@@ -215,6 +259,12 @@ TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& 
             std::sort(T.begin(), T.end());
             M.Hidden.insert(T);
         }
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        std::string L = G->IsHiddenRow(R) ? "hidden:" : "";
+        for (Integer C = 0; C < Total; ++C)
+            L += std::string(G->GetRealRowCell(C, R)) + "|";
+        M.RealOrder.push_back(L);
+    }
     return M;
 }
 
@@ -287,7 +337,7 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
         }
         if (K.Payload == pRTF) {
             // One cell; an empty one puts nothing anywhere.
-            Payload = {{0, 0, Src.Text[S.Top][Src.DisplToReal[S.Left]]}};
+            Payload = {{0, 0, Src.Text[S.Top][Src.DisplToReal[K.PressCol]]}};
             W = H = 1;
             if (Payload[0].Value->empty())
                 return E;
@@ -344,11 +394,17 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
     std::set<std::pair<Integer, Integer>> Own;
     if (K.SameGrid)
         Own.insert(Landed.begin(), Landed.end());
-    const std::pair<Integer, Integer> RTFCell{Src.DisplToReal[S.Left], Now(S.Top)};
+    const std::pair<Integer, Integer> RTFCell{Src.DisplToReal[K.PressCol], Now(S.Top)};
     std::vector<Integer> Cols;
     for (Integer D = S.Left; D <= S.Right; ++D)
         Cols.push_back(Src.DisplToReal[D]);
-    auto Protected = [&](Integer R, Integer C) { return Sm.ReadOnly[R][C] || Sm.Locked(R, C); };
+    // The fixed columns' texts (row labels) are no data a move takes away, even where whole rows
+    // carry them (OleEntireRows).
+    auto Fixed = [&](Integer C) {
+        const auto At = std::find(Src.DisplToReal.begin(), Src.DisplToReal.end(), C);
+        return At != Src.DisplToReal.end() && At - Src.DisplToReal.begin() < Src.FixedCols;
+    };
+    auto Protected = [&](Integer R, Integer C) { return Sm.ReadOnly[R][C] || Sm.Locked(R, C) || Fixed(C); };
     auto Travels = [&](Integer R0, Integer C) {
         const Integer R = Now(R0);
         if (K.Payload == pRTF && std::make_pair(C, R) != RTFCell)
@@ -452,6 +508,22 @@ TCase Generate(unsigned Seed)
         U.FixedRightCols = Chance(25) ? 1 : 0;
     if (K.SameGrid)
         K.Setup[1].FixedRightCols = K.Setup[0].FixedRightCols;
+    {
+        // Rows or columns set aside by a smaller count, which a growing drop brings back (drawn
+        // apart, so that the rest of a seed's case stays what it was).
+        std::mt19937 Extra(Seed * 6151u + 11);
+        for (TGridSetup& U : K.Setup) {
+            const unsigned Draw = Extra() % 100;
+            if (Draw < 30)
+                U.AsideRows = 1 + static_cast<Integer>(Extra() % 2);
+            else if (Draw < 50)
+                U.AsideCols = 1 + static_cast<Integer>(Extra() % 2);
+        }
+        if (K.SameGrid) {
+            K.Setup[1].AsideRows = K.Setup[0].AsideRows;
+            K.Setup[1].AsideCols = K.Setup[0].AsideCols;
+        }
+    }
     return K;
 }
 
@@ -464,7 +536,7 @@ protected:
     }
 
     TDragGrid* MakeGrid(Integer Left, const TCase& K, const TGridSetup& U, const char* Prefix,
-                        std::set<std::pair<Integer, Integer>>& ReadOnly)
+                        std::set<std::pair<Integer, Integer>>& ReadOnly, TAside& Aside)
     {
         // Nothing here depends on what the grids paint; the update lock spares the painting.
         auto* G = conservationtest::NewGrid<TDragGrid>(Form, Left, RealCols, Rows, U.FixedCols);
@@ -559,6 +631,51 @@ protected:
         G->Navigation()->AllowClipboardRowGrow = K.RowGrow;
         G->Navigation()->AllowClipboardColGrow = K.ColGrow;
         G->Navigation()->AllowFmtClipboard = K.Payload == pStream;
+        // The last rows or columns set aside by a smaller count, holding plain texts that any
+        // cell takes (no merged block, read-only flag or refusing text in them): a drop that
+        // grows the grid brings them back first. Columns only where no row or column is hidden
+        // and none is fixed on the right.
+        auto Plain = [&](Integer C, Integer R) {
+            if (R > 0 && C >= U.FixedCols && !G->Cells(C, R).empty())
+                G->SetCells(C, R, std::string("s") + Prefix + std::to_string(C) + "_" + std::to_string(R));
+            if (ReadOnly.erase({C, R}))
+                G->SetReadOnly(C, R, false);
+            return std::string(G->Cells(C, R));
+        };
+        auto Merged = [&](Integer C, Integer R) { return G->IsMergedCell(C, R); };
+        if (U.AsideRows > 0 && !U.Filter && G->RowCount() - U.AsideRows > 2) {
+            const Integer From = G->RowCount() - U.AsideRows;
+            bool Clear = true;
+            for (Integer R = From; R < G->RowCount(); ++R)
+                for (Integer C = 0; C < RealCols; ++C)
+                    Clear = Clear && !Merged(C, R);
+            if (Clear) {
+                for (Integer R = From; R < G->RowCount(); ++R) {
+                    std::vector<std::string> Row;
+                    for (Integer C = 0; C < RealCols; ++C)
+                        Row.push_back(Plain(C, R));
+                    Aside.Rows.push_back(Row);
+                }
+                G->SetRowCount(From);
+            }
+        }
+        if (U.AsideCols > 0 && U.HiddenCols.empty() && G->TotalRowCount() == G->RowCount() &&
+            U.FixedRightCols == 0) {
+            const Integer From = G->ColCount() - U.AsideCols;
+            bool Clear = From > U.FixedCols + 1;
+            for (Integer C = From; C < G->ColCount(); ++C)
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    Clear = Clear && !Merged(C, R);
+            if (Clear) {
+                for (Integer C = From; C < G->ColCount(); ++C) {
+                    std::vector<std::string> Col;
+                    for (Integer R = 0; R < G->RowCount(); ++R)
+                        Col.push_back(Plain(C, R));
+                    Aside.Cols.push_back(Col);
+                }
+                G->SetColCount(From);
+            }
+        }
         return G;
     }
 
@@ -579,8 +696,9 @@ protected:
     std::string Run(TCase K)
     {
         std::set<std::pair<Integer, Integer>> ReadOnly[2];
-        TDragGrid* A = MakeGrid(0, K, K.Setup[0], "a", ReadOnly[0]);
-        TDragGrid* B = K.SameGrid ? A : MakeGrid(400, K, K.Setup[1], "b", ReadOnly[1]);
+        TAside Aside[2];
+        TDragGrid* A = MakeGrid(0, K, K.Setup[0], "a", ReadOnly[0], Aside[0]);
+        TDragGrid* B = K.SameGrid ? A : MakeGrid(400, K, K.Setup[1], "b", ReadOnly[1], Aside[1]);
         TRudUvudUndoRedo* U = K.Undo ? New<TRudUvudUndoRedo>(Form) : nullptr;
         TScopeExit Free([&] {
             if (B != A)
@@ -653,13 +771,17 @@ protected:
         const TGridRect Chosen = A->Selection();
         S = Chosen;
         S.Right = std::min(S.Right, Last);
+        K.PressCol = S.Left;
+        // Whole rows of a row-select grid with OleEntireRows travel from column 0, where they land.
+        if (K.RowSelect && K.Entire)
+            S.Left = 0;
         // The drop cell is the one under the pointer (over a merged block: the block's cell there).
         const TPoint DropPoint = CellPoint(B, K.DropCol, K.DropRow);
         B->ScreenToCell(DropPoint, K.DropCol, K.DropRow);
         if (K.DropCol < 0 || K.DropRow < 0)
             return std::string();
 
-        const TModel Src = Snapshot(A, ReadOnly[0]), Tgt = Snapshot(B, ReadOnly[1]);
+        const TModel Src = Snapshot(A, ReadOnly[0], &Aside[0]), Tgt = Snapshot(B, ReadOnly[1], &Aside[1]);
         const TExpected E = Expect(K, Src, Tgt);
         if (E.Lands)
             ++LandedCount;
@@ -679,7 +801,7 @@ protected:
                 Effect = static_cast<DWORD>(Ef);
             };
             const TPoint At = DropPoint, O = B->ClientToScreen(TPoint{0, 0});
-            const TPoint From = CellPoint(A, S.Left, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
+            const TPoint From = CellPoint(A, K.PressCol, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
             const unsigned Keys = K.Move ? 0u : unsigned(uitest::ksCtrl);
             uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, Keys},
                                 {B->Handle(), At.X - O.X, At.Y - O.Y, Keys},
@@ -689,7 +811,7 @@ protected:
             // read-only one); the drag takes the selection, the grid stays one that edits.
             A->SetOptions(A->Options() + TGridOptions{goEditing});
             A->SetSelection(Chosen);
-            A->OleDragStart(S.Left, S.Top, From.X - AO.X, From.Y - AO.Y);
+            A->OleDragStart(K.PressCol, S.Top, From.X - AO.X, From.Y - AO.Y);
             uitest::EndDragScript();
         }
         uitest::PumpUntilIdle();
@@ -734,6 +856,17 @@ protected:
                     return;
                 }
                 Compare(Name, Got, Want);
+                // The rows in their real order: a row the drop removed is back where it was,
+                // before the hidden rows that followed it.
+                if (Got.RealOrder != Want.RealOrder) {
+                    std::size_t I = 0;
+                    while (I < Got.RealOrder.size() && I < Want.RealOrder.size() &&
+                           Got.RealOrder[I] == Want.RealOrder[I])
+                        ++I;
+                    Out << Name << " real row " << I << " is \""
+                        << (I < Got.RealOrder.size() ? Got.RealOrder[I] : "none") << "\", expected \""
+                        << (I < Want.RealOrder.size() ? Want.RealOrder[I] : "none") << "\"\n";
+                }
                 for (Integer R = 0; R < Got.RowCount(); ++R)
                     for (Integer C = 0; C < Got.TotalCols(); ++C)
                         if (Got.Base[R][C] != Want.Base[R][C] || Got.Merged[R][C] != Want.Merged[R][C])
@@ -756,6 +889,32 @@ protected:
             Exactly(K.SameGrid ? "undone grid" : "undone source", UndoneA, Src);
             if (!K.SameGrid)
                 Exactly("undone target", UndoneB, Tgt);
+            // The rows and columns set aside are still aside, with their texts: the counts grown
+            // back show every text the grid had before it was cut, and cut again leave the grid
+            // as it was.
+            for (int I = 0; I < (K.SameGrid ? 1 : 2); ++I) {
+                TDidAririzEvar* G = I ? static_cast<TDidAririzEvar*>(B) : A;
+                const TModel& Was = I ? Tgt : Src;
+                const Integer NR = static_cast<Integer>(Aside[I].Rows.size()),
+                              NC = static_cast<Integer>(Aside[I].Cols.size());
+                if ((NR == 0 && NC == 0) || G->RowCount() != Was.RowCount() ||
+                    G->ColCount() != Was.ColCount())
+                    continue;
+                std::multiset<std::string> Whole = Texts(Was);
+                for (const auto* Lines : {&Aside[I].Rows, &Aside[I].Cols})
+                    for (const auto& Line : *Lines)
+                        for (const std::string& T : Line)
+                            if (!T.empty())
+                                Whole.insert(T);
+                G->SetRowCount(G->RowCount() + NR);
+                G->SetColCount(G->ColCount() + NC);
+                if (Texts(Snapshot(G, {})) != Whole)
+                    Out << (I ? "target" : "source")
+                        << ": after the undo the rows or columns set aside do not come back with their "
+                           "texts\n";
+                G->SetRowCount(G->RowCount() - NR);
+                G->SetColCount(G->ColCount() - NC);
+            }
             if (UndoneA.RowCount() == Src.RowCount() && UndoneB.RowCount() == Tgt.RowCount()) {
                 U->Redo();
                 uitest::PumpUntilIdle();

@@ -220,3 +220,90 @@ TEST_F(GroupedBlocksTest, GroupingBetweenHiddenRowsOfABlockLeavesItWhole)
         G->Free();
     }
 }
+
+// A block that begins or ends at the grouped column is split at Group and made whole at UnGroup
+// by the columns it reached: columns swapped while grouped leave it, once ungrouped, on the
+// places the same swap leaves it on a grid never grouped (blocks stay on their places).
+TEST_F(GroupedBlocksTest, ColumnsSwappedWhileGroupedLeaveABlockAtTheGroupedColumnOnItsPlaces)
+{
+    struct Case {
+        const char* Name;
+        Integer BlockCol;       // the block covers this column and the next one, rows 5..6
+        Integer A, B;           // real columns swapped while grouped by column 4
+        Integer PlainA, PlainB; // the same columns on the grid never grouped
+    };
+    const Case Cases[] = {
+        {"ending at it, its first column and the ids", 3, 3, 1, 3, 1},
+        {"ending at it, its first column and the one before", 3, 2, 3, 2, 3},
+        {"beginning at it, its last column and the ids", 4, 4, 1, 5, 1},
+        {"beginning at it, its last column and the one before it", 4, 3, 4, 3, 5},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto Make = [this, &K] {
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 4) // rows 5 and 6 in one group
+                    return std::to_string(R == 6 ? 5 : R);
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->MergeCells(K.BlockCol, 5, 2, 2);
+            return G;
+        };
+        TDidAririzEvar* Plain = Make();
+        Plain->SwapColumns(K.PlainA, K.PlainB);
+        TDidAririzEvar* G = Make();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        G->SwapColumns(K.A, K.B);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// A block that begins or ends at the grouped column, and a column inserted between its first and
+// last columns while grouped: once ungrouped it covers the new column too, as the same insert
+// leaves it on a grid never grouped.
+TEST_F(GroupedBlocksTest, ColumnInsertedWhileGroupedInsideABlockAtTheGroupedColumnJoinsIt)
+{
+    struct Case {
+        const char* Name;
+        Integer BlockCol, BlockCols; // the block's first column and its width, rows 5..6
+        Integer At, PlainAt;         // the column inserted while grouped by column 4, and on the plain grid
+    };
+    const Case Cases[] = {
+        {"ending at it", 2, 3, 3, 3},
+        {"beginning at it", 4, 2, 4, 5},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto Make = [this, &K] {
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 4) // rows 5 and 6 in one group
+                    return std::to_string(R == 6 ? 5 : R);
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->MergeCells(K.BlockCol, 5, K.BlockCols, 2);
+            return G;
+        };
+        TDidAririzEvar* Plain = Make();
+        Plain->InsertCols(K.PlainAt, 1);
+        Plain->SetCells(K.PlainAt, 0, "h5"); // (titled as the column the blocks are read by)
+        TDidAririzEvar* G = Make();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        G->InsertCols(K.At, 1);
+        G->SetCells(K.At, 0, "h5");
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,6 +100,15 @@ protected:
             S += Cell + V + "\n";
         return S;
     }
+    // A row the program added while grouped takes its group's value (and its sub-group's): any
+    // value is right.
+    static void AnyIsRight(TModel& M, const TModel& Got)
+    {
+        for (auto& [Id, Row] : M)
+            for (auto& [Title, V] : Row)
+                if (V == "?" && Got.count(Id) && Got.at(Id).count(Title))
+                    V = Got.at(Id).at(Title);
+    }
     static std::string Show(const TModel& M)
     {
         std::string S;
@@ -178,6 +188,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         std::vector<std::string> Log;
         struct TStep {
             std::string Id, Title, Was, Now;
+            bool Undone = false; // an undo that reaches it again changes nothing
         };
         std::vector<TStep> Done;
         size_t Level = 0;
@@ -248,14 +259,33 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     }
                     break;
                 }
-                case 5: { // the program sorts
+                case 5: { // the program sorts: every row, or a range of rows by a column or an index
                     if (P)
                         break;
                     const Integer C = 1 + Pick(G->ColCount() - 1);
                     G->SortSettings()->Column = C;
                     G->SortSettings()->Direction = Pick(2) ? sdAscending : sdDescending;
-                    G->QSort();
-                    Name = "sort " + std::to_string(C);
+                    const Integer A = 1 + Pick(G->RowCount() - 1), B = 1 + Pick(G->RowCount() - 1);
+                    const Integer First = std::min(A, B), Last = std::max(A, B);
+                    switch (Pick(3)) {
+                    case 0:
+                        G->QSort();
+                        Name = "sort " + std::to_string(C);
+                        break;
+                    case 1:
+                        G->QuickSort(G->RealColIndex(C), First, Last);
+                        Name = "range sort " + std::to_string(C) + " of " + std::to_string(First) + ".." +
+                               std::to_string(Last);
+                        break;
+                    default:
+                        G->SortSettings()->SortIndexes.Clear();
+                        G->SortSettings()->SortIndexes.AddIndex(G->RealColIndex(C), Pick(2) == 0);
+                        G->QuickSortIndexed(First, Last);
+                        G->SortSettings()->SortIndexes.Clear();
+                        Name = "indexed range sort " + std::to_string(C) + " of " + std::to_string(First) +
+                               ".." + std::to_string(Last);
+                        break;
+                    }
                     break;
                 }
                 case 6: { // move a shown column
@@ -267,16 +297,16 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     // (The ids stay out of blocks: moved into one they would be covered.)
                     if (G->MergeCount() > 0 && From == "h1")
                         break;
-                    // (The grouped column keeps its place by count, the twin's beside its
-                    // columns: a move across that place puts it on another side of a block.)
-                    if (P && G->MergeCount() > 0 && G->GroupColumn() != -1) {
-                        const Integer Own = PC(GroupTitle), TF = PC(From), TT = PC(To);
-                        if ((TF < Own && Own <= TT) || (TT <= Own && Own < TF))
-                            break;
-                    }
                     G->MoveColumn(F, T);
-                    if (P)
+                    if (P) {
+                        // While grouped the grouped column keeps its place by the count of real
+                        // columns before it: on the twin, which holds it, it goes back there
+                        // after the move (out of a block it leaves, into one it comes inside).
+                        const Integer Own = G->GroupColumn() != -1 ? PC(GroupTitle) : -1;
                         P->MoveColumn(PC(From), PC(To));
+                        if (Own >= 0 && PC(GroupTitle) != Own)
+                            P->MoveColumn(PC(GroupTitle), Own);
+                    }
                     Name = "move column " + std::to_string(F) + ">" + std::to_string(T);
                     break;
                 }
@@ -304,7 +334,11 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     const std::string Title = "n" + std::to_string(NextCol++);
                     G->SetCells(G->RealColIndex(C), 0, Title);
                     if (P) {
-                        const Integer At = PC(After) + 1;
+                        // (While grouped the grouped column comes back right after the column
+                        // that stood before it: a column inserted after that one goes after it.)
+                        Integer At = PC(After) + 1;
+                        if (G->GroupColumn() != -1 && At == PC(GroupTitle))
+                            ++At;
                         P->InsertCols(At, 1);
                         P->SetCells(At, 0, Title);
                     }
@@ -358,9 +392,13 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (P) {
                         // On the twin the block reaches from the first column's cell to the
                         // last one's (the grouped column too when it stands between them).
-                        // Blocks over blocks are left out.
+                        // Blocks over blocks are left out, and so are blocks beginning or ending
+                        // at the column once grouped by, while the grid is not grouped: grouped
+                        // again, the rows Group opens inside them cost them that column's part,
+                        // as before the first grouping.
                         const Integer C1 = PC(T1), C2 = PC(T2), R1 = PR(Id1), R2 = PR(Id2);
-                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1;
+                        bool Free = C1 >= 0 && C2 > C1 && R1 >= 0 && R2 > R1 &&
+                                    (G->GroupColumn() != -1 || (T1 != GroupTitle && T2 != GroupTitle));
                         for (Integer X = C1; Free && X <= C2; ++X)
                             for (Integer Y = R1; Free && Y <= R2; ++Y)
                                 Free = !P->BlockBase(X, Y).Record;
@@ -443,22 +481,41 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "colcount +1 " + Title;
                     break;
                 }
-                case 16: { // the program adds a row after a shown data row
+                case 16: { // the program adds a row after a shown data row, or above a header
                     const Integer D = 1 + Pick(G->RowCount() - 1);
-                    if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
-                        break;
-                    G->InsertRows(D + 1, 1);
-                    // A row opened after a group whose rows are all hidden shows that group's
-                    // header again, above the new row.
-                    const Integer At = G->IsNode(D + 1) ? D + 2 : D + 1;
+                    const Integer How = Pick(3);
                     const std::string Id = "r" + std::to_string(100 + NextEdit++);
+                    Integer At = -1;
+                    if (How == 2) {
+                        // A child row opened at a group's or sub-group's header opens above it.
+                        if (P || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
+                            break;
+                        // (A group whose rows are all hidden shows its header again above it.)
+                        const Integer Real = G->RealRowIndex(D);
+                        G->InsertChildRow(Real, 0);
+                        At = G->DisplRowIndex(Real);
+                        Name = "child row above header " + std::to_string(D) + " " + Id;
+                    } else {
+                        if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
+                            break;
+                        if (How == 0)
+                            G->InsertRows(D + 1, 1);
+                        else
+                            G->InsertRowsEx(D + 1, 1);
+                        // A row opened after a group whose rows are all hidden shows that group's
+                        // header again, above the new row.
+                        At = G->IsNode(D + 1) ? D + 2 : D + 1;
+                        Name = std::string(How == 0 ? "insert row " : "insert row (ex) ") + Id;
+                    }
                     G->SetCells(IdCol, At, Id);
                     auto& Row = M[Id];
                     for (Integer C = 1; C < G->TotalColCount(); ++C)
                         Row[G->GetCellsEx(C, 0)] = C == IdCol ? Id : "";
-                    if (G->GroupColumn() != -1) // its group's value: any is right
+                    // Its group's value, and its sub-group's: any is right.
+                    if (G->GroupColumn() != -1)
                         Row[GroupTitle] = "?";
-                    Name = "insert row " + Id;
+                    if (SubGrouped)
+                        Row[SubTitle] = "?";
                     break;
                 }
                 case 17: { // the program removes a shown data row
@@ -467,7 +524,20 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (!IsData(R))
                         break;
                     const std::string Id = G->GetRealRowCell(IdCol, R);
-                    G->RemoveRows(D, 1);
+                    switch (Pick(4)) {
+                    case 0:
+                        G->RemoveRows(D, 1);
+                        break;
+                    case 1:
+                        G->RemoveRowsEx(D, 1);
+                        break;
+                    case 2:
+                        G->IRemoveRows(D, 1);
+                        break;
+                    default:
+                        G->RemoveRowsInternal(D, 1);
+                        break;
+                    }
                     if (P)
                         P->RemoveRows(PR(Id), 1);
                     M.erase(Id);
@@ -535,12 +605,19 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (Pick(2) && Level > 0) {
                         U->Undo();
                         --Level;
-                        M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
-                        if (P)
-                            P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        // (A step undone before, with newer steps done since, is undone already.)
+                        if (!Done[Level].Undone) {
+                            Done[Level].Undone = true;
+                            M[Done[Level].Id][Done[Level].Title] = Done[Level].Was;
+                            if (P)
+                                P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Was);
+                        }
                         Name = "undo " + Done[Level].Title + " of " + Done[Level].Id;
                     } else if (Level < Done.size()) {
                         U->Redo();
+                        // Done again over the cell as it is now, which its next undo gives back.
+                        Done[Level].Undone = false;
+                        Done[Level].Was = M[Done[Level].Id][Done[Level].Title];
                         M[Done[Level].Id][Done[Level].Title] = Done[Level].Now;
                         if (P)
                             P->SetCells(PC(Done[Level].Title), PR(Done[Level].Id), Done[Level].Now);
@@ -583,10 +660,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     G->UnGroup();
                     SubGrouped = false;
                     TModel Got = Read(G);
-                    for (auto& [Id, Row] : M)
-                        if (G->MergeCount() == 0 && Row.count(GroupTitle) && Row[GroupTitle] == "?" &&
-                            Got.count(Id) && Got[Id].count(GroupTitle))
-                            Row[GroupTitle] = Got[Id][GroupTitle];
+                    if (G->MergeCount() == 0)
+                        AnyIsRight(M, Got);
                     if (G->MergeCount() == 0) // (a covered cell reads as its block)
                         EXPECT_EQ(Show(Got), Show(M))
                             << "ungrouped in the session, seed " << Seed << " step " << Step;
@@ -627,15 +702,18 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
             EXPECT_EQ(Cover(G), Cover(P));
             P->Free();
         }
+        // The nodes gone, no cell of the fixed column keeps a record grouping or a node made: it
+        // paints and exports as before.
+        G->RemoveAllNodes();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            EXPECT_FALSE(G->HasCellProperties(0, R))
+                << "fixed cell of " << G->GetCellsEx(RealColOfTitle(G, "h1"), R);
         // A covered cell reads as its block: the blocks are split to read every cell.
         for (Integer R = G->RowCount() - 1; R >= 0; --R)
             for (Integer C = G->ColCount() - 1; C >= 0; --C)
                 G->SplitCells(C, R);
         TModel Got = Read(G);
-        // A row the program added while grouped takes its group's value: any value is right.
-        for (auto& [Id, Row] : M)
-            if (Row.count(GroupTitle) && Row[GroupTitle] == "?" && Got.count(Id) && Got[Id].count(GroupTitle))
-                Row[GroupTitle] = Got[Id][GroupTitle];
+        AnyIsRight(M, Got);
         EXPECT_EQ(Show(Got), Show(M));
         G->Free();
         if (::testing::Test::HasFailure())

@@ -1,7 +1,7 @@
 // Rows a smaller count sets aside while a grid is grouped, and undo of cells they hold: once the
 // count is back and the grouping ends, every cell is the user's own.
 
-#include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/GroupedGridFixture.h"
 
 #include "RudUvud/core/UndoRedo.h"
 
@@ -12,33 +12,7 @@
 
 namespace {
 
-class GroupedSetAsideTest : public ::testing::Test {
-protected:
-    void SetUp() override { Form = gridtest::NewForm(); }
-    void TearDown() override { Form->Free(); }
-    // A title row "h0".."h4", eight rows: column 2 holds A, A, B, B, B, C, C, C, every other
-    // cell "<col>.<row>".
-    TDidAririzEvar* MakeGrid()
-    {
-        return gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
-            if (C == 2)
-                return std::string(R <= 2 ? "A" : R <= 5 ? "B" : "C");
-            return std::to_string(C) + "." + std::to_string(R);
-        });
-    }
-    // Every real cell, hidden rows and columns included, one line per real row.
-    static std::string AllCells(TDidAririzEvar* G)
-    {
-        std::string S;
-        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
-            for (Integer C = 0; C < G->TotalColCount(); ++C)
-                S += G->GetCellsEx(C, R) + "|";
-            S += "\n";
-        }
-        return S;
-    }
-    TForm* Form = nullptr;
-};
+class GroupedSetAsideTest : public gridtest::GroupedGridFixture {};
 
 // A cell of the column about to be grouped is cleared (one undo step), the grid is grouped by that
 // column and a smaller row count sets the cell's row aside. Undo then must reach the row's kept

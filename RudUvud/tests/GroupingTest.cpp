@@ -167,6 +167,56 @@ TEST_F(GroupingTest, FooterRowStaysOutsideTheGroups)
     EXPECT_EQ(G->Cells(2, 0), "h2");
 }
 
+// A footer row made a row again while grouped stands in the last group: the header Group hid with
+// all the other rows of that group comes back with it, shown, as with any row of the group shown.
+TEST_F(GroupingTest, FooterRowNoMoreShowsTheHeaderOfItsGroup)
+{
+    MakeGrid({{"a1", "A"}, {"b1", "B"}, {"b2", "B"}}, 3);
+    const Rows Before = Dump();
+    G->HideRow(2); // b1: group B has no shown row but the footer
+    G->SetFixedFooters(1);
+    G->Group(2);
+    ASSERT_EQ(G->GroupColumn(), 2);
+    EXPECT_EQ(Dump(), (Rows{"N2|A", "|a1", "|b2"}));
+    G->SetFixedFooters(0);
+    const Integer Last = G->RowCount() - 1;
+    ASSERT_EQ(G->Cells(1, Last), "b2");
+    EXPECT_TRUE(G->IsNode(Last - 1));
+    EXPECT_EQ(G->Cells(1, Last - 1), "B");
+    G->UnGroup();
+    G->UnHideRowsAll();
+    EXPECT_EQ(Dump(), Before);
+}
+
+// The last row made a footer while grouped (and sub-grouped) stands in no group: contracting its
+// group, or every group, leaves it shown, the last row.
+TEST_F(GroupingTest, RowMadeAFooterWhileGroupedStaysShownWhenItsGroupIsContracted)
+{
+    for (const bool Sub : {false, true})
+        for (const bool All : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (Sub ? "sub-grouped" : "grouped") << (All ? ", contract all" : ""));
+            MakeGrid({{"a1", "A", "x"}, {"b1", "B", "x"}, {"b2", "B", "y"}, {"total", "B", "y"}}, 4);
+            G->Group(2);
+            if (Sub)
+                G->SubGroup(2);
+            G->SetFixedFooters(1);
+            if (All)
+                G->ContractAll();
+            else // the header of group B
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    if (G->IsNode(R) && G->Cells(1, R) == "B")
+                        G->ContractNode(G->RealRowIndex(R));
+            EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "total");
+            EXPECT_FALSE(G->IsHiddenRow(G->TotalRowCount() - 1));
+            G->ExpandAll();
+            G->SetFixedFooters(0);
+            G->UnGroup();
+            EXPECT_EQ(Dump(), (Rows{"|a1|A|x", "|b1|B|x", "|b2|B|y", "|total|B|y"}));
+            G->Free();
+        }
+}
+
 // A sub-group's end gives its header text to rows added inside it: never to the footer row,
 // whose cell of the column may be empty.
 TEST_F(GroupingTest, FooterRowTakesNoSubHeaderTextWhenTheSubGroupEnds)
@@ -904,6 +954,66 @@ TEST_F(GroupingTest, NodeOnADataRowKeepsItsCellsUnmerged)
             }
             G->MoveColumn(1, 4);
             EXPECT_EQ(AllCells(G)[static_cast<size_t>(RowOf(G, 5) * 5 + 4)], "105");
+            G->Free();
+        }
+}
+
+// A node the program put on a data row is the program's: UnGroup leaves it on that row whether
+// the row is shown, hidden by hand, hidden by a filter or set aside by a smaller row count then,
+// and takes away every header node Group made, shown or hidden. Once every row is back, the
+// program's node is the grid's only node, with its span, and removing it leaves no node counted.
+TEST_F(GroupingTest, ProgramNodeOnARowHiddenAtUnGroupStaysOnItsRow)
+{
+    enum TAway { None, ByHand, ByFilter, SetAside };
+    for (const TAway Away : {None, ByHand, ByFilter, SetAside})
+        for (const bool NodeBefore : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "away " << Away << (NodeBefore ? ", node before Group" : ""));
+            G = NumberedGrid(Form);
+            for (Integer R = 1; R < 10; ++R)
+                G->SetCells(2, R, std::to_string(200 + R / 4));
+            const std::vector<std::string> Before = AllCells(G);
+            const Integer Rows = G->RowCount();
+            if (NodeBefore)
+                G->AddNode(5, 2);
+            G->Group(2);
+            ASSERT_EQ(G->GroupColumn(), 2);
+            if (!NodeBefore)
+                G->AddNode(RowOf(G, 5), 2);
+            ASSERT_TRUE(G->IsNode(G->DisplRowIndex(RowOf(G, 5))));
+            switch (Away) {
+            case ByHand:
+                G->HideRow(RowOf(G, 5));
+                break;
+            case ByFilter: { // only row 8 shown: the headers of the other groups are hidden too
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 0;
+                F->Condition = "*8*";
+                G->ApplyFilter();
+                break;
+            }
+            case SetAside:
+                G->SetRowCount(RowOf(G, 5));
+                break;
+            case None:
+                break;
+            }
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+            G->RemoveAllFilters();
+            G->UnHideRowsAll();
+            if (Away == SetAside)
+                G->SetRowCount(Rows);
+            G->ExpandAll();
+            EXPECT_EQ(AllCells(G), Before);
+            std::vector<std::string> Nodes;
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                if (G->IsNode(R) || G->IsSummary(R))
+                    Nodes.push_back(G->Cells(0, R) +
+                                    (G->IsNode(R) ? "+" + std::to_string(G->GetNodeSpan(R)) : " summary"));
+            EXPECT_EQ(Nodes, std::vector<std::string>{"5+2"});
+            G->RemoveNode(RowOf(G, 5));
+            EXPECT_FALSE(G->HasNodes());
             G->Free();
         }
 }

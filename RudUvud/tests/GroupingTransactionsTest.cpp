@@ -1,7 +1,7 @@
 // Grouping calls that a program's handler cancels, and what a grouped grid keeps of the cells it
 // takes out: each case starts from a small titled grid grouped (or not) by its column 2.
 
-#include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/GroupedGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +11,7 @@
 
 namespace {
 
-class GroupingTransactionsTest : public ::testing::Test {
-protected:
-    void SetUp() override { Form = gridtest::NewForm(); }
-    void TearDown() override { Form->Free(); }
-    // A fixed title row "h0".."h4", eight rows below it: column 2 holds A, A, B, B, B, C, C, C
-    // and every other cell "<col>.<row>".
-    TDidAririzEvar* MakeGrid()
-    {
-        return gridtest::TitledGrid(Form, 5, 8, [](Integer C, Integer R) {
-            if (C == 2)
-                return std::string(R <= 2 ? "A" : R <= 5 ? "B" : "C");
-            return std::to_string(C) + "." + std::to_string(R);
-        });
-    }
-    // Every real cell, hidden rows and columns included, one line per real row.
-    static std::string AllCells(TDidAririzEvar* G)
-    {
-        std::string S;
-        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
-            for (Integer C = 0; C < G->TotalColCount(); ++C)
-                S += G->GetCellsEx(C, R) + "|";
-            S += "\n";
-        }
-        return S;
-    }
-    TForm* Form = nullptr;
-};
+class GroupingTransactionsTest : public gridtest::GroupedGridFixture {};
 
 // Grouping a grouped grid anew is one change: a sort handler that cancels while the rows are
 // sorted for the new grouping leaves the grid grouped as it was.

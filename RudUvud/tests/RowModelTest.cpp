@@ -79,6 +79,8 @@ struct TUndoStep {
     // The identity of the column written: a header gone with its grouping stands for its rows'
     // value even once the column its text was written in is gone.
     Integer ColId = -1;
+    // Undone and not redone since: an undo that reaches it again changes nothing.
+    bool Undone = false;
 };
 
 class RowModel {
@@ -321,12 +323,12 @@ public:
             if (Pick(2) && Level > 0) {
                 U->Undo();
                 --Level;
-                Apply(Steps[Level], true);
+                Undo(Steps[Level]);
                 return "undo";
             }
             if (Level < static_cast<Integer>(Steps.size())) {
                 U->Redo();
-                Apply(Steps[Level], false);
+                Redo(Steps[Level]);
                 ++Level;
                 return "redo";
             }
@@ -672,7 +674,7 @@ public:
         if (Pick(2) && Level > 0) {
             U->Undo();
             --Level;
-            Apply(Steps[Level], true);
+            Undo(Steps[Level]);
             Name += ", undone";
         }
         G->SplitCells(RC, D);
@@ -843,11 +845,11 @@ public:
             if (Pick(2) && Level > 0) {
                 U->Undo();
                 --Level;
-                Apply(Steps[Level], true);
+                Undo(Steps[Level]);
                 What += std::string(", undone ") + When;
             } else if (Pick(2) && Level < static_cast<Integer>(Steps.size())) {
                 U->Redo();
-                Apply(Steps[Level], false);
+                Redo(Steps[Level]);
                 ++Level;
                 What += std::string(", redone ") + When;
             }
@@ -1496,7 +1498,7 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(19)) {
+        switch (Pick(20)) {
         case 0:
         case 1:
             return Edit();
@@ -1616,6 +1618,22 @@ public:
             Level = static_cast<Integer>(Steps.size());
             M.Texts[RC] = V;
             return "paste " + std::to_string(RC) + "," + std::to_string(D) + "=" + V + " of " + M.Texts[0];
+        }
+        case 19: { // the last row made a fixed footer, or a footer no more, sub-grouped or not
+            if (FooterId >= 0) {
+                // The row stands in the last group again: a header or summary hidden with all
+                // the other rows of that group comes back when the row is shown.
+                G->SetFixedFooters(0);
+                FooterId = -1;
+                GroupRowsFollow();
+                return "no footer";
+            }
+            const Integer Last = static_cast<Integer>(Rows.size()) - 1;
+            if (Last < 3 || Rows.back().Made || Rows.back().Hidden || G->IsNode(DisplOf(Last)))
+                return "none";
+            G->SetFixedFooters(1);
+            FooterId = Rows.back().Id;
+            return "footer " + Rows.back().Texts[0];
         }
         default:
             return SubStep();
@@ -2075,6 +2093,30 @@ private:
                 return;
         Head.GroupVal = V;
         Head.HeadText = Head.Texts[K] = V;
+    }
+
+    // Undo of a step: what it changed is taken back once; an undo that reaches it again (a newer
+    // step was done after it was undone) leaves the cells to what other steps wrote since.
+    void Undo(TUndoStep& S)
+    {
+        if (S.Undone)
+            return;
+        S.Undone = true;
+        Apply(S, true);
+    }
+    // Redo of a step: done over the cell as it is now, which its next undo gives back (a row gone,
+    // or a column out of the grid, keeps what was recorded).
+    void Redo(TUndoStep& S)
+    {
+        S.Undone = false;
+        for (const TModelRow& M : Rows)
+            if (M.Id == S.Id) {
+                if (S.Col >= 0 && S.Col < static_cast<Integer>(M.Texts.size()))
+                    S.Orig = Own(M, S.Col);
+                else if (S.Col == KeptCol && M.HasKept)
+                    S.Orig = M.Kept;
+            }
+        Apply(S, false);
     }
 
     void Apply(const TUndoStep& S, bool Undo)

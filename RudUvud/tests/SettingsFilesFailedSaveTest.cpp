@@ -3,46 +3,16 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/testing/FileContents.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace settingsfailedsave {
-
-std::string ReadAll(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-}
-
-// Runs Save with files limited to Bytes for this process (a write past it fails as on a full
-// disk); whether Save threw.
-bool ThrowsWhenLimited(rlim_t Bytes, const std::function<void()>& Save)
-{
-    const auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Old{};
-    ::getrlimit(RLIMIT_FSIZE, &Old);
-    rlimit Limited = Old;
-    Limited.rlim_cur = Bytes;
-    ::setrlimit(RLIMIT_FSIZE, &Limited);
-    bool Threw = false;
-    try {
-        Save();
-    } catch (...) {
-        Threw = true;
-    }
-    ::setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldSignal);
-    return Threw;
-}
 
 // A save that cannot be completed fails and leaves the old file as it was, for each settings
 // file the grid writes over an old one.
@@ -64,12 +34,12 @@ TEST(SettingsFilesFailedSave, AFailedSaveLeavesTheOldFileWhole)
         SCOPED_TRACE(C.Name);
         const std::string File = Temp.File("settings.txt");
         C.Save(File);
-        const std::string Old = ReadAll(File);
+        const std::string Old = uitest::ReadWholeFile(File);
         ASSERT_GT(Old.size(), 200u);
         G->SetDefaultColWidth(G->DefaultColWidth() + 7);
         G->PrintSettings()->TitleText = "Changed";
-        EXPECT_TRUE(ThrowsWhenLimited(64, [&] { C.Save(File); })) << "the save said nothing";
-        EXPECT_EQ(ReadAll(File), Old) << "the old file is not whole";
+        EXPECT_TRUE(uitest::ThrowsWhenLimited(64, [&] { C.Save(File); })) << "the save said nothing";
+        EXPECT_EQ(uitest::ReadWholeFile(File), Old) << "the old file is not whole";
     }
     Form->Free();
 }

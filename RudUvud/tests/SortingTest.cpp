@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <string>
@@ -753,6 +754,76 @@ TEST_F(SortingTest, DisplayedTextsOrderAndAHookThatWritesCellsIsHarmless)
     G->SortSettings()->SortOnVirtualCells = false;
     G->Sort(1, sdAscending);
     EXPECT_EQ(Column(1), (Texts{"a", "b", "c", "d"}));
+}
+
+// A grid class of the program's own that shows other texts than it stores ("a" as "z").
+class TShownOtherwise : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    void GetDisplText(Integer ACol, Integer ARow, AnsiString& Value) override
+    {
+        TDidAririzEvar::GetDisplText(ACol, ARow, Value);
+        if (ACol == 1 && Value == "a")
+            Value = "z";
+    }
+};
+
+// Every way the grid shows a cell otherwise than it stores it orders the sort by what is shown,
+// without a display hook too: a derived class's own display text, a wide-text hook, a link shown
+// in the text; with none of them the stored texts order it.
+TEST_F(SortingTest, ShownTextsOrderTheSortWhateverShowsThem)
+{
+    struct Case {
+        const char* Name;
+        std::function<TDidAririzEvar*()> Make;
+        Texts In, Up;
+    };
+    auto Plain = [this] { return G; };
+    const Case Cases[] = {
+        {"stored", Plain, {"c", "a", "b"}, {"a", "b", "c"}},
+        {"derived class",
+         [this] {
+             auto* D = New<TShownOtherwise>(Form);
+             D->SetParent(Form);
+             D->SetBounds(0, 0, 600, 400);
+             D->SetColCount(4);
+             return static_cast<TDidAririzEvar*>(D);
+         },
+         {"c", "a", "b"},
+         {"b", "c", "a"}},
+        {"wide text hook",
+         [this] {
+             G->OnGetDisplWideText = [](TObject*, Integer ACol, Integer, WideString& Value) {
+                 if (ACol == 1 && Value == u"a")
+                     Value = u"z";
+             };
+             return G;
+         },
+         {"c", "a", "b"},
+         {"b", "c", "a"}},
+        {"link in the text",
+         [this] {
+             G->SetURLShowInText(true);
+             return G;
+         },
+         {"c", "www.a.com", "b"},
+         {"www.a.com", "b", "c"}},
+    };
+    for (const Case& K : Cases) {
+        TDidAririzEvar* Grid = K.Make();
+        Grid->SetRowCount(static_cast<Integer>(K.In.size()) + 1);
+        Grid->SetDisplayLimit(Grid->RowCount());
+        for (size_t I = 0; I < K.In.size(); ++I)
+            Grid->SetCells(1, static_cast<Integer>(I) + 1, K.In[I]);
+        Grid->InitSortXRef();
+        Grid->Sort(1, sdAscending);
+        Texts Got;
+        for (Integer R = 1; R < Grid->RowCount(); ++R)
+            Got.push_back(Grid->Cells(1, R));
+        EXPECT_EQ(Got, K.Up) << K.Name;
+        G->OnGetDisplWideText = nullptr;
+        G->SetURLShowInText(false);
+    }
 }
 
 // The passes the sorts run, called on their own over part of the rows: the rows outside stay, and

@@ -3,6 +3,8 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/forms/Clipbrd.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -290,6 +292,125 @@ TEST_F(UndoRedoTest, ToggledCheckBoxIsUndoneAndRedone)
     U->Undo();
     EXPECT_TRUE(G->IsChecked(2, 2));
     EXPECT_EQ(Other->Cells(2, 2), "other");
+}
+
+} // namespace
+
+namespace {
+
+// A grid that hands itself another undo list while a paste is under way (as the program may from a
+// handler), when the paste reports State.
+class TSwitchingGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    TRudUvudUndoRedo* SwitchTo = nullptr;
+    TGridImportState When = isImportDone;
+    void ImportNotification(TGridImportState State, Integer Row) override
+    {
+        TDidAririzEvar::ImportNotification(State, Row);
+        if (SwitchTo && State == When) {
+            SetUndoRedo(SwitchTo);
+            SwitchTo = nullptr;
+        }
+    }
+};
+
+// A paste over a selection of two rows is one step of the list it began on, also when the grid
+// was given another list during it: the hold it took there ends, and (the switch coming once the
+// cells are written) one undo there takes back both rows.
+TEST(UndoRedoSwitch, APasteStaysOneStepOfTheListItBeganOn)
+{
+    for (const TGridImportState When : {isImportSelRow, isImportDone}) {
+        SCOPED_TRACE(When == isImportDone ? "switched at the end" : "switched at the first row");
+        TForm* Form = gridtest::NewForm();
+        auto* G = New<TSwitchingGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetColCount(5);
+        G->SetRowCount(6);
+        G->SetOptions(G->Options() + TGridOptions{goEditing, goRangeSelect});
+        G->Navigation()->AllowSmartClipboard = true;
+        auto* A = New<TRudUvudUndoRedo>(Form);
+        auto* B = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(A);
+        Clipboard()->SetAsText("a\tb\tc");
+        G->SetSelection(TGridRect{1, 1, 3, 2});
+        G->SwitchTo = B;
+        G->When = When;
+        G->PasteSelectionFromClipboard();
+        ASSERT_EQ(G->UndoRedo(), B);
+        ASSERT_EQ(std::string(G->Cells(3, 2)), "c");
+        EXPECT_FALSE(A->Holding());
+        if (When != isImportDone) {
+            // What came after the switch went to the other list.
+            Form->Free();
+            continue;
+        }
+        A->Undo();
+        for (Integer R = 1; R <= 2; ++R)
+            for (Integer C = 1; C <= 3; ++C)
+                EXPECT_EQ(std::string(G->Cells(C, R)), "") << C << "," << R;
+        EXPECT_FALSE(A->CanUndo());
+        Form->Free();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A selection set outside the grid is brought to its nearest cells; the one place past the last
+// cell, where a hidden selection is parked, stays as it is.
+TEST_F(UndoRedoTest, SelectionOutsideTheGridIsBroughtIntoIt)
+{
+    struct TCase {
+        TGridRect Set, Want;
+    } const Cases[] = {
+        {{10, 10, 10, 10}, {4, 5, 4, 5}},
+        {{-1, -3, -1, -2}, {0, 0, 0, 0}},
+        {{2, 3, 9, 9}, {2, 3, 4, 5}},
+        {{5, 6, 5, 6}, {5, 6, 5, 6}},
+    };
+    for (const TCase& K : Cases) {
+        G->SetSelection(K.Set);
+        const TGridRect S = G->Selection();
+        EXPECT_TRUE(S == K.Want) << K.Set.Left << "," << K.Set.Top << " - " << K.Set.Right << ","
+                                 << K.Set.Bottom << " became " << S.Left << "," << S.Top << " - " << S.Right
+                                 << "," << S.Bottom;
+    }
+}
+
+// Undo focuses the changed cell also when the current cell is no longer in the grid: a hidden
+// selection, or rows and columns removed since the selection was made.
+TEST_F(UndoRedoTest, UndoFocusesTheCellWhereTheCurrentOneIsGone)
+{
+    const std::function<void()> Ways[] = {
+        [&] {
+            G->SetSelection(TGridRect{2, 2, 2, 2});
+            G->HideSelection();
+        },
+        [&] {
+            G->SetSelection(TGridRect{3, 5, 3, 5});
+            G->RemoveRows(3, 3);
+        },
+        [&] {
+            G->SetSelection(TGridRect{4, 4, 4, 4});
+            G->SetColCount(3);
+            G->SetRowCount(3);
+        },
+    };
+    for (size_t K = 0; K < std::size(Ways); ++K) {
+        SCOPED_TRACE("way " + std::to_string(K));
+        Run("A=x");
+        Ways[K]();
+        EXPECT_NO_THROW(U->Undo());
+        EXPECT_EQ(std::string(G->Cells(1, 1)), "");
+        EXPECT_EQ(G->Col(), 1);
+        EXPECT_EQ(G->Row(), 1);
+        G->UnHideSelection();
+        G->SetColCount(5);
+        G->SetRowCount(6);
+    }
 }
 
 } // namespace

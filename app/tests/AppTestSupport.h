@@ -19,6 +19,8 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <vector>
+
 #include <unistd.h>
 
 // The data rows (from row 1) a list grid shows highlighted, read from the screen: the colour of
@@ -94,6 +96,24 @@ protected:
         });
         Action();
         return Text;
+    }
+
+    // Runs Action, answering every message window it opens, in turn, with Key; the messages'
+    // texts, in order.
+    std::vector<AnsiString> AnsweredAll(const std::function<void()>& Action, UINT Key = VK_F4)
+    {
+        std::vector<AnsiString> Said;
+        std::function<void()> Answer = [&] {
+            if (auto* M = Active<TYesNoForm>()) {
+                Said.push_back(M->msg->Caption());
+                Inside(Answer);
+                uitest::PressKey(Key);
+            }
+        };
+        Inside(Answer);
+        Action();
+        Steps.clear();
+        return Said;
     }
 
     TMemoryDrawStore* Store = nullptr;

@@ -16,8 +16,6 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-using uitest::PressKey;
-
 namespace {
 
 class ExportAwkwardTargets : public AppTest {
@@ -51,19 +49,8 @@ protected:
     // Exports F's list to Name, every question answered with Key; the messages shown, in order.
     std::vector<AnsiString> ExportAnswering(TPrintPreviewForm* F, const std::string& Name, UINT Key)
     {
-        std::vector<AnsiString> Said;
-        std::function<void()> Answer = [&] {
-            if (auto* M = Active<TYesNoForm>()) {
-                Said.push_back(M->msg->Caption());
-                Inside(Answer);
-                PressKey(Key);
-            }
-        };
-        Inside(Answer);
         uitest::AnswerSaveDialog(Name);
-        F->exportButton->Click();
-        Steps.clear();
-        return Said;
+        return AnsweredAll([F] { F->exportButton->Click(); }, Key);
     }
 
     static std::string Content(const std::filesystem::path& P)

@@ -296,19 +296,8 @@ protected:
     // messages shown, in order.
     std::vector<AnsiString> ExportAnswering(TPrintPreviewForm* F, const std::string& Name, UINT Key)
     {
-        std::vector<AnsiString> Said;
-        std::function<void()> Answer = [&] {
-            if (auto* M = Active<TYesNoForm>()) {
-                Said.push_back(M->msg->Caption());
-                Inside(Answer);
-                PressKey(Key);
-            }
-        };
-        Inside(Answer);
         uitest::AnswerSaveDialog(Name);
-        F->exportButton->Click();
-        Steps.clear();
-        return Said;
+        return AnsweredAll([F] { F->exportButton->Click(); }, Key);
     }
 
     static std::string Content(const std::filesystem::path& P)

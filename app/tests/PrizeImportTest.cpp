@@ -119,6 +119,14 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
     const std::string NotXls = (std::filesystem::current_path() / "notes.xls").string();
     std::ofstream(NotXls) << "not a spreadsheet";
     const std::string Csv = Sheet("list.csv", {{"Prize", "Quantity"}, {"Pen", "9"}});
+    // A name holding a backslash, chosen as the person's file "sub\in.xls" (there or not), is not
+    // read as the good sheet "sub/in.xls".
+    std::filesystem::create_directories(std::filesystem::current_path() / "sub");
+    Sheet("sub/in.xls", {{"Prize", "Quantity"}, {"Pen", "9"}});
+    const std::string Backslashed = (std::filesystem::current_path() / "sub\\in.xls").string();
+    const std::string BackslashedThere = (std::filesystem::current_path() / "sub\\there.xls").string();
+    std::ofstream(BackslashedThere) << "the person's";
+    Sheet("sub/there.xls", {{"Prize", "Quantity"}, {"Pen", "9"}});
     struct Case {
         std::string File;
         Integer FailReadAtRow;
@@ -140,6 +148,8 @@ TEST_F(PrizeImportTest, FileThatCannotBeTakenWholeChangesNothing)
         {Sheet("missing.xls", {{"Prize", "Quantity"}, {"Pen", "9"}, {"Cup"}}), 0,
          "row 3 (Cup): '' is not a valid integer value"},
         {Sheet("names.xls", {{"Prize"}, {"Pen"}}), 0, "row 2 (Pen): '' is not a valid integer value"},
+        {Backslashed, 0, "a name that holds a backslash cannot be read."},
+        {BackslashedThere, 0, "a name that holds a backslash cannot be read."},
     };
     for (const Case& C : Cases) {
         Files.FailReadAtRow = C.FailReadAtRow;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 // ---- TGridAxis ------------------------------------------------------------------------------------
@@ -340,6 +341,109 @@ void TGridAxis::Insert(Integer Index, Integer Size)
 
 // ---- TGridCellStore ---------------------------------------------------------------------------------
 
+// What a kept change needs to take itself back: the rows in their order at the start, and the
+// steps since, each a cell before a write into it (with its row's length), a row before it was
+// taken out or given cells whole, or a column move (with the lengths of the rows it lengthened).
+struct TGridCellStore::TKept {
+    struct TColumnMove {
+        Integer From = 0, To = 0;
+        std::vector<std::pair<TRowData*, size_t>> Sizes;
+    };
+    struct TStep {
+        TRowData* Row = nullptr; // null: the column move Moves[Col]
+        Integer Col = -1;        // the cell written; -1: the whole row, Wholes[Size]
+        size_t Size = 0;         // the row's length before the write
+        TGridCell Cell;
+    };
+    std::vector<TRowData*> Order;
+    std::vector<TStep> Steps;
+    std::vector<TRowData> Wholes;
+    std::vector<TColumnMove> Moves;
+};
+
+TGridCellStore::TGridCellStore() = default;
+TGridCellStore::~TGridCellStore() = default;
+
+void TGridCellStore::Touch(TRowData* Row, Integer ACol)
+{
+    if (!FKept || !Row)
+        return;
+    TKept::TStep Step;
+    Step.Row = Row;
+    Step.Col = ACol;
+    Step.Size = Row->size();
+    if (ACol >= 0 && ACol < static_cast<Integer>(Row->size()))
+        Step.Cell = (*Row)[static_cast<size_t>(ACol)];
+    if (ACol < 0) {
+        Step.Size = FKept->Wholes.size();
+        FKept->Wholes.push_back(*Row);
+    }
+    FKept->Steps.push_back(std::move(Step));
+}
+
+void TGridCellStore::BeginKeep()
+{
+    if (FKept)
+        return;
+    auto K = std::make_unique<TKept>();
+    K->Order.resize(static_cast<size_t>(RowCapacity()));
+    for (Integer R = 0; R < RowCapacity(); ++R)
+        K->Order[static_cast<size_t>(R)] = FRows[R].get();
+    FKept = std::move(K);
+}
+
+void TGridCellStore::DropKept()
+{
+    FKept.reset();
+}
+
+void TGridCellStore::PutKeptBack()
+{
+    if (!FKept)
+        return;
+    // Taken out first: nothing done here is kept.
+    std::unique_ptr<TKept> K = std::move(FKept);
+    // Every row still lives (the store frees none while it runs): the steps are taken back
+    // last first, each row's cells in the column order of their time.
+    for (auto It = K->Steps.rbegin(); It != K->Steps.rend(); ++It) {
+        TRowData* Row = It->Row;
+        if (!Row) {
+            const TKept::TColumnMove& M = K->Moves[static_cast<size_t>(It->Col)];
+            MoveColumn(M.To, M.From);
+            for (const auto& [Lengthened, Size] : M.Sizes)
+                Lengthened->resize(Size);
+        } else if (It->Col < 0) {
+            *Row = std::move(K->Wholes[It->Size]);
+        } else {
+            const size_t C = static_cast<size_t>(It->Col);
+            if (C < It->Size) {
+                if (Row->size() <= C)
+                    Row->resize(C + 1);
+                (*Row)[C] = std::move(It->Cell);
+            }
+            Row->resize(It->Size);
+        }
+    }
+    // Then the rows go back to their places; those made since go.
+    std::unordered_map<const TRowData*, std::unique_ptr<TRowData>> Live;
+    Live.reserve(static_cast<size_t>(RowCapacity()));
+    for (Integer R = 0; R < RowCapacity(); ++R)
+        if (FRows[R]) {
+            TRowData* Row = FRows[R].get();
+            Live.emplace(Row, std::move(FRows[R]));
+        }
+    FRows.Resize(0);
+    FRows.Resize(static_cast<Integer>(K->Order.size()));
+    for (size_t R = 0; R < K->Order.size(); ++R)
+        if (TRowData* Row = K->Order[R]) {
+            auto Found = Live.find(Row);
+            if (Found != Live.end()) {
+                FRows[static_cast<Integer>(R)] = std::move(Found->second);
+                Live.erase(Found);
+            }
+        }
+}
+
 const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
 {
     if (ARow < 0 || ACol < 0 || ARow >= RowCapacity())
@@ -354,6 +458,7 @@ std::vector<TGridCell> TGridCellStore::TakeRow(Integer ARow)
 {
     if (ARow < 0 || ARow >= RowCapacity() || !FRows[ARow])
         return {};
+    Touch(FRows[ARow].get(), -1);
     return std::exchange(*FRows[ARow], {});
 }
 
@@ -371,6 +476,7 @@ bool TGridCellStore::PutRow(Integer ARow, std::vector<TGridCell>&& Cells)
     for (const TGridCell& C : *R)
         if (!C.Text.empty() || C.Object)
             return false;
+    Touch(R.get(), -1);
     *R = std::move(Cells);
     return true;
 }
@@ -382,6 +488,8 @@ TGridCell& TGridCellStore::Ensure(Integer ACol, Integer ARow, Integer Width)
     auto& R = FRows[ARow];
     if (!R)
         R = std::make_unique<TRowData>();
+    else
+        Touch(R.get(), ACol);
     if (ACol >= static_cast<Integer>(R->size())) {
         if (ACol < Width && R->capacity() < static_cast<size_t>(Width))
             R->reserve(static_cast<size_t>(Width));
@@ -458,12 +566,25 @@ void TGridCellStore::MoveColumn(Integer From, Integer To)
     if (From == To)
         return;
     const Integer Need = std::max(From, To) + 1;
+    // Kept as one step: a move taken back moves the other way in every row.
+    TKept::TColumnMove* Step = nullptr;
+    if (FKept) {
+        TKept::TStep Kept;
+        Kept.Col = static_cast<Integer>(FKept->Moves.size());
+        FKept->Steps.push_back(std::move(Kept));
+        Step = &FKept->Moves.emplace_back();
+        Step->From = From;
+        Step->To = To;
+    }
     for (Integer I = 0; I < RowCapacity(); ++I) {
         auto& R = FRows[I];
         if (!R || (From >= static_cast<Integer>(R->size()) && To >= static_cast<Integer>(R->size())))
             continue; // nothing stored at either end: moving changes nothing in this row
-        if (static_cast<Integer>(R->size()) < Need)
+        if (static_cast<Integer>(R->size()) < Need) {
+            if (Step)
+                Step->Sizes.emplace_back(R.get(), R->size());
             R->resize(static_cast<size_t>(Need));
+        }
         if (From < To)
             std::rotate(R->begin() + From, R->begin() + From + 1, R->begin() + To + 1);
         else
@@ -749,8 +870,18 @@ TGridRect TCustomGrid::Selection() const
 void TCustomGrid::SetSelection(const TGridRect& Value)
 {
     const TGridRect OldSel = Selection();
-    FAnchor = Value.TopLeft();
-    FCurrent = Value.BottomRight();
+    // A selection lies in the grid's cells: corners outside are brought to its nearest ones. The
+    // one cell past the last (ColCount, RowCount) is where a grid parks a selection it hides.
+    TGridRect V = Value;
+    if (V != TGridRect{FColCount, FRowCount, FColCount, FRowCount}) {
+        auto Into = [](Integer X, Integer Count) {
+            return std::clamp<Integer>(X, 0, std::max<Integer>(Count - 1, 0));
+        };
+        V = TGridRect{Into(V.Left, FColCount), Into(V.Top, FRowCount), Into(V.Right, FColCount),
+                      Into(V.Bottom, FRowCount)};
+    }
+    FAnchor = V.TopLeft();
+    FCurrent = V.BottomRight();
     FAnchorMoves = false;
     SelectionMoved(OldSel);
 }

@@ -419,9 +419,28 @@ public:
     // row holds something.
     bool PutRow(Integer ARow, std::vector<TGridCell>&& Cells);
 
+    // A change that may be taken back. From BeginKeep on, the store notes the order of its rows,
+    // each cell as it was before a write into it (a row taken out or given cells whole: the
+    // row), and each column move; nothing else is copied. PutKeptBack makes the store what it
+    // was at BeginKeep (rows made since go, every row back in its place with its cells);
+    // DropKept forgets what was kept. A change kept while one is kept already is part of it.
+    void BeginKeep();
+    void PutKeptBack();
+    void DropKept();
+    bool Keeping() const { return FKept != nullptr; }
+
+    TGridCellStore();
+    ~TGridCellStore();
+    TGridCellStore(const TGridCellStore&) = delete;
+    TGridCellStore& operator=(const TGridCellStore&) = delete;
+
 private:
     using TRowData = std::vector<TGridCell>;
+    struct TKept;
+    // Before cell ACol of a row is written (-1: the whole row) while a change is kept.
+    void Touch(TRowData* Row, Integer ACol);
     TTieredArray<std::unique_ptr<TRowData>> FRows;
+    std::unique_ptr<TKept> FKept;
 };
 
 // ---- TCustomGrid ------------------------------------------------------------------------------------

@@ -40,12 +40,16 @@ unsigned long long Unpredictable()
 // Flags are added to the open's; the descriptor, or -1 with Made as the last name tried.
 int MakeBeside(const AnsiString& Target, int Flags, mode_t Mode, AnsiString& Made)
 {
-    const AnsiString Folder = ExtractFilePath(Target);
+    // Split where the system splits it: a backslash is a character of the name (ReplaceFileWith
+    // takes the target's name as it is).
+    const size_t Slash = Target.rfind('/');
+    const AnsiString Folder = Slash == AnsiString::npos ? AnsiString() : Target.substr(0, Slash + 1);
+    const AnsiString Name = Slash == AnsiString::npos ? Target : Target.substr(Slash + 1);
     for (int Try = 0; Try < 100; ++Try) {
         // At most ten digits, as room is kept for in the names of files written beside others.
         const AnsiString Suffix =
             ".~" + std::to_string(::getpid()) + "-" + std::to_string(Unpredictable() % 10000000000ull);
-        Made = Folder + FitNamePart(Folder, ExtractFileName(Target), Suffix.size()) + Suffix;
+        Made = Folder + FitNamePart(Folder, Name, Suffix.size()) + Suffix;
         const int Fd =
             ::open(Made.c_str(), Flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, Mode);
         if (Fd >= 0 || errno != EEXIST)

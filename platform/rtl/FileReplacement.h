@@ -64,7 +64,8 @@ bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int
 
 // Puts the complete file Finished, made by the caller in the folder of Target (a name whose links
 // FollowFileLinks has followed), in Target's place as TFileReplacement::Commit does, the same
-// files refused. Finished is gone afterwards either way.
+// files refused. Finished is gone afterwards either way. Target's name is taken as it is: a
+// backslash in it is a character of the name, as the system reads it, not a folder's end.
 bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target);
 
 // Saves a file whole through WriteFileReplacing: Write is given a stream over the new content,

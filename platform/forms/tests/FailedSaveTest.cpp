@@ -5,31 +5,23 @@
 
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/StringLists.h"
+#include "platform/testing/FileContents.h"
+#include "platform/testing/FullDisk.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const std::string& Name)
-{
-    std::ifstream In(Name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), {});
-}
 
 std::set<std::string> Entries(const fs::path& Folder)
 {
@@ -37,27 +29,6 @@ std::set<std::string> Entries(const fs::path& Folder)
     for (const fs::directory_entry& E : fs::directory_iterator(Folder))
         Found.insert(E.path().filename().string());
     return Found;
-}
-
-// Runs Save with files limited to Bytes for this process (a write past it fails as on a full
-// disk); whether Save threw.
-bool ThrowsWhenLimited(rlim_t Bytes, const std::function<void()>& Save)
-{
-    const auto OldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit Old{};
-    ::getrlimit(RLIMIT_FSIZE, &Old);
-    rlimit Limited = Old;
-    Limited.rlim_cur = Bytes;
-    ::setrlimit(RLIMIT_FSIZE, &Limited);
-    bool Threw = false;
-    try {
-        Save();
-    } catch (...) {
-        Threw = true;
-    }
-    ::setrlimit(RLIMIT_FSIZE, &Old);
-    std::signal(SIGXFSZ, OldSignal);
-    return Threw;
 }
 
 } // namespace
@@ -105,12 +76,12 @@ TEST(FailedSave, ACutShortSaveLeavesTheOldFileWhole)
         const uitest::TempFolder Folder;
         const std::string File = Folder.Touch("saved.dat", Old);
         ASSERT_EQ(::chmod(File.c_str(), 0604), 0);
-        EXPECT_TRUE(ThrowsWhenLimited(64, [&] { C.Save(File); })) << "the failed save said nothing";
-        EXPECT_EQ(ReadAll(File), Old) << "the old file is not whole";
+        EXPECT_TRUE(uitest::ThrowsWhenLimited(64, [&] { C.Save(File); })) << "the failed save said nothing";
+        EXPECT_EQ(uitest::ReadWholeFile(File), Old) << "the old file is not whole";
         EXPECT_EQ(Entries(Folder.Path()), std::set<std::string>{"saved.dat"});
 
         C.Save(File);
-        EXPECT_GT(ReadAll(File).size(), 64u);
+        EXPECT_GT(uitest::ReadWholeFile(File).size(), 64u);
         EXPECT_EQ(fs::status(File).permissions() & fs::perms::all, fs::perms(0604));
         EXPECT_EQ(Entries(Folder.Path()), std::set<std::string>{"saved.dat"});
 

@@ -6,7 +6,10 @@
 #include "platform/forms/Grids.h"
 #include "platform/rtl/Random.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <utility>
 
 using uitest::PixelAt;
@@ -675,6 +678,104 @@ TEST(GridCellStoreTest, RowsTakenAndPutBackWhole)
     EXPECT_EQ(S.Find(2, 5)->Text, "c");
     EXPECT_TRUE(S.PutRow(20, {TGridCell{"far", nullptr}})) << "past the rows with storage";
     EXPECT_EQ(S.Find(0, 20)->Text, "far");
+}
+
+// A kept change taken back leaves the store as it was, whatever ran in between: random writes,
+// row moves, rotations, exchanges, column moves (lengthening short rows), rows taken out and put
+// back, rows made past the end, a second keep inside the first. A change let go keeps what it
+// did. Each seed checks both; CELL_STORE_KEEP_SEEDS sets how many run (200 here).
+TEST(GridCellStoreTest, AKeptChangeTakenBackLeavesTheStoreAsItWas)
+{
+    using TShot = std::vector<std::vector<std::pair<bool, TGridCell>>>;
+    constexpr Integer Cols = 8;
+    auto Shot = [](const TGridCellStore& S) {
+        TShot Out(static_cast<size_t>(S.RowCapacity()));
+        for (Integer R = 0; R < S.RowCapacity(); ++R)
+            for (Integer C = 0; C < Cols; ++C) {
+                const TGridCell* Cell = S.Find(C, R);
+                Out[static_cast<size_t>(R)].emplace_back(Cell != nullptr, Cell ? *Cell : TGridCell{});
+            }
+        return Out;
+    };
+    auto Same = [](const TShot& A, const TShot& B) {
+        if (A.size() != B.size())
+            return false;
+        for (size_t R = 0; R < A.size(); ++R)
+            for (size_t C = 0; C < A[R].size(); ++C)
+                if (A[R][C].first != B[R][C].first || A[R][C].second.Text != B[R][C].second.Text ||
+                    A[R][C].second.Object != B[R][C].second.Object)
+                    return false;
+        return true;
+    };
+    static TObject Objects[3];
+    int Seeds = 200;
+    if (const char* E = std::getenv("CELL_STORE_KEEP_SEEDS"))
+        Seeds = std::max(1, std::atoi(E));
+    for (int Seed = 0; Seed < Seeds; ++Seed) {
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
+        auto Change = [&](TGridCellStore& S, int Steps) {
+            for (int I = 0; I < Steps; ++I) {
+                const Integer Rows = std::max<Integer>(S.RowCapacity(), 2);
+                const Integer R = Pick(Rows + 3), R2 = Pick(Rows), C = Pick(Cols), C2 = Pick(Cols);
+                switch (Pick(11)) {
+                case 0:
+                    S.SetText(C, R, Pick(4) ? "t" + std::to_string(Pick(50)) : AnsiString());
+                    break;
+                case 1:
+                    S.SetObject(C, R, Pick(3) ? &Objects[Pick(3)] : nullptr);
+                    break;
+                case 2:
+                    S.Ensure(C, R, Cols).Text += "+";
+                    break;
+                case 3:
+                    S.MoveRow(Pick(Rows), R2);
+                    break;
+                case 4: {
+                    const Integer A = Pick(Rows), B = A + 1 + Pick(Rows), E = B + 1 + Pick(Rows);
+                    S.RotateRows(A, B, E);
+                    break;
+                }
+                case 5:
+                    S.ExchangeRows(Pick(Rows), R2);
+                    break;
+                case 6:
+                    S.MoveRowsToEnd(Pick(Rows / 2 + 1), 1 + Pick(3), Rows);
+                    break;
+                case 7:
+                    S.MoveColumn(C, C2);
+                    break;
+                case 8:
+                    S.TakeRow(Pick(Rows));
+                    break;
+                case 9:
+                    S.PutRow(R, {TGridCell{"put", nullptr}, TGridCell{"", &Objects[0]}});
+                    break;
+                default:
+                    S.SetText(C, Rows + Pick(4), "far");
+                    break;
+                }
+            }
+        };
+        TGridCellStore S;
+        Change(S, 40); // the store as the change finds it
+        const TShot Before = Shot(S);
+        S.BeginKeep();
+        Change(S, 20);
+        S.BeginKeep(); // inside the first: part of it
+        Change(S, 20);
+        S.PutKeptBack();
+        ASSERT_TRUE(Same(Shot(S), Before)) << "seed " << Seed << ": taken back";
+        EXPECT_FALSE(S.Keeping());
+        // Let go, the change stays; and nothing is kept any more.
+        S.BeginKeep();
+        Change(S, 30);
+        const TShot Done = Shot(S);
+        S.DropKept();
+        ASSERT_TRUE(Same(Shot(S), Done)) << "seed " << Seed << ": let go";
+        S.PutKeptBack();
+        ASSERT_TRUE(Same(Shot(S), Done)) << "seed " << Seed << ": nothing kept";
+    }
 }
 
 // A text handed over to a cell keeps its storage: a large text is stored without a copy, through

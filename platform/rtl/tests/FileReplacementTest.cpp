@@ -200,3 +200,38 @@ TEST(FileReplacement, AFailedWriteLeavesTheOldFileAndNothingBesideIt)
         EXPECT_EQ(Content(Old), "old contents");
     }
 }
+
+// ReplaceFileWith takes the target's name as it is: "sub\b.csv" is one file of the folder,
+// there or not, whatever the folder holds under "sub/"; the finished file goes there and nothing
+// else changes. (The names of TFileReplacement are the platform's, a backslash a folder's end.)
+TEST(FileReplacement, ReplaceFileWithTakesABackslashAsPartOfTheName)
+{
+    const struct {
+        const char* Case;
+        bool Taken;     // "sub\b.csv" is there
+        bool SubFolder; // a folder "sub" holding "b.csv" is there
+    } Cases[] = {{"new, no folder sub", false, false},
+                 {"new, sub/b.csv there", false, true},
+                 {"taken, no folder sub", true, false},
+                 {"taken, sub/b.csv there", true, true}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Case);
+        TempFolder D;
+        const std::string Target = D.File("sub\\b.csv");
+        if (C.Taken)
+            D.Touch("sub\\b.csv", "old");
+        if (C.SubFolder) {
+            fs::create_directories(D.Path() / "sub");
+            D.Touch("sub/b.csv", "in sub");
+        }
+        const std::string Finished = D.Touch(".sub_b.csv.tmp", "new");
+        EXPECT_TRUE(ReplaceFileWith(Finished, Target));
+        EXPECT_EQ(Content(Target), "new");
+        std::set<std::string> Left{"sub\\b.csv"};
+        if (C.SubFolder)
+            Left.insert({"sub", "sub/b.csv"});
+        EXPECT_EQ(Entries(D.Path()), Left);
+        if (C.SubFolder)
+            EXPECT_EQ(Content(D.Path() / "sub" / "b.csv"), "in sub");
+    }
+}

@@ -1,0 +1,202 @@
+// The program's node calls on the rows of a grouped grid: whatever rows they open, UnGroup
+// removes exactly the group headers Group made and gives every data row its own value back.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace {
+
+class GroupedNodeCallsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Form = gridtest::NewForm(); }
+    void TearDown() override { Form->Free(); }
+    TForm* Form = nullptr;
+};
+
+} // namespace
+
+// A row opened by InsertChildRow at a group header (Position 0: above it) is a data row of the
+// grid: the header stays a header, and UnGroup takes it away with the others.
+TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveAGroupHeaderLeavesTheGroupItsValue)
+{
+    for (const char* Group : {"A", "B"}) {
+        SCOPED_TRACE(std::string("above the header of ") + Group);
+        // Column 1 holds the row's id, column 2 its group value (A, B, C).
+        std::map<std::string, std::string> Value;
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+            const std::string V(1, static_cast<char>('A' + R % 3));
+            Value["r" + std::to_string(R)] = V;
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return V;
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(2);
+        Integer Header = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->IsNode(R) && G->Cells(1, R) == Group)
+                Header = R;
+        ASSERT_GT(Header, 0);
+        G->InsertChildRow(G->RealRowIndex(Header), 0);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        // The six data rows and the one opened; no header left.
+        EXPECT_EQ(G->RowCount(), 1 + 6 + 1);
+        int Rows = 0;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(1, R);
+            EXPECT_FALSE(G->IsNode(R)) << "row " << R;
+            if (Id.empty())
+                continue;
+            ++Rows;
+            EXPECT_EQ(G->Cells(2, R), Value[Id]) << "row " << Id;
+        }
+        EXPECT_EQ(Rows, 6);
+        G->Free();
+    }
+}
+
+// The same above a sub-group's header: SubUnGroup takes that header away, not the row opened,
+// and the sub-group's rows get their own values of the sub-grouped column back.
+TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveASubGroupHeaderLeavesTheSubGroupItsValue)
+{
+    // Column 1 holds the row's id, column 2 its group value (A, B, C), column 3 x or y.
+    TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+        if (C == 1)
+            return "r" + std::to_string(R);
+        if (C == 2)
+            return std::string(1, static_cast<char>('A' + R % 3));
+        if (C == 3)
+            return std::string(R % 2 ? "x" : "y");
+        return std::to_string(C) + "." + std::to_string(R);
+    });
+    G->SortSettings()->AutoSortForGrouping = true;
+    G->Group(2);
+    G->SubGroup(2); // column 3, now shown at 2
+    // Row 1 is A's header, row 2 the header of its sub-group "x" (its text in column 3), row 3
+    // its row r3.
+    ASSERT_TRUE(G->IsNode(2));
+    ASSERT_EQ(G->Cells(3, 2), "x");
+    ASSERT_EQ(G->Cells(1, 3), "r3");
+    G->InsertChildRow(G->RealRowIndex(2), 0);
+    G->SubUnGroup(2);
+    EXPECT_TRUE(G->SubGroupColumns().empty());
+    for (Integer R = 1; R < G->RowCount(); ++R) {
+        const std::string Id = G->Cells(1, R);
+        if (Id.size() > 1 && Id[0] == 'r')
+            EXPECT_EQ(G->Cells(2, R), std::stoi(Id.substr(1)) % 2 ? "x" : "y") << "row " << Id;
+        else
+            EXPECT_EQ(G->Cells(2, R) + G->Cells(3, R), "")
+                << "display row " << R << " is a sub-group header left behind";
+    }
+    G->UnGroup();
+    EXPECT_EQ(G->RowCount(), 1 + 6 + 1);
+    G->Free();
+}
+
+// Rows opened on a grouped grid by the row service InsertRowsEx, at a group header or among the
+// data rows, are rows of the grid like those InsertRows opens: UnGroup keeps every data row with
+// its own value and leaves no header behind.
+TEST_F(GroupedNodeCallsTest, RowsOpenedByInsertRowsExKeepEveryRowAtUnGroup)
+{
+    for (Integer At : {1, 2}) {
+        SCOPED_TRACE("at display row " + std::to_string(At));
+        std::map<std::string, std::string> Value;
+        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+            const std::string V(1, static_cast<char>('A' + R % 3));
+            Value["r" + std::to_string(R)] = V;
+            if (C == 1)
+                return "r" + std::to_string(R);
+            if (C == 2)
+                return V;
+            return std::to_string(C) + "." + std::to_string(R);
+        });
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(2);
+        ASSERT_TRUE(G->IsNode(1));
+        G->InsertRowsEx(At, 1);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        std::map<std::string, std::string> Got;
+        for (Integer R = 1; R < G->RowCount(); ++R) {
+            const std::string Id = G->Cells(1, R);
+            EXPECT_TRUE(Id.empty() || Id[0] == 'r') << "group header " << Id << " left at row " << R;
+            if (!Id.empty() && Id[0] == 'r')
+                Got[Id] = G->Cells(2, R);
+        }
+        EXPECT_EQ(Got, Value);
+        G->Free();
+    }
+}
+
+// Every public call that opens or removes a row, on a data row of a grouped grid, keeps the
+// groups: each group's node covers its own rows (contracted, only the headers show) and UnGroup
+// gives every row left its own value and leaves no header.
+TEST_F(GroupedNodeCallsTest, RowCallsKeepEveryGroupOnItsOwnRows)
+{
+    struct Case {
+        const char* Name;
+        Integer Delta;
+        std::function<void(TDidAririzEvar*, Integer)> Call;
+    };
+    const Case Cases[] = {
+        {"InsertRows", 1, [](TDidAririzEvar* G, Integer D) { G->InsertRows(D, 1); }},
+        {"InsertRowsEx", 1, [](TDidAririzEvar* G, Integer D) { G->InsertRowsEx(D, 1); }},
+        {"InsertNormalRow", 1, [](TDidAririzEvar* G, Integer D) { G->InsertNormalRow(G->RealRowIndex(D)); }},
+        {"InsertChildRow", 1, [](TDidAririzEvar* G, Integer D) { G->InsertChildRow(G->RealRowIndex(D), 0); }},
+        {"RemoveRows", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRows(D, 1); }},
+        {"RemoveRowsEx", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRowsEx(D, 1); }},
+        {"IRemoveRows", -1, [](TDidAririzEvar* G, Integer D) { G->IRemoveRows(D, 1); }},
+        {"RemoveRowsInternal", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveRowsInternal(D, 1); }},
+        {"RemoveNormalRow", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveNormalRow(G->RealRowIndex(D)); }},
+        {"RemoveChildRow", -1, [](TDidAririzEvar* G, Integer D) { G->RemoveChildRow(G->RealRowIndex(D)); }},
+    };
+    for (const Case& K : Cases)
+        // Grouped: A r3 r6 | B r1 r4 | C r2 r5. At the first row of group B, and the last of A.
+        for (Integer D : {5, 3}) {
+            SCOPED_TRACE(std::string(K.Name) + " at display row " + std::to_string(D));
+            std::map<std::string, std::string> Value;
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
+                const std::string V(1, static_cast<char>('A' + R % 3));
+                Value["r" + std::to_string(R)] = V;
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 2)
+                    return V;
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->Group(2);
+            ASSERT_EQ(G->RowCount(), 1 + 3 + 6);
+            ASSERT_FALSE(G->IsNode(D));
+            const std::string Id = G->Cells(1, D);
+            K.Call(G, D);
+            if (K.Delta < 0)
+                Value.erase(Id);
+            G->ContractAll();
+            EXPECT_EQ(G->RowCount(), 1 + 3) << "contracted, the headers alone show";
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                EXPECT_TRUE(G->IsNode(R)) << "display row " << R;
+            G->ExpandAll();
+            EXPECT_EQ(G->RowCount(), 1 + 3 + 6 + K.Delta);
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->RowCount(), 1 + 6 + K.Delta);
+            std::map<std::string, std::string> Got;
+            for (Integer R = 1; R < G->RowCount(); ++R) {
+                const std::string Row = G->Cells(1, R);
+                EXPECT_TRUE(Row.empty() || Row[0] == 'r') << "group header " << Row << " left at row " << R;
+                if (!Row.empty() && Row[0] == 'r')
+                    Got[Row] = G->Cells(2, R);
+            }
+            EXPECT_EQ(Got, Value);
+            G->Free();
+        }
+}
