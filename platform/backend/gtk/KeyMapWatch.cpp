@@ -60,6 +60,22 @@ std::FILE* TraceFile()
             std::fprintf(TraceTo, __VA_ARGS__);                                                              \
     } while (false)
 
+// Whether connection D works: one the server broke (a client killed through it, or lost) is read
+// through xcb, and Xlib learns of its end only by a request of its own, which it takes for the
+// end of the program's own connection (ending the program).
+bool Sound(::Display* D)
+{
+    return D && !xcb_connection_has_error(XGetXCBConnection(D));
+}
+
+// Closes D, unless broken: then it is left as it is (its memory, and its descriptor, go with the
+// program).
+void CloseSound(::Display* D)
+{
+    if (Sound(D))
+        XCloseDisplay(D);
+}
+
 // The core requests that set key codes' symbols and the input focus (their numbers in the X
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
@@ -384,17 +400,15 @@ public:
         Thread.join();
         // The record's connection waits on the record until it is stopped: stopped first, or
         // closing that connection would wait for ever.
-        XRecordDisableContext(Control, Context);
-        XSync(Control, False);
-        XCloseDisplay(Data);
-        XRecordFreeContext(Control, Context);
-        XCloseDisplay(Control);
-        if (Reader)
-            XCloseDisplay(Reader);
-        if (Notices)
-            XCloseDisplay(Notices);
-        if (Marker)
-            XCloseDisplay(Marker);
+        if (Sound(Control)) {
+            XRecordDisableContext(Control, Context);
+            XSync(Control, False);
+        }
+        CloseSound(Data);
+        if (Sound(Control))
+            XRecordFreeContext(Control, Context);
+        for (::Display* D : {Control, Reader, Notices, Marker})
+            CloseSound(D);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -2460,13 +2474,30 @@ private:
 
     // Holds the server still at a mark the record will show: every change made before it is read
     // by then, and the screen is as it was at the mark.
+    // The record thread's alone, as is letting it go. The server held stops every other program
+    // on the desktop: it is let go once the mark is read, once the record ends (stopped, or its
+    // connection lost: the mark never comes) and once it was held for HoldBound whatever the
+    // record does (the keys being placed are placed when the mark comes, by the windows as they
+    // are then).
     void HoldServer()
     {
         xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_grab_server(C);
         xcb_discard_reply(C, xcb_get_input_focus(C).sequence);
         xcb_flush(C);
+        Held = true;
+        HeldSince = std::chrono::steady_clock::now();
     }
+    void LetGo()
+    {
+        if (!Held)
+            return;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_ungrab_server(C);
+        xcb_flush(C);
+        Held = false;
+    }
+    bool HeldTooLong() const { return Held && std::chrono::steady_clock::now() - HeldSince >= HoldBound; }
 
     // The mark read, the server held still: the keys being placed are placed by the windows that
     // were under the pointer when they were typed (those shown since left out, those hidden since
@@ -2481,9 +2512,7 @@ private:
         std::vector<std::vector<unsigned long>> Then;
         for (const Placement& Pl : Todo)
             Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen, Pl.TopsThen ? &*Pl.TopsThen : nullptr));
-        xcb_connection_t* C = XGetXCBConnection(Control);
-        xcb_ungrab_server(C);
-        xcb_flush(C);
+        LetGo();
         std::lock_guard<std::mutex> Lock(Mutex);
         Holding = false;
         for (std::size_t I = 0; I < Todo.size(); ++I) {
@@ -3400,11 +3429,16 @@ private:
         DataThread = std::thread([this] { Drain(); });
         for (;;) {
             std::deque<Recorded> Batch;
+            bool Late = false;
             {
                 std::unique_lock<std::mutex> Lock(QueueMutex);
                 if (Queue.empty()) {
                     Working = false;
-                    QueueArrived.wait(Lock, [&] { return !Queue.empty() || Drained; });
+                    const auto Came = [&] { return !Queue.empty() || Drained; };
+                    if (!Held)
+                        QueueArrived.wait(Lock, Came);
+                    else
+                        Late = !QueueArrived.wait_until(Lock, HeldSince + HoldBound, Came);
                 }
                 if (Queue.empty() && Drained)
                     break;
@@ -3412,10 +3446,17 @@ private:
             }
             for (Recorded& R : Batch)
                 Handle(R);
+            if (Late || HeldTooLong()) {
+                KEY_TRACE("server let go: its mark did not come in time\n");
+                LetGo();
+            }
             // The server held still for keys being placed serves no other connection of ours.
-            if (!Holding)
+            if (!Held)
                 ReadLayout();
         }
+        // Stopped, or the record's connection lost, with the server held: its mark never comes,
+        // and the server held would serve no other connection (the record's own, closed next).
+        LetGo();
         DataThread.join();
         Finish();
     }
@@ -3560,7 +3601,10 @@ private:
     std::deque<std::pair<unsigned, std::uint32_t>> GdkReleases;
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
     unsigned long ControlBase = 0;       // the ids of the record's own requests
-    bool Holding = false;                // the server held still, its mark not yet read
+    bool Holding = false;                // keys being placed at a mark not yet read
+    bool Held = false;                   // the server held by Control (the record thread's)
+    std::chrono::steady_clock::time_point HeldSince;
+    static constexpr std::chrono::seconds HoldBound{2};
     bool Lagging = false;
     std::uint64_t LaggedAt = 0;    // the keys recorded when a press last did not show
     std::uint64_t LaggedMarks = 0; // and the marks shown
@@ -3709,8 +3753,7 @@ struct Connections {
     ~Connections()
     {
         for (::Display* D : {Control, Data, Reader, Marker, Notices})
-            if (D)
-                XCloseDisplay(D);
+            CloseSound(D);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);

@@ -24,10 +24,13 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -4681,6 +4684,140 @@ TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
         }
         ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
         EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start on five connections";
+    }
+}
+
+// The threads of this process.
+int ThreadsNow()
+{
+    int Count = 0;
+    if (DIR* Tasks = opendir("/proc/self/task")) {
+        while (const dirent* E = readdir(Tasks))
+            Count += E->d_name[0] != '.';
+        closedir(Tasks);
+    }
+    return Count;
+}
+
+// Placing a key by the window under the pointer, the record holds the server until it reads its
+// mark. A record that ends before the mark comes, dropped as the program ends or its connection
+// lost, lets the server go: held, it serves no other program, nor the program's own connections
+// (the record's, closed as it is dropped, would wait for ever). The record's thread is brought to
+// the key while another program holds the server, the record's reading ended meanwhile; each case
+// in a child of its own, ended when it does not end within a minute.
+TEST(KeyRecordEnd, ARecordEndingWhileItHoldsTheServerLetsItGo)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    enum class End { Dropped, ConnectionLost };
+    for (const End How : {End::Dropped, End::ConnectionLost}) {
+        SCOPED_TRACE(How == End::Dropped ? "dropped" : "the record's connection lost");
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            Display* Program = XOpenDisplay(nullptr);
+            Display* Other = XOpenDisplay(nullptr);
+            if (!Program || !Other)
+                _exit(2);
+            // The record's own connection is the second made.
+            int Made = 0, RecordFd = -1;
+            const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+                Display* D = XOpenDisplay(Name);
+                if (D && ++Made == 2)
+                    RecordFd = ConnectionNumber(D);
+                return D;
+            };
+            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(
+                DisplayString(Program), [] {}, Connect);
+            if (!W || RecordFd < 0)
+                _exit(2);
+            const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+            W->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+            const KeyCode Key = XKeysymToKeycode(Other, XK_a);
+            const auto Type = [&] {
+                XTestFakeKeyEvent(Other, Key, True, CurrentTime);
+                XTestFakeKeyEvent(Other, Key, False, CurrentTime);
+                XSync(Other, False);
+            };
+            // A key typed shows in the record (typed again until it does: the record starts on a
+            // thread of its own).
+            const auto Recorded = [&] {
+                return Eventually([&] {
+                    const std::uint64_t Was = W->Mark();
+                    Type();
+                    const auto Start = std::chrono::steady_clock::now();
+                    while (W->Mark() == Was &&
+                           std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return W->Mark() != Was;
+                });
+            };
+            // A window of ours has the focus (once the record runs) and goes: the focus follows the
+            // pointer.
+            const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+            XSync(Program, False);
+            if (!Recorded() || !Eventually([&] {
+                    XSetInputFocus(Program, Ours, RevertToPointerRoot, CurrentTime);
+                    XSync(Program, False);
+                    Window Focus = None;
+                    int Revert = 0;
+                    XGetInputFocus(Program, &Focus, &Revert);
+                    return Focus == Ours;
+                }) ||
+                !Recorded())
+                _exit(2);
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+            // Placed by the window under the pointer, held and let go at the mark as usual.
+            if (!Recorded())
+                _exit(2);
+            // The key typed while another program holds the server: the record's thread comes to
+            // it and waits for the server to place it.
+            const std::uint64_t Before = W->Mark();
+            XGrabServer(Other);
+            Type();
+            // Read from the record's connection (its reading thread goes on to the stop or the
+            // connection's end only after what it read).
+            int Unread = 0;
+            if (!Eventually([&] { return ioctl(RecordFd, FIONREAD, &Unread) == 0 && Unread == 0; }))
+                _exit(3);
+            const int Threads = ThreadsNow();
+            std::thread Dropping;
+            if (How == End::Dropped)
+                Dropping = std::thread([&] { W.reset(); });
+            else
+                shutdown(RecordFd, SHUT_RDWR);
+            // The record's reading thread has ended: the mark the record asks for never shows.
+            if (!Eventually([&] { return ThreadsNow() < Threads + (How == End::Dropped ? 1 : 0); }))
+                _exit(3);
+            XUngrabServer(Other);
+            XSync(Other, False);
+            if (How == End::ConnectionLost) {
+                // The server serves every program again once the record has ended.
+                if (!Eventually([&] { return W->Mark() > Before; }))
+                    _exit(4);
+                XSync(Program, False);
+                W.reset();
+            } else {
+                Dropping.join();
+            }
+            XSync(Other, False);
+            _exit(0);
+        }
+        int Exit = 0;
+        pid_t Ended = 0;
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Ended == 0) {
+            kill(Child, SIGKILL);
+            waitpid(Child, &Exit, 0);
+            ADD_FAILURE() << "the record did not end within a minute: the server stays held";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
+        EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start or place keys; 3: it did not "
+                                           "read the key or did not end; 4: the key not recorded";
     }
 }
 
