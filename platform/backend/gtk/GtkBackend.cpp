@@ -751,8 +751,10 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         Defer([this, hwnd] {
             Native* w = Find(hwnd);
             if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&
-                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram())
+                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram()) {
+                KeyTrace("program asks the focus for %s shown\n", w->Title.c_str());
                 gtk_window_present_with_time(GTK_WINDOW(w->Window), LastUserTime());
+            }
         });
 }
 
@@ -920,6 +922,9 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
             e->keyval = had;
     if (!press && !Replaying)
         RecordedRelease(e);
+    KeyTrace("program takes key %u %s at %u, symbol %#x, in %s%s\n", unsigned(e->hardware_keycode),
+             press ? "press" : "release", unsigned(e->time), unsigned(e->keyval), n.Title.c_str(),
+             Replaying ? " (handed on)" : "");
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.
@@ -1371,6 +1376,8 @@ void GtkBackend::ActivateFromDesktop(HWND h)
         SetActiveWindow(h);
     } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {
         // A window disabled by a modal one: the modal one comes forward instead.
+        KeyTrace("program asks the focus for %s, modal over %s\n", active->Title.c_str(),
+                 Find(h)->Title.c_str());
         gtk_window_present(GTK_WINDOW(active->Window));
     }
 }

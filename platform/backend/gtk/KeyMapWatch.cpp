@@ -24,6 +24,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -445,8 +446,11 @@ public:
                 return K.Press && K.Keycode == Keycode && K.Time == Time && K.To == Went::Placing;
             });
         };
-        if (Settling() && !Ended)
-            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
+        const auto Settle = [&] {
+            if (Settling() && !Ended)
+                Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
+        };
+        Settle();
         auto It = Match();
         // The record comes on its own connection and may lag the event GDK read, by many keys in a
         // burst. The server recorded the press before it sent it, so a mark asked for now shows in
@@ -470,6 +474,15 @@ public:
         if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working && !Marker)) {
             Asked = AskMark(Lock);
             UntilRecorded(Lock, Asked, Recovering, [&] { return Match() != Keys.end() || Passed(); });
+            // What the record came to may be such a press, still being placed: settled first.
+            // Found to have reached no window, the press GDK gives is a later one, waited for as
+            // this one was.
+            if (Settling()) {
+                Settle();
+                if (Match() == Keys.end() && !Ended && !Passed())
+                    UntilRecorded(Lock, AskMark(Lock), Recovering,
+                                  [&] { return Match() != Keys.end() || Passed(); });
+            }
             It = Match();
             if (It == Keys.end() && !Passed()) {
                 Lagging = true;
@@ -477,8 +490,12 @@ public:
                 LaggedMarks = MarksShown;
             }
         }
-        if (It == Keys.end())
+        if (It == Keys.end()) {
+            KEY_TRACE("press %u at %u from GDK: not in the record\n", Keycode, unsigned(Time));
             return GaveUp(Keycode, Time, Keyval, State);
+        }
+        KEY_TRACE("press %u at %u from GDK: key %llu, to %d\n", Keycode, unsigned(Time),
+                  static_cast<unsigned long long>(It->Serial), int(It->To));
         Lagging = false;
         // The record holds a press of the key code in this millisecond, but one given the
         // character of a later change: this press's own was left out of the record.
@@ -835,6 +852,8 @@ private:
     // K handed on to the program as a stray: a press is down for it until its release is.
     Stray HandOn(const Key& K)
     {
+        KEY_TRACE("key %u %s at %u handed on (to %d)\n", K.Keycode, K.Press ? "press" : "release",
+                  unsigned(K.Time), int(K.To));
         StrayDown.set(K.Keycode & 0xff, K.Press);
         return StrayOf(K);
     }
@@ -2526,6 +2545,8 @@ private:
             if (Undecided(To) && Pl.Decided)
                 To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
             K->To = To;
+            KEY_TRACE("key %u %s at %u placed: to %d\n", K->Keycode, K->Press ? "press" : "release",
+                      unsigned(K->Time), int(To));
             if (To == Went::Stray || To == Went::Maybe)
                 Notify = true;
         }
@@ -3873,6 +3894,17 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
 }
 
 } // namespace
+
+void KeyTrace(const char* Format, ...)
+{
+    std::FILE* To = TraceFile();
+    if (!To)
+        return;
+    va_list Args;
+    va_start(Args, Format);
+    std::vfprintf(To, Format, Args);
+    va_end(Args);
+}
 
 std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed,
                                                 Connector Connect)

@@ -75,3 +75,6 @@ public:
     virtual bool Unsure() = 0;
     virtual std::uint64_t Mark() = 0;
 };
+
+// A line for the key trace (the file DRAWMERE_KEY_TRACE names; nothing without it), as printf.
+void KeyTrace(const char* Format, ...) __attribute__((format(printf, 1, 2)));

@@ -31,13 +31,16 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -2289,6 +2292,87 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
         if (S.Keycode == Keycode)
             Keys.push_back(S.Press ? "down" : "up");
     EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"}));
+}
+
+// The state of thread Thread of this process, as the kernel has it ('S': waiting).
+char ThreadState(pid_t Thread)
+{
+    std::FILE* F = std::fopen(("/proc/self/task/" + std::to_string(Thread) + "/stat").c_str(), "r");
+    if (!F)
+        return 0;
+    char Line[512] = {};
+    const std::size_t Read = std::fread(Line, 1, sizeof Line - 1, F);
+    std::fclose(F);
+    const char* Name = std::strrchr(Line, ')');
+    return Read && Name && Name[1] == ' ' ? Name[2] : 0;
+}
+
+// Two presses of the same key in the same millisecond (a typing tool is that fast), the first
+// typed into no window as the focus followed the pointer over none, the second into the
+// program's window given the focus between them. GDK gives the second before the record has
+// come to either (the server held by another program meanwhile): the first, which the window
+// under the pointer decides, is not taken for it once the record has it; it is a stray, handed
+// on before the second.
+TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondAsOneBeingPlacedIsNotTakenForIt)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    std::unique_ptr<Display, int (*)(Display*)> O(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const pid_t Caller = pid_t(syscall(SYS_gettid));
+    bool Same = false;
+    for (int Try = 0; Try < 50 && !Same; ++Try) {
+        // A window of ours had the focus and went: the focus follows the pointer, over no window.
+        const Window Gone = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Gone, RevertToPointerRoot, CurrentTime);
+        XDestroyWindow(Program, Gone);
+        const Window Ours = MappedWindow(Program, Root);
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        const std::uint64_t Start = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        const XKeyEvent E = NextPress();
+        // The server lets go once the program waits for the record.
+        std::atomic<bool> Asking{false};
+        std::thread LetGo([&] {
+            Eventually([&] { return Asking && ThreadState(Caller) == 'S'; });
+            XUngrabServer(O.get());
+            XSync(O.get(), False);
+        });
+        std::vector<KeyMapWatch::Stray> Before;
+        Asking = true;
+        const unsigned Named = Watch->Pressed(Keycode, std::uint32_t(E.time), XK_a, 0, Before);
+        LetGo.join();
+        EXPECT_EQ(Named, unsigned(XK_a));
+        // Every stray, handed on before the second press or after it.
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Start + 4 && !Watch->Unsure(); }));
+        std::vector<KeyMapWatch::Stray> After = Watch->Strays(Watch->Mark());
+        Before.insert(Before.end(), After.begin(), After.end());
+        std::vector<std::string> Keys;
+        std::uint32_t First = 0;
+        for (const KeyMapWatch::Stray& S : Before)
+            if (S.Keycode == Keycode) {
+                Keys.push_back(S.Press ? "down" : "up");
+                if (S.Press)
+                    First = S.Time;
+            }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Strayed = 0;
+        // Only presses in the same millisecond tell.
+        if (Keys.size() == 2 && First != std::uint32_t(E.time))
+            continue;
+        Same = true;
+        EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"})) << "the first press at " << First;
+    }
+    EXPECT_TRUE(Same) << "no two presses fell in the same millisecond";
 }
 
 // The same while a busy program makes many windows of its own (a browser's tabs and menus over a
