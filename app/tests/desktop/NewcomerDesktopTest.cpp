@@ -682,9 +682,100 @@ namespace {
 
 // One step of a probe: keys through Send, or a shell command run as it comes (a layout change,
 // a key held down, a window of another client).
+// A shell command that waits until Condition (a shell command) succeeds, two minutes at most by
+// the clock, however long each look takes on a loaded machine; when it has not by then, it fails
+// and says that What did not come to pass.
+std::string Await(const std::string& Condition, const std::string& What)
+{
+    return "(end=$(($(date +%s) + 120)); until " + Condition +
+           "; do if [ $(date +%s) -ge $end ]; then echo \"" + What +
+           ": not so after two minutes\" >&2; exit 1; fi; sleep 0.05; done)";
+}
+
+const std::string NoneActive = Await("xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$'", "no window active");
+const std::string EditorActive =
+    Await("xdotool getactivewindow getwindowname 2>/dev/null | grep -qx 'Prize Record'", "the editor active");
+
+// The window manager's state, for a failure's message.
+std::string DesktopState()
+{
+    return uitest::CommandOutput(
+               "xprop -root _NET_ACTIVE_WINDOW _NET_SHOWING_DESKTOP _NET_CURRENT_DESKTOP 2>&1") +
+           "windows shown:\n" + VisibleWindows();
+}
+
+// Whether the window manager shows the desktop, or another desktop than the first (its state,
+// empty when neither).
+std::string AwayFromTheEditor()
+{
+    const std::string State =
+        uitest::CommandOutput("xprop -root _NET_SHOWING_DESKTOP _NET_CURRENT_DESKTOP 2>/dev/null");
+    return State.find("_NET_SHOWING_DESKTOP(CARDINAL) = 1") != std::string::npos ||
+                   State.find("_NET_CURRENT_DESKTOP(CARDINAL) = 0") == std::string::npos
+               ? State
+               : "";
+}
+
+// The window manager's key Away pressed while the editor is active, waited for until the
+// manager has taken the focus off the editor (Meanwhile, a shell command, run then), and its key
+// Back pressed until the editor is active again. The program may bring the editor back itself
+// (a window it shows ends the desktop shown): Back is pressed only while the desktop is shown or
+// another one chosen, and again when that stays so, so that a press crossing the program's own
+// return (which shows the desktop anew) is made good. False, the reason recorded, when the editor
+// is not active, or not again, within two minutes.
+bool AwayAndBack(const std::string& Away, const std::string& Back, const std::string& Meanwhile = "")
+{
+    if (!Shell(EditorActive)) {
+        ADD_FAILURE() << "the editor is not active before " << Away << "; " << DesktopState();
+        return false;
+    }
+    const std::string Editor =
+        uitest::CommandOutput("xdotool search --onlyvisible --name '^Prize Record$' | head -n 1");
+    if (Editor.empty()) {
+        ADD_FAILURE() << "no editor shows; " << DesktopState();
+        return false;
+    }
+    if (const std::string Why =
+            otherclient::FocusLeaves(std::stoul(Editor), [&] { return Shell("xdotool key " + Away); });
+        !Why.empty()) {
+        ADD_FAILURE() << Away << ": " << Why << "; " << DesktopState();
+        return false;
+    }
+    if (!Meanwhile.empty() && !Shell(Meanwhile)) {
+        ADD_FAILURE() << Meanwhile << " failed";
+        return false;
+    }
+    const auto Active = [] {
+        return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") == "Prize Record\n";
+    };
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!Active()) {
+        if (std::chrono::steady_clock::now() > End) {
+            ADD_FAILURE() << "the editor is not active again two minutes after " << Away << "; "
+                          << DesktopState();
+            return false;
+        }
+        if (const std::string State = AwayFromTheEditor(); !State.empty()) {
+            if (!Shell("xdotool key " + Back)) {
+                ADD_FAILURE() << "xdotool key " << Back << " failed";
+                return false;
+            }
+            // Until the manager has acted on it (twenty seconds at most, then pressed again).
+            const auto Acted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < Acted && AwayFromTheEditor() == State && !Active())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    return true;
+}
+
 struct Step {
     Typing Keys;
     std::string Command;
+    // Then, in the test's own code: false (its reason recorded) ends the run.
+    std::function<bool()> Then = nullptr;
 };
 
 // Runs the program under a window manager in the test's folder, sends the steps with Delay ms
@@ -700,6 +791,10 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
             EXPECT_TRUE(Send(S.Keys, [Delay] { return Delay; }));
         if (!S.Command.empty())
             EXPECT_TRUE(Shell(S.Command)) << S.Command;
+        if (S.Then && !S.Then()) {
+            P.Kill();
+            return false;
+        }
     }
     int Status = 0;
     if (!P.Ended(std::chrono::seconds(300), Status)) {
@@ -844,9 +939,10 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsAndGesturesStoreWhatWasTyped)
         {"another client's window taken away under the keys",
          {{Keys({"F2", "F2"}) + Type("ab"),
            // Waits for the other window at most two minutes.
-           "(xmessage -title Intruder hi &) && for i in $(seq 2400); do xdotool search --onlyvisible "
-           "--name '^Intruder$' >/dev/null 2>&1 && break; sleep 0.05; done && xdotool search "
-           "--onlyvisible --name '^Intruder$' windowkill"},
+           "(xmessage -title Intruder hi &) && " +
+               Await("xdotool search --onlyvisible --name '^Intruder$' >/dev/null 2>&1",
+                     "the other window shown") +
+               " && xdotool search --onlyvisible --name '^Intruder$' windowkill"},
           {Type("cd") + Save, ""}},
          "abcd=4 "},
         {"the draw options closed",
@@ -1037,13 +1133,6 @@ TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
-    // Waits (two minutes at most) until no window is active, or until the editor is.
-    const std::string NoneActive =
-        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
-        "&& break; sleep 0.05; done";
-    const std::string EditorActive =
-        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
-        "'Prize Record' && break; sleep 0.05; done";
     // Once saved, the modifiers the shortcuts use are pressed and let go, so that a program that
     // still holds them down ends by the keys all the same (a second Escape closes an editor left
     // open): the prize stored tells at once, with no wait for a program that cannot end.
@@ -1066,13 +1155,9 @@ TEST_F(NewcomerDesktop, TheWindowManagersKeysTypeNothingIntoTheEditor)
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
         const std::vector<Step> Steps = {
-            {Keys({"F2", "F2"}) + Type("ab"),
-             EditorActive + " && xdotool key " + Cases[I].Away + " && " + NoneActive},
-            // Back, unless the program has brought the editor back already (a modifier typed
-            // into no window is the program's).
-            {{},
-             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key " +
-                 std::string(Cases[I].Back) + "; " + EditorActive},
+            // Away and back, unless the program has brought the editor back already (a modifier
+            // typed into no window is the program's).
+            {Keys({"F2", "F2"}) + Type("ab"), "", [&] { return AwayAndBack(Cases[I].Away, Cases[I].Back); }},
             {Type("cd") + Save.Keys, Save.Command},
             {End, ""}};
         EXPECT_TRUE(RunSteps(Folder(), Steps, 100));
@@ -1087,12 +1172,6 @@ TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoT
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    const std::string NoneActive =
-        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
-        "&& break; sleep 0.05; done";
-    const std::string EditorActive =
-        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
-        "'Prize Record' && break; sleep 0.05; done";
     for (const int Delay : {0, 100}) {
         SCOPED_TRACE(std::to_string(Delay) + " ms");
         // A window manager of its own each time, its desktop not shown.
@@ -1103,13 +1182,10 @@ TEST_F(NewcomerDesktop, AShortcutGrabbedBeforeTheProgramStartedTypesNothingIntoT
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
         const std::vector<Step> Steps = {
-            {Keys({"F2", "F2"}) + Type("ab"),
-             EditorActive + " && xdotool key super+d && " + NoneActive + " && xdotool key super+k super+k"},
-            // The desktop shown again, unless the program has brought the editor back already
-            // (a Super typed into no window is the program's).
-            {{},
-             "xdotool getactivewindow getwindowname | grep -qx 'Prize Record' || xdotool key super+d; " +
-                 EditorActive},
+            // The desktop shown and the shortcut pressed; the windows back, unless the program has
+            // brought the editor back already (a Super typed into no window is the program's).
+            {Keys({"F2", "F2"}) + Type("ab"), "",
+             [] { return AwayAndBack("super+d", "super+d", "xdotool key super+k super+k"); }},
             {Type("cd") + Keys({"Tab"}) + Type("4") + Keys({"F4"}), "xdotool key ctrl alt super"},
             {Keys({"Escape", "Escape"}) + Keys(Exit), ""}};
         EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
@@ -1129,13 +1205,6 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
-    // Waits (two minutes at most) until no window is active, or until the editor is.
-    const std::string NoneActive =
-        "for i in $(seq 2400); do xprop -root _NET_ACTIVE_WINDOW | grep -q '# 0x0$' "
-        "&& break; sleep 0.05; done";
-    const std::string EditorActive =
-        "for i in $(seq 2400); do xdotool getactivewindow getwindowname | grep -qx "
-        "'Prize Record' && break; sleep 0.05; done";
     const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
     const struct {
         const char* What;
@@ -1171,9 +1240,6 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    const std::string EditorActive =
-        "for i in $(seq 2400); do xdotool getactivewindow getwindowname 2>/dev/null | grep -qx "
-        "'Prize Record' && break; sleep 0.05; done";
     for (const int Delay : {0, 100}) {
         SCOPED_TRACE(std::to_string(Delay) + " ms");
         WindowManager Wm;

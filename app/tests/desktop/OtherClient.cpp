@@ -285,6 +285,34 @@ std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std:
     return "";
 }
 
+std::string FocusLeaves(unsigned long W, const std::function<bool()>& Press)
+{
+    Connection Watcher;
+    if (!Watcher.D)
+        return "no connection to the X server";
+    // A window gone meanwhile is refused: no focus leaves it then.
+    const XErrorHandler Was = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    XSelectInput(Watcher.D, W, FocusChangeMask);
+    XSync(Watcher.D, False);
+    XSetErrorHandler(Was);
+    if (!Press())
+        return "the keys could not be sent";
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        while (XPending(Watcher.D)) {
+            XEvent E;
+            XNextEvent(Watcher.D, &E);
+            if (E.type == FocusOut && E.xfocus.window == W && E.xfocus.mode != NotifyGrab &&
+                E.xfocus.mode != NotifyUngrab && E.xfocus.detail != NotifyInferior &&
+                E.xfocus.detail != NotifyPointer)
+                return "";
+        }
+        if (std::chrono::steady_clock::now() > End)
+            return "the focus did not leave the window in two minutes";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 RootShortcut::RootShortcut(const std::string& Name) : D(uitest::OpenDisplay())
 {
     if (!D)

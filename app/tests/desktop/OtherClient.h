@@ -75,6 +75,12 @@ bool KeysNeverRepeat();
 std::string GrabFor(int Milliseconds, const std::vector<Tap>& During, const std::vector<Tap>& After,
                     const std::function<int()>& Delays, const std::vector<Tap>& First = {});
 
+// Runs Press (keys sent to the window manager) with the window W watched, and waits (two minutes
+// at most) until the focus has left W, or a window inside it, for another window or none (not the
+// passing change a key's grab makes): the window manager has acted on the keys, however soon a
+// program gives W the focus back. Empty, or why not.
+std::string FocusLeaves(unsigned long W, const std::function<bool()>& Press);
+
 // A shortcut of another client: the key of that symbol's name with Super held, grabbed on the
 // root from now until the object goes, as a desktop grabs its shortcut keys before a program
 // starts. The client takes the keys and does nothing with them.

@@ -751,8 +751,10 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         Defer([this, hwnd] {
             Native* w = Find(hwnd);
             if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&
-                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram())
+                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram()) {
+                KeyTrace("program asks the focus for %s shown\n", w->Title.c_str());
                 gtk_window_present_with_time(GTK_WINDOW(w->Window), LastUserTime());
+            }
         });
 }
 
@@ -918,6 +920,11 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     if (press && !Replaying)
         if (const unsigned had = RecordedPress(e))
             e->keyval = had;
+    if (!press && !Replaying)
+        RecordedRelease(e);
+    KeyTrace("program takes key %u %s at %u, symbol %#x, in %s%s\n", unsigned(e->hardware_keycode),
+             press ? "press" : "release", unsigned(e->time), unsigned(e->keyval), n.Title.c_str(),
+             Replaying ? " (handed on)" : "");
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.
@@ -1032,6 +1039,12 @@ unsigned GtkBackend::RecordedPress(GdkEventKey* e)
     for (const KeyMapWatch::Stray& s : before)
         Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
     return had;
+}
+
+void GtkBackend::RecordedRelease(GdkEventKey* e)
+{
+    if (e->hardware_keycode && KeyMapChanges && !e->send_event)
+        KeyMapChanges->Released(e->hardware_keycode, e->time);
 }
 
 GtkBackend::Native* GtkBackend::KeysWindow()
@@ -1290,9 +1303,12 @@ bool GtkBackend::KeyOfOwnDialog(GdkEventKey* e)
 {
     if (OwnDialogs.empty() || Replaying)
         return false;
-    if (e->type == GDK_KEY_PRESS)
+    if (e->type == GDK_KEY_PRESS) {
         if (const unsigned had = RecordedPress(e))
             e->keyval = had;
+    } else {
+        RecordedRelease(e);
+    }
     // With nothing typed before it still waiting, GTK hands it to the dialog now.
     if (!OwnDialogs.back().Answered && ForOwnDialog.empty() && !KeyInputQueued())
         return false;
@@ -1360,6 +1376,8 @@ void GtkBackend::ActivateFromDesktop(HWND h)
         SetActiveWindow(h);
     } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {
         // A window disabled by a modal one: the modal one comes forward instead.
+        KeyTrace("program asks the focus for %s, modal over %s\n", active->Title.c_str(),
+                 Find(h)->Title.c_str());
         gtk_window_present(GTK_WINDOW(active->Window));
     }
 }

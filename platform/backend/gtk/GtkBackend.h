@@ -138,6 +138,8 @@ private:
     // The symbol the record names for a press GDK gives, the keys typed into no window before it
     // given first (0: as GDK read it).
     unsigned RecordedPress(GdkEventKey* e);
+    // A release GDK gives: the record hands it on no more.
+    void RecordedRelease(GdkEventKey* e);
     void ActivateFromDesktop(HWND h);
     void SyncModifiers(guint state);
 

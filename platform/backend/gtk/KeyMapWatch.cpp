@@ -24,6 +24,7 @@
 #include <bitset>
 #include <chrono>
 #include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,42 @@
 
 namespace {
 
+// A trace of what the record makes of the focus and the keys, for finding out where a key went:
+// written, a line each, to the file DRAWMERE_KEY_TRACE names (none without it).
+std::FILE* TraceFile()
+{
+    static std::FILE* const File = [] {
+        const char* Name = std::getenv("DRAWMERE_KEY_TRACE");
+        std::FILE* F = Name && *Name ? std::fopen(Name, "a") : nullptr;
+        if (F)
+            std::setvbuf(F, nullptr, _IOLBF, 0);
+        return F;
+    }();
+    return File;
+}
+
+#define KEY_TRACE(...)                                                                                       \
+    do {                                                                                                     \
+        if (std::FILE* TraceTo = TraceFile())                                                                \
+            std::fprintf(TraceTo, __VA_ARGS__);                                                              \
+    } while (false)
+
+// Whether connection D works: one the server broke (a client killed through it, or lost) is read
+// through xcb, and Xlib learns of its end only by a request of its own, which it takes for the
+// end of the program's own connection (ending the program).
+bool Sound(::Display* D)
+{
+    return D && !xcb_connection_has_error(XGetXCBConnection(D));
+}
+
+// Closes D, unless broken: then it is left as it is (its memory, and its descriptor, go with the
+// program).
+void CloseSound(::Display* D)
+{
+    if (Sound(D))
+        XCloseDisplay(D);
+}
+
 // The core requests that set key codes' symbols and the input focus (their numbers in the X
 // protocol).
 constexpr unsigned char ChangeKeyboardMappingRequest = 100;
@@ -50,6 +87,7 @@ constexpr unsigned UseCoreKeyboard = 0x100;
 constexpr unsigned char SetInputFocusRequest = 42;
 // The requests that make, move and take away windows (the focus goes with a window taken away).
 constexpr unsigned char CreateWindowRequest = 1;
+constexpr unsigned char ChangeWindowAttributesRequest = 2;
 constexpr unsigned char DestroyWindowRequest = 4;
 constexpr unsigned char DestroySubwindowsRequest = 5;
 constexpr unsigned char ReparentWindowRequest = 7;
@@ -58,6 +96,10 @@ constexpr unsigned char MapSubwindowsRequest = 9;
 constexpr unsigned char UnmapWindowRequest = 10;
 constexpr unsigned char UnmapSubwindowsRequest = 11;
 constexpr unsigned char CirculateWindowRequest = 13;
+// The requests that set and delete a window's property: the root's naming of the window
+// manager's own window, and a window's asking not to be focused.
+constexpr unsigned char ChangePropertyRequest = 18;
+constexpr unsigned char DeletePropertyRequest = 19;
 // A request that changes nothing: sent around a reading of the keyboard layout, it marks in the
 // record where the reading fell among the changes of the layout.
 constexpr unsigned char GetInputFocusRequest = 43;
@@ -168,6 +210,7 @@ public:
     }
 
     void Ours(unsigned long, unsigned long) override {}
+    void Released(unsigned, std::uint32_t) override {}
     std::vector<Stray> Strays(std::uint64_t) override { return {}; }
     bool Unsure() override { return false; }
     std::uint64_t Mark() override { return 0; }
@@ -320,6 +363,9 @@ public:
         // A window manager that started before the record may hold the focus on its own window
         // already (one that focuses no window as it maps): keys typed into it reach no program.
         WmWindow = ManagerWindow();
+        CheckAtom = XInternAtom(Control, "_NET_SUPPORTING_WM_CHECK", False);
+        UserTimeAtom = XInternAtom(Control, "_NET_WM_USER_TIME", False);
+        UserTimeWindowAtom = XInternAtom(Control, "_NET_WM_USER_TIME_WINDOW", False);
         // A connection of its own is told of every change of the windows on the root, in the
         // record among the keys (the record leaves out what it sends the connection that made it).
         if (Notices) {
@@ -355,17 +401,15 @@ public:
         Thread.join();
         // The record's connection waits on the record until it is stopped: stopped first, or
         // closing that connection would wait for ever.
-        XRecordDisableContext(Control, Context);
-        XSync(Control, False);
-        XCloseDisplay(Data);
-        XRecordFreeContext(Control, Context);
-        XCloseDisplay(Control);
-        if (Reader)
-            XCloseDisplay(Reader);
-        if (Notices)
-            XCloseDisplay(Notices);
-        if (Marker)
-            XCloseDisplay(Marker);
+        if (Sound(Control)) {
+            XRecordDisableContext(Control, Context);
+            XSync(Control, False);
+        }
+        CloseSound(Data);
+        if (Sound(Control))
+            XRecordFreeContext(Control, Context);
+        for (::Display* D : {Control, Reader, Notices, Marker})
+            CloseSound(D);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -402,8 +446,11 @@ public:
                 return K.Press && K.Keycode == Keycode && K.Time == Time && K.To == Went::Placing;
             });
         };
-        if (Settling() && !Ended)
-            Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
+        const auto Settle = [&] {
+            if (Settling() && !Ended)
+                Arrived.wait_for(Lock, std::chrono::seconds(2), [&] { return Ended || !Settling(); });
+        };
+        Settle();
         auto It = Match();
         // The record comes on its own connection and may lag the event GDK read, by many keys in a
         // burst. The server recorded the press before it sent it, so a mark asked for now shows in
@@ -427,6 +474,15 @@ public:
         if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working && !Marker)) {
             Asked = AskMark(Lock);
             UntilRecorded(Lock, Asked, Recovering, [&] { return Match() != Keys.end() || Passed(); });
+            // What the record came to may be such a press, still being placed: settled first.
+            // Found to have reached no window, the press GDK gives is a later one, waited for as
+            // this one was.
+            if (Settling()) {
+                Settle();
+                if (Match() == Keys.end() && !Ended && !Passed())
+                    UntilRecorded(Lock, AskMark(Lock), Recovering,
+                                  [&] { return Match() != Keys.end() || Passed(); });
+            }
             It = Match();
             if (It == Keys.end() && !Passed()) {
                 Lagging = true;
@@ -434,8 +490,12 @@ public:
                 LaggedMarks = MarksShown;
             }
         }
-        if (It == Keys.end())
+        if (It == Keys.end()) {
+            KEY_TRACE("press %u at %u from GDK: not in the record\n", Keycode, unsigned(Time));
             return GaveUp(Keycode, Time, Keyval, State);
+        }
+        KEY_TRACE("press %u at %u from GDK: key %llu, to %d\n", Keycode, unsigned(Time),
+                  static_cast<unsigned long long>(It->Serial), int(It->To));
         Lagging = false;
         // The record holds a press of the key code in this millisecond, but one given the
         // character of a later change: this press's own was left out of the record.
@@ -489,7 +549,7 @@ public:
         // Keys typed with the focus on none after another program's window went wait for the
         // window that takes the keys next: this one of ours.
         for (auto B = Keys.begin(); B != It; ++B)
-            if (B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To))
+            if ((B->To == Went::Stray || B->To == Went::Maybe || Undecided(B->To)) && !B->FromGdk)
                 Before.push_back(HandOn(*B));
         // Presses of ours recorded in the same millisecond before it stay: the record may have
         // left this press out and taken it for a later one of the same key, and GDK gives those
@@ -640,6 +700,20 @@ public:
         return Symbol;
     }
 
+    void Released(unsigned Keycode, std::uint32_t Time) override
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        for (Key& K : Keys)
+            if (!K.Press && !K.FromGdk && K.Keycode == Keycode && K.Time == Time) {
+                K.FromGdk = true;
+                return;
+            }
+        // Not recorded yet: taken when the record comes to it.
+        GdkReleases.emplace_back(Keycode, Time);
+        if (GdkReleases.size() > 256)
+            GdkReleases.pop_front();
+    }
+
     std::vector<Stray> Strays(std::uint64_t Upto) override
     {
         std::unique_lock<std::mutex> Lock(Mutex);
@@ -657,10 +731,10 @@ public:
         // still come from GDK (known when GDK gives a later one, or has given all it had).
         while (!Keys.empty() && !(Keys.front().Press && Keys.front().To == Went::Ours)) {
             const Key& K = Keys.front();
-            if ((K.To == Went::Maybe && K.Serial > Upto) || Undecided(K.To) || K.To == Went::Held ||
-                K.To == Went::Placing)
+            if ((K.To == Went::Maybe && !K.FromGdk && K.Serial > Upto) || Undecided(K.To) ||
+                K.To == Went::Held || K.To == Went::Placing)
                 break;
-            if (K.To == Went::Stray || K.To == Went::Maybe)
+            if ((K.To == Went::Stray || K.To == Went::Maybe) && !K.FromGdk)
                 Out.push_back(HandOn(K));
             Consumed(Keys.front());
             Keys.pop_front();
@@ -672,7 +746,8 @@ public:
     bool Unsure() override
     {
         std::lock_guard<std::mutex> Lock(Mutex);
-        return std::any_of(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Maybe; });
+        return std::any_of(Keys.begin(), Keys.end(),
+                           [](const Key& K) { return K.To == Went::Maybe && !K.FromGdk; });
     }
 
     std::uint64_t Mark() override
@@ -714,6 +789,10 @@ private:
         unsigned Modifiers;
         unsigned Device = 0;  // through the input extension: the keyboard named (0: the core grab)
         bool Freezes = false; // the keyboard frozen at the key until the grabbing client lets it go on
+        // Asked through the newer input extension, whose answer (granted or refused) the record
+        // does not read; Doubtful: refused, as far as the record can tell.
+        bool Unread = false;
+        bool Doubtful = false;
         // A grab of any key (or any modifiers) that its client let go for some keys (or some
         // modifier combinations) takes the others only.
         std::bitset<256> KeysLetGo{}, ModifiersLetGo{};
@@ -747,6 +826,7 @@ private:
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
         std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
         std::uint64_t Presses = 0; // the presses recorded up to this one
+        bool FromGdk = false;      // a release GDK gave the program: never a stray
     };
 
     // A change of a key code's symbols, numbered in order: through the core request (Symbols, as
@@ -768,13 +848,12 @@ private:
 
     // How long (in milliseconds of server time) keys typed into no window wait for a window.
     static constexpr std::uint32_t WaitLimit = 5000;
-    // How long after one of our windows showed or went the window manager may hand the focus on
-    // through no window (milliseconds of server time).
-    static constexpr std::uint32_t HandOverLimit = 5000;
 
     // K handed on to the program as a stray: a press is down for it until its release is.
     Stray HandOn(const Key& K)
     {
+        KEY_TRACE("key %u %s at %u handed on (to %d)\n", K.Keycode, K.Press ? "press" : "release",
+                  unsigned(K.Time), int(K.To));
         StrayDown.set(K.Keycode & 0xff, K.Press);
         return StrayOf(K);
     }
@@ -1321,26 +1400,151 @@ private:
                 Parents.erase(Up);
             }
             Frames.erase(G);
+            Unmanaged.erase(G);
+            TakesNoFocus.erase(G);
+            ShownUnfocused.erase(G);
+            UserTimeWindows.erase(G);
+            AskedShown.erase(G);
+            Awaited.erase(G);
+            if (G == WmWindow)
+                WmWindow = None;
         }
     }
 
-    // The program shows, hides or destroys its window W (a request of D's): the window manager
-    // may hand the focus on through no window now. (A focus a person took off ours stays off:
-    // the program hides its windows' companions as its window is hidden.)
-    void OursChanging(const XRecordInterceptData& D, unsigned long W)
+    // Whether the window manager sees W shown and hidden: one of ours on the root or in a frame,
+    // not one it passes over (a popup, which takes no focus from it).
+    bool Managed(unsigned long W) const
     {
-        if (D.id_base != OurBase || !Mine(W))
-            return;
-        Changing = D.server_time ? std::uint32_t(D.server_time) : Latest;
+        if (!Mine(W) || Unmanaged.count(W))
+            return false;
+        const auto Up = Parents.find(W);
+        return Up == Parents.end() || Up->second == Root || Frames.count(Up->second);
     }
 
-    // Whether the focus taken off a window of ours to no window by Client at server time Now
-    // (0: not known) is a person's choice, not the window manager handing it on between our
-    // windows: any other program's request, or the manager's while none of ours shows or goes
-    // (one of ours last did at Since, before the manager's last request).
-    bool LeftBy(unsigned long Client, std::uint32_t Now, std::optional<std::uint32_t> Since) const
+    // The program shows (Map) or hides or destroys its window W (a request of D's), or with
+    // Inside the windows inside W: the window manager hands the focus on through no window for
+    // each window the change shows it or takes from it. A request that changes nothing on the
+    // screen (a window shown already, one hidden already or never shown) shows it nothing.
+    // Called before the change is noted.
+    void OursChanging(const XRecordInterceptData& D, unsigned long W, bool Inside, bool Map)
     {
-        return !ManagersClient(Client) || !Since || Later(Now ? Now : Latest, *Since + HandOverLimit);
+        if (D.id_base != OurBase)
+            return;
+        std::vector<unsigned long> Which;
+        if (!Inside)
+            Which.push_back(W);
+        else if (const auto In = Children.find(W); In != Children.end())
+            Which.assign(In->second.begin(), In->second.end());
+        for (const unsigned long C : Which) {
+            // Hidden, a window is awaited no more (also one made a popup since it was shown).
+            if (!Map)
+                Awaited.erase(C);
+            if (!Managed(C))
+                continue;
+            // A window made before the record started: taken as changing.
+            const auto Known = Shown.find(C);
+            if (Known != Shown.end() && Known->second == Map)
+                continue;
+            if (Map) {
+                // One that asked not to be focused: the manager gives it nothing.
+                if (AsksNoFocus(C))
+                    continue;
+                Awaited.insert(C);
+            } else {
+                // Only the window holding the focus (or one inside it, or its frame with the
+                // focus) leaves the manager a focus to hand on.
+                const auto Up = Parents.find(C);
+                if (!HoldsFocus(C, false) &&
+                    !(Up != Parents.end() && Frames.count(Up->second) && Focus == Up->second))
+                    continue;
+                Owed = true;
+            }
+            Reached = ManagerActed = false;
+            KEY_TRACE("ours %#lx %s: owed %d awaited %zu\n", C, Map ? "shown" : "hidden", int(Owed),
+                      Awaited.size());
+        }
+    }
+
+    // A request of Client's that shows, hides, moves or destroys a window: the window manager
+    // doing its part of a change of ours.
+    void NoteManagerActed(unsigned long Client)
+    {
+        if (HandingOn() && Client != OurBase && ManagersClient(Client))
+            ManagerActed = true;
+    }
+
+    // Whether W asked the window manager not to focus it: it takes no focus (its hints say so),
+    // or is to be shown without it (its time of last use, or that of the window holding it, is 0).
+    bool AsksNoFocus(unsigned long W) const
+    {
+        if (TakesNoFocus.count(W) || ShownUnfocused.count(W))
+            return true;
+        const auto Time = UserTimeWindows.find(W);
+        return Time != UserTimeWindows.end() && ShownUnfocused.count(Time->second);
+    }
+
+    // A property of a window set or deleted (request P of Bytes): the root naming the window
+    // manager's own window, and a window of ours asking not to be focused. Only a value set whole
+    // counts; one added to or cut short is taken as none.
+    void PropertyChanged(const unsigned char* P, std::size_t Bytes, bool Swapped)
+    {
+        const unsigned long W = Card32(P + 4, Swapped), Property = Card32(P + 8, Swapped);
+        const bool Set = P[0] == ChangePropertyRequest;
+        if (Set && P[1] != PropModeReplace)
+            return;
+        std::vector<std::uint32_t> Value;
+        if (Set && Bytes >= 24 && P[16] == 32) {
+            const std::size_t Count = std::min<std::size_t>(Card32(P + 20, Swapped), (Bytes - 24) / 4);
+            for (std::size_t I = 0; I < Count && I < 2; ++I)
+                Value.push_back(Card32(P + 24 + 4 * I, Swapped));
+        }
+        if (W == Root && Property == CheckAtom) {
+            const unsigned long Was = WmWindow ? ClientOf(WmWindow) : 0;
+            WmWindow = Value.empty() ? None : Value[0];
+            if (!WmWindow || ClientOf(WmWindow) != Was)
+                Starting = WmWindow ? ClientOf(WmWindow) : 0;
+            return;
+        }
+        if (!Mine(W))
+            return;
+        const auto Mark = [&](std::set<unsigned long>& In, bool On) {
+            if (On)
+                In.insert(W);
+            else
+                In.erase(W);
+        };
+        if (Property == XA_WM_HINTS)
+            Mark(TakesNoFocus, Value.size() >= 2 && (Value[0] & InputHint) && Value[1] == 0);
+        else if (Property == UserTimeAtom)
+            Mark(ShownUnfocused, Value.size() >= 1 && Value[0] == 0);
+        else if (Property == UserTimeWindowAtom && !Value.empty())
+            UserTimeWindows[W] = Value[0];
+        else if (Property == UserTimeWindowAtom)
+            UserTimeWindows.erase(W);
+    }
+
+    // Whether the window manager is handing the focus on between our windows: a window of ours
+    // it was shown has not had the focus yet, or one it saw hidden or destroyed (or a manager
+    // starting anew, which took the focus off ours) is to give the focus to another of ours, and
+    // nothing since ended it.
+    bool HandingOn() const { return Owed || !Awaited.empty(); }
+
+    // The window manager that took the focus off our windows to no window ends: the keys typed
+    // since are the program's, and the focus is to come back to one of ours.
+    void ManagerEnding()
+    {
+        Left = false;
+        LeftBy = 0;
+        Owed = true;
+    }
+
+    // The focus has gone where the keys go next (or a person or program placed it): the window
+    // manager has nothing more to hand on.
+    void HandedOn()
+    {
+        Awaited.clear();
+        Owed = false;
+        Reached = ManagerActed = false;
     }
 
     // The focus set on W at server time Now: the keys waiting for a window are ours when W is one
@@ -1388,7 +1592,12 @@ private:
         bool Orphaned;
         unsigned long GivenUp;
         bool Left;
-        std::optional<std::uint32_t> Changing;
+        std::set<unsigned long> Awaited;
+        bool Owed;
+        bool Reached;
+        bool ManagerActed;
+        unsigned long Starting;
+        unsigned long LeftBy;
     };
 
     void Restore(const FocusState& S)
@@ -1402,7 +1611,12 @@ private:
         Orphaned = S.Orphaned;
         GivenUp = S.GivenUp;
         Left = S.Left;
-        Changing = S.Changing;
+        Awaited = S.Awaited;
+        Owed = S.Owed;
+        Reached = S.Reached;
+        ManagerActed = S.ManagerActed;
+        Starting = S.Starting;
+        LeftBy = S.LeftBy;
     }
 
     // What the server recorded, copied off the record's connection as it comes: that connection is
@@ -1575,16 +1789,41 @@ private:
         return Chain;
     }
 
-    // Whether the client Client is the window manager: it made the frames around windows, or
-    // the window it names as its own.
+    // Whether the client Client is the window manager: it put windows of ours into frames of its
+    // own, or made the window it names as its own. (A program holding another program's window
+    // inside one of its own, as a panel's tray holds icons, is none.)
     bool ManagersClient(unsigned long Client) const
     {
         if (!Client || !OurMask)
             return false;
-        if (WmWindow && ClientOf(WmWindow) == Client)
-            return true;
-        return std::any_of(Frames.begin(), Frames.end(),
-                           [&](unsigned long F) { return ClientOf(F) == Client; });
+        return (WmWindow && ClientOf(WmWindow) == Client) ||
+               (Framers.count(Client) && !Embedders.count(Client));
+    }
+
+    // Client shows the window W: the program's asking marks it as asked; another program showing
+    // a window of ours the program never asked to show, inside a window of its own, holds it
+    // there as an embedder does (a panel's tray, showing an icon as its program asks it to): that
+    // program is no window manager, and its window no frame. (A window manager shows the
+    // program's windows as the program asks it to.)
+    void Embedding(unsigned long Client, unsigned long W)
+    {
+        if (Client == OurBase) {
+            if (Mine(W))
+                AskedShown.insert(W);
+            return;
+        }
+        // One made before the record started may have been asked to show before; one shown
+        // already (a window manager starting anew frames and shows the windows it finds), or
+        // shown by the manager the root names, is no embedder's.
+        const auto Was = Shown.find(W);
+        if (!Mine(W) || AskedShown.count(W) || Was == Shown.end() || Was->second ||
+            (WmWindow && ClientOf(WmWindow) == Client))
+            return;
+        const auto Up = Parents.find(W);
+        if (Up == Parents.end() || Up->second == Root || ClientOf(Up->second) != Client)
+            return;
+        Embedders.insert(Client);
+        Frames.erase(Up->second);
     }
 
     // Whether W is the window manager's: a frame, its own window, or another of their client's
@@ -1697,13 +1936,18 @@ private:
             // The newer extension's request grabs what no other client's grab holds, and refuses
             // the rest in its answer, which the record does not take (the server writes it in
             // pieces).
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
-                if (Request != XIPassiveGrabDeviceRequest || !HeldByAnother(G))
+            for (KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                G.Unread = Request == XIPassiveGrabDeviceRequest;
+                if (!G.Unread || !HeldByAnother(G))
                     KeyGrabbed(G);
+            }
         } else if (Extension &&
                    (Request == UngrabDeviceKeyRequest || Request == XIPassiveUngrabDeviceRequest)) {
-            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped))
+            for (const KeyGrab& G : DeviceKeyGrabs(Client, P, Bytes, Swapped)) {
+                if (Request == XIPassiveUngrabDeviceRequest)
+                    HeldSinceBefore(G);
                 KeysUngrabbed(G);
+            }
         }
         AskedMinor = 0;
     }
@@ -1713,14 +1957,36 @@ private:
     bool HeldByAnother(const KeyGrab& G) const
     {
         return std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(), [&](const KeyGrab& Was) {
-            if (Was.Client == G.Client || Was.Window != G.Window || Was.Device != G.Device)
-                return false;
-            if (G.Key != AnyKey && G.Modifiers != AnyModifier)
-                return Was.Takes(G.Key, G.Modifiers);
-            return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
-                   (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier ||
-                    G.Modifiers == AnyModifier);
+            return Was.Client != G.Client && !Was.Doubtful && Overlaps(Was, G);
         });
+    }
+
+    // Whether the grab Was holds a key and modifiers of G, on G's window and keyboard.
+    static bool Overlaps(const KeyGrab& Was, const KeyGrab& G)
+    {
+        if (Was.Window != G.Window || Was.Device != G.Device)
+            return false;
+        if (G.Key != AnyKey && G.Modifiers != AnyModifier)
+            return Was.Takes(G.Key, G.Modifiers);
+        return (Was.Key == G.Key || Was.Key == AnyKey || G.Key == AnyKey) &&
+               (Was.Modifiers == G.Modifiers || Was.Modifiers == AnyModifier || G.Modifiers == AnyModifier);
+    }
+
+    // A client lets go through the newer input extension a key's grab on the root that the record
+    // never saw it make: it held it since before the record started (a shortcut program started
+    // earlier), and the server refused the same grab to every other client meanwhile, in answers
+    // the record does not read. Those grabs are doubtful: a key they would take goes where it goes
+    // without them, and the server's notice of a grab starting on the root tells if one took it
+    // all the same (the client let go of a grab it never held).
+    void HeldSinceBefore(const KeyGrab& Which)
+    {
+        if (Which.Window != Root ||
+            std::any_of(KeysGrabbed.begin(), KeysGrabbed.end(),
+                        [&](const KeyGrab& G) { return G.Client == Which.Client && Overlaps(G, Which); }))
+            return;
+        for (KeyGrab& G : KeysGrabbed)
+            if (G.Client != Which.Client && G.Unread && Overlaps(G, Which))
+                G.Doubtful = true;
     }
 
     // A key's grab made, in place of the same key's grab by the same client made before.
@@ -1999,7 +2265,8 @@ private:
             }
             for (std::size_t I = From; I < Path.size() && !Grabbed; ++I)
                 for (const KeyGrab& G : KeysGrabbed)
-                    if (G.Window == Path[I] && G.Takes(K.Keycode, K.State & 0xff) && TypedOn(K, G.Device)) {
+                    if (G.Window == Path[I] && !G.Doubtful && G.Takes(K.Keycode, K.State & 0xff) &&
+                        TypedOn(K, G.Device)) {
                         Grabbed = Grab{G.Client, G.Window, K.Keycode, 0, G.Freezes, K.Serial};
                         break;
                     }
@@ -2226,13 +2493,30 @@ private:
 
     // Holds the server still at a mark the record will show: every change made before it is read
     // by then, and the screen is as it was at the mark.
+    // The record thread's alone, as is letting it go. The server held stops every other program
+    // on the desktop: it is let go once the mark is read, once the record ends (stopped, or its
+    // connection lost: the mark never comes) and once it was held for HoldBound whatever the
+    // record does (the keys being placed are placed when the mark comes, by the windows as they
+    // are then).
     void HoldServer()
     {
         xcb_connection_t* C = XGetXCBConnection(Control);
         xcb_grab_server(C);
         xcb_discard_reply(C, xcb_get_input_focus(C).sequence);
         xcb_flush(C);
+        Held = true;
+        HeldSince = std::chrono::steady_clock::now();
     }
+    void LetGo()
+    {
+        if (!Held)
+            return;
+        xcb_connection_t* C = XGetXCBConnection(Control);
+        xcb_ungrab_server(C);
+        xcb_flush(C);
+        Held = false;
+    }
+    bool HeldTooLong() const { return Held && std::chrono::steady_clock::now() - HeldSince >= HoldBound; }
 
     // The mark read, the server held still: the keys being placed are placed by the windows that
     // were under the pointer when they were typed (those shown since left out, those hidden since
@@ -2247,9 +2531,7 @@ private:
         std::vector<std::vector<unsigned long>> Then;
         for (const Placement& Pl : Todo)
             Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen, Pl.TopsThen ? &*Pl.TopsThen : nullptr));
-        xcb_connection_t* C = XGetXCBConnection(Control);
-        xcb_ungrab_server(C);
-        xcb_flush(C);
+        LetGo();
         std::lock_guard<std::mutex> Lock(Mutex);
         Holding = false;
         for (std::size_t I = 0; I < Todo.size(); ++I) {
@@ -2263,6 +2545,8 @@ private:
             if (Undecided(To) && Pl.Decided)
                 To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
             K->To = To;
+            KEY_TRACE("key %u %s at %u placed: to %d\n", K->Keycode, K->Press ? "press" : "release",
+                      unsigned(K->Time), int(To));
             if (To == Went::Stray || To == Went::Maybe)
                 Notify = true;
         }
@@ -2453,15 +2737,27 @@ private:
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base, Minor,    Focus,    FocusTime, FocusSet, FocusRevert,
-                          Reverted,  LastOurs, Orphaned, GivenUp,   Left,     Changing};
+        Undo = FocusState{D.id_base, Minor,    Focus,        FocusTime, FocusSet, FocusRevert,
+                          Reverted,  LastOurs, Orphaned,     GivenUp,   Left,     Awaited,
+                          Owed,      Reached,  ManagerActed, Starting,  LeftBy};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
         FocusRevert = Revert;
-        // Another program's request ends the window manager's handing on, whatever it moves.
-        const std::optional<std::uint32_t> WasChanging = Changing;
-        if (D.id_base != OurBase)
-            Changing.reset();
+        // The window manager hands the focus on between our windows until it has given it where
+        // the keys go next. The program's own request, or any other program's but the manager's
+        // (an embedder is none), places the focus itself, whatever it moves. So does the manager
+        // keeping it on the window of ours that has it before it did anything of the change (it
+        // leaves the focus there), or once a window it handed the focus on to has had it; between
+        // (framing the window, moving the focus), it is on its way (a slow manager's moves).
+        const bool ByManager = D.id_base != OurBase && ManagersClient(D.id_base);
+        const bool WasHanding = HandingOn();
+        // A manager starting anew takes the focus off our windows (to its own window, or to none)
+        // to give it back once it has framed them: no person's move.
+        const bool Starts = ByManager && D.id_base == Starting;
+        if (!ByManager || (W == Focus && Mine(W) && (Reached || !ManagerActed)))
+            HandedOn();
+        else
+            ManagerActed = true;
         // The focus set where it is already moves nothing: the keys go where they went, a focus
         // the server moved from a window gone still follows the pointer, and a window given up
         // stays given up.
@@ -2487,14 +2783,39 @@ private:
         else if (!Nobodys(W) && !OnPointer)
             LastOurs = false;
         // Taken off a window of ours to no window by another program (a person choosing another
-        // desktop, or giving the focus to the desktop's background) while none of ours shows or
-        // goes: the keys typed now go nowhere, as for any program. While one of ours shows or
-        // goes, it is the window manager handing the focus on between our windows, and they are
-        // ours. The program's own request, or one that gives a window the focus, ends that.
-        if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W)))
-            Left = LeftBy(D.id_base, Now, WasChanging);
-        else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
+        // desktop, or giving the focus to the desktop's background) while the window manager hands
+        // nothing on: the keys typed now go nowhere, as for any program. While it hands the focus
+        // on between our windows, they are ours.
+        if (D.id_base != OurBase && Mine(Was) && !Mine(W) && (OnPointer || Nobodys(W))) {
+            Left = !(ByManager && (WasHanding || Starts));
+            LeftBy = Left && ByManager ? D.id_base : 0;
+            if (Starts)
+                Owed = true;
+        } else if (D.id_base == OurBase || !(OnPointer || Nobodys(W)))
             Left = false;
+        // Given from elsewhere to the frame around a window of ours (as a window manager does
+        // before it focuses the window itself, a person coming back to the program): the keys
+        // typed now are the program's.
+        if (D.id_base != OurBase && !Mine(Was) && Frames.count(W) && HoldsOurs(W)) {
+            Left = false;
+            LastOurs = true;
+        }
+        // The focus on a window of ours the manager was to show: handed on. On another program's
+        // window, the keys go there.
+        if (Mine(W)) {
+            if (Awaited.erase(W) || Owed)
+                Reached = true;
+            Owed = false;
+        } else if (!OnPointer && !Nobodys(W)) {
+            HandedOn();
+        }
+        // A manager that has given the focus to a window (ours or another program's) has started.
+        if (ByManager && D.id_base == Starting && !OnPointer && !Nobodys(W))
+            Starting = 0;
+        KEY_TRACE("focus %#lx -> %#lx by %#lx%s at %u: handing %d starts %d left %d owed %d awaited %zu "
+                  "reached %d acted %d\n",
+                  Was, W, D.id_base, ByManager ? " (manager)" : "", unsigned(Now), int(WasHanding),
+                  int(Starts), int(Left), int(Owed), Awaited.size(), int(Reached), int(ManagerActed));
         if (Decide(W, Now ? Now : Latest))
             Notify = true;
     }
@@ -2523,6 +2844,20 @@ private:
             }
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
+            // A window manager that ended: the next program given its place on the server (and its
+            // windows' ids) is none.
+            Framers.erase(D.id_base);
+            if (ClientOf(WmWindow) == D.id_base)
+                WmWindow = None;
+            if (Starting == D.id_base)
+                Starting = 0;
+            // A window manager that took the focus off ours to no window and then ended: that was
+            // its end, no person's move, and the next manager gives the focus back.
+            if (LeftBy == D.id_base) {
+                if (Left)
+                    ManagerEnding();
+                LeftBy = 0;
+            }
             if (OurMask) {
                 std::vector<unsigned long> Gone;
                 for (auto It = Parents.lower_bound(D.id_base), End = Parents.upper_bound(D.id_base | OurMask);
@@ -2555,6 +2890,21 @@ private:
                 std::lock_guard<std::mutex> Lock(Mutex);
                 RootFocus(P);
             }
+            return;
+        }
+        if (D.category == XRecordFromServer && (P[0] & 0x7f) == ButtonPress) {
+            // A person's click: what the window manager does next answers it, whatever it had to
+            // hand on (a window it framed and never gave the focus is no longer waited for), also
+            // as it starts; and a focus it took off ours to no window before stays the person's
+            // move, whatever the manager does next (ending too). A turn or tilt of the wheel
+            // (buttons 4 to 7) is no click: no manager moves the focus for it.
+            if (P[1] >= 4 && P[1] <= 7)
+                return;
+            std::lock_guard<std::mutex> Lock(Mutex);
+            HandedOn();
+            Starting = 0;
+            LeftBy = 0;
+            KEY_TRACE("click: left %d by %#lx\n", int(Left), LeftBy);
             return;
         }
         if (D.category == XRecordFromServer && (P[0] & 0x7f) >= CreateNotify &&
@@ -2737,6 +3087,12 @@ private:
             bool ByGrab = false;
             const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            // A key typed into the window of ours that has the focus once a window the manager
+            // handed the focus on to has had it (a person working on in the window the focus was
+            // left on): the manager has handed on what it was to. Before, the manager may still be
+            // on its way (slow on a busy desktop), and the keys typed through its moves are ours.
+            if (K.To == Went::Ours && !ByGrab && Mine(Focus) && Reached)
+                HandedOn();
             // A press the program was given and stopped waiting for: it reached a window of ours.
             // Read then, it is done with; unread, it is handed on now.
             if (const auto G = std::find_if(
@@ -2764,6 +3120,16 @@ private:
                 Holding = true;
             }
             HeldWaiting = HeldWaiting || K.To == Went::Held;
+            KEY_TRACE("key %u %s at %u to %d focus %#lx: handing %d left %d owed %d awaited %zu reached %d\n",
+                      unsigned(K.Keycode), K.Press ? "press" : "release", unsigned(K.Time), int(K.To), Focus,
+                      int(HandingOn()), int(Left), int(Owed), Awaited.size(), int(Reached));
+            if (!K.Press)
+                if (const auto G =
+                        std::find(GdkReleases.begin(), GdkReleases.end(), std::make_pair(K.Keycode, K.Time));
+                    G != GdkReleases.end()) {
+                    K.FromGdk = true;
+                    GdkReleases.erase(G);
+                }
             K.Layout = Layout;
             K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
@@ -2781,21 +3147,48 @@ private:
                 Notify = true;
             if (Hold)
                 HoldServer();
-        } else if (D.category == XRecordFromClient && P[0] == CreateWindowRequest && Bytes >= 12) {
-            Parented(Card32(P + 4, D.client_swapped), Card32(P + 8, D.client_swapped));
-            Shown[Card32(P + 4, D.client_swapped)] = false;
+        } else if (D.category == XRecordFromClient &&
+                   (P[0] == CreateWindowRequest || P[0] == ChangeWindowAttributesRequest) && Bytes >= 12) {
+            const bool Create = P[0] == CreateWindowRequest;
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            if (Create) {
+                Parented(W, Card32(P + 8, D.client_swapped));
+                Shown[W] = false;
+            }
+            // Made to be passed over by the window manager (a popup), or no longer: its value, of
+            // those the mask names in the order of their bits.
+            const std::size_t Values = Create ? 32 : 12;
+            if (Bytes >= Values) {
+                const std::uint32_t Mask = Card32(P + Values - 4, D.client_swapped);
+                const std::size_t At =
+                    Values + 4 * std::size_t(__builtin_popcount(unsigned(Mask & (CWOverrideRedirect - 1))));
+                if ((Mask & CWOverrideRedirect) && At + 4 <= Bytes) {
+                    if (Card32(P + At, D.client_swapped) & 1)
+                        Unmanaged.insert(W);
+                    else
+                        Unmanaged.erase(W);
+                }
+            }
+        } else if (D.category == XRecordFromClient &&
+                   (P[0] == ChangePropertyRequest || P[0] == DeletePropertyRequest) && Bytes >= 12) {
+            PropertyChanged(P, Bytes, D.client_swapped);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == MapWindowRequest || P[0] == MapSubwindowsRequest)) {
-            ShownAs(Card32(P + 4, D.client_swapped), P[0] == MapSubwindowsRequest, true);
-            OursChanging(D, Card32(P + 4, D.client_swapped));
+            const unsigned long W = Card32(P + 4, D.client_swapped);
+            if (P[0] == MapWindowRequest)
+                Embedding(D.id_base, W);
+            NoteManagerActed(D.id_base);
+            OursChanging(D, W, P[0] == MapSubwindowsRequest, true);
+            ShownAs(W, P[0] == MapSubwindowsRequest, true);
         } else if (D.category == XRecordFromClient && Bytes >= 8 &&
                    (P[0] == UnmapWindowRequest || P[0] == DestroyWindowRequest ||
                     P[0] == ReparentWindowRequest || P[0] == UnmapSubwindowsRequest ||
                     P[0] == DestroySubwindowsRequest)) {
             const unsigned long W = Card32(P + 4, D.client_swapped);
-            if (P[0] != ReparentWindowRequest)
-                OursChanging(D, W);
             const bool Inside = P[0] == UnmapSubwindowsRequest || P[0] == DestroySubwindowsRequest;
+            NoteManagerActed(D.id_base);
+            if (P[0] != ReparentWindowRequest)
+                OursChanging(D, W, Inside, false);
             if (P[0] == UnmapWindowRequest || P[0] == UnmapSubwindowsRequest)
                 ShownAs(W, Inside, false);
             if (P[0] == DestroyWindowRequest)
@@ -2817,11 +3210,29 @@ private:
                                P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest);
             if (P[0] == ReparentWindowRequest && Bytes >= 12) {
                 const unsigned long Parent = Card32(P + 8, D.client_swapped);
+                // A window manager that took the focus off ours to no window and now takes a window
+                // of ours the program still shows out of its frame is ending (a window the program
+                // hid it takes out as it would any day): its move was part of its end.
+                if (Left && LeftBy == D.id_base && Mine(W) && Parent == Root) {
+                    const auto Up = Parents.find(W);
+                    const auto Known = Shown.find(W);
+                    if (Up != Parents.end() && Frames.count(Up->second) &&
+                        ClientOf(Up->second) == D.id_base && (Known == Shown.end() || Known->second))
+                        ManagerEnding();
+                }
                 Parented(W, Parent);
                 // Put into a window of another program's: the window manager's frame.
-                if (Parent != Root &&
+                if (Parent != Root && !Embedders.count(ClientOf(Parent)) &&
                     (Mine(W) ? !Mine(Parent) : ClientOf(Parent) && ClientOf(Parent) != ClientOf(W)))
                     Frames.insert(Parent);
+                if (Parent != Root && Mine(W) && !Mine(Parent) && ClientOf(Parent)) {
+                    Framers.insert(ClientOf(Parent));
+                    // A manager starting anew takes the focus off our windows before it frames
+                    // them: framing one, it has started (one that never gives a window the focus
+                    // starts no later).
+                    if (ClientOf(Parent) == Starting)
+                        Starting = 0;
+                }
             } else if (P[0] == DestroyWindowRequest || P[0] == DestroySubwindowsRequest) {
                 Destroyed(W, P[0] == DestroySubwindowsRequest);
             }
@@ -3039,11 +3450,16 @@ private:
         DataThread = std::thread([this] { Drain(); });
         for (;;) {
             std::deque<Recorded> Batch;
+            bool Late = false;
             {
                 std::unique_lock<std::mutex> Lock(QueueMutex);
                 if (Queue.empty()) {
                     Working = false;
-                    QueueArrived.wait(Lock, [&] { return !Queue.empty() || Drained; });
+                    const auto Came = [&] { return !Queue.empty() || Drained; };
+                    if (!Held)
+                        QueueArrived.wait(Lock, Came);
+                    else
+                        Late = !QueueArrived.wait_until(Lock, HeldSince + HoldBound, Came);
                 }
                 if (Queue.empty() && Drained)
                     break;
@@ -3051,10 +3467,17 @@ private:
             }
             for (Recorded& R : Batch)
                 Handle(R);
+            if (Late || HeldTooLong()) {
+                KEY_TRACE("server let go: its mark did not come in time\n");
+                LetGo();
+            }
             // The server held still for keys being placed serves no other connection of ours.
-            if (!Holding)
+            if (!Held)
                 ReadLayout();
         }
+        // Stopped, or the record's connection lost, with the server held: its mark never comes,
+        // and the server held would serve no other connection (the record's own, closed next).
+        LetGo();
         DataThread.join();
         Finish();
     }
@@ -3164,15 +3587,45 @@ private:
     std::deque<Source> Sources;
     bool LastOurs = false;          // the focus was on one of ours when last on a program's
     bool Left = false;              // taken off ours to no window by a person's choice
+    unsigned long LeftBy = 0;       // the window manager whose move that was (0: another program's)
     bool Orphaned = false;          // moved from another program's window taken away
     unsigned long GivenUp = None;   // another program's window that gave the focus up
     std::optional<FocusState> Undo; // before the last focus request, while it may fail
-    // When one of ours last showed or went, until another program's next focus request.
-    std::optional<std::uint32_t> Changing;
-    std::deque<Placement> Placements;    // keys the window under the pointer decides, being placed
+    // The window manager handing the focus on between our windows: the windows of ours shown
+    // that have not had the focus yet, whether one hidden or destroyed left it to give the focus to
+    // another of ours, whether a window it handed the focus on to has had it since, and whether the
+    // manager has done anything since.
+    std::set<unsigned long> Awaited;
+    bool Owed = false; // the focus is to come back to a window of ours
+    // A window manager that named itself on the root in place of the one before (or of none) and
+    // has given no window the focus yet: starting (a restart, as after its settings changed), it
+    // takes the focus off our windows before it frames them anew and gives it back.
+    unsigned long Starting = 0;
+    bool Reached = false;
+    bool ManagerActed = false;
+    // Windows the window manager passes over (made so): popups.
+    std::set<unsigned long> Unmanaged;
+    // Windows that asked the window manager not to focus them (they take no focus, or are to be
+    // shown without it), and the windows that hold a window's time of its last use.
+    std::set<unsigned long> TakesNoFocus, ShownUnfocused;
+    std::map<unsigned long, unsigned long> UserTimeWindows;
+    // The clients that showed a window of ours the program never asked to show, inside a window
+    // of theirs: embedders (a panel's tray), never window managers.
+    std::set<unsigned long> Embedders;
+    // Windows of ours the program asked to show.
+    std::set<unsigned long> AskedShown;
+    Atom CheckAtom = None, UserTimeAtom = None, UserTimeWindowAtom = None;
+    // The clients that put windows of ours into frames of theirs: window managers.
+    std::set<unsigned long> Framers;
+    std::deque<Placement> Placements; // keys the window under the pointer decides, being placed
+    // Releases GDK gave the program before the record came to them (key code, time).
+    std::deque<std::pair<unsigned, std::uint32_t>> GdkReleases;
     std::map<unsigned long, bool> Shown; // whether windows made since the start are shown
     unsigned long ControlBase = 0;       // the ids of the record's own requests
-    bool Holding = false;                // the server held still, its mark not yet read
+    bool Holding = false;                // keys being placed at a mark not yet read
+    bool Held = false;                   // the server held by Control (the record thread's)
+    std::chrono::steady_clock::time_point HeldSince;
+    static constexpr std::chrono::seconds HoldBound{2};
     bool Lagging = false;
     std::uint64_t LaggedAt = 0;    // the keys recorded when a press last did not show
     std::uint64_t LaggedMarks = 0; // and the marks shown
@@ -3321,8 +3774,7 @@ struct Connections {
     ~Connections()
     {
         for (::Display* D : {Control, Data, Reader, Marker, Notices})
-            if (D)
-                XCloseDisplay(D);
+            CloseSound(D);
         for (int Fd : Stop)
             if (Fd >= 0)
                 close(Fd);
@@ -3365,7 +3817,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         {ChangeKeyboardMappingRequest, ChangeKeyboardMappingRequest},
         {SetModifierMappingRequest, SetModifierMappingRequest},
         {SetInputFocusRequest, GetInputFocusRequest},
-        {CreateWindowRequest, CreateWindowRequest},
+        {CreateWindowRequest, ChangeWindowAttributesRequest},
+        {ChangePropertyRequest, DeletePropertyRequest},
         {DestroyWindowRequest, DestroySubwindowsRequest},
         {ReparentWindowRequest, CirculateWindowRequest},
     };
@@ -3391,7 +3844,8 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
         // And the end of every program (its windows go with it).
         Ranges[0]->client_died = True;
         Ranges[0]->device_events.first = KeyPress;
-        Ranges[0]->device_events.last = KeyRelease;
+        // And the clicks, which end the window manager's handing on of the focus.
+        Ranges[0]->device_events.last = ButtonPress;
         // The errors that refuse a focus request: a window gone, one not on the screen, a bad
         // value.
         Ranges[0]->errors.first = BadValue;
@@ -3440,6 +3894,17 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
 }
 
 } // namespace
+
+void KeyTrace(const char* Format, ...)
+{
+    std::FILE* To = TraceFile();
+    if (!To)
+        return;
+    va_list Args;
+    va_start(Args, Format);
+    std::vfprintf(To, Format, Args);
+    va_end(Args);
+}
 
 std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed,
                                                 Connector Connect)

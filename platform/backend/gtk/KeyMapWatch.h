@@ -18,8 +18,8 @@
 // our windows gives it for a moment to no window at all (or to its own window, which takes no
 // keys), and the server drops what is typed then. Such keys, pressed after the focus was last
 // on one of our windows, are strays: the program takes them as typed to its active window. Not
-// when a person moved the focus off ours (another program did, or the window manager did with
-// none of ours showing or going, as when another desktop is chosen): those go nowhere.
+// when a person moved the focus off ours (another program did, or the window manager did while it
+// had nothing of ours to hand on, as when another desktop is chosen): those go nowhere.
 
 #include <cstdint>
 #include <functional>
@@ -62,6 +62,11 @@ public:
     virtual unsigned Pressed(unsigned Keycode, std::uint32_t Time, unsigned Keyval, unsigned State,
                              std::vector<Stray>& Before) = 0;
 
+    // A release of Keycode at server time Time that GDK gave the program: it reached a window of
+    // ours and is never handed on as a stray as well (with the focus following the pointer the
+    // record cannot tell whether it did).
+    virtual void Released(unsigned Keycode, std::uint32_t Time) = 0;
+
     // The strays that came after the last key GDK gave the program, oldest first, up to the
     // first key that may still come from GDK. With Upto, the keys that may have come are taken as
     // strays too up to the key that mark was (GDK has given every key it had by then).
@@ -70,3 +75,6 @@ public:
     virtual bool Unsure() = 0;
     virtual std::uint64_t Mark() = 0;
 };
+
+// A line for the key trace (the file DRAWMERE_KEY_TRACE names; nothing without it), as printf.
+void KeyTrace(const char* Format, ...) __attribute__((format(printf, 1, 2)));

@@ -24,17 +24,23 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -437,9 +443,11 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 
 // The focus taken off the program's window in the window manager's frame to no window (none, the
 // root, the pointer's root, or the frame) while the program shows and hides nothing, as a person
-// moves it (another desktop chosen): a key typed then reached no window and is nobody's. The same
-// move right after the program showed, hid or destroyed a window of its own is the manager
-// handing the focus on between the program's windows, and so is the program giving the focus up
+// moves it (another desktop chosen): a key typed then reached no window and is nobody's, also
+// right after the program hid or destroyed a window of its own without the focus (the focus stays
+// where it was: the manager has nothing to hand on). The same move right after the program showed
+// a window is the manager handing the focus on between the program's windows, and so is the
+// program giving the focus up
 // itself, or the manager hiding the window or moving it into another frame: the key is the
 // program's stray. Once the program's window has the focus again, the key typed into it comes
 // alone.
@@ -523,8 +531,9 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
             W.Move(Program, Manager, O.get(), Frame, Ours);
             XSync(O.get(), False);
             XSync(Manager, False);
-            // Only the manager hands the focus on; another program's move is a person's.
-            const bool Strays = (B != Before::Nothing || W.HandsOn) && !ByOther;
+            // Only the manager hands the focus on, and only to a window shown (the one hidden or
+            // destroyed had no focus to hand on); another program's move is a person's.
+            const bool Strays = (B == Before::Shown || W.HandsOn) && !ByOther;
             EXPECT_EQ(TypedAndRecorded(),
                       (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
             XMapWindow(Manager, Frame);
@@ -1806,6 +1815,10 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             Window Frame = None;
             const Window Ours = FramedWithFocus(Program, Manager, Frame);
             XSelectInput(Program, Ours, KeyPressMask);
+            // The manager hands the focus on as the program shows another window.
+            const Window Next =
+                XCreateSimpleWindow(Program, DefaultRootWindow(Program), 300, 300, 50, 50, 0, 0, 0);
+            XMapWindow(Program, Next);
             XSync(Program, False);
             if (OnOurs)
                 XWarpPointer(Manager, None, Ours, 0, 0, 0, 0, 10, 10);
@@ -1844,6 +1857,7 @@ TEST_F(KeyRecord, AKeyTheServerGaveOurWindowInsideTheFocusedFrameIsReadOnce)
             }
             Strayed = 0;
             XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Program, Next);
             XDestroyWindow(Program, Ours);
             XDestroyWindow(Manager, Frame);
             XSync(Program, False);
@@ -2278,6 +2292,87 @@ TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondLeavesTheKeyWaitingForTh
         if (S.Keycode == Keycode)
             Keys.push_back(S.Press ? "down" : "up");
     EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"}));
+}
+
+// The state of thread Thread of this process, as the kernel has it ('S': waiting).
+char ThreadState(pid_t Thread)
+{
+    std::FILE* F = std::fopen(("/proc/self/task/" + std::to_string(Thread) + "/stat").c_str(), "r");
+    if (!F)
+        return 0;
+    char Line[512] = {};
+    const std::size_t Read = std::fread(Line, 1, sizeof Line - 1, F);
+    std::fclose(F);
+    const char* Name = std::strrchr(Line, ')');
+    return Read && Name && Name[1] == ' ' ? Name[2] : 0;
+}
+
+// Two presses of the same key in the same millisecond (a typing tool is that fast), the first
+// typed into no window as the focus followed the pointer over none, the second into the
+// program's window given the focus between them. GDK gives the second before the record has
+// come to either (the server held by another program meanwhile): the first, which the window
+// under the pointer decides, is not taken for it once the record has it; it is a stray, handed
+// on before the second.
+TEST_F(KeyRecord, APressOfTheSameKeyInTheSameMillisecondAsOneBeingPlacedIsNotTakenForIt)
+{
+    const Window Root = DefaultRootWindow(Manager);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
+    XSync(Manager, False);
+    std::unique_ptr<Display, int (*)(Display*)> O(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(O);
+    const pid_t Caller = pid_t(syscall(SYS_gettid));
+    bool Same = false;
+    for (int Try = 0; Try < 50 && !Same; ++Try) {
+        // A window of ours had the focus and went: the focus follows the pointer, over no window.
+        const Window Gone = FocusedWindowOfOurs();
+        XSetInputFocus(Program, Gone, RevertToPointerRoot, CurrentTime);
+        XDestroyWindow(Program, Gone);
+        const Window Ours = MappedWindow(Program, Root);
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        const std::uint64_t Start = Watch->Mark();
+        XGrabServer(O.get());
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSetInputFocus(O.get(), Ours, RevertToParent, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, True, CurrentTime);
+        XTestFakeKeyEvent(O.get(), Keycode, False, CurrentTime);
+        XSync(O.get(), False);
+        const XKeyEvent E = NextPress();
+        // The server lets go once the program waits for the record.
+        std::atomic<bool> Asking{false};
+        std::thread LetGo([&] {
+            Eventually([&] { return Asking && ThreadState(Caller) == 'S'; });
+            XUngrabServer(O.get());
+            XSync(O.get(), False);
+        });
+        std::vector<KeyMapWatch::Stray> Before;
+        Asking = true;
+        const unsigned Named = Watch->Pressed(Keycode, std::uint32_t(E.time), XK_a, 0, Before);
+        LetGo.join();
+        EXPECT_EQ(Named, unsigned(XK_a));
+        // Every stray, handed on before the second press or after it.
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Start + 4 && !Watch->Unsure(); }));
+        std::vector<KeyMapWatch::Stray> After = Watch->Strays(Watch->Mark());
+        Before.insert(Before.end(), After.begin(), After.end());
+        std::vector<std::string> Keys;
+        std::uint32_t First = 0;
+        for (const KeyMapWatch::Stray& S : Before)
+            if (S.Keycode == Keycode) {
+                Keys.push_back(S.Press ? "down" : "up");
+                if (S.Press)
+                    First = S.Time;
+            }
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Strayed = 0;
+        // Only presses in the same millisecond tell.
+        if (Keys.size() == 2 && First != std::uint32_t(E.time))
+            continue;
+        Same = true;
+        EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"})) << "the first press at " << First;
+    }
+    EXPECT_TRUE(Same) << "no two presses fell in the same millisecond";
 }
 
 // The same while a busy program makes many windows of its own (a browser's tabs and menus over a
@@ -2878,8 +2973,9 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
 }
 
 // A window manager that lets the focus follow the pointer sets it so itself between two of the
-// program's windows: a key typed with the pointer on no window reached no program, as when the
-// server moved the focus so from the program's window that went, and is the program's.
+// program's windows (as the program shows another): a key typed with the pointer on no window
+// reached no program, as when the server moved the focus so from the program's window that went,
+// and is the program's.
 TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -2902,6 +2998,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         const Window Ours = FramedWithFocus(Program, Manager, Frame);
         XSetInputFocus(Program, Ours, W.Revert, CurrentTime);
         XSync(Program, False);
+        const Window Next = MappedWindow(Program, Root);
+        XSync(Program, False);
         for (const unsigned long To : W.Focus) {
             XSetInputFocus(Manager, To, RevertToPointerRoot, CurrentTime);
             XSync(Manager, False);
@@ -2910,6 +3008,8 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XSync(Program, False);
         XSync(Manager, False);
         EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        XDestroyWindow(Program, Next);
+        XSync(Program, False);
         EndCase(Frame);
     }
 }
@@ -4668,6 +4768,140 @@ TEST(KeyRecordEnd, ARecordStartedWithNoDescriptorLeftEndsWhenDropped)
         }
         ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
         EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start on five connections";
+    }
+}
+
+// The threads of this process.
+int ThreadsNow()
+{
+    int Count = 0;
+    if (DIR* Tasks = opendir("/proc/self/task")) {
+        while (const dirent* E = readdir(Tasks))
+            Count += E->d_name[0] != '.';
+        closedir(Tasks);
+    }
+    return Count;
+}
+
+// Placing a key by the window under the pointer, the record holds the server until it reads its
+// mark. A record that ends before the mark comes, dropped as the program ends or its connection
+// lost, lets the server go: held, it serves no other program, nor the program's own connections
+// (the record's, closed as it is dropped, would wait for ever). The record's thread is brought to
+// the key while another program holds the server, the record's reading ended meanwhile; each case
+// in a child of its own, ended when it does not end within a minute.
+TEST(KeyRecordEnd, ARecordEndingWhileItHoldsTheServerLetsItGo)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    enum class End { Dropped, ConnectionLost };
+    for (const End How : {End::Dropped, End::ConnectionLost}) {
+        SCOPED_TRACE(How == End::Dropped ? "dropped" : "the record's connection lost");
+        const pid_t Child = fork();
+        ASSERT_GE(Child, 0);
+        if (Child == 0) {
+            Display* Program = XOpenDisplay(nullptr);
+            Display* Other = XOpenDisplay(nullptr);
+            if (!Program || !Other)
+                _exit(2);
+            // The record's own connection is the second made.
+            int Made = 0, RecordFd = -1;
+            const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+                Display* D = XOpenDisplay(Name);
+                if (D && ++Made == 2)
+                    RecordFd = ConnectionNumber(D);
+                return D;
+            };
+            std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(
+                DisplayString(Program), [] {}, Connect);
+            if (!W || RecordFd < 0)
+                _exit(2);
+            const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+            W->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+            const KeyCode Key = XKeysymToKeycode(Other, XK_a);
+            const auto Type = [&] {
+                XTestFakeKeyEvent(Other, Key, True, CurrentTime);
+                XTestFakeKeyEvent(Other, Key, False, CurrentTime);
+                XSync(Other, False);
+            };
+            // A key typed shows in the record (typed again until it does: the record starts on a
+            // thread of its own).
+            const auto Recorded = [&] {
+                return Eventually([&] {
+                    const std::uint64_t Was = W->Mark();
+                    Type();
+                    const auto Start = std::chrono::steady_clock::now();
+                    while (W->Mark() == Was &&
+                           std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return W->Mark() != Was;
+                });
+            };
+            // A window of ours has the focus (once the record runs) and goes: the focus follows the
+            // pointer.
+            const Window Ours = MappedWindow(Program, DefaultRootWindow(Program));
+            XSync(Program, False);
+            if (!Recorded() || !Eventually([&] {
+                    XSetInputFocus(Program, Ours, RevertToPointerRoot, CurrentTime);
+                    XSync(Program, False);
+                    Window Focus = None;
+                    int Revert = 0;
+                    XGetInputFocus(Program, &Focus, &Revert);
+                    return Focus == Ours;
+                }) ||
+                !Recorded())
+                _exit(2);
+            XDestroyWindow(Program, Ours);
+            XSync(Program, False);
+            // Placed by the window under the pointer, held and let go at the mark as usual.
+            if (!Recorded())
+                _exit(2);
+            // The key typed while another program holds the server: the record's thread comes to
+            // it and waits for the server to place it.
+            const std::uint64_t Before = W->Mark();
+            XGrabServer(Other);
+            Type();
+            // Read from the record's connection (its reading thread goes on to the stop or the
+            // connection's end only after what it read).
+            int Unread = 0;
+            if (!Eventually([&] { return ioctl(RecordFd, FIONREAD, &Unread) == 0 && Unread == 0; }))
+                _exit(3);
+            const int Threads = ThreadsNow();
+            std::thread Dropping;
+            if (How == End::Dropped)
+                Dropping = std::thread([&] { W.reset(); });
+            else
+                shutdown(RecordFd, SHUT_RDWR);
+            // The record's reading thread has ended: the mark the record asks for never shows.
+            if (!Eventually([&] { return ThreadsNow() < Threads + (How == End::Dropped ? 1 : 0); }))
+                _exit(3);
+            XUngrabServer(Other);
+            XSync(Other, False);
+            if (How == End::ConnectionLost) {
+                // The server serves every program again once the record has ended.
+                if (!Eventually([&] { return W->Mark() > Before; }))
+                    _exit(4);
+                XSync(Program, False);
+                W.reset();
+            } else {
+                Dropping.join();
+            }
+            XSync(Other, False);
+            _exit(0);
+        }
+        int Exit = 0;
+        pid_t Ended = 0;
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while ((Ended = waitpid(Child, &Exit, WNOHANG)) == 0 && std::chrono::steady_clock::now() < End)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Ended == 0) {
+            kill(Child, SIGKILL);
+            waitpid(Child, &Exit, 0);
+            ADD_FAILURE() << "the record did not end within a minute: the server stays held";
+            continue;
+        }
+        ASSERT_TRUE(WIFEXITED(Exit)) << "the child ended by signal " << WTERMSIG(Exit);
+        EXPECT_EQ(WEXITSTATUS(Exit), 0) << "2: the record did not start or place keys; 3: it did not "
+                                           "read the key or did not end; 4: the key not recorded";
     }
 }
 
