@@ -5,9 +5,11 @@
 // column whose order folds into integers (numbers, dates, byte-wise texts) is put in order by a
 // stable radix sort over flat 12-byte keys, runs of equal keys then by the full comparison; other
 // styles sort a permutation with a stable merge sort. Either way rows that compare equal keep
-// their order. The permutation is then applied with at most n row exchanges, each an O(1)
-// exchange of row objects that carries the height, the disjunct mark, the modified flag and the
-// cross-reference entry along.
+// their order. The permutation is then applied at once: every row object moves once in the cell
+// store, the heights once, and the tables kept by row (disjunct marks, modified flags, the
+// cross-reference, the row keys, the selected cells) follow in one pass each. A class derived
+// from the grid, whose SortSwapRows may do more, and a single-column sort have their rows
+// exchanged through SortSwapRows instead, at most one exchange a row.
 
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UpdateGuards.h"
@@ -1020,6 +1022,49 @@ void ApplyOrder(size_t N, const auto& Perm, Integer First, Integer& Followed, Sw
 
 } // namespace
 
+void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, Integer& Followed)
+{
+    // Only the span of rows that move is touched.
+    Integer Lo = 0, Hi = static_cast<Integer>(From.size()) - 1;
+    while (Lo <= Hi && From[static_cast<size_t>(Lo)] == Lo)
+        ++Lo;
+    while (Hi > Lo && From[static_cast<size_t>(Hi)] == Hi)
+        --Hi;
+    if (Lo >= Hi)
+        return;
+    // A class derived from the grid may exchange more in its SortSwapRows; a single-column sort
+    // exchanges one column's cells.
+    if (typeid(*this) != typeid(TDidAririzEvar) ||
+        (FSortSettings->SingleColumn && FSortSettings->Column >= 0)) {
+        ApplyOrder(
+            From.size(), [&](size_t I) { return From[I]; }, First, Followed,
+            [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        return;
+    }
+    const Integer N = Hi - Lo + 1;
+    std::vector<Integer> Span(static_cast<size_t>(N));
+    for (Integer I = 0; I < N; ++I)
+        Span[static_cast<size_t>(I)] = From[static_cast<size_t>(Lo + I)] - Lo;
+    const Integer Start = First + Lo;
+    // Cells and heights move once each; the tables kept by row follow in one pass.
+    CellStore().PermuteRows(Start, Span.data(), N);
+    RowAxis().Permute(Start, Span.data(), N);
+    std::vector<Integer> Real;
+    if (!RowTables().Hidden().empty()) {
+        Real.resize(static_cast<size_t>(N));
+        for (Integer I = 0; I < N; ++I)
+            Real[static_cast<size_t>(I)] = RealRowIndex(Start + I);
+    }
+    FCore.Rows.Permuted(TDisplRow(Start), Real, Span, MouseActions()->RowSelectPersistent,
+                        MouseActions()->DisjunctRowSelect());
+    if (Followed >= Start && Followed < Start + N)
+        for (Integer I = 0; I < N; ++I)
+            if (Span[static_cast<size_t>(I)] == Followed - Start) {
+                Followed = Start + I;
+                break;
+            }
+}
+
 // The rows a sort orders: below the fixed rows, above the fixed footers and a visible floating
 // footer row (the last row, a fixed footer itself once the footer has made it one).
 static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
@@ -1033,19 +1078,15 @@ static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
 
 namespace {
 
-// Sorts rows First..Last by the comparison and applies the order; keeps the current row with
-// its data when asked to.
-template <class Less>
-void RunSort(TDidAririzEvar* G, Integer First, Integer Last, Less L,
-             const std::function<void(Integer, Integer)>& Swap, Integer& Followed)
+// The order of rows First..Last by the comparison: the offset of the row for each place.
+template <class Less> std::vector<Integer> RunSort(Integer First, Integer Last, Less L)
 {
     if (Last <= First)
-        return;
+        return {};
     std::vector<Integer> Perm(static_cast<size_t>(Last - First + 1));
     std::iota(Perm.begin(), Perm.end(), 0);
     std::stable_sort(Perm.begin(), Perm.end(), L);
-    ApplyOrder(
-        Perm.size(), [&](size_t I) { return Perm[I]; }, First, Followed, Swap);
+    return Perm;
 }
 
 // A row's place by the first sort column folded into integers, when the column's style allows
@@ -1256,9 +1297,12 @@ void SortFolded(
 }
 
 // The order the sorted folded keys give: the offset of the row for each place.
-auto FoldedOrder(const std::vector<TFoldedKey>& A)
+std::vector<Integer> FoldedOrder(const std::vector<TFoldedKey>& A)
 {
-    return [&A](size_t I) { return A[I].Row(); };
+    std::vector<Integer> From(A.size());
+    for (size_t I = 0; I < A.size(); ++I)
+        From[I] = A[I].Row();
+    return From;
 }
 
 // The grid's work arrays, taken for one sort (a sort started inside it gets its own).
@@ -1373,11 +1417,9 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         else
             SortFolded<true>(
                 W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);
-        ApplyOrder(W.Folded.size(), FoldedOrder(W.Folded), ALeft, Followed,
-                   [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        OrderRows(ALeft, FoldedOrder(W.Folded), Followed);
     } else
-        RunSort(
-            this, ALeft, ARight, Less, [this](Integer A, Integer B) { SortSwapRows(A, B); }, Followed);
+        OrderRows(ALeft, RunSort(ALeft, ARight, Less), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed; // read by the sort frame
 }
@@ -1406,24 +1448,21 @@ void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer
             Columns.push_back(C);
     }
     Sorter.AskFormats(Columns);
-    RunSort(
-        this, ALeft, ARight,
-        [&](Integer A, Integer B) {
-            for (Integer I = AIndex; I < Idx.Count(); ++I) {
-                const Integer C = Idx.GetSortColumns(I);
-                const int R =
-                    IsIgnoredColumn(C) || C >= ColCount() + NumHiddenColumns()
-                        ? 0
-                        : Sorter.Cmp(C, A, B, !Idx.GetSortDirections(I) ? sdDescending : sdAscending,
-                                     OnCustomCompare, OnRawCompare);
-                if (R != 0)
-                    return R < 0;
-                if (!Full)
-                    break;
-            }
-            return false;
-        },
-        [this](Integer A, Integer B) { SortSwapRows(A, B); }, Followed);
+    const std::vector<Integer> From = RunSort(ALeft, ARight, [&](Integer A, Integer B) {
+        for (Integer I = AIndex; I < Idx.Count(); ++I) {
+            const Integer C = Idx.GetSortColumns(I);
+            const int R = IsIgnoredColumn(C) || C >= ColCount() + NumHiddenColumns()
+                              ? 0
+                              : Sorter.Cmp(C, A, B, !Idx.GetSortDirections(I) ? sdDescending : sdAscending,
+                                           OnCustomCompare, OnRawCompare);
+            if (R != 0)
+                return R < 0;
+            if (!Full)
+                break;
+        }
+        return false;
+    });
+    OrderRows(ALeft, From, Followed);
     FSort.Followed = Followed;
 }
 
@@ -1660,9 +1699,7 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
         for (Integer R = First; R <= Last; ++R)
             Now[static_cast<size_t>(Was[FCore.Rows.RowKey(TRealRow(RealRowIndex(R)), Total)])] = R - First;
         Integer Ignored = Row();
-        ApplyOrder(
-            Now.size(), [&](size_t I) { return Now[I]; }, First, Ignored,
-            [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        OrderRows(First, Now, Ignored);
     });
     auto SortRows = [&](Integer From, Integer To) {
         SortPass(From, To);
@@ -1761,8 +1798,7 @@ void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)
     }
     SortFolded<false>(
         *Work, Ref, [](Integer) { return std::uint64_t{0}; }, [](Integer, Integer) { return false; });
-    ApplyOrder(Ref.size(), FoldedOrder(Ref), ALeft, Followed,
-               [this](Integer A, Integer B) { SortSwapRows(A, B); });
+    OrderRows(ALeft, FoldedOrder(Ref), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed;
 }
