@@ -464,6 +464,25 @@ struct TSortColumnKeys {
         return C ? C->Text : NoText;
     }
 
+    // Fn(I, text of key I) for every key in order: the stored texts are read a chunk of rows at a
+    // time in one pass over the store (nothing runs between that could change it).
+    template <class F> void EachText(F Fn) const
+    {
+        constexpr Integer Chunk = 256;
+        const TGridCell* Cells[Chunk];
+        for (Integer From = 0; From < Count; From += Chunk) {
+            const Integer M = std::min(Chunk, Count - From);
+            Store->ColumnCells(Col, First + From, M, Cells);
+            for (Integer J = 0; J < M; ++J) {
+                const Integer I = From + J;
+                if (!OwnIndex.empty() && OwnIndex[static_cast<size_t>(I)] >= 0)
+                    Fn(I, Own[static_cast<size_t>(OwnIndex[static_cast<size_t>(I)])]);
+                else
+                    Fn(I, Cells[J] ? Cells[J]->Text : NoText);
+            }
+        }
+    }
+
     void Keep(Integer I, AnsiString T)
     {
         if (OwnIndex.empty())
@@ -660,47 +679,6 @@ struct TColumnFormat {
     AnsiString Prefix, Suffix;
 };
 
-// Brings the cells of a column over rows First..First + Count - 1 into the cache in a tight loop,
-// whose lookups the processor overlaps: after a sort the rows lie anywhere in memory, and read
-// one by one between the work on each they cost a full memory round trip each. Rows whose cells
-// still follow each other in memory (as the rows were filled, or once the first order is back)
-// the processor fetches ahead by itself, and they are left alone: a few of the rows just read
-// (already in the cache) and the next one tell, as do a few of the first rows before any is read.
-constexpr Integer WarmRows = 64;
-
-bool CellsInMemoryOrder(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
-{
-    // Cell tables further apart than this a row are taken for scattered ones: wide rows (a few
-    // to a memory page) are not fetched ahead by the processor either.
-    constexpr std::uintptr_t MaxStride = 512;
-    constexpr Integer Samples = 4;
-    std::uintptr_t Previous = 0;
-    Integer PreviousRow = 0;
-    for (Integer K = 0; K < Samples; ++K) {
-        const Integer R = First + (Count - 1) * K / (Samples - 1);
-        const TGridCell* C = Store.Find(ACol, R);
-        if (!C)
-            return false;
-        const auto At = reinterpret_cast<std::uintptr_t>(C);
-        if (K > 0 && R > PreviousRow &&
-            (At <= Previous || At - Previous > MaxStride * static_cast<std::uintptr_t>(R - PreviousRow)))
-            return false;
-        Previous = At;
-        PreviousRow = R;
-    }
-    return true;
-}
-
-void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count, Integer Start)
-{
-    if (First - WarmRows >= Start ? CellsInMemoryOrder(Store, ACol, First - WarmRows, WarmRows + 1)
-                                  : CellsInMemoryOrder(Store, ACol, First, Count))
-        return;
-    for (Integer R = First; R < First + Count; ++R)
-        if (const TGridCell* C = Store.Find(ACol, R))
-            __builtin_prefetch(C->Text.data());
-}
-
 // Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
 // when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
 // give an order that depends on which rows meet), from the texts of the rows DetectOver flags
@@ -762,17 +740,23 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     // Without display hooks a cell that has no record shows its stored text: it is neither asked
     // for nor compared.
     const bool Plain = S->SortOnVirtualCells && G->ShowsStoredText(ACol);
-    auto Read = [&](Integer I) {
+    // The cells are read a chunk of rows at a time in one pass over the store when no display
+    // hook runs before a text is read (Fresh; Given: the row's cell). A hook, run for a cell with a
+    // record, may change the store: the rest of the chunk is then looked up row by row.
+    bool Fresh = false;
+    auto Read = [&](Integer I, const TGridCell* Given) {
         At = I;
-        const TGridCell* C = Plain ? K->Store->Find(ACol, First + I) : nullptr;
+        auto Find = [&] { return Fresh ? Given : K->Store->Find(ACol, First + I); };
+        const TGridCell* C = Plain ? Find() : nullptr;
         const bool Virtual = S->SortOnVirtualCells && !(C && !C->Object);
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (Virtual) {
             Shown = G->GetCellEx(ACol, First + I);
+            Fresh = false;
             C = K->Store->Find(ACol, First + I);
         } else if (!Plain)
-            C = K->Store->Find(ACol, First + I);
+            C = Find();
         const AnsiString& Stored = C ? C->Text : NoText;
         if (Copy || (Virtual && Shown != Stored)) {
             AnsiString T = Virtual ? std::move(Shown) : Stored;
@@ -788,13 +772,20 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     };
     if (Only)
         for (Integer I : *Only)
-            Read(I);
-    else
-        for (Integer I = 0; I < N; ++I) {
-            if (I % WarmRows == 0)
-                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows), First);
-            Read(I);
+            Read(I, nullptr);
+    else {
+        constexpr Integer Chunk = 256;
+        const TGridCell* Cells[Chunk];
+        const bool Chunked = Plain || !S->SortOnVirtualCells;
+        for (Integer From = 0; From < N; From += Chunk) {
+            const Integer M = std::min(Chunk, N - From);
+            Fresh = Chunked;
+            if (Chunked)
+                K->Store->ColumnCells(ACol, First + From, M, Cells);
+            for (Integer J = 0; J < M; ++J)
+                Read(From + J, Cells[J]);
         }
+    }
     if (Detect) {
         const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
         if (Any && AllNum)
@@ -1146,33 +1137,32 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
     Key2.resize(Number ? 0 : static_cast<size_t>(N));
     const std::uint32_t BlankRank = S.BlankPos == blFirst ? 0 : 2;
     const bool Upper = K.Style == ssAlphaNoCase;
-    for (Integer I = 0; I < N; ++I) {
-        if (Number) {
-            // The values were mostly read with the texts; the store is read again only for
-            // the rest.
-            const TSortValue Key = K.At(I);
-            std::uint64_t V = 0;
-            // An invalid number compares as 0 (see the comparison).
-            if (!NumberKey(Key.Valid ? Key.Value : 0, V))
-                return false;
-            if (Dir == sdDescending)
+    if (!Number) {
+        // Both prefixes read here, in the rows' order: looked up later in sorted order they
+        // would cost a cache miss each.
+        K.EachText([&](Integer I, const AnsiString& T) {
+            std::uint64_t V = TextPrefix(T, 0, Upper), V2 = TextPrefix(T, 8, Upper);
+            if (Dir == sdDescending) {
                 V = ~V;
-            Out[I] =
-                TFoldedKey(V, S.IgnoreBlanks && K.IsBlank(I) ? BlankRank : 1u, static_cast<std::uint32_t>(I));
-            continue;
-        }
-        if (I % WarmRows == 0 && K.OwnIndex.empty())
-            WarmCells(*K.Store, K.Col, K.First + I, std::min(N - I, WarmRows), K.First);
-        const AnsiString& T = K.Text(I);
-        std::uint64_t V = TextPrefix(T, 0, Upper);
-        // Read here, in the rows' order: looked up later in sorted order they would cost a
-        // cache miss each.
-        Key2[I] = TextPrefix(T, 8, Upper);
-        if (Dir == sdDescending) {
+                V2 = ~V2;
+            }
+            Key2[static_cast<size_t>(I)] = V2;
+            Out[static_cast<size_t>(I)] =
+                TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+        });
+        return true;
+    }
+    for (Integer I = 0; I < N; ++I) {
+        // The values were mostly read with the texts; the store is read again only for the rest.
+        const TSortValue Key = K.At(I);
+        std::uint64_t V = 0;
+        // An invalid number compares as 0 (see the comparison).
+        if (!NumberKey(Key.Valid ? Key.Value : 0, V))
+            return false;
+        if (Dir == sdDescending)
             V = ~V;
-            Key2[I] = ~Key2[I];
-        }
-        Out[I] = TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+        Out[I] =
+            TFoldedKey(V, S.IgnoreBlanks && K.IsBlank(I) ? BlankRank : 1u, static_cast<std::uint32_t>(I));
     }
     return true;
 }
@@ -1391,11 +1381,12 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
                            (K2.Style == ssAlphabetic || K2.Style == ssAlphaNoCase)) {
                     const bool Upper = K2.Style == ssAlphaNoCase;
                     W.Key2.assign(Sorter.Tied.size(), 0);
-                    for (size_t I = 0; I < Sorter.Tied.size(); ++I)
-                        if (Sorter.Tied[I]) {
-                            const std::uint64_t P = TextPrefix(K2.Text(static_cast<Integer>(I)), 0, Upper);
-                            W.Key2[I] = Dir == sdDescending ? ~P : P;
+                    K2.EachText([&](Integer I, const AnsiString& T) {
+                        if (Sorter.Tied[static_cast<size_t>(I)]) {
+                            const std::uint64_t P = TextPrefix(T, 0, Upper);
+                            W.Key2[static_cast<size_t>(I)] = Dir == sdDescending ? ~P : P;
                         }
+                    });
                     NextTexts = true;
                 }
             }

@@ -482,6 +482,29 @@ const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
     return &(*R)[ACol];
 }
 
+void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const
+{
+    // Three steps ahead of the reading: the row object, then its cell, then the cell's text.
+    constexpr Integer Ahead = 8;
+    const Integer End = std::min(First + Count, RowCapacity());
+    auto RowAt = [&](Integer R) -> const TRowData* { return R < End ? FRows[R].get() : nullptr; };
+    auto CellOf = [ACol](const TRowData* Row) -> const TGridCell* {
+        return Row && ACol < static_cast<Integer>(Row->size()) ? Row->data() + ACol : nullptr;
+    };
+    const Integer From = std::max<Integer>(First, 0);
+    for (Integer I = 0; I < From - First && I < Count; ++I)
+        Out[I] = nullptr;
+    for (Integer R = From; R < First + Count; ++R) {
+        if (const TRowData* Row = RowAt(R + 3 * Ahead))
+            __builtin_prefetch(Row);
+        if (const TGridCell* C = CellOf(RowAt(R + 2 * Ahead)))
+            __builtin_prefetch(C);
+        if (const TGridCell* C = CellOf(RowAt(R + Ahead)))
+            __builtin_prefetch(C->Text.data());
+        Out[R - First] = CellOf(RowAt(R));
+    }
+}
+
 std::vector<TGridCell> TGridCellStore::TakeRow(Integer ARow)
 {
     if (ARow < 0 || ARow >= RowCapacity() || !FRows[ARow])

@@ -429,6 +429,11 @@ public:
     // Moves the Count rows at Index to just before End and the rows Index + Count .. End - 1 up
     // into their place, in one pass: a run of rows deleted from a grid of End rows.
     void MoveRowsToEnd(Integer Index, Integer Count, Integer End);
+    // The cells of column ACol in rows First .. First + Count - 1 into Out (null where a row holds
+    // no such cell), in one pass that fetches the rows ahead of their reading: rows that lie
+    // anywhere in memory (after a sort) cost one memory round trip for many rows instead of two
+    // for each. The pointers stay good until the store is next changed.
+    void ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const;
     // Rows that have storage (some may be empty).
     Integer RowCapacity() const { return FRows.Count(); }
     // The cells of a row taken out whole, without copying (the row is left empty).
