@@ -413,6 +413,10 @@ struct TSortColumnKeys {
     std::vector<std::uint8_t> State; // by row: Parsed, Valid, Blank
     Integer Asked = 0;
     TSortScratch* Pool = nullptr; // lends and takes back the arrays, when set
+    // The first eight bytes of every key's text as TextPrefix gives them (upper-cased with
+    // PrefixesUpper), read with the texts when asked for: null when not read.
+    const std::vector<std::uint64_t>* Prefixes = nullptr;
+    bool PrefixesUpper = false;
 
     TSortColumnKeys() = default;
     TSortColumnKeys(const TSortColumnKeys&) = delete;
@@ -679,6 +683,8 @@ struct TColumnFormat {
     AnsiString Prefix, Suffix;
 };
 
+std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper);
+
 // Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
 // when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
 // give an order that depends on which rows meet), from the texts of the rows DetectOver flags
@@ -688,7 +694,8 @@ struct TColumnFormat {
 std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
                                            Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
                                            TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
-                                           const std::vector<std::uint8_t>* DetectOver = nullptr)
+                                           const std::vector<std::uint8_t>* DetectOver = nullptr,
+                                           std::vector<std::uint64_t>* Prefixes = nullptr)
 {
     auto K = std::make_unique<TSortColumnKeys>();
     K->Pool = Pool;
@@ -744,6 +751,18 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     // hook runs before a text is read (Fresh; Given: the row's cell). A hook, run for a cell with a
     // record, may change the store: the rest of the chunk is then looked up row by row.
     bool Fresh = false;
+    // With Prefixes (every row read), the first eight bytes of each text are kept too, upper-cased
+    // as a text style would compare them: a column that orders ties then reads no text again.
+    if (Only)
+        Prefixes = nullptr;
+    const bool PrefixUpper = Style == ssAlphaNoCase || (Detect && Style != ssAlphaNumeric &&
+                                                        (S->IgnoreCase || Style == ssAlphaNumericNoCase));
+    if (Prefixes)
+        Prefixes->resize(static_cast<size_t>(N));
+    auto Prefix = [&](Integer I, const AnsiString& T) {
+        if (Prefixes)
+            (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, PrefixUpper);
+    };
     auto Read = [&](Integer I, const TGridCell* Given) {
         At = I;
         auto Find = [&] { return Fresh ? Given : K->Store->Find(ACol, First + I); };
@@ -763,12 +782,14 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             if (Detect)
                 Look(T);
             Value(I, T);
+            Prefix(I, T);
             K->Keep(I, std::move(T));
             return;
         }
         if (Detect)
             Look(Stored);
         Value(I, Stored);
+        Prefix(I, Stored);
     };
     if (Only)
         for (Integer I : *Only)
@@ -802,6 +823,10 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
         K->State.clear();
     }
     K->Style = Style;
+    if (Prefixes) {
+        K->Prefixes = Prefixes;
+        K->PrefixesUpper = PrefixUpper;
+    }
     return K;
 }
 
@@ -865,14 +890,16 @@ struct TRowSorter {
 
     // The keys of a column; with Eager, every value of a number or date column is read at once.
     // Once TiedOnly is set, a column read from then on is read over the rows TiedRows only.
-    TSortColumnKeys& Keys(Integer ACol, bool Eager = false)
+    // With Prefixes, a column read whole keeps the first eight bytes of its texts there.
+    TSortColumnKeys& Keys(Integer ACol, bool Eager = false, std::vector<std::uint64_t>* Prefixes = nullptr)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
             Cols.resize(static_cast<size_t>(ACol) + 1);
         if (!Cols[ACol]) {
             AskFormats({ACol});
-            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
-                                   TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied);
+            Cols[ACol] =
+                BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
+                          TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied, Prefixes);
         }
         return *Cols[ACol];
     }
@@ -1374,19 +1401,27 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
                 Sorter.TiedRows = std::move(*Rows);
                 Sorter.TiedOnly = true;
             } else if (Next < Order.size() && Order[Next] != ACol) {
-                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true);
+                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true, Number ? &W.Key2 : nullptr);
                 if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings)) {
                     NextNumbers = &K2;
                 } else if (Number && !FSortSettings->IgnoreBlanks &&
                            (K2.Style == ssAlphabetic || K2.Style == ssAlphaNoCase)) {
                     const bool Upper = K2.Style == ssAlphaNoCase;
-                    W.Key2.assign(Sorter.Tied.size(), 0);
-                    K2.EachText([&](Integer I, const AnsiString& T) {
-                        if (Sorter.Tied[static_cast<size_t>(I)]) {
-                            const std::uint64_t P = TextPrefix(T, 0, Upper);
-                            W.Key2[static_cast<size_t>(I)] = Dir == sdDescending ? ~P : P;
-                        }
-                    });
+                    if (K2.Prefixes == &W.Key2 && K2.PrefixesUpper == Upper &&
+                        W.Key2.size() == Sorter.Tied.size()) {
+                        // Read with the texts.
+                        if (Dir == sdDescending)
+                            for (std::uint64_t& P : W.Key2)
+                                P = ~P;
+                    } else {
+                        W.Key2.assign(Sorter.Tied.size(), 0);
+                        K2.EachText([&](Integer I, const AnsiString& T) {
+                            if (Sorter.Tied[static_cast<size_t>(I)]) {
+                                const std::uint64_t P = TextPrefix(T, 0, Upper);
+                                W.Key2[static_cast<size_t>(I)] = Dir == sdDescending ? ~P : P;
+                            }
+                        });
+                    }
                     NextTexts = true;
                 }
             }
