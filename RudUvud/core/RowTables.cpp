@@ -694,6 +694,60 @@ void TGridRowTables::Exchanged(TDisplRow DisplA, TDisplRow DisplB, TRealRow Real
     }
 }
 
+void TGridRowTables::Permuted(TDisplRow FirstRow, const std::vector<Integer>& Real,
+                              const std::vector<Integer>& From, bool MarksReal, bool WithMarks)
+{
+    const Integer First = FirstRow.Value();
+    const Integer N = static_cast<Integer>(From.size());
+    if (N <= 1)
+        return;
+    auto Displ = [First](Integer I) { return First + I; };
+    auto RealOf = [&](Integer I) { return Real.empty() ? First + I : Real[static_cast<size_t>(I)]; };
+    if (WithMarks) {
+        if (MarksReal)
+            FMarks.Permute(From, RealOf);
+        else
+            FMarks.Permute(From, Displ);
+    }
+    FModified.Permute(From, Displ);
+    const Integer LastReal = RealOf(N - 1);
+    // Entries by real row: entry RealOf(I) takes entry RealOf(From[I]).
+    auto Reorder = [&](auto& Items) {
+        std::vector<Integer> Moved(From.size());
+        for (Integer I = 0; I < N; ++I)
+            Moved[static_cast<size_t>(I)] = Items[RealOf(From[static_cast<size_t>(I)])];
+        for (Integer I = 0; I < N; ++I)
+            Items[RealOf(I)] = Moved[static_cast<size_t>(I)];
+    };
+    if (First >= 0 && LastReal < static_cast<Integer>(FXRef.size()))
+        Reorder(FXRef);
+    if (!FFollowers.empty()) {
+        // Old real row -> new real row, for the tables that keep entries by real row.
+        std::vector<Integer> To(From.size());
+        for (Integer I = 0; I < N; ++I)
+            To[static_cast<size_t>(From[static_cast<size_t>(I)])] = I;
+        const Integer FirstReal = RealOf(0);
+        Follow([&](Integer R) {
+            if (R < FirstReal || R > LastReal)
+                return R;
+            Integer K = R - First;
+            if (!Real.empty()) {
+                const auto It = std::lower_bound(Real.begin(), Real.end(), R);
+                if (It == Real.end() || *It != R)
+                    return R; // a hidden row between them stays
+                K = static_cast<Integer>(It - Real.begin());
+            }
+            return RealOf(To[static_cast<size_t>(K)]);
+        });
+    }
+    if (First >= 0 && LastReal < FKeys.Count()) {
+        Reorder(FKeys);
+        if (!FKeyRowStale)
+            for (Integer I = 0; I < N; ++I)
+                FKeyRow[static_cast<size_t>(FKeys[RealOf(I)])] = RealOf(I);
+    }
+}
+
 Integer TGridRowTables::RealOfUnsorted(Integer AIndex) const
 {
     const Integer N = static_cast<Integer>(FXRef.size());

@@ -103,6 +103,26 @@ public:
     void Open(const std::vector<Integer>& Pos);
     // The flag at From moves to To, those between shifting.
     void Move(Integer From, Integer To);
+    // The flag at Index(From[I]) moves to Index(I), for I below From's size (From a permutation),
+    // keeping the selection order.
+    template <class F> void Permute(const std::vector<Integer>& From, F Index)
+    {
+        if (FCount == 0)
+            return;
+        std::vector<std::uint32_t> Seq(From.size());
+        for (size_t I = 0; I < From.size(); ++I) {
+            const Integer J = Index(From[I]);
+            Seq[I] = J < Size() ? FSeq[J] : 0;
+        }
+        for (size_t I = 0; I < From.size(); ++I) {
+            const Integer J = Index(static_cast<Integer>(I));
+            if (Seq[I] != 0)
+                Grow(J + 1);
+            if (J < Size())
+                FSeq[J] = Seq[I];
+        }
+        FOrderStale = true;
+    }
 
 private:
     TCopiedTiers<std::uint32_t> FSeq; // 0: not selected; else the selection's sequence number
@@ -385,6 +405,12 @@ public:
     // Two shown rows exchanged (their disjunct marks too when WithMarks).
     void Exchanged(TDisplRow A, TDisplRow B, TRealRow RealA, TRealRow RealB, bool MarksReal,
                    bool WithMarks = true);
+    // The shown rows at display rows First + I were put in a new order at once: display row
+    // First + I now holds the row that was at First + From[I] (From a permutation). Real: the
+    // real rows of those display rows (ascending), or empty when they are the display rows
+    // themselves (no row hidden). Everything kept by row follows its row, as with Exchanged.
+    void Permuted(TDisplRow First, const std::vector<Integer>& Real, const std::vector<Integer>& From,
+                  bool MarksReal, bool WithMarks);
     // The display rows Displ (ascending) left the grid as Entries (their real indexes set): each
     // takes its display-indexed marks along; the marks below move up; the entries join the store.
     void Hid(TDisplRowList Displ, std::vector<TGridItem>&& Entries, bool MarksReal);

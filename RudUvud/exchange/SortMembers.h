@@ -67,6 +67,11 @@ void PutSortBlocksBack(const std::vector<TSortBlock>& Blocks);
 bool ShowsStoredText(Integer ACol);
 
 private:
+// Puts display rows First .. First + From.size() - 1 in a new order: row First + I takes the row
+// at First + From[I] (From a permutation), with everything that travels with a row; Followed
+// (a display row) follows its row. Each row moves once when nothing but the grid's own
+// SortSwapRows would exchange them, else through SortSwapRows, at most one exchange a row.
+void OrderRows(Integer First, const std::vector<Integer>& From, Integer& Followed);
 // FirstOrder: the rows of each group go back to the order of their places in the first order
 // (QUnSort on a grouped grid) instead of being sorted.
 void QSortGroupInt(bool Indexed, bool FirstOrder = false);

@@ -5,9 +5,11 @@
 // column whose order folds into integers (numbers, dates, byte-wise texts) is put in order by a
 // stable radix sort over flat 12-byte keys, runs of equal keys then by the full comparison; other
 // styles sort a permutation with a stable merge sort. Either way rows that compare equal keep
-// their order. The permutation is then applied with at most n row exchanges, each an O(1)
-// exchange of row objects that carries the height, the disjunct mark, the modified flag and the
-// cross-reference entry along.
+// their order. The permutation is then applied at once: every row object moves once in the cell
+// store, the heights once, and the tables kept by row (disjunct marks, modified flags, the
+// cross-reference, the row keys, the selected cells) follow in one pass each. A class derived
+// from the grid, whose SortSwapRows may do more, and a single-column sort have their rows
+// exchanged through SortSwapRows instead, at most one exchange a row.
 
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/core/UpdateGuards.h"
@@ -411,6 +413,10 @@ struct TSortColumnKeys {
     std::vector<std::uint8_t> State; // by row: Parsed, Valid, Blank
     Integer Asked = 0;
     TSortScratch* Pool = nullptr; // lends and takes back the arrays, when set
+    // The first eight bytes of every key's text as TextPrefix gives them (upper-cased with
+    // PrefixesUpper), read with the texts when asked for: null when not read.
+    const std::vector<std::uint64_t>* Prefixes = nullptr;
+    bool PrefixesUpper = false;
 
     TSortColumnKeys() = default;
     TSortColumnKeys(const TSortColumnKeys&) = delete;
@@ -460,6 +466,25 @@ struct TSortColumnKeys {
             return Own[static_cast<size_t>(OwnIndex[static_cast<size_t>(I)])];
         const TGridCell* C = Store->Find(Col, First + I);
         return C ? C->Text : NoText;
+    }
+
+    // Fn(I, text of key I) for every key in order: the stored texts are read a chunk of rows at a
+    // time in one pass over the store (nothing runs between that could change it).
+    template <class F> void EachText(F Fn) const
+    {
+        constexpr Integer Chunk = 256;
+        const TGridCell* Cells[Chunk];
+        for (Integer From = 0; From < Count; From += Chunk) {
+            const Integer M = std::min(Chunk, Count - From);
+            Store->ColumnCells(Col, First + From, M, Cells);
+            for (Integer J = 0; J < M; ++J) {
+                const Integer I = From + J;
+                if (!OwnIndex.empty() && OwnIndex[static_cast<size_t>(I)] >= 0)
+                    Fn(I, Own[static_cast<size_t>(OwnIndex[static_cast<size_t>(I)])]);
+                else
+                    Fn(I, Cells[J] ? Cells[J]->Text : NoText);
+            }
+        }
     }
 
     void Keep(Integer I, AnsiString T)
@@ -658,46 +683,7 @@ struct TColumnFormat {
     AnsiString Prefix, Suffix;
 };
 
-// Brings the cells of a column over rows First..First + Count - 1 into the cache in a tight loop,
-// whose lookups the processor overlaps: after a sort the rows lie anywhere in memory, and read
-// one by one between the work on each they cost a full memory round trip each. Rows whose cells
-// still follow each other in memory (as the rows were filled, or once the first order is back)
-// the processor fetches ahead by itself, and they are left alone: a few of the rows just read
-// (already in the cache) and the next one tell, as do a few of the first rows before any is read.
-constexpr Integer WarmRows = 64;
-
-bool CellsInMemoryOrder(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count)
-{
-    // Cell tables further apart than this a row are taken for scattered ones: wide rows (a few
-    // to a memory page) are not fetched ahead by the processor either.
-    constexpr std::uintptr_t MaxStride = 512;
-    constexpr Integer Samples = 4;
-    std::uintptr_t Previous = 0;
-    Integer PreviousRow = 0;
-    for (Integer K = 0; K < Samples; ++K) {
-        const Integer R = First + (Count - 1) * K / (Samples - 1);
-        const TGridCell* C = Store.Find(ACol, R);
-        if (!C)
-            return false;
-        const auto At = reinterpret_cast<std::uintptr_t>(C);
-        if (K > 0 && R > PreviousRow &&
-            (At <= Previous || At - Previous > MaxStride * static_cast<std::uintptr_t>(R - PreviousRow)))
-            return false;
-        Previous = At;
-        PreviousRow = R;
-    }
-    return true;
-}
-
-void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer Count, Integer Start)
-{
-    if (First - WarmRows >= Start ? CellsInMemoryOrder(Store, ACol, First - WarmRows, WarmRows + 1)
-                                  : CellsInMemoryOrder(Store, ACol, First, Count))
-        return;
-    for (Integer R = First; R < First + Count; ++R)
-        if (const TGridCell* C = Store.Find(ACol, R))
-            __builtin_prefetch(C->Text.data());
-}
+std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper);
 
 // Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
 // when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
@@ -708,7 +694,8 @@ void WarmCells(const TGridCellStore& Store, Integer ACol, Integer First, Integer
 std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
                                            Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
                                            TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
-                                           const std::vector<std::uint8_t>* DetectOver = nullptr)
+                                           const std::vector<std::uint8_t>* DetectOver = nullptr,
+                                           std::vector<std::uint64_t>* Prefixes = nullptr)
 {
     auto K = std::make_unique<TSortColumnKeys>();
     K->Pool = Pool;
@@ -760,39 +747,66 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     // Without display hooks a cell that has no record shows its stored text: it is neither asked
     // for nor compared.
     const bool Plain = S->SortOnVirtualCells && G->ShowsStoredText(ACol);
-    auto Read = [&](Integer I) {
+    // The cells are read a chunk of rows at a time in one pass over the store when no display
+    // hook runs before a text is read (Fresh; Given: the row's cell). A hook, run for a cell with a
+    // record, may change the store: the rest of the chunk is then looked up row by row.
+    bool Fresh = false;
+    // With Prefixes (every row read), the first eight bytes of each text are kept too, upper-cased
+    // as a text style would compare them: a column that orders ties then reads no text again.
+    if (Only)
+        Prefixes = nullptr;
+    const bool PrefixUpper = Style == ssAlphaNoCase || (Detect && Style != ssAlphaNumeric &&
+                                                        (S->IgnoreCase || Style == ssAlphaNumericNoCase));
+    if (Prefixes)
+        Prefixes->resize(static_cast<size_t>(N));
+    auto Prefix = [&](Integer I, const AnsiString& T) {
+        if (Prefixes)
+            (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, PrefixUpper);
+    };
+    auto Read = [&](Integer I, const TGridCell* Given) {
         At = I;
-        const TGridCell* C = Plain ? K->Store->Find(ACol, First + I) : nullptr;
+        auto Find = [&] { return Fresh ? Given : K->Store->Find(ACol, First + I); };
+        const TGridCell* C = Plain ? Find() : nullptr;
         const bool Virtual = S->SortOnVirtualCells && !(C && !C->Object);
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (Virtual) {
             Shown = G->GetCellEx(ACol, First + I);
+            Fresh = false;
             C = K->Store->Find(ACol, First + I);
         } else if (!Plain)
-            C = K->Store->Find(ACol, First + I);
+            C = Find();
         const AnsiString& Stored = C ? C->Text : NoText;
         if (Copy || (Virtual && Shown != Stored)) {
             AnsiString T = Virtual ? std::move(Shown) : Stored;
             if (Detect)
                 Look(T);
             Value(I, T);
+            Prefix(I, T);
             K->Keep(I, std::move(T));
             return;
         }
         if (Detect)
             Look(Stored);
         Value(I, Stored);
+        Prefix(I, Stored);
     };
     if (Only)
         for (Integer I : *Only)
-            Read(I);
-    else
-        for (Integer I = 0; I < N; ++I) {
-            if (I % WarmRows == 0)
-                WarmCells(*K->Store, ACol, First + I, std::min(N - I, WarmRows), First);
-            Read(I);
+            Read(I, nullptr);
+    else {
+        constexpr Integer Chunk = 256;
+        const TGridCell* Cells[Chunk];
+        const bool Chunked = Plain || !S->SortOnVirtualCells;
+        for (Integer From = 0; From < N; From += Chunk) {
+            const Integer M = std::min(Chunk, N - From);
+            Fresh = Chunked;
+            if (Chunked)
+                K->Store->ColumnCells(ACol, First + From, M, Cells);
+            for (Integer J = 0; J < M; ++J)
+                Read(From + J, Cells[J]);
         }
+    }
     if (Detect) {
         const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
         if (Any && AllNum)
@@ -809,6 +823,10 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
         K->State.clear();
     }
     K->Style = Style;
+    if (Prefixes) {
+        K->Prefixes = Prefixes;
+        K->PrefixesUpper = PrefixUpper;
+    }
     return K;
 }
 
@@ -872,14 +890,16 @@ struct TRowSorter {
 
     // The keys of a column; with Eager, every value of a number or date column is read at once.
     // Once TiedOnly is set, a column read from then on is read over the rows TiedRows only.
-    TSortColumnKeys& Keys(Integer ACol, bool Eager = false)
+    // With Prefixes, a column read whole keeps the first eight bytes of its texts there.
+    TSortColumnKeys& Keys(Integer ACol, bool Eager = false, std::vector<std::uint64_t>* Prefixes = nullptr)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
             Cols.resize(static_cast<size_t>(ACol) + 1);
         if (!Cols[ACol]) {
             AskFormats({ACol});
-            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
-                                   TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied);
+            Cols[ACol] =
+                BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
+                          TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied, Prefixes);
         }
         return *Cols[ACol];
     }
@@ -1020,6 +1040,49 @@ void ApplyOrder(size_t N, const auto& Perm, Integer First, Integer& Followed, Sw
 
 } // namespace
 
+void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, Integer& Followed)
+{
+    // Only the span of rows that move is touched.
+    Integer Lo = 0, Hi = static_cast<Integer>(From.size()) - 1;
+    while (Lo <= Hi && From[static_cast<size_t>(Lo)] == Lo)
+        ++Lo;
+    while (Hi > Lo && From[static_cast<size_t>(Hi)] == Hi)
+        --Hi;
+    if (Lo >= Hi)
+        return;
+    // A class derived from the grid may exchange more in its SortSwapRows; a single-column sort
+    // exchanges one column's cells.
+    if (typeid(*this) != typeid(TDidAririzEvar) ||
+        (FSortSettings->SingleColumn && FSortSettings->Column >= 0)) {
+        ApplyOrder(
+            From.size(), [&](size_t I) { return From[I]; }, First, Followed,
+            [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        return;
+    }
+    const Integer N = Hi - Lo + 1;
+    std::vector<Integer> Span(static_cast<size_t>(N));
+    for (Integer I = 0; I < N; ++I)
+        Span[static_cast<size_t>(I)] = From[static_cast<size_t>(Lo + I)] - Lo;
+    const Integer Start = First + Lo;
+    // Cells and heights move once each; the tables kept by row follow in one pass.
+    CellStore().PermuteRows(Start, Span.data(), N);
+    RowAxis().Permute(Start, Span.data(), N);
+    std::vector<Integer> Real;
+    if (!RowTables().Hidden().empty()) {
+        Real.resize(static_cast<size_t>(N));
+        for (Integer I = 0; I < N; ++I)
+            Real[static_cast<size_t>(I)] = RealRowIndex(Start + I);
+    }
+    FCore.Rows.Permuted(TDisplRow(Start), Real, Span, MouseActions()->RowSelectPersistent,
+                        MouseActions()->DisjunctRowSelect());
+    if (Followed >= Start && Followed < Start + N)
+        for (Integer I = 0; I < N; ++I)
+            if (Span[static_cast<size_t>(I)] == Followed - Start) {
+                Followed = Start + I;
+                break;
+            }
+}
+
 // The rows a sort orders: below the fixed rows, above the fixed footers and a visible floating
 // footer row (the last row, a fixed footer itself once the footer has made it one).
 static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
@@ -1033,19 +1096,15 @@ static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
 
 namespace {
 
-// Sorts rows First..Last by the comparison and applies the order; keeps the current row with
-// its data when asked to.
-template <class Less>
-void RunSort(TDidAririzEvar* G, Integer First, Integer Last, Less L,
-             const std::function<void(Integer, Integer)>& Swap, Integer& Followed)
+// The order of rows First..Last by the comparison: the offset of the row for each place.
+template <class Less> std::vector<Integer> RunSort(Integer First, Integer Last, Less L)
 {
     if (Last <= First)
-        return;
+        return {};
     std::vector<Integer> Perm(static_cast<size_t>(Last - First + 1));
     std::iota(Perm.begin(), Perm.end(), 0);
     std::stable_sort(Perm.begin(), Perm.end(), L);
-    ApplyOrder(
-        Perm.size(), [&](size_t I) { return Perm[I]; }, First, Followed, Swap);
+    return Perm;
 }
 
 // A row's place by the first sort column folded into integers, when the column's style allows
@@ -1105,33 +1164,32 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
     Key2.resize(Number ? 0 : static_cast<size_t>(N));
     const std::uint32_t BlankRank = S.BlankPos == blFirst ? 0 : 2;
     const bool Upper = K.Style == ssAlphaNoCase;
-    for (Integer I = 0; I < N; ++I) {
-        if (Number) {
-            // The values were mostly read with the texts; the store is read again only for
-            // the rest.
-            const TSortValue Key = K.At(I);
-            std::uint64_t V = 0;
-            // An invalid number compares as 0 (see the comparison).
-            if (!NumberKey(Key.Valid ? Key.Value : 0, V))
-                return false;
-            if (Dir == sdDescending)
+    if (!Number) {
+        // Both prefixes read here, in the rows' order: looked up later in sorted order they
+        // would cost a cache miss each.
+        K.EachText([&](Integer I, const AnsiString& T) {
+            std::uint64_t V = TextPrefix(T, 0, Upper), V2 = TextPrefix(T, 8, Upper);
+            if (Dir == sdDescending) {
                 V = ~V;
-            Out[I] =
-                TFoldedKey(V, S.IgnoreBlanks && K.IsBlank(I) ? BlankRank : 1u, static_cast<std::uint32_t>(I));
-            continue;
-        }
-        if (I % WarmRows == 0 && K.OwnIndex.empty())
-            WarmCells(*K.Store, K.Col, K.First + I, std::min(N - I, WarmRows), K.First);
-        const AnsiString& T = K.Text(I);
-        std::uint64_t V = TextPrefix(T, 0, Upper);
-        // Read here, in the rows' order: looked up later in sorted order they would cost a
-        // cache miss each.
-        Key2[I] = TextPrefix(T, 8, Upper);
-        if (Dir == sdDescending) {
+                V2 = ~V2;
+            }
+            Key2[static_cast<size_t>(I)] = V2;
+            Out[static_cast<size_t>(I)] =
+                TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+        });
+        return true;
+    }
+    for (Integer I = 0; I < N; ++I) {
+        // The values were mostly read with the texts; the store is read again only for the rest.
+        const TSortValue Key = K.At(I);
+        std::uint64_t V = 0;
+        // An invalid number compares as 0 (see the comparison).
+        if (!NumberKey(Key.Valid ? Key.Value : 0, V))
+            return false;
+        if (Dir == sdDescending)
             V = ~V;
-            Key2[I] = ~Key2[I];
-        }
-        Out[I] = TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+        Out[I] =
+            TFoldedKey(V, S.IgnoreBlanks && K.IsBlank(I) ? BlankRank : 1u, static_cast<std::uint32_t>(I));
     }
     return true;
 }
@@ -1256,9 +1314,12 @@ void SortFolded(
 }
 
 // The order the sorted folded keys give: the offset of the row for each place.
-auto FoldedOrder(const std::vector<TFoldedKey>& A)
+std::vector<Integer> FoldedOrder(const std::vector<TFoldedKey>& A)
 {
-    return [&A](size_t I) { return A[I].Row(); };
+    std::vector<Integer> From(A.size());
+    for (size_t I = 0; I < A.size(); ++I)
+        From[I] = A[I].Row();
+    return From;
 }
 
 // The grid's work arrays, taken for one sort (a sort started inside it gets its own).
@@ -1340,18 +1401,27 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
                 Sorter.TiedRows = std::move(*Rows);
                 Sorter.TiedOnly = true;
             } else if (Next < Order.size() && Order[Next] != ACol) {
-                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true);
+                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true, Number ? &W.Key2 : nullptr);
                 if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings)) {
                     NextNumbers = &K2;
                 } else if (Number && !FSortSettings->IgnoreBlanks &&
                            (K2.Style == ssAlphabetic || K2.Style == ssAlphaNoCase)) {
                     const bool Upper = K2.Style == ssAlphaNoCase;
-                    W.Key2.assign(Sorter.Tied.size(), 0);
-                    for (size_t I = 0; I < Sorter.Tied.size(); ++I)
-                        if (Sorter.Tied[I]) {
-                            const std::uint64_t P = TextPrefix(K2.Text(static_cast<Integer>(I)), 0, Upper);
-                            W.Key2[I] = Dir == sdDescending ? ~P : P;
-                        }
+                    if (K2.Prefixes == &W.Key2 && K2.PrefixesUpper == Upper &&
+                        W.Key2.size() == Sorter.Tied.size()) {
+                        // Read with the texts.
+                        if (Dir == sdDescending)
+                            for (std::uint64_t& P : W.Key2)
+                                P = ~P;
+                    } else {
+                        W.Key2.assign(Sorter.Tied.size(), 0);
+                        K2.EachText([&](Integer I, const AnsiString& T) {
+                            if (Sorter.Tied[static_cast<size_t>(I)]) {
+                                const std::uint64_t P = TextPrefix(T, 0, Upper);
+                                W.Key2[static_cast<size_t>(I)] = Dir == sdDescending ? ~P : P;
+                            }
+                        });
+                    }
                     NextTexts = true;
                 }
             }
@@ -1373,11 +1443,9 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         else
             SortFolded<true>(
                 W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);
-        ApplyOrder(W.Folded.size(), FoldedOrder(W.Folded), ALeft, Followed,
-                   [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        OrderRows(ALeft, FoldedOrder(W.Folded), Followed);
     } else
-        RunSort(
-            this, ALeft, ARight, Less, [this](Integer A, Integer B) { SortSwapRows(A, B); }, Followed);
+        OrderRows(ALeft, RunSort(ALeft, ARight, Less), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed; // read by the sort frame
 }
@@ -1406,24 +1474,21 @@ void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer
             Columns.push_back(C);
     }
     Sorter.AskFormats(Columns);
-    RunSort(
-        this, ALeft, ARight,
-        [&](Integer A, Integer B) {
-            for (Integer I = AIndex; I < Idx.Count(); ++I) {
-                const Integer C = Idx.GetSortColumns(I);
-                const int R =
-                    IsIgnoredColumn(C) || C >= ColCount() + NumHiddenColumns()
-                        ? 0
-                        : Sorter.Cmp(C, A, B, !Idx.GetSortDirections(I) ? sdDescending : sdAscending,
-                                     OnCustomCompare, OnRawCompare);
-                if (R != 0)
-                    return R < 0;
-                if (!Full)
-                    break;
-            }
-            return false;
-        },
-        [this](Integer A, Integer B) { SortSwapRows(A, B); }, Followed);
+    const std::vector<Integer> From = RunSort(ALeft, ARight, [&](Integer A, Integer B) {
+        for (Integer I = AIndex; I < Idx.Count(); ++I) {
+            const Integer C = Idx.GetSortColumns(I);
+            const int R = IsIgnoredColumn(C) || C >= ColCount() + NumHiddenColumns()
+                              ? 0
+                              : Sorter.Cmp(C, A, B, !Idx.GetSortDirections(I) ? sdDescending : sdAscending,
+                                           OnCustomCompare, OnRawCompare);
+            if (R != 0)
+                return R < 0;
+            if (!Full)
+                break;
+        }
+        return false;
+    });
+    OrderRows(ALeft, From, Followed);
     FSort.Followed = Followed;
 }
 
@@ -1660,9 +1725,7 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
         for (Integer R = First; R <= Last; ++R)
             Now[static_cast<size_t>(Was[FCore.Rows.RowKey(TRealRow(RealRowIndex(R)), Total)])] = R - First;
         Integer Ignored = Row();
-        ApplyOrder(
-            Now.size(), [&](size_t I) { return Now[I]; }, First, Ignored,
-            [this](Integer A, Integer B) { SortSwapRows(A, B); });
+        OrderRows(First, Now, Ignored);
     });
     auto SortRows = [&](Integer From, Integer To) {
         SortPass(From, To);
@@ -1761,8 +1824,7 @@ void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)
     }
     SortFolded<false>(
         *Work, Ref, [](Integer) { return std::uint64_t{0}; }, [](Integer, Integer) { return false; });
-    ApplyOrder(Ref.size(), FoldedOrder(Ref), ALeft, Followed,
-               [this](Integer A, Integer B) { SortSwapRows(A, B); });
+    OrderRows(ALeft, FoldedOrder(Ref), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed;
 }

@@ -920,4 +920,183 @@ TEST_F(SortingTest, GroupSortsOrderTheDeepestGroupsOnly)
     EXPECT_EQ(S->Column, 1);
 }
 
+// A grid of a class of its own, whose sorts exchange their rows a pair at a time through
+// SortSwapRows (counted here), where the grid's own class puts a sort's rows in order at once.
+class TExchangingGrid : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    void SortSwapRows(Integer ARow1, Integer ARow2) override
+    {
+        ++Exchanges;
+        TDidAririzEvar::SortSwapRows(ARow1, ARow2);
+    }
+    Integer Exchanges = 0;
+};
+
+// What a person or a program can read of the rows: every shown row's cells, height, marks,
+// modified flag, selected cells and place in the first order, the current row, and every row of
+// the first order through GetUnSortedCell.
+std::string RowState(TDidAririzEvar* G)
+{
+    std::string S = "rows " + std::to_string(G->RowCount()) + " hidden " +
+                    std::to_string(G->NumHiddenRows()) + " row " + std::to_string(G->Row()) + " marks " +
+                    std::to_string(G->GetRowSelectCount()) + " cells " +
+                    std::to_string(G->GetSelectedCellsCount()) + "\n";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S += std::to_string(R) + ":";
+        for (Integer C = 0; C < G->ColCount(); ++C)
+            S += " " + std::string(G->Cells(C, R)) + (G->GetSelectedCells(C, R) ? "*" : "");
+        S += " h" + std::to_string(G->RowHeights(R)) + (G->GetRowSelect(R) ? " marked" : "") +
+             (G->GetRowModified(R) ? " modified" : "") + " at " + std::to_string(G->SortedRowIndex(R)) + "\n";
+    }
+    const Integer N = static_cast<Integer>(G->SortXRef().size());
+    for (Integer I = 0; I < N; ++I)
+        S += " " + std::string(G->GetUnSortedCell(4, I));
+    return S;
+}
+
+// The rows a sort puts in order at once end where a pass of row exchanges puts them, with
+// everything that travels with a row: two grids, one of the grid's own class and one whose sorts
+// exchange rows, take the same random session (sorts by every column and by index, back to the
+// first order, sorts inside nodes, hidden rows, marks kept by display or by real row, modified
+// flags, selected cells, heights, edits undone and redone across sorts, the current row moved or
+// not) and must read the same after every step.
+TEST(SortRowOrder, RowsPutInOrderAtOnceEndWhereExchangesPutThem)
+{
+    const char* SeedsEnv = std::getenv("SORT_ORDER_SEEDS");
+    const char* StepsEnv = std::getenv("SORT_ORDER_STEPS");
+    const int Seeds = SeedsEnv ? std::atoi(SeedsEnv) : 24;
+    const int Steps = StepsEnv ? std::atoi(StepsEnv) : 60;
+    SetDefaultFormatSettings();
+    FormatSettings.DateSeparator = '/';
+    FormatSettings.ShortDateFormat = "dd/mm/yyyy";
+    Integer Exchanges = 0;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        std::mt19937 Rng(static_cast<unsigned>(Seed));
+        auto Pick = [&](Integer N) {
+            return static_cast<Integer>(Rng() % static_cast<unsigned>(std::max<Integer>(N, 1)));
+        };
+        TForm* Form = gridtest::NewForm();
+        TDidAririzEvar* A = New<TDidAririzEvar>(Form);
+        TExchangingGrid* B = New<TExchangingGrid>(Form);
+        TDidAririzEvar* Grids[] = {A, B};
+        TRudUvudUndoRedo* Undos[2] = {};
+        const Integer Data = 2 + Pick(40), Fixed = Pick(2), Footers = Pick(4) == 0 ? 1 : 0;
+        const bool Disjunct = Pick(3) != 0, Persistent = Pick(2) == 0, Modified = Pick(2) == 0,
+                   Cells = Pick(2) == 0, MoveRow = Pick(2) == 0, Auto = Pick(2) == 0, Full = Pick(3) != 0,
+                   Blanks = Pick(3) == 0;
+        std::vector<std::string> Texts[5];
+        for (Integer R = 0; R < Data + Fixed + Footers; ++R) {
+            Texts[0].push_back(std::to_string(Pick(3)));
+            Texts[1].push_back(Pick(6) == 0 ? "" : std::string(1, static_cast<char>('a' + Pick(5))));
+            Texts[2].push_back(Pick(6) == 0 ? "" : std::to_string(Pick(8)) + (Pick(2) ? ".5" : ""));
+            Texts[3].push_back(Pick(6) == 0 ? ""
+                                            : "0" + std::to_string(1 + Pick(3)) + "/0" +
+                                                  std::to_string(1 + Pick(2)) + "/2020");
+            Texts[4].push_back("r" + std::to_string(R));
+        }
+        for (int K = 0; K < 2; ++K) {
+            TDidAririzEvar* G = Grids[K];
+            G->SetParent(Form);
+            G->SetBounds(0, K * 300, 600, 280);
+            G->SetColCount(5);
+            G->SetRowCount(Data + Fixed + Footers);
+            G->SetFixedRows(Fixed);
+            G->SetFixedFooters(Footers);
+            for (Integer C = 0; C < 5; ++C)
+                for (Integer R = 0; R < G->RowCount(); ++R)
+                    G->SetCells(C, R, Texts[C][static_cast<size_t>(R)]);
+            G->MouseActions()->SetDisjunctRowSelect(Disjunct);
+            G->MouseActions()->RowSelectPersistent = Persistent;
+            G->MouseActions()->SetDisjunctCellSelect(Cells);
+            G->ShowModified()->Enabled = Modified;
+            G->Navigation()->MoveRowOnSort = MoveRow;
+            G->SortSettings()->AutoFormat = Auto;
+            G->SortSettings()->Full = Full;
+            G->SortSettings()->IgnoreBlanks = Blanks;
+            Undos[K] = New<TRudUvudUndoRedo>(Form);
+            G->SetUndoRedo(Undos[K]);
+            G->InitSortXRef();
+        }
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(RowState(A), RowState(B)) << "seed " << Seed;
+        for (int Step = 0; Step < Steps; ++Step) {
+            const Integer Op = Pick(18);
+            const Integer First = A->FixedRows(), Last = A->RowCount() - 1 - A->FixedFooters();
+            const Integer Row = First + Pick(Last - First + 1);
+            const Integer Col = 1 + Pick(4);
+            const bool Flag = Pick(2) == 0;
+            const Integer Value = Pick(1000);
+            for (int K = 0; K < 2; ++K) {
+                TDidAririzEvar* G = Grids[K];
+                TSortSettings* S = G->SortSettings();
+                switch (Op) {
+                case 0:
+                case 1:
+                case 2:
+                case 3:
+                    G->Sort(Col, Flag ? sdAscending : sdDescending);
+                    break;
+                case 4:
+                    S->SortIndexes.Clear();
+                    S->SortIndexes.AddIndex(Col, Flag);
+                    S->SortIndexes.AddIndex(1 + (Col % 4), !Flag);
+                    G->QSortIndexed();
+                    break;
+                case 5:
+                    G->QUnSort();
+                    break;
+                case 6:
+                    if (Last - First >= 2)
+                        G->HideRow(Row);
+                    break;
+                case 7:
+                    G->UnHideRowsAll();
+                    break;
+                case 8:
+                    G->SetRowSelect(Row, Flag);
+                    break;
+                case 9:
+                    G->SetSelectedCells(Col, Row, Flag);
+                    break;
+                case 10:
+                    G->SetRowModified(Row, Flag);
+                    break;
+                case 11:
+                    G->SetRowHeights(Row, 18 + Value % 3 * 7);
+                    break;
+                case 12: {
+                    const AnsiString Old = G->GetCellEx(Col, Row), New = "e" + std::to_string(Value);
+                    G->SetCellEx(Col, Row, New);
+                    Undos[K]->RegisterChange(Col, Row, Old, New);
+                    break;
+                }
+                case 13:
+                    Undos[K]->Undo();
+                    break;
+                case 14:
+                    Undos[K]->Redo();
+                    break;
+                case 15:
+                    if (Row < G->RowCount())
+                        G->SetRow(Row);
+                    break;
+                case 16:
+                    // A node over a few rows: the sorts then order the rows inside it.
+                    if (!G->IsNode(Row) && Last - Row >= 2 && G->NumHiddenRows() == 0)
+                        G->AddNode(Row, 2 + Value % std::min<Integer>(4, Last - Row));
+                    break;
+                default:
+                    G->InitSortXRef();
+                    break;
+                }
+            }
+            ASSERT_EQ(RowState(A), RowState(B)) << "seed " << Seed << " step " << Step << " op " << Op;
+        }
+        Exchanges += B->Exchanges;
+        Form->Free();
+    }
+    EXPECT_GT(Exchanges, 0) << "the grids were to compare two ways of moving rows";
+}
+
 } // namespace

@@ -272,6 +272,34 @@ void TGridAxis::Exchange(Integer A, Integer B)
     SetSize(B, SizeA);
 }
 
+void TGridAxis::Permute(Integer First, const Integer* From, Integer N)
+{
+    if (N <= 1)
+        return;
+    // Rows of one size (the usual case) leave the sizes and the tree untouched.
+    const Integer Size0 = FSizes[First];
+    Integer I = 1;
+    while (I < N && FSizes[First + I] == Size0)
+        ++I;
+    if (I == N)
+        return;
+    std::vector<Integer> Sizes(static_cast<size_t>(N));
+    for (I = 0; I < N; ++I)
+        Sizes[static_cast<size_t>(I)] = FSizes[First + From[I]];
+    // Each block the items span changes its sum by its new items less its old ones.
+    const Integer Last = First + N;
+    for (Integer Block = First >> Bits; Block <= (Last - 1) >> Bits; ++Block) {
+        const Integer From0 = std::max(First, Block << Bits), To = std::min(Last, (Block + 1) << Bits);
+        Int64 Delta = 0;
+        for (Integer K = From0; K < To; ++K) {
+            const Integer Now = Sizes[static_cast<size_t>(K - First)];
+            Delta += Int64(ExtentOf(Now)) - ExtentOf(FSizes[K]);
+            FSizes[K] = Now;
+        }
+        AddToBlock(Block, Delta);
+    }
+}
+
 void TGridAxis::Delete(Integer Index, Integer Count)
 {
     Count = std::min(Count, this->Count() - Index);
@@ -454,6 +482,29 @@ const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
     return &(*R)[ACol];
 }
 
+void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const
+{
+    // Three steps ahead of the reading: the row object, then its cell, then the cell's text.
+    constexpr Integer Ahead = 8;
+    const Integer End = std::min(First + Count, RowCapacity());
+    auto RowAt = [&](Integer R) -> const TRowData* { return R < End ? FRows[R].get() : nullptr; };
+    auto CellOf = [ACol](const TRowData* Row) -> const TGridCell* {
+        return Row && ACol < static_cast<Integer>(Row->size()) ? Row->data() + ACol : nullptr;
+    };
+    const Integer From = std::max<Integer>(First, 0);
+    for (Integer I = 0; I < From - First && I < Count; ++I)
+        Out[I] = nullptr;
+    for (Integer R = From; R < First + Count; ++R) {
+        if (const TRowData* Row = RowAt(R + 3 * Ahead))
+            __builtin_prefetch(Row);
+        if (const TGridCell* C = CellOf(RowAt(R + 2 * Ahead)))
+            __builtin_prefetch(C);
+        if (const TGridCell* C = CellOf(RowAt(R + Ahead)))
+            __builtin_prefetch(C->Text.data());
+        Out[R - First] = CellOf(RowAt(R));
+    }
+}
+
 std::vector<TGridCell> TGridCellStore::TakeRow(Integer ARow)
 {
     if (ARow < 0 || ARow >= RowCapacity() || !FRows[ARow])
@@ -546,6 +597,16 @@ void TGridCellStore::ExchangeRows(Integer A, Integer B)
     if (Need > RowCapacity())
         FRows.Resize(Need);
     FRows.Swap(A, B);
+}
+
+void TGridCellStore::PermuteRows(Integer First, const Integer* From, Integer N)
+{
+    if (N <= 1 || First < 0)
+        return;
+    if (First + N > RowCapacity())
+        FRows.Resize(First + N);
+    // A change being kept notes the rows' order at its start: rows moved need no note.
+    FRows.Permute(First, From, N);
 }
 
 void TGridCellStore::MoveRowsToEnd(Integer Index, Integer Count, Integer End)

@@ -194,6 +194,18 @@ public:
         using std::swap;
         swap((*this)[A], (*this)[B]);
     }
+    // Item First + I takes the item that stood at First + From[I], for I below N (From a
+    // permutation of 0 .. N - 1): every item moves once, the work of N exchanges without their
+    // cycles.
+    void Permute(Integer First, const Integer* From, Integer N)
+    {
+        std::vector<T> Moved;
+        Moved.reserve(static_cast<size_t>(N));
+        for (Integer I = 0; I < N; ++I)
+            Moved.push_back(std::move((*this)[First + From[I]]));
+        for (Integer I = 0; I < N; ++I)
+            (*this)[First + I] = std::move(Moved[static_cast<size_t>(I)]);
+    }
     // Moves the item at From to To, shifting those between.
     void Move(Integer From, Integer To)
     {
@@ -354,6 +366,9 @@ public:
     void Rotate(Integer First, Integer Middle, Integer Last);
     // Swaps two items: O(log n) whatever their distance.
     void Exchange(Integer A, Integer B);
+    // Item First + I takes the size of item First + From[I], for I below N (From a permutation of
+    // 0 .. N - 1): O(N + BlockSize + log n), nothing at all when the items are of one size.
+    void Permute(Integer First, const Integer* From, Integer N);
     // Removes Count items at Index; those after it move up.
     void Delete(Integer Index, Integer Count);
     // Inserts an item of Size at Index; those from it move down.
@@ -408,9 +423,17 @@ public:
     void MoveColumn(Integer From, Integer To);
     // Swaps two rows (texts and objects): O(1) whatever their distance.
     void ExchangeRows(Integer A, Integer B);
+    // Row First + I takes the row that stood at First + From[I], for I below N (From a
+    // permutation of 0 .. N - 1), each row moved once: the order a sort computed, put in place.
+    void PermuteRows(Integer First, const Integer* From, Integer N);
     // Moves the Count rows at Index to just before End and the rows Index + Count .. End - 1 up
     // into their place, in one pass: a run of rows deleted from a grid of End rows.
     void MoveRowsToEnd(Integer Index, Integer Count, Integer End);
+    // The cells of column ACol in rows First .. First + Count - 1 into Out (null where a row holds
+    // no such cell), in one pass that fetches the rows ahead of their reading: rows that lie
+    // anywhere in memory (after a sort) cost one memory round trip for many rows instead of two
+    // for each. The pointers stay good until the store is next changed.
+    void ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const;
     // Rows that have storage (some may be empty).
     Integer RowCapacity() const { return FRows.Count(); }
     // The cells of a row taken out whole, without copying (the row is left empty).
