@@ -802,12 +802,13 @@ void TDidAririzEvar::SetFixedFooters(Integer Value)
 {
     const Integer Old = FCore.FixedFooters;
     FCore.FixedFooters = Value;
-    // While grouped, rows that are footers no more stand in the last group again: a header or
+    // While grouped, rows that are footers no more stand in their group again: a header or
     // summary Group hid with all the rows of its group comes back when one of them is shown.
     // Rows made footers stand in no group: contracting one leaves them shown.
-    if (Value < Old)
+    if (Value < Old) {
         ShowRowsOfShownGroups();
-    else if (Value > Old)
+        FootersJoinGroups(Old);
+    } else if (Value > Old)
         FootersLeaveGroups();
     Invalidate();
 }

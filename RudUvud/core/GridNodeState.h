@@ -52,6 +52,15 @@ struct TGridNodeState {
     // Rows Group made hidden, their group's rows being all hidden then: each comes back when a
     // row of its group is shown.
     std::unordered_set<Integer> GroupHiddenRows;
+    // Nodes grouping made that rows made footers cut short, by the node row's key: the key of
+    // the row their span ended before (-1: the grid's end), so that the rows join them again
+    // when they are footers no more (hidden again by a contracted one, but those that were shown
+    // in it when they left).
+    struct TFooterCut {
+        Integer EndKey = -1;
+        std::unordered_set<Integer> KeptShown;
+    };
+    std::unordered_map<Integer, TFooterCut> FooterCutNodes;
     std::vector<Integer> GroupColSelected;
     bool GroupColMarked = false; // the grouped column's mark (SetColSelect)
     // Merged blocks that began or ended at the grouped column (not across it), by the keys of

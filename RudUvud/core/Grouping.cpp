@@ -780,6 +780,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     FNodes.GroupHeaderTexts.clear();
     FNodes.GroupSummaries.clear();
     FNodes.GroupHiddenRows.clear();
+    FNodes.FooterCutNodes.clear();
     Integer ShownEnd = First; // shown rows before End
     {
         Integer K = HiddenBelow(First);
@@ -851,6 +852,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         FNodes.GroupHeaderTexts.clear();
         FNodes.GroupSummaries.clear();
         FNodes.GroupHiddenRows.clear();
+        FNodes.FooterCutNodes.clear();
     });
     InsertRowsAt(Pos, RealPos);
     // Grouped by the last shown column, no column is left to show the header texts: the headers
@@ -1059,22 +1061,97 @@ bool TDidAririzEvar::GroupRowTakesText(Integer RC, Integer ARealRow)
     return true;
 }
 
+void TDidAririzEvar::AddRealNodeLevels(Integer First, Integer End, Integer Delta)
+{
+    std::vector<Integer> Bare;
+    for (Integer Real = std::max<Integer>(First, 0); Real < std::min(End, TotalRowCount()); ++Real) {
+        TCellProperties* CP = Delta > 0 ? NodeRecord(Real) : RealRecordAt(0, Real);
+        if (!CP)
+            continue;
+        CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + Delta, 0));
+        if (Delta < 0 && CP->NodeLevel() == 0)
+            Bare.push_back(Real);
+    }
+    for (Integer Real : Bare)
+        FreeNodeRecord(Real);
+}
+
 void TDidAririzEvar::FootersLeaveGroups()
 {
     if (FNodes.GroupColumn == -1 || FCore.FixedFooters <= 0)
         return;
     const Integer Total = TotalRowCount();
     const Integer First = Total - std::min(FCore.FixedFooters, Total);
-    // The expanded nodes grouping made (headers of groups and sub-groups) that reach over the
-    // footer rows end before them; the rows leaving them lose a level.
-    for (Integer D = FixedRows(); D < RowCount(); ++D) {
-        TCellGraphic* N = NodeGraphic(D);
-        const Integer At = RealRowIndex(D);
-        if (!N || N->CellBoolean || At >= First || At + N->CellIndex <= First || !GroupMadeRow(At))
+    if (First <= 0)
+        return;
+    // The nodes grouping made (headers of groups and sub-groups, shown or inside a contracted
+    // one) that reach over the footer rows end before them; the rows leaving them lose a level.
+    // Each keeps where it ended, so that the rows join it again once they are footers no more.
+    for (const auto& [At, N] : NodesAround({First})) {
+        if (At >= First || At + N->CellIndex <= First || !GroupMadeRow(At))
             continue;
-        AddNodeLevels(DisplRowIndex(First), At + N->CellIndex - First, -1);
+        const Integer End = At + N->CellIndex;
+        TGridNodeState::TFooterCut& Cut =
+            FNodes.FooterCutNodes
+                .try_emplace(GroupRowKey(At),
+                             TGridNodeState::TFooterCut{End < Total ? GroupRowKey(End) : -1, {}})
+                .first->second;
+        AddRealNodeLevels(First, End, -1);
         N->CellIndex = First - At;
+        // A contracted node's rows that leave it are shown: the footer rows are the grid's last
+        // rows, never a contracted group's.
+        if (N->CellBoolean && !IsHiddenRow(At)) {
+            for (Integer R = First; R < End; ++R)
+                if (!IsHiddenRow(R))
+                    Cut.KeptShown.insert(GroupRowKey(R));
+            RestoreEntries(FCore.Rows.TakeHiddenInLevel(TRealRow(First), TRealRow(End - 1), NodeHideLevel));
+        }
     }
+}
+
+void TDidAririzEvar::FootersJoinGroups(Integer OldFooters)
+{
+    if (FNodes.GroupColumn == -1 || FNodes.FooterCutNodes.empty())
+        return;
+    const Integer Total = TotalRowCount();
+    const Integer OldFirst = Total - std::clamp<Integer>(OldFooters, 0, Total);
+    const Integer First = Total - std::clamp<Integer>(FCore.FixedFooters, 0, Total);
+    if (First <= OldFirst)
+        return;
+    // Each node cut short at the old footers reaches again over the rows it held that are data
+    // rows now; a contracted one hides them (but those shown in it when they left).
+    std::vector<Integer> Hide; // real rows
+    for (auto It = FNodes.FooterCutNodes.begin(); It != FNodes.FooterCutNodes.end();) {
+        const Integer At = FCore.Rows.RowOfKey(It->first, Total);
+        const Integer EndKey = It->second.EndKey;
+        const Integer Was = EndKey < 0 ? Total : FCore.Rows.RowOfKey(EndKey, Total);
+        TCellGraphic* N = At >= 0 ? RealNodeGraphic(At) : nullptr;
+        if (!N || Was < 0 || !GroupMadeRow(At) || At + N->CellIndex != OldFirst || Was <= OldFirst) {
+            It = FNodes.FooterCutNodes.erase(It);
+            continue;
+        }
+        const Integer End = std::min(Was, First);
+        AddRealNodeLevels(OldFirst, End, 1);
+        N->CellIndex = End - At;
+        const bool Contracted = N->CellBoolean && !IsHiddenRow(At);
+        for (Integer R = OldFirst; R < End; ++R)
+            if (!It->second.KeptShown.erase(GroupRowKey(R)) && Contracted && !IsHiddenRow(R))
+                Hide.push_back(R);
+        It = End == Was ? FNodes.FooterCutNodes.erase(It) : std::next(It);
+    }
+    if (Hide.empty())
+        return;
+    std::sort(Hide.begin(), Hide.end());
+    Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
+    std::vector<Integer> Rows;
+    for (Integer R : Hide) {
+        const Integer D = DisplRowIndex(R);
+        // A node going into a contracted one's rows is expanded, as contracting makes it.
+        if (TCellGraphic* G = NodeGraphic(D))
+            G->CellBoolean = false;
+        Rows.push_back(D);
+    }
+    HideNodeRows(Rows);
 }
 
 void TDidAririzEvar::ShowRowsOfShownGroups()
@@ -1334,6 +1411,7 @@ void TDidAririzEvar::UnGroupRows()
         FNodes.GroupTextColKey = -1;
         FNodes.GroupSummaries.clear();
         FNodes.GroupHiddenRows.clear();
+        FNodes.FooterCutNodes.clear();
         FNodes.GroupColSelected.clear();
         FNodes.GroupColumn = -1;
         if (PrevAsideKey >= 0) {

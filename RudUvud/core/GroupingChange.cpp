@@ -25,6 +25,15 @@
 struct TGroupingChange::TImage {
     Integer RowCount = 0, ColCount = 0, FixedRows = 0, FixedCols = 0;
     Integer Row = 0, Col = 0, TopRow = 0, LeftCol = 0, DisplayLimit = 0;
+    // The selected range (its anchor and whether the anchor is the end that moves).
+    TGridCoord Anchor{0, 0};
+    bool AnchorMoves = false;
+    // What is kept by column outside the cells and the row tables: the sort column and
+    // direction, a multi-column sort's columns, each filter condition's column and the
+    // program's column order.
+    Integer SortColumn = -1;
+    TSortDirection SortDirection = sdAscending;
+    std::vector<Integer> SortIndexes, FilterCols, ColumnOrder;
     std::vector<Integer> Heights, Widths;
     TGridRowTables Rows;
     Integer FixedFooters = 0, LargestRowCount = 0, LargestColCount = 0, NodeCount = 0;
@@ -101,6 +110,15 @@ void TGroupingChange::Take()
     I.TopRow = G->TopRow();
     I.LeftCol = G->LeftCol();
     I.DisplayLimit = G->DisplayLimit();
+    I.Anchor = G->FAnchor;
+    I.AnchorMoves = G->FAnchorMoves;
+    I.SortColumn = G->FSortSettings->Column;
+    I.SortDirection = G->FSortSettings->Direction;
+    for (Integer K = 0; K < G->FSortSettings->SortIndexes.Count(); ++K)
+        I.SortIndexes.push_back(G->FSortSettings->SortIndexes.Items(K));
+    for (Integer K = 0; K < G->Filter()->Count(); ++K)
+        I.FilterCols.push_back(G->Filter()->Items(K)->Column);
+    I.ColumnOrder = G->FCore.FColumnOrder;
     for (Integer R = 0; R < I.RowCount; ++R)
         I.Heights.push_back(G->RowHeights(R));
     for (Integer C = 0; C < I.ColCount; ++C)
@@ -231,8 +249,24 @@ void TGroupingChange::PutBack()
     G->FCore.RequestedFixedCols = I.RequestedFixedCols;
     G->FNodes = I.Nodes;
     G->FSel.SelectedCells = I.Selected;
+    G->FCore.FColumnOrder = I.ColumnOrder;
+    G->FSortSettings->Column = I.SortColumn;
+    G->FSortSettings->Direction = I.SortDirection;
+    TSortIndexList& Indexes = G->FSortSettings->SortIndexes;
+    std::vector<Integer> Now;
+    for (Integer K = 0; K < Indexes.Count(); ++K)
+        Now.push_back(Indexes.Items(K));
+    if (Now != I.SortIndexes) {
+        while (Indexes.Count() > 0)
+            Indexes.Delete(Indexes.Count() - 1);
+        for (Integer V : I.SortIndexes)
+            Indexes.Add(V);
+    }
+    if (G->Filter()->Count() == static_cast<Integer>(I.FilterCols.size()))
+        for (Integer K = 0; K < G->Filter()->Count(); ++K)
+            G->Filter()->Items(K)->Column = static_cast<SmallInt>(I.FilterCols[static_cast<size_t>(K)]);
 
-    // The current cell and the view, quietly: no handler is asked again.
+    // The current cell, the selected range and the view, quietly: no handler is asked again.
     const bool WasQuiet = G->FSel.QuietSelect;
     G->FSel.QuietSelect = true;
     if (G->Row() != I.Row && I.Row < G->RowCount())
@@ -240,6 +274,15 @@ void TGroupingChange::PutBack()
     if (G->Col() != I.Col && I.Col < G->ColCount())
         G->TStringGrid::SetCol(I.Col);
     G->FSel.QuietSelect = WasQuiet;
+    if (G->Row() == I.Row && G->Col() == I.Col && I.Anchor.X < G->ColCount() && I.Anchor.Y < G->RowCount()) {
+        G->FAnchor = I.Anchor;
+        G->FAnchorMoves = I.AnchorMoves;
+    }
+    if (TGridCoord{I.LeftCol, I.TopRow} != G->FTopLeft && I.LeftCol < G->ColCount() &&
+        I.TopRow < G->RowCount()) {
+        G->FTopLeft = TGridCoord{I.LeftCol, I.TopRow};
+        G->UpdateScrollPos();
+    }
     G->Invalidate();
 
     // What the change recorded for undo goes; the items it found are done and undone as before.

@@ -229,8 +229,13 @@ void HeaderFollowsKept(Integer ARealRow);
 bool RowsOfOneGroup(Integer ARow1, Integer ARow2);
 // Shows the rows Group hid with a group whose rows were all hidden, once a row of it is shown.
 void ShowRowsOfShownGroups();
-// Rows made footers while grouped leave the nodes grouping made over them.
+// Rows made footers while grouped leave the nodes grouping made over them (a contracted one's
+// rows are shown); rows that are footers no more (OldFooters the count before) join those nodes
+// again.
 void FootersLeaveGroups();
+void FootersJoinGroups(Integer OldFooters);
+// Adds Delta to the node level of real rows First..End-1, hidden ones too.
+void AddRealNodeLevels(Integer First, Integer End, Integer Delta);
 // Tells the changed-cells listener of a grouping change before it begins (a cancel from it then
 // leaves the grid as it was); a grouping call the listener makes while told is not told again.
 void TellBeforeGrouping(const TRect& R);

@@ -210,7 +210,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
             };
             std::string Name;
             try {
-                switch (Pick(25)) {
+                switch (Pick(26)) {
                 case 0:
                 case 1: { // the program writes a shown data cell
                     const Integer D = 1 + Pick(G->RowCount() - 1);
@@ -654,6 +654,38 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     G->OnCellsChanged = nullptr;
                     Name = "cancelled call " + std::to_string(Call);
                     EXPECT_EQ(Image(), Was) << Name;
+                    break;
+                }
+                case 25: { // footer rows set while grouped (groups contracted or not) and taken away
+                    if (G->GroupColumn() == -1 || G->FixedFooters() != 0)
+                        break;
+                    // Per real row whether it is hidden, per shown row its node's span and state.
+                    auto Shape = [G] {
+                        std::string S;
+                        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+                            S += G->IsHiddenRow(R) ? "h" : "-";
+                        for (Integer D = 0; D < G->RowCount(); ++D)
+                            if (G->IsNode(D))
+                                S += " " + std::to_string(G->RealRowIndex(D)) + ":" +
+                                     std::to_string(G->GetNodeSpan(D)) + (G->GetNodeState(D) ? "+" : "");
+                        return S;
+                    };
+                    const std::string Was = Shape();
+                    const Integer Footers = 1 + Pick(3);
+                    G->SetFixedFooters(Footers);
+                    Name = "footers " + std::to_string(Footers) + " and none";
+                    // The footer rows stand in no group: no header's node reaches over them.
+                    const Integer First = G->TotalRowCount() - Footers;
+                    for (Integer D = 1; D < G->RowCount(); ++D) {
+                        const Integer R = G->RealRowIndex(D);
+                        if (G->IsNode(D) && !IsData(R) && R < First)
+                            EXPECT_LE(R + G->GetNodeSpan(D), First)
+                                << "a group's node reaches over the footer rows, seed " << Seed << " step "
+                                << Step;
+                    }
+                    // Footers no more, the rows are their groups' again, as they were.
+                    G->SetFixedFooters(0);
+                    EXPECT_EQ(Shape(), Was) << Name << ", seed " << Seed << " step " << Step;
                     break;
                 }
                 case 24: { // ungrouped and grouped again: every row's cells are its own meanwhile

@@ -144,11 +144,26 @@ struct THandlers {
 };
 
 // The whole grid a cancelled call must leave as it found: counts, fixed rows, columns and
-// footers, grouping and sub-groups, the current cell, the undo list, every real cell by real row
-// (which holds the row order), hidden rows and columns, and per shown row its node (span and
-// state) or summary mark and each cell's base cell, check box and comment.
+// footers, grouping and sub-groups, the current cell, the selected range and the view, the undo
+// list, what is kept by column (the sort column and index, each filter condition's column, the
+// column order), every real cell by real row (which holds the row order), hidden rows and
+// columns, and per shown row its node (span and state) or summary mark and each cell's base
+// cell, check box and comment.
 std::string State(TDidAririzEvar* G)
 {
+    const TGridRect Sel = G->Selection();
+    std::string Kept = " view " + std::to_string(G->LeftCol()) + "," + std::to_string(G->TopRow()) +
+                       " selected " + std::to_string(Sel.Left) + "," + std::to_string(Sel.Top) + ".." +
+                       std::to_string(Sel.Right) + "," + std::to_string(Sel.Bottom) + " sort " +
+                       std::to_string(G->SortSettings()->Column) +
+                       (G->SortSettings()->Direction == sdAscending ? "a" : "d") + " index " +
+                       std::string(G->SortSettings()->SortIndexes.SaveToString()) + " filters";
+    for (Integer K = 0; K < G->Filter()->Count(); ++K)
+        Kept += " " + std::to_string(G->Filter()->Items(K)->Column) + ":" +
+                std::string(G->Filter()->Items(K)->Condition);
+    Kept += " order";
+    for (Integer C = 0; C <= G->TotalColCount(); ++C)
+        Kept += " " + std::to_string(G->ColumnAtPosition(C));
     std::string S = "rows " + std::to_string(G->RowCount()) + "/" + std::to_string(G->TotalRowCount()) +
                     " cols " + std::to_string(G->ColCount()) + "/" + std::to_string(G->TotalColCount()) +
                     " fixed " + std::to_string(G->FixedRows()) + "," + std::to_string(G->FixedCols()) + "," +
@@ -159,7 +174,7 @@ std::string State(TDidAririzEvar* G)
     S += " at " + std::to_string(G->Col()) + "," + std::to_string(G->Row());
     if (TRudUvudUndoRedo* U = G->UndoRedo())
         S += " undo " + std::to_string(U->Level()) + "/" + std::to_string(U->Items()->Count());
-    S += "\ncells";
+    S += Kept + "\ncells";
     for (Integer R = 0; R < G->TotalRowCount(); ++R) {
         S += "\n" + std::string(G->IsHiddenRow(R) ? "h" : "-");
         for (Integer C = 0; C < G->TotalColCount(); ++C)
@@ -212,7 +227,14 @@ protected:
     TDidAririzEvar* MakeGrid(const TOptions& O)
     {
         TDidAririzEvar* G = gridtest::TitledGrid(Form, Cols, DataRows, Initial);
+        // A few rows and columns in view: the view scrolls.
+        G->SetBounds(0, 0, 200, 110);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
         G->Grouping()->Summary = O.Summary;
+        // A sort column and index set on columns right of the grouped one (no sort made).
+        G->SortSettings()->Column = 4;
+        G->SortSettings()->Direction = sdDescending;
+        G->SortSettings()->SortIndexes.AddIndex(5, true);
         if (O.Merged) {
             TGrouping* L = G->Grouping();
             L->MergeHeader = true;
@@ -266,6 +288,15 @@ protected:
             G->MoveColumn(G->ColCount() - 1, 1);
         }
     }
+    // The view scrolled and a range selected before the call.
+    static void InView(TDidAririzEvar* G)
+    {
+        G->SetTopRow(std::min<Integer>(3, G->RowCount() - 1));
+        G->SetLeftCol(std::min<Integer>(2, G->ColCount() - 1));
+        const Integer Bottom = std::min<Integer>(5, G->RowCount() - 1);
+        G->SetSelection(
+            TGridRect{std::min<Integer>(3, G->ColCount() - 1), Bottom, 1, std::min<Integer>(3, Bottom)});
+    }
     TForm* Form = nullptr;
     TRudUvudUndoRedo* Undo = nullptr;
 };
@@ -314,6 +345,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
                 TDidAririzEvar* G = MakeGrid(O);
                 K.Before(G);
                 WhileGrouped(G, O);
+                InView(G);
                 Count.Install(G);
                 K.Call(G);
                 THandlers::Remove(G);
@@ -327,6 +359,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
                     const std::map<std::string, std::string> Own = UserRows(G);
                     K.Before(G);
                     WhileGrouped(G, O);
+                    InView(G);
                     const std::string Before = State(G);
                     THandlers Cancel;
                     Cancel.AbortAt[H] = At;

@@ -959,6 +959,7 @@ public:
         // that row (put there in a session that ended with the row hidden, where no node can be
         // removed) stays the program's: such a row is no footer.
         FooterId = -1;
+        FooterLeft = -1;
         if (Pick(3) == 0 && !Rows.back().Hidden && !Rows.back().Made && Rows.size() > 3 &&
             !G->IsNode(DisplOf(static_cast<Integer>(Rows.size()) - 1))) {
             FooterId = Rows.back().Id;
@@ -1622,17 +1623,54 @@ public:
         case 19: { // the last row made a fixed footer, or a footer no more, sub-grouped or not
             if (FooterId >= 0) {
                 // The row stands in the last group again: a header or summary hidden with all
-                // the other rows of that group comes back when the row is shown.
+                // the other rows of that group comes back when the row is shown. A row that left
+                // a group when it was made the footer joins it again: the node reaches over it,
+                // and a contracted one hides it.
+                const Integer Last = static_cast<Integer>(Rows.size()) - 1;
                 G->SetFixedFooters(0);
                 FooterId = -1;
                 GroupRowsFollow();
+                if (FooterLeft >= 0) {
+                    Integer H = 0;
+                    while (H < Last && Rows[H].Id != FooterLeft)
+                        ++H;
+                    FooterLeft = -1;
+                    if (H >= Last || Rows[H].Hidden || !Rows[H].Made || !G->IsNode(DisplOf(H)))
+                        return "no footer";
+                    if (H + G->GetNodeSpan(DisplOf(H)) <= Last)
+                        return Fail("no footer: the row is outside the group it left");
+                    if (!FooterKeptShown && G->GetNodeState(DisplOf(H))) {
+                        Rows.back().Hidden = true;
+                        Rows.back().Level = -1;
+                    }
+                }
                 return "no footer";
             }
             const Integer Last = static_cast<Integer>(Rows.size()) - 1;
-            if (Last < 3 || Rows.back().Made || Rows.back().Hidden || G->IsNode(DisplOf(Last)))
+            // A last row hidden under a contracted group alone is shown as the footer.
+            const bool Contracted = Last >= 0 && Rows.back().Hidden && Rows.back().Level == -1;
+            if (Last < 3 || Rows.back().Made || (Rows.back().Hidden && !Contracted) ||
+                (!Contracted && G->IsNode(DisplOf(Last))))
                 return "none";
+            // The group whose node (its nearest shown header's) reaches over the row.
+            FooterLeft = -1;
+            for (Integer H = Last - 1; H > 0; --H) {
+                if (Rows[H].Made && Rows[H].Summary)
+                    break;
+                if (Rows[H].Made && !Rows[H].Hidden) {
+                    if (G->IsNode(DisplOf(H)) && H + G->GetNodeSpan(DisplOf(H)) > Last) {
+                        FooterLeft = Rows[H].Id;
+                        FooterKeptShown = !Contracted && G->GetNodeState(DisplOf(H));
+                    }
+                    break;
+                }
+            }
             G->SetFixedFooters(1);
             FooterId = Rows.back().Id;
+            if (Contracted) {
+                Rows.back().Hidden = false;
+                Rows.back().Level = -2;
+            }
             return "footer " + Rows.back().Texts[0];
         }
         default:
@@ -2210,6 +2248,10 @@ private:
     std::map<Integer, TStandIn> StandIns;
     std::vector<Integer> UserNodes;
     Integer FooterId = -1; // the footer row of a grouped session, by id
+    // The header (by id) whose group the footer row left when it was made the footer
+    // while grouped (-1: none), which it joins again once it is a footer no more.
+    Integer FooterLeft = -1;
+    bool FooterKeptShown = false; // shown in that group, contracted, when made the footer
     Integer NextId = 0, NextEdit = 0, Levels = 0;
     std::vector<TUndoStep> Steps;
     Integer Level = 0;
