@@ -1268,8 +1268,13 @@ void TDidAririzEvar::UnGroupRows()
                 continue;
             }
             if (R < Head || R >= Total - FCore.FixedFooters) {
+                // A footer row the program added while grouped was a row of the group it was
+                // added in, whose value it took, as any row added while grouped does.
                 const auto It = FNodes.GroupValues.find(Key);
-                SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : AnsiString());
+                SetOwnCell(RC, R,
+                           It != FNodes.GroupValues.end() ? It->second
+                           : R < Head                     ? AnsiString()
+                                                          : Value);
                 continue;
             }
             const auto It = FNodes.GroupValues.find(Key);
