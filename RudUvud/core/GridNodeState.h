@@ -64,10 +64,11 @@ struct TGridNodeState {
     std::vector<Integer> GroupColSelected;
     bool GroupColMarked = false; // the grouped column's mark (SetColSelect)
     // Merged blocks that began or ended at the grouped column (not across it), by the keys of
-    // their first and last columns and rows: split at Group, merged whole again at UnGroup.
+    // their columns and of their data rows (the rows Group opens inside a block are no rows of
+    // it): split at Group, merged whole again at UnGroup over the first and last of them still
+    // there, as a block keeps what is left of it when some of its columns or rows go.
     struct TGroupBlock {
-        Integer FirstColKey = -1, LastColKey = -1, FirstRowKey = -1, LastRowKey = -1;
-        Integer SpanX = 0, SpanY = 0; // made whole only where its columns and rows still stand so
+        std::vector<Integer> ColKeys, RowKeys;
     };
     std::vector<TGroupBlock> GroupBlocks;
     // A sub-group in force: its column (the display column it was made on and the column's key),

@@ -917,9 +917,19 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         if (B.Col < RC && B.Col + B.SpanX > RC)
             continue; // across the column: it keeps its other columns
         const Integer Last = B.RealRow + B.SpanY;
-        FNodes.GroupBlocks.push_back({FCore.Rows.ColKey(TRealCol(B.Col)),
-                                      FCore.Rows.ColKey(TRealCol(B.Col + B.SpanX)), GroupRowKey(B.RealRow),
-                                      GroupRowKey(Last), B.SpanX, B.SpanY});
+        TGridNodeState::TGroupBlock Kept;
+        for (Integer C = B.Col; C <= B.Col + B.SpanX; ++C)
+            Kept.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+        bool Opened = false; // a row Group made inside it
+        for (Integer R = B.RealRow; R <= Last; ++R)
+            if (const Integer Key = GroupRowKey(R); !FNodes.GroupRows.count(Key))
+                Kept.RowKeys.push_back(Key);
+            else
+                Opened = true;
+        // Rows the sort above moved under the block are not the rows it held: split by a group's
+        // edge, it is not made whole again over them.
+        if (!(Opened && FSortSettings->AutoSortForGrouping))
+            FNodes.GroupBlocks.push_back(std::move(Kept));
         SplitRealBlock(B.Col, B.RealRow);
         const Integer From = B.Col == RC ? RC + 1 : B.Col;
         const Integer Cols = B.SpanX; // the block's columns but this one
@@ -1335,8 +1345,13 @@ void TDidAririzEvar::UnGroupRows()
                 continue;
             }
             if (R < Head || R >= Total - FCore.FixedFooters) {
+                // A footer row the program added while grouped was a row of the group it was
+                // added in, whose value it took, as any row added while grouped does.
                 const auto It = FNodes.GroupValues.find(Key);
-                SetOwnCell(RC, R, It != FNodes.GroupValues.end() ? It->second : AnsiString());
+                SetOwnCell(RC, R,
+                           It != FNodes.GroupValues.end() ? It->second
+                           : R < Head                     ? AnsiString()
+                                                          : Value);
                 continue;
             }
             const auto It = FNodes.GroupValues.find(Key);
@@ -1392,10 +1407,19 @@ void TDidAririzEvar::UnGroupRows()
         // as a column inserted inside a block is, and columns removed from it are not.
         for (const auto& B : FNodes.GroupBlocks) {
             const Integer Total = TotalRowCount();
-            const Integer C1 = FCore.Rows.ColOfKey(B.FirstColKey), C2 = FCore.Rows.ColOfKey(B.LastColKey);
-            const Integer R1 = FCore.Rows.RowOfKey(B.FirstRowKey, Total);
-            const Integer R2 = FCore.Rows.RowOfKey(B.LastRowKey, Total);
-            if (C1 >= 0 && C2 >= C1 && R1 >= 0 && R2 - R1 == B.SpanY && (C2 > C1 || R2 > R1))
+            // The first and last of its columns and rows still there (-1 for none).
+            auto Ends = [](const std::vector<Integer>& Keys, auto&& Of) {
+                std::pair<Integer, Integer> E{-1, -1};
+                for (const Integer Key : Keys)
+                    if (const Integer At = Of(Key); At >= 0) {
+                        E.first = E.first < 0 ? At : std::min(E.first, At);
+                        E.second = std::max(E.second, At);
+                    }
+                return E;
+            };
+            const auto [C1, C2] = Ends(B.ColKeys, [this](Integer K) { return FCore.Rows.ColOfKey(K); });
+            const auto [R1, R2] = Ends(B.RowKeys, [&](Integer K) { return FCore.Rows.RowOfKey(K, Total); });
+            if (C1 >= 0 && R1 >= 0 && (C2 > C1 || R2 > R1))
                 MergeRealRows(C1, R1, C2 - C1 + 1, R2);
         }
         FNodes.GroupBlocks.clear();

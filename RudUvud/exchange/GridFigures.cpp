@@ -435,10 +435,9 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         };
         for (Integer& Key : FNodes.GroupColPrevKeys)
             Swapped(Key);
-        for (auto& B : FNodes.GroupBlocks) {
-            Swapped(B.FirstColKey);
-            Swapped(B.LastColKey);
-        }
+        for (auto& B : FNodes.GroupBlocks)
+            for (Integer& Key : B.ColKeys)
+                Swapped(Key);
     }
     KeepGroupColPlace(Place);
     Invalidate();

@@ -307,3 +307,53 @@ TEST_F(GroupedBlocksTest, ColumnInsertedWhileGroupedInsideABlockAtTheGroupedColu
         G->Free();
     }
 }
+
+// A block that begins or ends at the grouped column over rows of two groups (a header opens
+// inside it): once ungrouped it covers its columns and rows again, those removed while grouped
+// left out, as the same change leaves it on a grid never grouped.
+TEST_F(GroupedBlocksTest, BlockAtTheGroupedColumnOverTwoGroupsIsWholeAgain)
+{
+    struct Case {
+        const char* Name;
+        Integer BlockCol, BlockCols; // the block's first column and its width, rows 5..6
+        const char* Removed;         // the title of a column removed while grouped by column 4
+    };
+    const Case Cases[] = {
+        {"beginning at it", 4, 2, ""},
+        {"ending at it", 2, 3, ""},
+        {"beginning at it, its next column removed", 4, 2, "h5"},
+        {"ending at it, its first column removed", 2, 3, "h2"},
+        {"ending at it, its middle column removed", 2, 3, "h3"},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto Make = [this, &K] {
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 7, 8, [](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->MergeCells(K.BlockCol, 5, K.BlockCols, 2);
+            return G;
+        };
+        auto ColOf = [](TDidAririzEvar* G, const std::string& Title) {
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->Cells(C, 0) == Title)
+                    return C;
+            return Integer(-1);
+        };
+        TDidAririzEvar* Plain = Make();
+        TDidAririzEvar* G = Make();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        if (*K.Removed) {
+            Plain->RemoveCols(ColOf(Plain, K.Removed), 1);
+            G->RemoveCols(ColOf(G, K.Removed), 1);
+        }
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

@@ -1137,6 +1137,28 @@ TEST_F(GroupingEdgesTest, FootersFixedWhileGroupedLeaveNoRowGroupingMadeAtUnGrou
         }
 }
 
+// A row the program adds at the end of a grouped grid takes the last group's value, also when it
+// is made a fixed footer before UnGroup: a footer row stands in no group, yet the value it took
+// as a row of that group is its own (it was emptied, as a row in no group).
+TEST_F(GroupingEdgesTest, RowAddedWhileGroupedAndMadeAFooterKeepsItsGroupsValue)
+{
+    for (bool Footer : {false, true}) {
+        SCOPED_TRACE(Footer ? "made a footer" : "a data row");
+        MakeGrid({{"a1", "A", "1"}, {"a2", "A", "2"}, {"b1", "B", "3"}, {"c1", "C", "4"}}, 4);
+        G->Group(2);
+        G->InsertRows(G->RowCount(), 1);
+        G->SetCells(0, G->RowCount() - 1, "r5");
+        G->SetCells(1, G->RowCount() - 1, "c2");
+        if (Footer)
+            G->SetFixedFooters(1);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        ASSERT_EQ(G->Cells(0, G->RowCount() - 1), "r5");
+        EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "C");
+        G->Free();
+    }
+}
+
 // RemoveDuplicates by a sub-grouped column goes by the rows' own values, which the sub-group
 // only shows in its sub-headers: no row is taken for a duplicate because its cell shows empty,
 // and every value keeps a row.
