@@ -466,22 +466,31 @@ void TDidAririzEvar::Group(Integer ACol)
         // Grouping anew is one change: the listener is told once, before anything changes, so
         // that a cancel leaves the grid grouped as it was.
         // An open edit ends on its own cell, inside the change: a cancel opens it again.
-        const TGroupingChange Change(this);
-        StructureChanging();
-        TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
-        // The sort's format handler is asked of the column the rows will be sorted by, before the
-        // old grouping goes: a cancel from it leaves the grid grouped as it was.
-        if (FSortSettings->AutoSortForGrouping && FNodes.GroupColumn != -1) {
-            TSortStyle Style = ssAutomatic;
-            AnsiString Prefix, Suffix;
-            GetColFormat(RealColAfterUnGroup(ACol), Style, Prefix, Suffix);
+        // Ungrouped with no shown row left to group (a filter hides them all): the change is
+        // taken back whole, the grid grouped as before.
+        struct TNothingToGroup {};
+        try {
+            const TGroupingChange Change(this);
+            StructureChanging();
+            TellBeforeGrouping(TRect{0, FixedRows(), ColCount(), RowCount() - 1});
+            // The sort's format handler is asked of the column the rows will be sorted by, before
+            // the old grouping goes: a cancel from it leaves the grid grouped as it was.
+            if (FSortSettings->AutoSortForGrouping && FNodes.GroupColumn != -1) {
+                TSortStyle Style = ssAutomatic;
+                AnsiString Prefix, Suffix;
+                GetColFormat(RealColAfterUnGroup(ACol), Style, Prefix, Suffix);
+            }
+            const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
+            THeldListener Held(OnCellsChanged);
+            const bool WasGrouped = FNodes.GroupColumn != -1;
+            if (WasGrouped)
+                UnGroupRows();
+            if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
+                GroupRowsBy(ACol, MoveRow);
+            else if (WasGrouped)
+                throw TNothingToGroup{};
+        } catch (const TNothingToGroup&) {
         }
-        const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
-        THeldListener Held(OnCellsChanged);
-        if (FNodes.GroupColumn != -1)
-            UnGroupRows();
-        if (ACol < ColCount() && RowCount() - FCore.FixedFooters > HeaderRowCount())
-            GroupRowsBy(ACol, MoveRow);
         return;
     }
     const Integer First = HeaderRowCount();
@@ -1340,7 +1349,9 @@ void TDidAririzEvar::UnGroupRows()
                     const Integer D = DisplRowIndex(R);
                     Gone.push_back(D);
                     GoneTitles += D < FixedRows() ? 1 : 0;
-                    GoneFooters += D >= RowCount() - FCore.FixedFooters ? 1 : 0;
+                    // The footers are the last real rows: a hidden footer row leaves the row
+                    // above it no footer.
+                    GoneFooters += R >= Total - FCore.FixedFooters ? 1 : 0;
                 }
                 continue;
             }
@@ -1364,7 +1375,8 @@ void TDidAririzEvar::UnGroupRows()
         // stand in (over a group's edge) by their other rows: clearing their cells first would
         // take those blocks apart.
         for (Integer I : Gone) {
-            const bool Header = NodeGraphic(I) != nullptr;
+            // A header by its key (its node may be gone, or a node the program put on a summary).
+            const bool Header = !FNodes.GroupSummaries.count(GroupRowKey(RealRowIndex(I)));
             DropNode(I);
             ClearPropCell(0, I);
             if (Header ? Look->MergeHeader : Look->MergeSummary)
@@ -1755,15 +1767,17 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
     Integer Titles = 0, Footers = 0;
     for (const Integer R : Made) {
         const Integer D = DisplRowIndex(R);
-        if (NodeGraphic(D)) {
+        // A header by its key: its node may be gone, and a summary may hold a node of the
+        // program's.
+        const bool Header = Keep.Texts.count(GroupRowKey(R)) > 0;
+        if (NodeGraphic(D))
             RemoveNode(R);
-            if (!Look->MergeHeader)
-                ResetRowColors(D, Look->HeaderColor, Look->HeaderColorTo);
-        } else if (!Look->MergeSummary) {
-            ResetRowColors(D, Look->SummaryColor, Look->SummaryColorTo);
-        }
+        if (Header ? !Look->MergeHeader : !Look->MergeSummary)
+            ResetRowColors(D, Header ? Look->HeaderColor : Look->SummaryColor,
+                           Header ? Look->HeaderColorTo : Look->SummaryColorTo);
         Titles += D < FixedRows() ? 1 : 0;
-        Footers += D >= RowCount() - FCore.FixedFooters ? 1 : 0;
+        // By real row: the footers are the last real rows, hidden ones too.
+        Footers += R >= Total - FCore.FixedFooters ? 1 : 0;
         Gone.push_back(D);
     }
     // Every node left shrinks by the rows it loses (its span counts real rows, hidden ones too)
@@ -1845,17 +1859,39 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
     Integer B = FixedRows();
     while (B < RowCount()) {
         TCellGraphic* G = NodeGraphic(B);
-        // A contracted group gets no figure; while grouped, neither does a node the program put on
-        // a data row (its row holds the user's cells), met where its group's header is hidden.
-        if (!G || G->CellBoolean || (FNodes.GroupColumn != -1 && !GroupMadeRow(RealRowIndex(B)))) {
-            ++B;
-            continue;
+        // S: the span in real rows, the node's row included; End: the display row after it.
+        Integer S = 0, End = B + 1;
+        if (FNodes.GroupColumn != -1) {
+            // While grouped the figures go to the groups' headers only, known by their keys, never
+            // by a node: a node the program put on a data row, or a sub-group's header (met where
+            // its group's header is hidden, or the header lost its node), holds user's cells, and
+            // a sub-header's text is the value SubUnGroup gives its rows. A group's rows run up to
+            // the next row Group made (its summary or the next header) or the footers.
+            const Integer R = RealRowIndex(B);
+            const Integer Key = GroupRowKey(R);
+            if (!FNodes.GroupRows.count(Key) || FNodes.GroupSummaries.count(Key) || (G && G->CellBoolean)) {
+                ++B;
+                continue;
+            }
+            const Integer Total = TotalRowCount();
+            const Integer Stop = Total - std::min(FCore.FixedFooters, Total);
+            Integer Next = R + 1;
+            while (Next < Stop && !FNodes.GroupRows.count(GroupRowKey(Next)))
+                ++Next;
+            S = Next - R;
+            End = std::max(Next >= Total ? RowCount() : std::min(DisplRowIndex(Next), RowCount()), B + 1);
+        } else {
+            // A contracted group gets no figure.
+            if (!G || G->CellBoolean) {
+                ++B;
+                continue;
+            }
+            S = G->CellIndex;
+            // The span counts real rows: rows hidden in it (by hand, by a filter, under a
+            // contracted sub-group) take no display row, so the group's shown rows end at the
+            // display row of the first real row after it, never in the next group.
+            End = std::max(NodeEnd(B, G), B + 1);
         }
-        const Integer S = G->CellIndex;
-        // The span counts real rows: rows hidden in it (by hand, by a filter, under a contracted
-        // sub-group) take no display row, so the group's shown rows end at the display row of the
-        // first real row after it, never in the next group.
-        const Integer End = std::max(NodeEnd(B, G), B + 1);
         // The summary row when there is one (right after the span, shown or hidden), else the
         // header row.
         const Integer After = S > 0 ? RealRowIndex(B) + S : -1;

@@ -132,6 +132,10 @@ void TDidAririzEvar::AddNode(Integer ARow, Integer Span)
     // A hidden row or a row outside the grid has no display row to carry the node.
     if (ARow < 0 || R >= RowCount() || IsHiddenRow(ARow))
         return;
+    // A node on the row already gives way to the new one, its levels with it: the rows it
+    // covered would keep a level (and a record of column 0) for a node no longer there.
+    if (NodeGraphic(R))
+        RemoveNode(ARow);
     NodeRecord(ARow);
     TCellGraphic* G = CreateCellGraphic(0, R);
     G->CellType = ctNode;

@@ -478,20 +478,25 @@ private:
             std::string Text;
         };
         std::vector<TWant> Wanted;
+        // A group is its header (a row grouping made: no id) and the rows after it up to the next
+        // row grouping made or the footers, whatever nodes the program put or took away: a node
+        // on a user's row (met where its group's header is hidden) takes no figure, its row
+        // holds the user's cells.
+        const Integer Stop = G->TotalRowCount() - G->FixedFooters();
         for (Integer B = 1; B < G->RowCount();) {
-            // A node the program put on a user's row (met where its group's header is hidden)
-            // takes no figure: its row holds the user's cells.
-            if (!G->IsNode(B) || G->GetNodeState(B) || !G->GetCellsEx(0, G->RealRowIndex(B)).empty()) {
+            const Integer Head = G->RealRowIndex(B);
+            if (Head >= Stop)
+                break;
+            if (!G->GetCellsEx(0, Head).empty() || G->GetNodeState(B)) {
                 ++B;
                 continue;
             }
-            const Integer Head = G->RealRowIndex(B), Span = G->GetNodeSpan(B);
-            const Integer End = std::min(Head + std::max<Integer>(Span, 1), G->TotalRowCount());
+            Integer End = Head + 1;
+            while (End < Stop && !G->GetCellsEx(0, End).empty())
+                ++End;
             double Sum = 0;
             Integer Shown = 0, Rows = 0;
             for (Integer R = Head + 1; R < End; ++R) {
-                if (G->GetCellsEx(0, R).empty())
-                    continue; // a row grouping made
                 ++Rows;
                 if (G->IsHiddenRow(R))
                     continue;
@@ -513,9 +518,7 @@ private:
                 std::snprintf(Buf, sizeof Buf, "%.2f", Kind == 1 ? Sum : Shown > 0 ? Sum / Shown : 0.0);
             if (!G->IsMergedCell(RC, B))
                 Wanted.push_back({Head, Buf});
-            B = End < G->TotalRowCount() ? G->DisplRowIndex(End) : G->RowCount();
-            if (Span <= 0)
-                break; // a span up to the next node: not followed here
+            B = std::max(End < G->TotalRowCount() ? G->DisplRowIndex(End) : G->RowCount(), B + 1);
         }
         // Each row's own text of the column (a block over it shows its base cell's text, which
         // is the base row's own).

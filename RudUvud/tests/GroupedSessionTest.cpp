@@ -140,7 +140,7 @@ struct TPicks {
 // its own value in every column.
 TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
 {
-    const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 40;
+    const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 80;
     const int Steps = std::getenv("GC_STEPS") ? std::atoi(std::getenv("GC_STEPS")) : 40;
     const int Only = std::getenv("GC_ONLY") ? std::atoi(std::getenv("GC_ONLY")) : 0;
     for (int Seed = 1; Seed <= Seeds; ++Seed) {
@@ -163,6 +163,14 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         const std::string GroupTitle = Pick(2) ? "h2" : "h4";
         auto* U = New<TRudUvudUndoRedo>(Form);
         G->SetUndoRedo(U);
+        // Now and then summary rows, and the last row a footer (on the twin too).
+        const Integer Shape = Pick(4);
+        G->Grouping()->Summary = (Shape & 1) != 0;
+        const Integer Footers = Shape & 2 ? 1 : 0;
+        const std::string FooterId = "r" + std::to_string(G->RowCount() - 1);
+        G->SetFixedFooters(Footers);
+        if (P)
+            P->SetFixedFooters(Footers);
         // Before grouping: now and then a hidden row, a node of the program's, a merged block.
         const Integer Before = Pick(8);
         if (Before & 1)
@@ -208,9 +216,11 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                 const std::string V = G->GetRealRowCell(IdCol, R);
                 return !V.empty() && V[0] == 'r';
             };
+            // The footer stays the last row: rows are not added, removed, moved or merged there.
+            auto IsFooter = [&](Integer R) { return R >= Total - G->FixedFooters(); };
             std::string Name;
             try {
-                switch (Pick(26)) {
+                switch (Pick(30)) {
                 case 0:
                 case 1: { // the program writes a shown data cell
                     const Integer D = 1 + Pick(G->RowCount() - 1);
@@ -248,7 +258,10 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                         G->Filter()->Clear();
                         TFilterData* F = G->Filter()->Add();
                         F->Column = G->DisplColIndex(IdCol);
-                        F->Condition = "*" + std::to_string(1 + Pick(9)) + "*";
+                        // (Now and then one no id matches: every data row hidden.)
+                        const Integer Digit = Pick(10);
+                        F->Condition =
+                            Digit == 9 ? std::string("*z*") : "*" + std::to_string(1 + Digit) + "*";
                         G->ApplyFilter();
                         ++Levels;
                         Name = "filter " + F->Condition;
@@ -260,7 +273,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 5: { // the program sorts: every row, or a range of rows by a column or an index
-                    if (P)
+                    // (Not with a footer: where the program's sorts leave it is not followed here.)
+                    if (P || G->FixedFooters() > 0)
                         break;
                     const Integer C = 1 + Pick(G->ColCount() - 1);
                     G->SortSettings()->Column = C;
@@ -378,7 +392,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                 case 11: { // merge two data rows and split them again, or leave them merged
                     const Integer D = 1 + Pick(G->RowCount() - 2);
                     const Integer C = 1 + Pick(G->ColCount() - 2);
-                    if (!IsData(G->RealRowIndex(D)) || !IsData(G->RealRowIndex(D + 1)))
+                    if (!IsData(G->RealRowIndex(D)) || !IsData(G->RealRowIndex(D + 1)) ||
+                        IsFooter(G->RealRowIndex(D + 1)))
                         break;
                     // (The ids stay out of blocks: a covered cell reads as its block.)
                     const Integer IdShown = G->DisplColIndex(IdCol);
@@ -496,7 +511,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                         At = G->DisplRowIndex(Real);
                         Name = "child row above header " + std::to_string(D) + " " + Id;
                     } else {
-                        if (!IsData(G->RealRowIndex(D)) || SubGrouped || P)
+                        // (Nor right before the footer: with it hidden the new row would follow it.)
+                        if (!IsData(G->RealRowIndex(D)) || IsFooter(G->RealRowIndex(D)) || SubGrouped || P ||
+                            (G->FixedFooters() > 0 && D + 1 >= G->RowCount() - G->FixedFooters()))
                             break;
                         if (How == 0)
                             G->InsertRows(D + 1, 1);
@@ -521,7 +538,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                 case 17: { // the program removes a shown data row
                     const Integer D = 1 + Pick(G->RowCount() - 1);
                     const Integer R = G->RealRowIndex(D);
-                    if (!IsData(R))
+                    if (!IsData(R) || IsFooter(R))
                         break;
                     const std::string Id = G->GetRealRowCell(IdCol, R);
                     switch (Pick(4)) {
@@ -547,7 +564,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                 }
                 case 18: { // move or swap two shown data rows (refused across groups)
                     const Integer A = 1 + Pick(G->RowCount() - 1), B = 1 + Pick(G->RowCount() - 1);
-                    if (A == B || !IsData(G->RealRowIndex(A)) || !IsData(G->RealRowIndex(B)) || P)
+                    if (A == B || !IsData(G->RealRowIndex(A)) || !IsData(G->RealRowIndex(B)) || P ||
+                        IsFooter(G->RealRowIndex(A)) || IsFooter(G->RealRowIndex(B)))
                         break;
                     try {
                         if (Pick(2))
@@ -561,7 +579,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                 }
                 case 19: { // a node of the program's on a data row
                     const Integer R = 1 + Pick(Total - 2);
-                    if (!IsData(R) || !IsData(R + 1) || G->IsHiddenRow(R))
+                    if (!IsData(R) || !IsData(R + 1) || IsFooter(R + 1) || G->IsHiddenRow(R))
                         break;
                     G->AddNode(R, 2);
                     Name = "node on " + G->GetRealRowCell(IdCol, R);
@@ -656,7 +674,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     EXPECT_EQ(Image(), Was) << Name;
                     break;
                 }
-                case 25: { // footer rows set while grouped (groups contracted or not) and taken away
+                case 29: { // footer rows set while grouped (groups contracted or not) and taken away
                     if (G->GroupColumn() == -1 || G->FixedFooters() != 0)
                         break;
                     // Per real row whether it is hidden, per shown row its node's span and state.
@@ -709,6 +727,102 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                         Name = "ungroup and group";
                     break;
                 }
+                case 25: { // hide a row grouping made (a header or a summary) by hand
+                    // (Not on the twin's sessions, which compare blocks: they change no cell.)
+                    if (P)
+                        break;
+                    const Integer R = 1 + Pick(Total - 1);
+                    if (IsData(R) || IsFooter(R) || G->GroupColumn() == -1)
+                        break;
+                    G->HideRow(R);
+                    Name = "hide made row " + std::to_string(R);
+                    break;
+                }
+                case 26: { // group figures into a shown column: they go into no user's cell
+                    // (Ungrouped, the figures go to the program's nodes, on the user's rows.)
+                    if (P || G->GroupColumn() == -1)
+                        break;
+                    Integer C = 1 + Pick(G->ColCount() - 1);
+                    Integer Kind = 1 + Pick(5);
+                    // Sub-grouped, often the count into the column the sub-headers' texts stand in
+                    // (the other figures stop at the first text there).
+                    if (const Integer Sub = SubGrouped ? RealColOfTitle(G, SubTitle) : -1;
+                        Sub >= 0 && !G->IsHiddenColumn(Sub) && Pick(2)) {
+                        C = std::min(G->DisplColIndex(Sub) + 1, G->ColCount() - 1);
+                        Kind = 5;
+                        // Over a group whose header is hidden, or every header without its node
+                        // (taken before sub-grouping anew).
+                        if (Pick(2)) {
+                            G->SubUnGroup(G->DisplColIndex(Sub));
+                            G->RemoveAllNodes();
+                            G->SubGroup(G->DisplColIndex(Sub));
+                            SubGrouped = !G->SubGroupColumns().empty();
+                            if (!SubGrouped)
+                                break;
+                            C = std::min(G->DisplColIndex(Sub) + 1, G->ColCount() - 1);
+                        } else {
+                            const Integer D = 1 + Pick(G->RowCount() - 1);
+                            if (G->IsNode(D) && G->GetNodeLevel(D) == 1 && !IsData(G->RealRowIndex(D)))
+                                G->HideRow(G->RealRowIndex(D));
+                        }
+                    }
+                    G->GroupCalc(C, Kind);
+                    Name = "figures " + std::to_string(Kind) + " in " + G->GetCellsEx(G->RealColIndex(C), 0);
+                    break;
+                }
+                case 27: { // the program's nodes: all taken away, or one put on a header
+                    if (P)
+                        break;
+                    if (Pick(3) == 0) {
+                        G->RemoveAllNodes();
+                        Name = "remove all nodes";
+                        break;
+                    }
+                    const Integer R = 1 + Pick(Total - 1);
+                    if (IsData(R) || IsFooter(R) || G->IsHiddenRow(R))
+                        break;
+                    const Integer Span = 1 + Pick(3);
+                    G->AddNode(R, Span);
+                    Name = "node of " + std::to_string(Span) + " on made row " + std::to_string(R);
+                    break;
+                }
+                case 28: { // grouping anew while no data row shows: grouped still, as before or anew
+                    if (G->GroupColumn() == -1 || P)
+                        break;
+                    if (G->RowCount() - G->FixedFooters() > 1 && Levels < 2) {
+                        // A filter level no id matches hides every data row first.
+                        G->Filter()->Clear();
+                        TFilterData* F = G->Filter()->Add();
+                        F->Column = G->DisplColIndex(IdCol);
+                        F->Condition = "*z*";
+                        G->ApplyFilter();
+                        ++Levels;
+                    }
+                    if (G->RowCount() - G->FixedFooters() > 1)
+                        break;
+                    auto Image = [G] {
+                        std::string S;
+                        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+                            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                                S += G->GetCellsEx(C, R) + (G->IsHiddenRow(R) ? "-|" : "|");
+                        return S;
+                    };
+                    const std::string Was = Image();
+                    G->Group(1 + Pick(G->ColCount() - 1));
+                    Name = "group anew with no row shown";
+                    // (The call is all or nothing: never ungrouped by it.)
+                    EXPECT_NE(G->GroupColumn(), -1) << Name << ", seed " << Seed;
+                    if (G->GroupColumn() != -1 && Image() != Was) {
+                        // Grouped anew by another column: back to the session's.
+                        G->UnGroup();
+                        const Integer C = RealColOfTitle(G, GroupTitle);
+                        if (C >= 0 && !G->IsHiddenColumn(C))
+                            G->Group(G->DisplColIndex(C));
+                        Name += ", grouped anew";
+                    }
+                    SubGrouped = !G->SubGroupColumns().empty();
+                    break;
+                }
                 }
             } catch (const std::exception& E) {
                 Name += std::string(" threw ") + E.what();
@@ -726,6 +840,10 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
             ADD_FAILURE() << "UnGroup threw " << E.what();
         }
         EXPECT_EQ(G->GroupColumn(), -1);
+        // The footer stays the grid's footer, its last row.
+        EXPECT_EQ(G->FixedFooters(), Footers);
+        if (Footers && M.count(FooterId))
+            EXPECT_EQ(G->GetCellsEx(RealColOfTitle(G, "h1"), G->TotalRowCount() - 1), FooterId);
         G->RemoveAllFilters();
         G->UnHideRowsAll();
         G->UnHideColumnsAll();
