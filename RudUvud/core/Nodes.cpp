@@ -132,6 +132,12 @@ void TDidAririzEvar::AddNode(Integer ARow, Integer Span)
     // A hidden row or a row outside the grid has no display row to carry the node.
     if (ARow < 0 || R >= RowCount() || IsHiddenRow(ARow))
         return;
+    // A node already on the row is replaced as a whole: its rows shown and its levels taken off
+    // first, or they would outlive it with no node left to take them off.
+    if (NodeGraphic(R)) {
+        ExpandNodeInt(ARow);
+        DropNode(R);
+    }
     NodeRecord(ARow);
     TCellGraphic* G = CreateCellGraphic(0, R);
     G->CellType = ctNode;

@@ -46,4 +46,31 @@ TEST_F(HeldCellRecordTest, RecordAskedForSurvivesTheNodeGoing)
     }
 }
 
+// A node the program adds while grouped makes records of column 0 for its levels only: once the
+// grouping and every node are gone, no fixed cell keeps one (it would no longer paint as fixed).
+TEST_F(HeldCellRecordTest, NoRecordOutlivesNodesAddedWhileGrouped)
+{
+    struct Case {
+        const char* Name;
+        Integer Row, Span; // real row and span of the program's node, grouped by column 2
+    };
+    // Grouped: header A at 1 (rows 2, 3), header B at 4 (5..7), header C at 8 (9..11).
+    const Case Cases[] = {
+        {"on a group header", 4, 2},  {"on a header, over its whole group", 4, 4},
+        {"on a data row", 5, 2},      {"on a data row, past its group", 6, 4},
+        {"on the last header", 8, 3},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(2);
+        G->AddNode(K.Row, K.Span);
+        G->UnGroup();
+        G->RemoveAllNodes();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            EXPECT_FALSE(G->HasCellProperties(0, R)) << "fixed cell of row " << G->Cells(1, R);
+        G->Free();
+    }
+}
+
 } // namespace
