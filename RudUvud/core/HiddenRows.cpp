@@ -779,6 +779,18 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
         !RowsOfOneGroup(FromIndex, ToIndex))
         throw ERudUvudError("Rows of different groups cannot be moved");
     StructureChanging();
+    // A node row moves with its node: a contracted one shows its rows first, which stay where
+    // they are (else they would stay hidden under whatever row comes to stand above them). The
+    // place it goes to is the shown row it was asked for.
+    TCellGraphic* MovingNode = nullptr;
+    if (FCore.FNodeCount > 0 && FromIndex != ToIndex && FromIndex >= FixedRows() && ToIndex >= FixedRows() &&
+        FromIndex < RowCount() && ToIndex < RowCount())
+        MovingNode = NodeGraphic(FromIndex);
+    if (MovingNode && MovingNode->CellBoolean) {
+        const Integer RealTo = RealRowIndex(ToIndex);
+        ExpandNodeInt(RealRowIndex(FromIndex));
+        ToIndex = DisplRowIndex(RealTo);
+    }
     const Integer Moving = FromIndex >= 0 && FromIndex < RowCount()
                                ? FCore.Rows.RowKey(TRealRow(RealRowIndex(FromIndex)), TotalRowCount())
                                : -1;
@@ -836,11 +848,18 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
         else
             FNodes.Index.Shift(RealTo, RealFrom - 1, 1);
     }
+    // The node of a moved node row covers as many rows after its new place as it did after the
+    // old one: the rows it leaves lose its level, those it comes over gain it.
+    const Integer MovingSpan = MovingNode ? MovingNode->CellIndex : 0;
+    if (MovingSpan > 0)
+        AddNodeLevels(FromIndex, MovingSpan, -1);
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
     TBaseGrid::MoveRow(FromIndex, ToIndex);
     PutBlocksBack(Blocks, Moving);
     for (const auto& [N, Delta] : Spans)
         N->CellIndex += Delta;
+    if (MovingSpan > 0)
+        AddNodeLevels(ToIndex, MovingSpan, 1);
     if (LevelDelta > 0 || (LevelDelta < 0 && RecordAt(0, ToIndex)))
         if (TCellProperties* CP = NodeRecord(RealRowIndex(ToIndex))) {
             CP->SetNodeLevel(std::max<Integer>(CP->NodeLevel() + LevelDelta, 0));
