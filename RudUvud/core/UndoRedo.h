@@ -283,6 +283,8 @@ public:
     void JoinHeld();
     // Whether a hold is taken (HoldSince) and not joined yet.
     bool Holding() const { return FHold >= 0; }
+    // The item count the hold was taken at (-1 without a hold).
+    Integer HeldSince() const { return FHold; }
     TUndoRedoCollection* Items() const { return FItems.get(); }
 
     TRudUvudUndoRedoEvent OnUndo;

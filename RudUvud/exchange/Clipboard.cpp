@@ -151,7 +151,8 @@ void TDidAririzEvar::CopyFunc(const TGridRect& R, bool Disjunct, std::vector<TSt
     cliptext::RememberWritten(Text, std::move(Fields));
     if (Navigation()->AllowRTFClipboard)
         CopyRTFFunc(R.Left, R.Top);
-    if (Navigation()->AllowFmtClipboard)
+    // The cell stream is a rectangle: rows or columns taken apart go as text only.
+    if (Navigation()->AllowFmtClipboard && !RowFilter && !ColFilter)
         CopyBinFunc(R);
     ExportNotification(esExportDone, -1);
 }
@@ -206,7 +207,7 @@ void TDidAririzEvar::CopySelectionToClipboard()
     FLastClipOperation = coCopy;
 }
 
-std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly)
+std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly, bool Cut)
 {
     std::vector<TStoredCell> Carried;
     const TGridRect Saved{GetSaveStartCol(), GetSaveStartRow(), GetSaveEndCol(), GetSaveEndRow()};
@@ -216,9 +217,9 @@ std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly)
     }
     CorrectSelection();
     TMouseActions& MA = *MouseActions();
-    // Marked rows or columns go as text; with the formats on the clipboard (which cannot hold
-    // rows apart) the selection goes.
-    if ((MA.DisjunctRowSelect() || MA.DisjunctColSelect()) && !Navigation()->AllowFmtClipboard)
+    // Marked rows or columns go as text; a copy with the formats on the clipboard (which cannot
+    // hold rows apart) takes the selection, a cut still the marked rows or columns.
+    if ((MA.DisjunctRowSelect() || MA.DisjunctColSelect()) && (Cut || !Navigation()->AllowFmtClipboard))
         CopyFunc(Saved, true, &Carried);
     else
         CopyFunc(Selection(), false, &Carried);
@@ -229,15 +230,18 @@ std::vector<TStoredCell> TDidAririzEvar::CopyForCut(bool SelectionOnly)
 
 void TDidAririzEvar::CutToClipboard()
 {
-    CutCarried(CopyForCut(false));
+    CutCarried(CopyForCut(false), Navigation()->AllowFmtClipboard);
 }
 
 void TDidAririzEvar::CutSelectionToClipboard()
 {
-    CutCarried(CopyForCut(true));
+    // Marked rows or columns go as text only (see CopyForCut): their cells keep their formats.
+    const TMouseActions& MA = *MouseActions();
+    const bool Marked = MA.DisjunctRowSelect() || MA.DisjunctColSelect();
+    CutCarried(CopyForCut(true, true), Navigation()->AllowFmtClipboard && !Marked);
 }
 
-void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
+void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried, bool FormatsCarried)
 {
     const bool Always = Navigation()->AllowClipboardAlways;
     TRudUvudUndoRedo* U = UndoRedo();
@@ -251,7 +255,7 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
     // clipboard): a protected cell keeps its read-only flag, a hidden column its cells, and a cell
     // holding a picture the program lent it (which stays the program's and is not carried) keeps
     // its properties with the picture, as a move of cells does.
-    const bool Formats = Navigation()->AllowFmtClipboard;
+    const bool Formats = FormatsCarried;
     Integer LastRow = -1;
     for (const TStoredCell& C : Carried) {
         const Integer RC = C.Col.Value(), J = C.Row.Value();
@@ -259,6 +263,10 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried)
             SetRowModified(J, true);
         LastRow = J;
         if (!Always && !IsEditable(C.Col, C.Row))
+            continue;
+        // A row grouping made (a group's header or summary) shows the value its group's rows
+        // share: it is no data a cut takes, and emptying it would empty them at the next UnGroup.
+        if (GroupMadeRow(RealRow(C.Row).Value()))
             continue;
         // Named as this grid's change: the undo may be shared with the grid the cells go to.
         if (U)
@@ -451,6 +459,18 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             TooLargeToPaste();
     }
 
+    if (!Insert) {
+        Int64 Width = 0, Height = 0;
+        for (const cliptext::TPasteLine& L : Lines)
+            if (!L.Remainder) {
+                Width = std::max<Int64>(Width, static_cast<Int64>(L.Fields.size()));
+                ++Height;
+            }
+        if (Width > 0 && Height > 0)
+            EndEditBeforeArrival(TGridRect{ACol, ARow,
+                                           static_cast<Integer>(std::min<Int64>(ACol + Width - 1, MaxInt)),
+                                           static_cast<Integer>(std::min<Int64>(ARow + Height - 1, MaxInt))});
+    }
     const TOpening Opening = WatchOpening();
     TRudUvudUndoRedo* U = UndoRedo();
     if (U)
@@ -460,8 +480,6 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
         if (U)
             U->StopSequence();
     });
-    const bool Always = Nav.AllowClipboardAlways;
-    const bool WholeWithFixed = PasteTakesFixedCells();
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -496,11 +514,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // A covered cell of a merged block takes no field: its text would be stored where no
             // cell shows it, over the text kept there. Nor does a row grouping made (a group's
             // header or summary, a sub-group's row), whose texts go with the next UnGroup.
-            if (!(Insert && Empty) && Col < ColCount() && Row < RowCount() &&
-                !GroupMadeRow(RealRowIndex(Row)) &&
-                (WholeWithFixed || !IsFarFixedCell(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) &&
-                !IsMergedNonBaseCell(TStoredCell{RealCol(TDisplCol(Col)), TDisplRow(Row)}) &&
-                (Always || IsEditable(RealCol(TDisplCol(Col)), TDisplRow(Row)))) {
+            if (!(Insert && Empty) && PasteTakesField(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) {
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;
             }
@@ -527,6 +541,46 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
     if (Right >= ACol && Bottom >= ARow)
         CellsChanged(TRect{RemapCol(ACol), ARow, RemapCol(Right), Bottom});
     return Count;
+}
+
+bool TDidAririzEvar::PasteTakesField(TDisplCell At)
+{
+    const Integer Col = At.Col.Value(), Row = At.Row.Value();
+    return Col >= 0 && Row >= 0 && Col < ColCount() && Row < RowCount() && !GroupMadeRow(RealRowIndex(Row)) &&
+           (PasteTakesFixedCells() || !IsFarFixedCell(At)) &&
+           !IsMergedNonBaseCell(TStoredCell{RealCol(At.Col), At.Row}) &&
+           (Navigation()->AllowClipboardAlways || IsEditable(RealCol(At.Col), At.Row));
+}
+
+void TDidAririzEvar::EndEditBeforeArrival(const TGridRect& Area)
+{
+    const TGridEditingState& E = FEdit.Editing;
+    if (!E.Active)
+        return;
+    const Integer X = E.Cell.X, Y = E.Cell.Y;
+    if (X < std::min(Area.Left, Area.Right) || X > std::max(Area.Left, Area.Right) ||
+        Y < std::min(Area.Top, Area.Bottom) || Y > std::max(Area.Top, Area.Bottom))
+        return;
+    // The edit's step comes before the arrival's, also when a hold for the arrival (a selection
+    // paste's) has begun and holds nothing yet.
+    TRudUvudUndoRedo* U = UndoRedo();
+    const bool Held = U && U->Holding() && U->Level() == U->Items()->Count() && U->HeldSince() == U->Level();
+    HideInplaceEdit();
+    if (Held && UndoRedo() == U && U->Level() == U->Items()->Count())
+        U->HoldSince(U->Level());
+}
+
+void TDidAririzEvar::EndEditBeforeArrival(const std::vector<TStoredCell>& Cells)
+{
+    const TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || E.Cell.Y < 0 || E.Cell.Y >= RowCount())
+        return;
+    const TPoint B = BaseCell(E.RealCol, E.Cell.Y);
+    for (const TStoredCell& S : Cells)
+        if ((S.Col.Value() == E.RealCol || S.Col.Value() == B.X) && S.Row.Value() == E.Cell.Y) {
+            EndEditBeforeArrival(TGridRect{E.Cell.X, E.Cell.Y, E.Cell.X, E.Cell.Y});
+            return;
+        }
 }
 
 Integer TDidAririzEvar::InsertPastedRows(Integer ARow, Integer Count)
@@ -570,6 +624,8 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 if (GrowsPastCellLimit(NewCols, NewRows))
                     TooLargeToPaste();
             }
+            if (!Insert && P.ColCount > 0 && P.RowCount > 0)
+                EndEditBeforeArrival(TGridRect{ACol, ARow, ACol + P.ColCount - 1, ARow + P.RowCount - 1});
             const TOpening Opening = WatchOpening();
             if (Nav.AllowClipboardRowGrow || Nav.AllowClipboardColGrow || Insert) {
                 // The grid grows as for a text paste of the block's shape; the rows inserted at
@@ -604,9 +660,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             CheckPastedTextWhole(Data);
             Data.resize(std::strlen(Data.c_str()));
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
-            if (StartsWith(Data, "{\\rtf") && IsEditable(RealCol(TDisplCol(ACol)), TDisplRow(ARow)) &&
-                ARow < RowCount() && !GroupMadeRow(RealRowIndex(ARow)))
-                PasteInCell(TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Data);
+            // It lands where a pasted text would, and the program is asked for it as for any
+            // pasted field.
+            const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
+            if (StartsWith(Data, "{\\rtf") && PasteTakesField(At)) {
+                EndEditBeforeArrival(TGridRect{ACol, ARow, ACol, ARow});
+                StorePastedField(At, Data);
+            }
             Cols = 1;
             Rows = 1;
             return 0;
@@ -645,6 +705,9 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     CorrectSelection();
     const TGridRect S = Selection();
     const Integer Left = Options().Contains(goRowSelect) ? FixedCols() : S.Left;
+    // A smart paste may fill the whole selection: an edit open in it ends before the paste's step.
+    if (Navigation()->AllowSmartClipboard)
+        EndEditBeforeArrival(S);
     // The whole selection paste is one step of the undo, however many pastes and cells it takes.
     TRudUvudUndoRedo* U = UndoRedo();
     const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
@@ -655,12 +718,21 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
             U->JoinHeld();
     });
     Integer Cols = 0, Rows = 0;
+    const bool Insert = Navigation()->ClipboardPasteAction == paInsert;
+    const Integer RowsBefore = RowCount();
     const Integer N = PasteFunc(Left, S.Top, Cols, Rows);
     const Int64 Selected = Int64(S.Right - S.Left + 1) * (S.Bottom - S.Top + 1);
     if (Navigation()->AllowSmartClipboard && N - 1 != Selected) {
+        // A paste that inserts its rows writes no row the grid had: where the fill reaches
+        // further down than the rows the paste opened, as many more open below them.
+        const bool Fills = Selected > 1 && (N == 1 || (N >= 2 && (S.Left == S.Right || S.Top == S.Bottom)));
+        const Integer Opened = std::max<Integer>(0, RowCount() - RowsBefore);
+        if (Insert && Fills && S.Bottom - S.Top + 1 > Opened && S.Top + Opened <= RowCount())
+            InsertRows(TDisplRow(S.Top + Opened), S.Bottom - S.Top + 1 - Opened);
         SmartPaste(S, N, Rows, Cols);
-        // A block repeats over a selection of several rows and columns.
-        if (S.Bottom > S.Top && S.Right > S.Left) {
+        // A block repeats over a selection of several rows and columns (one value has filled it
+        // already: repeated by insert, it would open rows of its own).
+        if (S.Bottom > S.Top && S.Right > S.Left && !(Insert && N == 1)) {
             Integer C = 0, R = 0;
             if (Rows == 1) {
                 for (Integer J = S.Top + 1; J <= S.Bottom; ++J)

@@ -81,10 +81,23 @@ bool ClipboardShortCut(Word Key, TShiftState Shift);
 
 private:
 AnsiString CopyCellText(TStoredCell At, AnsiString* Plain = nullptr);
-// The copy of a cut: the cells it carried. CutCarried empties them as a cut does.
-std::vector<TStoredCell> CopyForCut(bool SelectionOnly);
-void CutCarried(const std::vector<TStoredCell>& Carried);
+// The copy of a cut: the cells it carried. CutCarried empties them as a cut does. A cut of marked
+// rows or columns carries them as text, also with the formats on the clipboard (which cannot
+// hold rows apart): a cut takes what is marked, never the row of the current cell instead.
+std::vector<TStoredCell> CopyForCut(bool SelectionOnly, bool Cut = false);
+// FormatsCarried: the copy put the cells' formats on the clipboard (else the cells keep them).
+void CutCarried(const std::vector<TStoredCell>& Carried, bool FormatsCarried);
 void StorePastedField(TDisplCell At, AnsiString Value);
+// Whether a pasted field may land at a display cell: inside the grid, not in a row grouping made,
+// not in the fixed columns on the right or a footer row (unless the whole grid is pasted with its
+// fixed cells), not in a covered cell of a merged block, and editable unless AllowClipboardAlways.
+bool PasteTakesField(TDisplCell At);
+// Before an arrival (a paste or a drop) writes cells: an edit open on one of them ends first and
+// stores what was typed as its own step of the undo (the arrival then writes over it, and its undo
+// gives the typed text back), so that ending the edit later puts nothing over what arrived. Area:
+// the display cells the arrival may write; Cells: the stored cells it writes.
+void EndEditBeforeArrival(const TGridRect& Area);
+void EndEditBeforeArrival(const std::vector<TStoredCell>& Cells);
 // The before-paste events of a field at a display cell: Value becomes what is stored; false when
 // a handler refuses it. AfterPastedField fires the after-paste event of a stored field.
 bool AskPastedField(TDisplCell At, AnsiString& Value);

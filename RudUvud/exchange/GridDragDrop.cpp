@@ -661,6 +661,13 @@ bool TDidAririzEvar::LandDrop(std::vector<TDropCell>& Cells, Integer W, Integer 
         }
     }
 
+    {
+        std::vector<TStoredCell> Targets;
+        Targets.reserve(Cells.size());
+        for (const TDropCell& Cell : Cells)
+            Targets.push_back(TStoredCell{RealCol(Planned(Cell).Col), Planned(Cell).Row});
+        EndEditBeforeArrival(Targets);
+    }
     std::vector<TStoredCell> Written;
     Written.reserve(Cells.size());
     std::vector<AnsiString> Before;

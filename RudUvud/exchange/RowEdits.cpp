@@ -766,30 +766,51 @@ void TDidAririzEvar::ClearSelection()
     TScopeExit End([this] { EndClearStep(); });
     // Marked rows or columns are what is selected: their normal cells are emptied (marked
     // columns by their real column), the fixed cells keep theirs.
+    // The rows grouping made (a group's header or summary) keep their texts: they show the value
+    // their group's rows share, which the next UnGroup gives back to those rows. Runs calls Clear
+    // for each run of other rows from Top to Bottom.
+    auto Runs = [this](Integer Top, Integer Bottom, const auto& Clear) {
+        for (Integer R = Top; R <= Bottom;) {
+            if (R < RowCount() && GroupMadeRow(RealRowIndex(R))) {
+                ++R;
+                continue;
+            }
+            Integer End = R;
+            while (End + 1 <= Bottom && !(End + 1 < RowCount() && GroupMadeRow(RealRowIndex(End + 1))))
+                ++End;
+            Clear(R, End);
+            R = End + 1;
+        }
+    };
     TMouseActions& MA = *MouseActions();
     if (MA.DisjunctRowSelect()) {
         for (Integer R = FixedRows(); R < RowCount() - FixedFooters(); ++R)
-            if (RowSelectedShown(TDisplRow(R)))
+            if (RowSelectedShown(TDisplRow(R)) && !GroupMadeRow(RealRowIndex(R)))
                 ClearNormalRows(R, 1);
         return;
     }
     if (MA.DisjunctColSelect()) {
         for (Integer C = FixedCols(); C < ColCount() - FixedRightCols(); ++C)
-            if (GetColSelect(C))
-                ClearNormalCols(RealCol(TDisplCol(C)).Value(), 1);
+            if (GetColSelect(C)) {
+                const TRealCol Real = RealCol(TDisplCol(C));
+                Runs(FixedRows(), RowCount() - FixedFooters() - 1, [&](Integer Top, Integer Bottom) {
+                    ClearRect(TStoredCell{Real, TDisplRow(Top)}, TStoredCell{Real, TDisplRow(Bottom)});
+                });
+            }
         return;
     }
     // The shown columns of the selection, as runs of neighbouring real columns: a hidden column
     // between two selected ones is not part of the selection and keeps its texts.
     const TGridRect S = Selection();
-    const TDisplRow Top(std::min(S.Top, S.Bottom)), Bottom(std::max(S.Top, S.Bottom));
     const TDisplCol Last(std::max(S.Left, S.Right));
     for (TDisplCol C(std::min(S.Left, S.Right)); C <= Last;) {
         const TRealCol First = RealCol(C);
         TRealCol End = First;
         for (++C; C <= Last && RealCol(C) == End + 1; ++C)
             End = End + 1;
-        ClearRect(TStoredCell{First, Top}, TStoredCell{End, Bottom});
+        Runs(std::min(S.Top, S.Bottom), std::max(S.Top, S.Bottom), [&](Integer Top, Integer Bottom) {
+            ClearRect(TStoredCell{First, TDisplRow(Top)}, TStoredCell{End, TDisplRow(Bottom)});
+        });
     }
 }
 

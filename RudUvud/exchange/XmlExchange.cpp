@@ -5,7 +5,11 @@
 // text: the markup characters as the standard entities, CR as a character reference (so parsers
 // do not fold line ends), and characters outside ASCII either as UTF-8 (when the declared
 // encoding is UTF-8) or as character references (any other declared encoding, so the bytes
-// always agree with the declaration). The C0 controls XML cannot carry are left out.
+// always agree with the declaration). The C0 controls XML cannot carry are left out. An empty
+// cell written as two quote characters reads back empty; a cell whose text is two quote
+// characters goes as a CDATA section, which the reader takes as it stands. Records leave out the
+// empty cells they do not write, so the reader places the fields of the grid's own documents by
+// their names.
 
 #include "RudUvud/exchange/XmlExchange.h"
 
@@ -28,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -204,6 +209,9 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
     Integer Last = -1;
     for (Integer R = R0; R <= R1; ++R) {
         ExportNotification(esExportNextRow, R);
+        // A record that writes no field is an empty element: blank text in it would read back as
+        // the text of a field.
+        const std::size_t RecordAt = Out.size();
         Out += "<" + RecordName + ">\r\n";
         for (Integer K = C0; K <= C1; ++K) {
             const TStoredCell At{TRealCol(IncludeHiddenColumns() ? K : RemapCol(K)), TDisplRow(R)};
@@ -220,11 +228,20 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
             if (S.empty()) {
                 if (!WriteEmptyCells)
                     continue;
-                if (EmptyCellsAsQuotes())
-                    S = "\"\"";
+                if (EmptyCellsAsQuotes()) {
+                    Out += "<" + Tag + ">" + xmlexchange::EscapeText("\"\"", Utf8) + "</" + Tag + ">\r\n";
+                    continue;
+                }
             }
-            Out += "<" + Tag + ">" + xmlexchange::EscapeText(S, Utf8) + "</" + Tag + ">\r\n";
+            // A real text of two quote characters is what an empty cell is written as: it goes as
+            // a CDATA section, which the reader takes as it stands.
+            if (S == "\"\"")
+                Out += "<" + Tag + "><![CDATA[\"\"]]></" + Tag + ">\r\n";
+            else
+                Out += "<" + Tag + ">" + xmlexchange::EscapeText(S, Utf8) + "</" + Tag + ">\r\n";
         }
+        if (Out.size() == RecordAt + RecordName.size() + 4)
+            Out.resize(RecordAt + RecordName.size() + 2);
         Out += "</" + RecordName + ">\r\n";
         FileProgress(R - R0, R1 - R0, Last);
     }
@@ -475,8 +492,10 @@ private:
         case XML_READER_TYPE_ELEMENT:
             Element(Out, Text);
             break;
-        case XML_READER_TYPE_TEXT:
         case XML_READER_TYPE_CDATA:
+            ++Sections;
+            [[fallthrough]];
+        case XML_READER_TYPE_TEXT:
         case XML_READER_TYPE_WHITESPACE:
         case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
             if (Text)
@@ -521,6 +540,7 @@ private:
         // along, the outer text holds it.
         AnsiString Own;
         AnsiString* All = Text ? Text : &Own;
+        const Integer SectionsBefore = Sections;
         const std::size_t From = All->size();
         Integer Count = 0;
         TSteps First; // the first child's steps, until a second child shows this is a list
@@ -528,6 +548,8 @@ private:
         // (a record holding one field is written one tag to a line), not part of the field.
         bool LoneElement = false;
         std::size_t ElementFrom = 0, ElementTo = 0;
+        // A lone child element is the field: its name is the field's name.
+        AnsiString LoneName;
         if (!xmlTextReaderIsEmptyElement(R)) {
             const int Depth = xmlTextReaderDepth(R);
             while (Read()) {
@@ -543,6 +565,8 @@ private:
                 ++Count;
                 if (Count == 1) {
                     LoneElement = Type == XML_READER_TYPE_ELEMENT;
+                    if (LoneElement)
+                        LoneName = Utf8(xmlTextReaderConstName(R));
                     ElementFrom = All->size();
                     Child(&First, Along);
                     ElementTo = All->size();
@@ -581,9 +605,11 @@ private:
             AnsiString Field = UnescapeXml(LoneElement   ? All->substr(ElementFrom, ElementTo - ElementFrom)
                                            : All == &Own ? std::move(Own)
                                                          : All->substr(From));
-            if (EmptyCellsAsQuotes && Field == "\"\"")
+            // Two quote characters stand for an empty cell, unless they came in a CDATA section:
+            // that is the text itself.
+            if (EmptyCellsAsQuotes && Field == "\"\"" && Sections == SectionsBefore)
                 Field.clear();
-            Step(Out, TWalkStep::Put, Name, std::move(Field));
+            Step(Out, TWalkStep::Put, LoneElement ? LoneName : Name, std::move(Field));
         }
     }
 
@@ -630,6 +656,8 @@ private:
     bool EmptyCellsAsQuotes;
     const xmlexchange::TStoreField& Store;
     Integer CurCol = 0, CurRow = 0, RestartCol = 1;
+    // CDATA sections read so far.
+    Integer Sections = 0;
     std::unordered_map<xmlEntityPtr, std::size_t> Sizes;
     std::size_t Added = 0;
     // Fields that have no place in the grid.
@@ -854,6 +882,108 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
     }
 }
 
+namespace {
+
+// The position a field name of the grid's own ("FIELD" and a number) stands for, else -1.
+Integer FieldPosition(const AnsiString& Name)
+{
+    if (Name.size() < 6 || Name.size() > 12 || Name.compare(0, 5, "FIELD") != 0 ||
+        (Name[5] == '0' && Name.size() > 6))
+        return -1;
+    Int64 N = 0;
+    for (std::size_t I = 5; I < Name.size(); ++I) {
+        if (Name[I] < '0' || Name[I] > '9')
+            return -1;
+        N = N * 10 + (Name[I] - '0');
+    }
+    return N < importlimits::MaxCols ? static_cast<Integer>(N) : -1;
+}
+
+// The column (from the first one read) of every field name, when a document's records name their
+// fields as the grid writes them: the names the program gave for the first positions, in one
+// order every record keeps and the records together fix, then "FIELD" and the position. Each
+// record (the fields of one row, in the order read) names a field once, in increasing columns.
+// Free fields (a record without fields reads as one field of blank text under the record's name)
+// take no part. False, Column untouched, for any other document (a name twice in a record, names
+// in a circle): its fields stay where their order puts them.
+template <class TFields>
+bool PlaceByName(const TFields& Fields, const std::vector<bool>& Free, const std::vector<AnsiString>& Named,
+                 std::vector<Integer>& Column)
+{
+    std::vector<bool> Used(Named.size(), false);
+    for (std::size_t I = 0; I < Fields.size(); ++I)
+        if (!Free[I])
+            Used[static_cast<std::size_t>(Fields[I].Name)] = true;
+    std::vector<Integer> Ref(Named.size(), -1);
+    std::vector<std::size_t> Given;
+    Integer FirstOwn = MaxInt;
+    for (std::size_t I = 0; I < Named.size(); ++I)
+        if (Used[I]) {
+            Ref[I] = FieldPosition(Named[I]);
+            if (Ref[I] < 0)
+                Given.push_back(I);
+            else
+                FirstOwn = std::min(FirstOwn, Ref[I]);
+        }
+    if (Given.empty() && FirstOwn == MaxInt)
+        return false;
+    if (!Given.empty()) {
+        // The order of the names given, from the names that follow each other in a record: it
+        // must be the only one they allow.
+        std::vector<std::vector<std::size_t>> Next(Named.size());
+        std::vector<std::size_t> Before(Named.size(), 0);
+        std::set<std::pair<std::size_t, std::size_t>> Pairs;
+        for (std::size_t I = 1; I < Fields.size(); ++I) {
+            const std::size_t A = static_cast<std::size_t>(Fields[I - 1].Name),
+                              B = static_cast<std::size_t>(Fields[I].Name);
+            if (Free[I] || Free[I - 1] || Fields[I].Row != Fields[I - 1].Row || Ref[A] >= 0 || Ref[B] >= 0)
+                continue;
+            if (A == B)
+                return false;
+            if (Pairs.insert({A, B}).second) {
+                Next[A].push_back(B);
+                ++Before[B];
+            }
+        }
+        // Names no record puts in order between them (a record leaves out one or the other) go
+        // as far left as the records let them first, then in the order they first came.
+        std::vector<Integer> Least(Named.size(), 0);
+        for (std::size_t I = 0, At = 0; I < Fields.size(); ++I) {
+            At = I > 0 && Fields[I].Row == Fields[I - 1].Row ? At + 1 : 0;
+            Integer& L = Least[static_cast<std::size_t>(Fields[I].Name)];
+            L = std::max(L, static_cast<Integer>(At));
+        }
+        std::vector<std::size_t> Ready;
+        for (std::size_t G : Given)
+            if (Before[G] == 0)
+                Ready.push_back(G);
+        Integer Rank = 0;
+        while (!Ready.empty()) {
+            auto First = std::min_element(Ready.begin(), Ready.end(), [&](std::size_t A, std::size_t B) {
+                return Least[A] != Least[B] ? Least[A] < Least[B] : A < B;
+            });
+            const std::size_t N = *First;
+            Ready.erase(First);
+            Ref[N] = Rank++;
+            for (std::size_t M : Next[N])
+                if (--Before[M] == 0)
+                    Ready.push_back(M);
+        }
+        if (static_cast<std::size_t>(Rank) != Given.size() || Rank > FirstOwn)
+            return false; // names in a circle, or given for positions the grid's own names take
+    }
+    // Every record keeps that order.
+    for (std::size_t I = 1; I < Fields.size(); ++I)
+        if (!Free[I] && !Free[I - 1] && Fields[I].Row == Fields[I - 1].Row &&
+            Ref[static_cast<std::size_t>(Fields[I].Name)] <=
+                Ref[static_cast<std::size_t>(Fields[I - 1].Name)])
+            return false;
+    Column = std::move(Ref);
+    return true;
+}
+
+} // namespace
+
 void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttributes)
 {
     // Records go back to the rows SaveToXML takes them from: from row 0 when the fixed cells are
@@ -867,7 +997,11 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     struct TField {
         Integer Col, Row;
         AnsiString Text;
+        Integer Name; // in Named
     };
+    // The names of the fields, each once, for placing the fields by name (see PlaceByName).
+    std::vector<AnsiString> Named;
+    std::unordered_map<AnsiString, Integer> NameIds;
     std::deque<TField> Fields;
     std::deque<AnsiString> FieldNames;
     const bool Names = IncludeFixedCells();
@@ -911,13 +1045,38 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             }
             importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
             Bytes += Text.size() + (Names ? Name.size() : 0);
+            const auto [Id, New] = NameIds.try_emplace(Name, static_cast<Integer>(Named.size()));
+            if (New) {
+                Named.push_back(Name);
+                Bytes += Names ? 0 : Name.size();
+            }
             importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-            Fields.push_back({Col, Row, std::move(Text)});
+            Fields.push_back({Col, Row, std::move(Text), Id->second});
             if (Names)
                 FieldNames.push_back(Name);
             MaxCol = std::max(MaxCol, Col);
             MaxRow = std::max(MaxRow, Row);
         });
+    // A record leaves out the empty cells it does not write: its fields are placed by their names
+    // where these are the ones the grid writes, so that a field after a left-out one comes back to
+    // its own column. Documents that take their rows from attributes, or that come back to cells
+    // already read, are placed as they are read.
+    if (!RowsFromAttributes && Places.empty()) {
+        std::vector<bool> Free(Fields.size(), false);
+        for (std::size_t I = 0; I < Fields.size(); ++I)
+            Free[I] = (I == 0 || Fields[I - 1].Row != Fields[I].Row) &&
+                      (I + 1 == Fields.size() || Fields[I + 1].Row != Fields[I].Row) &&
+                      Fields[I].Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
+        std::vector<Integer> Column(Named.size(), -1);
+        if (PlaceByName(Fields, Free, Named, Column)) {
+            for (std::size_t I = 0; I < Fields.size(); ++I)
+                if (!Free[I]) {
+                    Fields[I].Col = FC + Column[static_cast<std::size_t>(Fields[I].Name)];
+                    MaxCol = std::max(MaxCol, Fields[I].Col);
+                }
+            importlimits::Check(FileName, MaxRow + 1, MaxCol + 1);
+        }
+    }
     UnGroupBeforeReading();
     // A field's column is a real one when hidden columns are written too, else a shown one, as
     // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the

@@ -5,9 +5,12 @@
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/core/UndoRedo.h"
+#include "platform/forms/Clipbrd.h"
+#include "platform/win/Clipboard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -73,6 +76,52 @@ TEST_F(ClipboardPlaces, APasteLeavesTheRightFixedColumnAlone)
         B->PasteSelectionFromClipboard();
         EXPECT_EQ(B->Cells(5, 2), "b5_2") << "the right fixed column";
         A->Free();
+        B->Free();
+    }
+}
+
+// Rich text another program put on the clipboard, pasted at a selection in the right fixed column
+// or in the footer row: those cells take nothing pasted, as they take no pasted text there.
+TEST_F(ClipboardPlaces, PastedRichTextLeavesTheRightFixedColumnAndTheFooterAlone)
+{
+    struct TCase {
+        const char* Name;
+        bool Footer;
+        TGridRect At;
+        bool Refuse = false; // the program's before-paste handler refuses every cell
+        bool Lands = false;  // a normal cell, which takes it
+    } const Cases[] = {
+        {"right fixed column", false, TGridRect{5, 2, 5, 2}},
+        {"footer row", true, TGridRect{3, 5, 3, 5}},
+        {"a normal cell the program refuses it for", false, TGridRect{2, 2, 2, 2}, true},
+        {"a normal cell", false, TGridRect{2, 2, 2, 2}, false, true},
+    };
+    const std::string Rtf = "{\\rtf1 pasted}";
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* B = NewGrid(400, "b");
+        B->Navigation()->AllowRTFClipboard = true;
+        if (K.Footer)
+            B->SetFixedFooters(1);
+        else
+            B->SetFixedRightCols(1);
+        if (K.Refuse)
+            B->OnClipboardBeforePasteCell = [](TObject*, Integer, Integer, AnsiString&, bool& Allow) {
+                Allow = false;
+            };
+        TTable Before = Texts(B);
+        if (K.Lands)
+            Before[2][2] = Rtf;
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL H = GlobalAlloc(GMEM_MOVEABLE, Rtf.size() + 1);
+        std::memcpy(GlobalLock(H), Rtf.c_str(), Rtf.size() + 1);
+        GlobalUnlock(H);
+        SetClipboardData(RegisterClipboardFormat("Rich Text Format"), H);
+        CloseClipboard();
+        B->SetSelection(K.At);
+        B->PasteSelectionFromClipboard();
+        EXPECT_EQ(Texts(B), Before);
         B->Free();
     }
 }

@@ -492,9 +492,8 @@ TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
     }
     EXPECT_TRUE(G->GetReadOnly(3, 1));
 
-    // Marked columns: the formats carry the selection, so the selected cell of display column 1 is
-    // cut and the rest of the column, which the clipboard does not hold, keeps its text; the
-    // hidden real column 1 keeps its texts.
+    // Marked columns: the cut carries the marked column (display column 1, real column 2) as text,
+    // whatever cell is current, and empties it; the hidden real column 1 keeps its texts.
     G->SetCells(2, 3, "x");
     G->SetCells(2, 4, "y");
     G->MouseActions()->SetDisjunctColSelect(true);
@@ -502,7 +501,8 @@ TEST_F(ClipboardTest, CutWithFormatsRightOfAHiddenColumnEmptiesOnlyTheCutCells)
     G->SetSelection(TGridRect{1, 3, 1, 3});
     G->CutSelectionToClipboard();
     EXPECT_EQ(G->Cells(2, 3), "");
-    EXPECT_EQ(G->Cells(2, 4), "y");
+    EXPECT_EQ(G->Cells(2, 4), "");
+    EXPECT_NE(Clipboard()->AsText().find("y"), std::string::npos) << Clipboard()->AsText();
     EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
     EXPECT_EQ(G->Cells(1, 3), "");
     EXPECT_EQ(G->Cells(1, 4), "\xe7\x8d\x8e\xe5\x93\x81 prize");

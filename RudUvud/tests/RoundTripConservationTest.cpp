@@ -52,8 +52,9 @@ const std::vector<TFormat> Formats = exchangetest::SaveLoadFormats();
 
 // The fixed columns and rows of a grid of a round trip, what its files hold, and its texts: the
 // writer's Text(C, R) in every real cell, the reader's "keep".
+// With Sparse (a seed), some of the writer's cells are empty and some hold two quote characters.
 void LayOut(TDidAririzEvar* X, bool Writer, Integer FixedCols, Integer RightCols, Integer FixedRows,
-            Integer Footers, bool IncFixed, bool IncHidden)
+            Integer Footers, bool IncFixed, bool IncHidden, unsigned Sparse = 0)
 {
     X->SetFixedCols(FixedCols);
     X->SetFixedRows(FixedRows);
@@ -64,11 +65,29 @@ void LayOut(TDidAririzEvar* X, bool Writer, Integer FixedCols, Integer RightCols
     for (Integer C = 0; C < X->ColCount(); ++C)
         for (Integer R = 0; R < X->RowCount(); ++R)
             X->SetCells(C, R, Writer ? Text(C, R) : "keep");
+    // Two rows of each column keep their texts: a column empty in every record leaves no trace of
+    // the name the program gave it, which no reader could place.
+    if (Writer && Sparse)
+        for (Integer C = 0; C < X->ColCount(); ++C)
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                if ((unsigned(R) + 6 - (unsigned(C) + Sparse) % 6) % 3 != 0)
+                    switch ((unsigned(C) * 5 + unsigned(R) * 7 + unsigned(C * R) + Sparse) % 5) {
+                    case 0:
+                        X->SetCells(C, R, "");
+                        break;
+                    case 1:
+                        if ((C + R) % 2 == 0)
+                            X->SetCells(C, R, "\"\"");
+                        break;
+                    default:
+                        break;
+                    }
 }
 
 // One round trip of a layout: a cell of the reading grid holds either its own former text or the
 // text the writing grid had in the same cell, and the grid keeps its size. Returns what went wrong.
-std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncFixed, bool IncHidden)
+std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncFixed, bool IncHidden,
+                      unsigned Sparse = 0)
 {
     const Integer Cols = 7, Rows = 6;
     const std::string Case = std::string(F.Name) + ", " + Describe(L) +
@@ -81,7 +100,7 @@ std::string RoundTrip(TForm* Form, const TFormat& F, const TLayout& L, bool IncF
         B->Free();
     });
     for (TDidAririzEvar* X : {A, B}) {
-        LayOut(X, X == A, L.FixedCols, L.RightCols, L.FixedRows, L.Footers, IncFixed, IncHidden);
+        LayOut(X, X == A, L.FixedCols, L.RightCols, L.FixedRows, L.Footers, IncFixed, IncHidden, Sparse);
         for (Integer R : L.HiddenRows)
             X->HideRow(R);
         for (Integer C : L.HiddenCols)
@@ -208,6 +227,51 @@ TEST_F(RoundTripConservation, GeneratedLayoutsKeepEveryText)
             for (const bool IncFixed : {true, false})
                 for (const bool IncHidden : {true, false}) {
                     const std::string Found = RoundTrip(Form, F, L, IncFixed, IncHidden);
+                    if (!Found.empty()) {
+                        ADD_FAILURE() << "seed " << Seed << ", " << Found;
+                        ++Failed;
+                    }
+                }
+    }
+}
+
+// The XML writer as a program calls it by default (empty cells left out), with field names of the
+// program's own and without, and with empty cells written as quotes: over the generated layouts,
+// with writers whose cells are partly empty and partly two quote characters, so that records
+// leave fields out and texts look like the quotes of an empty cell. Sizes as above.
+TEST_F(RoundTripConservation, XmlWithCellsLeftOutKeepsEveryText)
+{
+    static const std::string File = exchangetest::TempPath("save_load_sparse", ".xml");
+    static TStringList Names;
+    if (Names.Count() == 0)
+        for (const char* N : {"Name", "Prize", "Note", "When"}) // fewer than the columns
+            Names.Add(N);
+    const std::vector<TFormat> Writers = {
+        {"XML, empty cells left out",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", nullptr);
+             B->LoadFromXML(File);
+         }},
+        {"XML with names, empty cells left out",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", &Names);
+             B->LoadFromXML(File);
+         }},
+        {"XML, empty cells as quotes",
+         [](TDidAririzEvar* A, TDidAririzEvar* B) {
+             A->SaveToXML(File, "LIST", "REC", &Names, true);
+             B->LoadFromXML(File);
+         }},
+    };
+    const unsigned Count = EnvNumber("GRID_ROUNDTRIP_LAYOUTS", 16),
+                   First = EnvNumber("GRID_ROUNDTRIP_SEED", 1);
+    unsigned Failed = 0;
+    for (unsigned Seed = First; Seed < First + Count && Failed < 5; ++Seed) {
+        const TLayout L = GenerateLayout(Seed);
+        for (const TFormat& F : Writers)
+            for (const bool IncFixed : {true, false})
+                for (const bool IncHidden : {true, false}) {
+                    const std::string Found = RoundTrip(Form, F, L, IncFixed, IncHidden, Seed);
                     if (!Found.empty()) {
                         ADD_FAILURE() << "seed " << Seed << ", " << Found;
                         ++Failed;

@@ -141,6 +141,54 @@ TEST_F(XmlExchangeTest, RoundTripGivesTheSameGrid)
         }
 }
 
+// A cell whose text is two quote characters is a text like any other: with empty cells written as
+// quotes, the round trip must still tell it from the empty cell beside it.
+TEST_F(XmlExchangeTest, ATextOfTwoQuotesIsNotReadBackAsAnEmptyCell)
+{
+    G->SetIncludeFixedCells(false);
+    G->SetEmptyCellsAsQuotes(true);
+    G->SetCells(1, 1, "\"\"");
+    G->SetCells(2, 1, "");
+    G->SetCells(3, 1, "\"\"\"\"");
+    G->SaveToXML(Path, "LIST", "REC", nullptr, true);
+    // Another reader takes the text as the two quote characters it is.
+    if (std::system("xmllint --version >/dev/null 2>&1") == 0)
+        EXPECT_EQ(std::system(("xmllint --xpath 'string(/LIST/REC[1]/FIELD0)' '" + Path +
+                               "' 2>/dev/null | grep -qx '\"\"'")
+                                  .c_str()),
+                  0);
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 5);
+    B->SetIncludeFixedCells(false);
+    B->SetEmptyCellsAsQuotes(true);
+    B->LoadFromXML(Path);
+    EXPECT_EQ(std::string(B->Cells(1, 1)), "\"\"") << "the text of two quotes";
+    EXPECT_EQ(std::string(B->Cells(2, 1)), "") << "the empty cell";
+    EXPECT_EQ(std::string(B->Cells(3, 1)), "\"\"\"\"");
+    B->Free();
+}
+
+// Saved as the grid saves by default (empty cells left out), a record whose middle cell is empty
+// names the fields after it: read back, each text must come back to its own column, not slide
+// into the empty one, with the writer's own field names and with names the program gave.
+TEST_F(XmlExchangeTest, FieldsAfterALeftOutEmptyCellComeBackToTheirOwnColumns)
+{
+    G->SetIncludeFixedCells(false);
+    G->SetCells(2, 2, "");
+    TStringList Names;
+    for (const char* N : {"Name", "Prize", "Note", "Hidden"})
+        Names.Add(N);
+    for (TStrings* FieldNames : {static_cast<TStrings*>(nullptr), static_cast<TStrings*>(&Names)}) {
+        SCOPED_TRACE(FieldNames ? "names given" : "the writer's own names");
+        G->SaveToXML(Path, "LIST", "REC", FieldNames);
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 5);
+        B->SetIncludeFixedCells(false);
+        B->LoadFromXML(Path);
+        for (Integer C = 1; C < 4; ++C)
+            EXPECT_EQ(std::string(B->Cells(C, 2)), std::string(G->Cells(C, 2))) << "column " << C;
+        B->Free();
+    }
+}
+
 TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
 {
     G->SetIncludeFixedCells(false);
@@ -239,6 +287,31 @@ TEST_F(XmlExchangeTest, ReaderPlacesFieldsOfOtherWriters)
          true,
          {{"1", "2"}, {"3", "4"}}},
         {"attributes in one row", "<L><R a=\"1\" b=\"2\"/><R a=\"3\"/></L>", false, {{"1", "2"}, {"3", ""}}},
+        // Names the grid writes place a record's fields; other documents keep the order read.
+        {"the grid's field names, one left out",
+         "<L><R><FIELD0>1</FIELD0><FIELD2>3</FIELD2></R></L>",
+         false,
+         {{"1", "", "3"}}},
+        {"a record with one field of the grid's",
+         "<L><R><FIELD1>2</FIELD1></R><R></R></L>",
+         false,
+         {{"", "2"}, {"", ""}}},
+        {"names a record holds all of, one left out",
+         "<L><R><A>1</A><B>2</B><C>3</C></R><R><A>4</A><C>6</C></R></L>",
+         false,
+         {{"1", "2", "3"}, {"4", "", "6"}}},
+        {"a name twice in a record",
+         "<L><R><V>1</V><V>2</V></R><R><V>3</V></R></L>",
+         false,
+         {{"1", "2"}, {"3", ""}}},
+        {"records that leave out different names",
+         "<L><R><A>1</A><B>2</B></R><R><A>3</A><C>4</C></R></L>",
+         false,
+         {{"1", "2", ""}, {"3", "", "4"}}},
+        {"names in another order",
+         "<L><R><A>1</A><B>2</B></R><R><B>3</B><A>4</A></R></L>",
+         false,
+         {{"1", "2"}, {"3", "4"}}},
     };
     for (const Case& C : Cases) {
         WriteFile(C.Doc);
