@@ -1480,6 +1480,60 @@ TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
     }
 }
 
+// A block merged again by undo over a row that is hidden then and whose cell held no record (the
+// rows were swapped since) gives that cell a record of the grid's defaults, not the look of the
+// cell of the row shown below it.
+TEST_F(CutCountUndoLooks, BlockMergedAgainOverAHiddenRowTakesNoOtherCellsLook)
+{
+    struct TCase {
+        const char* Name;
+        bool FontColor; // the cell below carries a font colour (else a colour)
+        bool Redo;      // the block is split again by redo and merged by a second undo
+    } const Cases[] = {
+        {"colour below", false, false},
+        {"font colour below", true, false},
+        {"redone and undone again", false, true},
+    };
+    const TColor Own(0x0000C0);
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        // The look of a covered cell's record at the grid's defaults, in a column of its own.
+        G->MergeCells(2, 1, 1, 2);
+        G->SplitCells(2, 1);
+        const TColor Color = G->GetColors(2, 2), Font = G->GetFontColors(2, 2);
+        if (K.FontColor)
+            G->SetFontColors(1, 3, Own);
+        else
+            G->SetColors(1, 3, Own);
+        G->MergeCells(1, 1, 1, 2);
+        G->SetSelection(TGridRect{1, 1, 1, 2});
+        G->ClearSelection();
+        ASSERT_FALSE(G->IsMergedCell(1, 1));
+        // Row 5, whose cell holds no record, comes right after the block's base; hidden, it stands
+        // just above the cell with the look.
+        G->SwapRows(2, 5);
+        G->HideRow(2);
+        U->Undo();
+        if (K.Redo) {
+            U->Redo();
+            U->Undo();
+        }
+        G->UnHideRowsAll();
+        ASSERT_EQ(std::string(G->Cells(0, 2)), "c0r5");
+        ASSERT_TRUE(G->IsMergedCell(1, 2));
+        G->SplitCells(1, 1);
+        EXPECT_EQ(G->GetColors(1, 2), Color);
+        EXPECT_EQ(G->GetFontColors(1, 2), Font);
+        EXPECT_EQ(K.FontColor ? G->GetFontColors(1, 3) : G->GetColors(1, 3), Own)
+            << "the cell below keeps its look";
+        G->Free();
+        U->Free();
+    }
+}
+
 // Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
 // after it was shown) come back in their order after a file drop and its undo, whether the file
 // grows or shrinks the grid, once every row is shown and the count grows again.
