@@ -61,6 +61,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -2350,6 +2351,68 @@ TEST_F(CutCountUndoLooks, RowsAMoveRemovedComeBackBeforeTheHiddenRowsAfterThem)
     }
     // Most cases remove the dragged rows.
     EXPECT_GT(Moved, Cases / 2);
+}
+
+} // namespace cutcounttest
+namespace cutcounttest {
+
+// A block split, or merged again narrower, while some of its columns or rows are set aside by a
+// smaller count: those come back as plain cells, not as cells covered by whatever block stands
+// where their old block's base was (which would hide their texts and refuse edits and drops).
+TEST_F(CutCountUndoLooks, CellsSetAsideComeBackPlainAfterTheirBlockWasSplit)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Meanwhile; // with the block's last column aside
+        Integer Covered;                                // display columns covered in row 1 after
+    } const Cases[] = {
+        {"split", [](TDidAririzEvar* G) { G->SplitCells(1, 1); }, 0},
+        {"split, merged again narrower",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(1, 1, 2, 1);
+         },
+         1},
+        {"split, merged again over every column left",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(1, 1, 3, 1);
+         },
+         2},
+        {"split, another block merged, a column inserted in it",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(2, 1, 2, 1);
+             G->InsertCols(3, 1);
+         },
+         2},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 4);
+        G->MergeCells(1, 1, 4, 1);
+        G->SetColCount(4); // the block's last column and the one after it go aside
+        K.Meanwhile(G);
+        G->SetColCount(G->ColCount() + 2);
+        Integer Covered = 0;
+        for (Integer C = 1; C < G->ColCount(); ++C)
+            Covered += G->IsMergedNonBaseCell(G->RealColIndex(C), 1);
+        EXPECT_EQ(Covered, K.Covered);
+        const Integer Last = G->ColCount() - 2; // the block's old last column, back
+        EXPECT_EQ(std::string(G->Cells(Last, 1)), "c4r1");
+        EXPECT_FALSE(G->IsMergedCell(G->RealColIndex(Last), 1));
+        G->Free();
+    }
+    // The same by rows.
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 6);
+    G->MergeCells(1, 1, 1, 3);
+    G->SetRowCount(3);
+    G->SplitCells(1, 1);
+    G->MergeCells(1, 1, 1, 2);
+    G->SetRowCount(6);
+    EXPECT_FALSE(G->IsMergedCell(1, 3));
+    EXPECT_TRUE(G->IsMergedNonBaseCell(1, 2));
+    G->Free();
 }
 
 } // namespace cutcounttest
