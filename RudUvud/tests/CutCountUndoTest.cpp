@@ -41,7 +41,9 @@
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
 // end a file may be dropped and undone (its rows set aside by a smaller count and brought back in
-// between, or not): the grid is as before, and larger counts bring back what smaller ones cut
+// between, or not; a row hidden before the undo, or not; redone and undone again, or not): the
+// grid is as before (hidden rows and their looks too, a row hidden since still hidden), and
+// larger counts bring back what smaller ones cut
 // before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
 // sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
 // once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
@@ -449,9 +451,30 @@ private:
             G->SetRowCount(N);
             G->SetRowCount(Was);
         }
-        if (Landed)
+        // A row hidden after the drop, and the drop redone and undone again, or not: undo gives
+        // every row of the grid before it its texts and looks, hidden ones too, and a row of it
+        // hidden since stays hidden (shown again below, to go on as before).
+        if (Landed && G->RowCount() > 2 && Pick(2) == 0) {
+            const Integer D = 1 + Pick(G->RowCount() - 1);
+            Log << "display row " << D << " hidden, ";
+            G->HideRow(G->RealRowIndex(D));
+        }
+        if (Landed) {
             U->Undo();
-        Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
+            if (Pick(3) == 0) {
+                Log << "redone and undone again, ";
+                U->Redo();
+                U->Undo();
+            }
+        }
+        std::set<std::string> Hidden = Model.HiddenRows;
+        for (const std::string& R : Read(G).HiddenRows)
+            if (std::find(Model.ShownRows.begin(), Model.ShownRows.end(), R) != Model.ShownRows.end())
+                Hidden.insert(R);
+        Check(Model.Cells, Hidden, Model.HiddenCols, true);
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->IsHiddenRow(R) && !Model.HiddenRows.count(std::string(G->GetRealRowCell(0, R))))
+                G->UnHideRow(R);
         const TSeen Now = Read(G, Draws.Looks, Plain);
         if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
             Fail("the file drop and its undo changed the grid's rows or columns\n");
