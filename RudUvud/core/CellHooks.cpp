@@ -450,6 +450,7 @@ void TDidAririzEvar::BringBackRows(Integer From)
         Before.push_back(Kept[K].HiddenBefore);
     const Integer Total = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Follow; // a row brought back and the row after it
+    std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
     for (Integer D = From; D < RowCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
@@ -491,6 +492,8 @@ void TDidAririzEvar::BringBackRows(Integer From)
             TGridCell& Y = CellStore().Ensure(C, D);
             Y.Text = std::move(Cell.Text);
             Y.Object = Cell.Object;
+            if (AsRecord(Y.Object))
+                Back.emplace_back(Key, FCore.Rows.RowKey(R, Total));
         }
     }
     FCore.Rows.BroughtBack(From, Before, MouseActions()->RowSelectPersistent);
@@ -506,6 +509,7 @@ void TDidAririzEvar::BringBackRows(Integer From)
             if (To >= FixedRows() && D < RowCount() - FCore.FixedFooters)
                 MoveRow(D, To);
         }
+    UncoverStrayCells(Back);
     Invalidate();
 }
 
@@ -584,6 +588,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
     auto& Kept = FCore.Rows.CutCols();
     const Integer Rows = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
+    std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
@@ -618,6 +623,8 @@ void TDidAririzEvar::BringBackCols(Integer From)
             }
             Y->Text = std::move(Cell.Text);
             Y->Object = Cell.Object;
+            if (AsRecord(Y->Object))
+                Back.emplace_back(FCore.Rows.ColKey(TRealCol(C)), Key);
         }
     }
     // A column that stayed hidden after a cut column and is shown now gets the column before
@@ -635,7 +642,27 @@ void TDidAririzEvar::BringBackCols(Integer From)
             if (NoOrder)
                 FCore.FColumnOrder.clear();
         }
+    UncoverStrayCells(Back);
     Invalidate();
+}
+
+void TDidAririzEvar::UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells)
+{
+    const Integer Cols = TotalColCount(), Rows = TotalRowCount();
+    for (const auto& [ColKey, RowKey] : Cells) {
+        const Integer C = FCore.Rows.ColOfKey(ColKey), R = FCore.Rows.RowOfKey(RowKey, Rows);
+        TCellProperties* CP = C >= 0 && R >= 0 && C < Cols && R < Rows ? RealRecordAt(C, R) : nullptr;
+        if (!CP || CP->IsBaseCell() || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+            continue;
+        const Integer DX = CP->CellSpanX(), DY = CP->CellSpanY();
+        const Integer BC = C - DX, BR = R - DY;
+        const TCellProperties* BP = BC >= 0 && BR >= 0 ? RealRecordAt(BC, BR) : nullptr;
+        if (BP && BP->IsBaseCell() && BP->CellSpanX() >= DX && BP->CellSpanY() >= DY)
+            continue;
+        CP->SetIsBaseCell(true);
+        CP->SetCellSpanX(-1);
+        CP->SetCellSpanY(-1);
+    }
 }
 
 TGridCell* TDidAririzEvar::SetAsideSlot(Integer ColKey, Integer RowKey, bool Make)

@@ -563,6 +563,10 @@ void CutShownRows(Integer From);
 void BringBackRows(Integer From);
 void CutShownCols(Integer From);
 void BringBackCols(Integer From);
+// Once cells came back with their rows or columns: a cell among Cells (column key, row key) whose
+// record marks it covered by a base that no longer has a block reaching it (the block was
+// split, or merged again narrower, while the cell was set aside) is a plain cell again.
+void UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells);
 // Writes the cell of column ColKey in row RowKey where it is kept now: in the grid, hidden or
 // shown, or with its row or column set aside by a smaller count. A cell holding text keeps it
 // unless Over. The cell's record goes with it, or is freed when the cell is not written.

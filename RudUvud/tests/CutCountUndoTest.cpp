@@ -41,7 +41,9 @@
 // grid's blocks after each, and those undo and redo put back, are the model's reshaped so. After
 // other changes of rows and columns, blocks are compared by their texts and looks only. At the
 // end a file may be dropped and undone (its rows set aside by a smaller count and brought back in
-// between, or not): the grid is as before, and larger counts bring back what smaller ones cut
+// between, or not; a row hidden before the undo, or not; redone and undone again, or not): the
+// grid is as before (hidden rows and their looks too, a row hidden since still hidden), and
+// larger counts bring back what smaller ones cut
 // before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
 // sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
 // once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
@@ -61,6 +63,7 @@
 #include <algorithm>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -448,9 +451,30 @@ private:
             G->SetRowCount(N);
             G->SetRowCount(Was);
         }
-        if (Landed)
+        // A row hidden after the drop, and the drop redone and undone again, or not: undo gives
+        // every row of the grid before it its texts and looks, hidden ones too, and a row of it
+        // hidden since stays hidden (shown again below, to go on as before).
+        if (Landed && G->RowCount() > 2 && Pick(2) == 0) {
+            const Integer D = 1 + Pick(G->RowCount() - 1);
+            Log << "display row " << D << " hidden, ";
+            G->HideRow(G->RealRowIndex(D));
+        }
+        if (Landed) {
             U->Undo();
-        Check(Model.Cells, Model.HiddenRows, Model.HiddenCols, true);
+            if (Pick(3) == 0) {
+                Log << "redone and undone again, ";
+                U->Redo();
+                U->Undo();
+            }
+        }
+        std::set<std::string> Hidden = Model.HiddenRows;
+        for (const std::string& R : Read(G).HiddenRows)
+            if (std::find(Model.ShownRows.begin(), Model.ShownRows.end(), R) != Model.ShownRows.end())
+                Hidden.insert(R);
+        Check(Model.Cells, Hidden, Model.HiddenCols, true);
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->IsHiddenRow(R) && !Model.HiddenRows.count(std::string(G->GetRealRowCell(0, R))))
+                G->UnHideRow(R);
         const TSeen Now = Read(G, Draws.Looks, Plain);
         if (Now.ShownRows != Model.ShownRows || Now.ShownCols != Model.ShownCols)
             Fail("the file drop and its undo changed the grid's rows or columns\n");
@@ -1480,6 +1504,60 @@ TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsNoRecordWhereItHadNone)
     }
 }
 
+// A block merged again by undo over a row that is hidden then and whose cell held no record (the
+// rows were swapped since) gives that cell a record of the grid's defaults, not the look of the
+// cell of the row shown below it.
+TEST_F(CutCountUndoLooks, BlockMergedAgainOverAHiddenRowTakesNoOtherCellsLook)
+{
+    struct TCase {
+        const char* Name;
+        bool FontColor; // the cell below carries a font colour (else a colour)
+        bool Redo;      // the block is split again by redo and merged by a second undo
+    } const Cases[] = {
+        {"colour below", false, false},
+        {"font colour below", true, false},
+        {"redone and undone again", false, true},
+    };
+    const TColor Own(0x0000C0);
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 7);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        // The look of a covered cell's record at the grid's defaults, in a column of its own.
+        G->MergeCells(2, 1, 1, 2);
+        G->SplitCells(2, 1);
+        const TColor Color = G->GetColors(2, 2), Font = G->GetFontColors(2, 2);
+        if (K.FontColor)
+            G->SetFontColors(1, 3, Own);
+        else
+            G->SetColors(1, 3, Own);
+        G->MergeCells(1, 1, 1, 2);
+        G->SetSelection(TGridRect{1, 1, 1, 2});
+        G->ClearSelection();
+        ASSERT_FALSE(G->IsMergedCell(1, 1));
+        // Row 5, whose cell holds no record, comes right after the block's base; hidden, it stands
+        // just above the cell with the look.
+        G->SwapRows(2, 5);
+        G->HideRow(2);
+        U->Undo();
+        if (K.Redo) {
+            U->Redo();
+            U->Undo();
+        }
+        G->UnHideRowsAll();
+        ASSERT_EQ(std::string(G->Cells(0, 2)), "c0r5");
+        ASSERT_TRUE(G->IsMergedCell(1, 2));
+        G->SplitCells(1, 1);
+        EXPECT_EQ(G->GetColors(1, 2), Color);
+        EXPECT_EQ(G->GetFontColors(1, 2), Font);
+        EXPECT_EQ(K.FontColor ? G->GetFontColors(1, 3) : G->GetColors(1, 3), Own)
+            << "the cell below keeps its look";
+        G->Free();
+        U->Free();
+    }
+}
+
 // Rows a smaller count set aside before a hidden row that stayed (and that row too, set aside
 // after it was shown) come back in their order after a file drop and its undo, whether the file
 // grows or shrinks the grid, once every row is shown and the count grows again.
@@ -2296,6 +2374,68 @@ TEST_F(CutCountUndoLooks, RowsAMoveRemovedComeBackBeforeTheHiddenRowsAfterThem)
     }
     // Most cases remove the dragged rows.
     EXPECT_GT(Moved, Cases / 2);
+}
+
+} // namespace cutcounttest
+namespace cutcounttest {
+
+// A block split, or merged again narrower, while some of its columns or rows are set aside by a
+// smaller count: those come back as plain cells, not as cells covered by whatever block stands
+// where their old block's base was (which would hide their texts and refuse edits and drops).
+TEST_F(CutCountUndoLooks, CellsSetAsideComeBackPlainAfterTheirBlockWasSplit)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Meanwhile; // with the block's last column aside
+        Integer Covered;                                // display columns covered in row 1 after
+    } const Cases[] = {
+        {"split", [](TDidAririzEvar* G) { G->SplitCells(1, 1); }, 0},
+        {"split, merged again narrower",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(1, 1, 2, 1);
+         },
+         1},
+        {"split, merged again over every column left",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(1, 1, 3, 1);
+         },
+         2},
+        {"split, another block merged, a column inserted in it",
+         [](TDidAririzEvar* G) {
+             G->SplitCells(1, 1);
+             G->MergeCells(2, 1, 2, 1);
+             G->InsertCols(3, 1);
+         },
+         2},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 6, 4);
+        G->MergeCells(1, 1, 4, 1);
+        G->SetColCount(4); // the block's last column and the one after it go aside
+        K.Meanwhile(G);
+        G->SetColCount(G->ColCount() + 2);
+        Integer Covered = 0;
+        for (Integer C = 1; C < G->ColCount(); ++C)
+            Covered += G->IsMergedNonBaseCell(G->RealColIndex(C), 1);
+        EXPECT_EQ(Covered, K.Covered);
+        const Integer Last = G->ColCount() - 2; // the block's old last column, back
+        EXPECT_EQ(std::string(G->Cells(Last, 1)), "c4r1");
+        EXPECT_FALSE(G->IsMergedCell(G->RealColIndex(Last), 1));
+        G->Free();
+    }
+    // The same by rows.
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 6);
+    G->MergeCells(1, 1, 1, 3);
+    G->SetRowCount(3);
+    G->SplitCells(1, 1);
+    G->MergeCells(1, 1, 1, 2);
+    G->SetRowCount(6);
+    EXPECT_FALSE(G->IsMergedCell(1, 3));
+    EXPECT_TRUE(G->IsMergedNonBaseCell(1, 2));
+    G->Free();
 }
 
 } // namespace cutcounttest
