@@ -703,17 +703,28 @@ private:
             G->DragDropSettings()->OleCopyAlways = Copy;
             Log << (Copy ? "copy" : "move") << " drag of " << Col << "," << Row << " - " << C2 << "," << R2
                 << " to " << ToC << "," << ToR << "; ";
-            // The texts of the cells the drop may write over: the block's size at the drop cell.
-            std::set<std::string> Under;
-            for (Integer D = ToR; D <= ToR + (R2 - Row) && D < RC; ++D)
-                for (Integer X = ToC; X <= ToC + (C2 - Col) && X < CC; ++X)
-                    Under.insert(std::string(G->Cells(G->RealColIndex(X), D)));
+            // The shown cells' texts: the drop may write over those of the block's size at the cell
+            // it lands on (the drag may scroll the grid on its way, so not always the one aimed at).
+            std::map<std::pair<Integer, Integer>, std::string> Shown;
+            for (Integer D = 1; D < RC; ++D)
+                for (Integer X = 1; X < CC; ++X)
+                    Shown[{X, D}] = std::string(G->Cells(G->RealColIndex(X), D));
             std::multiset<std::string> Before;
             for (const auto& [K, V] : Model.Cells)
                 if (const std::string T = WithoutLook(V); !T.empty())
                     Before.insert(T);
+            TGridCoord At{ToC, ToR};
             dragtest::Drag(static_cast<dragtest::TMoveGrid*>(G), TGridRect{Col, Row, C2, R2},
-                           static_cast<dragtest::TMoveGrid*>(G), ToC, ToR);
+                           static_cast<dragtest::TMoveGrid*>(G), ToC, ToR, &At);
+            if (At.X < 0 || At.Y < 0)
+                At = TGridCoord{ToC, ToR}; // the pointer never came over a cell: nothing landed
+            else if (At.X != ToC || At.Y != ToR)
+                Log << "(landed on " << At.X << "," << At.Y << ") ";
+            std::set<std::string> Under;
+            for (Integer D = At.Y; D <= At.Y + (R2 - Row); ++D)
+                for (Integer X = At.X; X <= At.X + (C2 - Col); ++X)
+                    if (const auto I = Shown.find({X, D}); I != Shown.end())
+                        Under.insert(I->second);
             const TSeen Now = Read(G, true, Plain);
             std::set<std::string> After;
             for (const auto& [K, V] : Now.Cells)
@@ -2436,6 +2447,45 @@ TEST_F(CutCountUndoLooks, CellsSetAsideComeBackPlainAfterTheirBlockWasSplit)
     EXPECT_FALSE(G->IsMergedCell(1, 3));
     EXPECT_TRUE(G->IsMergedNonBaseCell(1, 2));
     G->Free();
+}
+
+// A move drag from the half-shown last row scrolls the grid a row as the pointer leaves it: the
+// drop lands on the cell under the pointer then, the one below the cell aimed at, and the drag
+// reports that cell.
+TEST_F(CutCountUndoLooks, MoveDragFromTheHalfShownLastRowLandsUnderThePointer)
+{
+    for (const bool HideCol : {false, true}) {
+        SCOPED_TRACE(HideCol ? "a column hidden" : "no column hidden");
+        auto* G = New<dragtest::TMoveGrid>(Form);
+        G->SetParent(Form);
+        G->SetBounds(0, 0, 600, 400);
+        G->SetDefaultColWidth(40);
+        G->SetDefaultRowHeight(20);
+        G->SetColCount(4);
+        G->SetRowCount(20);
+        G->SetOptions(G->Options() + TGridOptions{goRangeSelect, goEditing});
+        TDragDropSettings& DD = *G->DragDropSettings();
+        DD.OleDropSource = true;
+        DD.SetShowCells(false);
+        DD.SetOleDropTarget(true);
+        uitest::PumpUntilIdle();
+        for (Integer R = 0; R < 20; ++R)
+            for (Integer C = 0; C < 4; ++C)
+                G->SetCells(C, R, "c" + std::to_string(C) + "r" + std::to_string(R));
+        if (HideCol)
+            G->HideColumn(3);
+        ASSERT_EQ(G->TopRow() + G->VisibleRowCount(), 19);
+        const Integer Top = G->TopRow(), Real = G->RealColIndex(2);
+        const std::string Moved = "c" + std::to_string(Real) + "r19";
+        TGridCoord At{};
+        EXPECT_EQ(dragtest::Drag(G, TGridRect{2, 19, 2, 19}, G, 2, 8, &At), DWORD(DROPEFFECT_MOVE));
+        EXPECT_EQ(G->TopRow(), Top + 1);
+        EXPECT_EQ(At, (TGridCoord{2, 9}));
+        EXPECT_EQ(std::string(G->Cells(Real, 9)), Moved);
+        EXPECT_EQ(std::string(G->Cells(Real, 8)), "c" + std::to_string(Real) + "r8");
+        EXPECT_EQ(std::string(G->Cells(Real, 19)), "");
+        G->Free();
+    }
 }
 
 } // namespace cutcounttest

@@ -102,13 +102,26 @@ inline std::vector<std::uint8_t> FileList(const std::vector<std::string>& Names)
 }
 
 // Drags the selection S of A by the grid's own drag loop and drops it on the display cell
-// (DropCol, DropRow) of B; the effect the source heard.
-inline DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow)
+// (DropCol, DropRow) of B; the effect the source heard. The pointer is let go where that cell was
+// when the drag began: a drag over the half-shown last row or column scrolls B on its way, so the
+// drop may land on another cell. Landed, when given, receives the display cell of B the pointer was
+// last over (-1, -1 if none).
+inline DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Integer DropRow,
+                  TGridCoord* Landed = nullptr)
 {
     A->SetSelection(S);
     S = A->Selection();
     DWORD Effect = DROPEFFECT_NONE;
     A->OnOleDragStop = [&](TObject*, Integer Ef) { Effect = static_cast<DWORD>(Ef); };
+    // The cell under the drop point as B shows it after each move over it (its scrolling done).
+    TGridCoord Over{-1, -1};
+    const TOleDragOverEvent Hook = B->OnOleDragOver;
+    const TPoint DropAt = CellPoint(B, DropCol, DropRow);
+    B->OnOleDragOver = [&](TObject* Sender, Integer ARow, Integer ACol, bool& Allow) {
+        B->ScreenToCell(DropAt, Over.X, Over.Y);
+        if (Hook)
+            Hook(Sender, ARow, ACol, Allow);
+    };
     const TPoint At = CellPoint(B, DropCol, DropRow), O = B->ClientToScreen(TPoint{0, 0});
     const TPoint From = CellPoint(A, S.Left, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
     uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, 0u},
@@ -121,6 +134,9 @@ inline DWORD Drag(TMoveGrid* A, TGridRect S, TMoveGrid* B, Integer DropCol, Inte
     uitest::EndDragScript();
     uitest::PumpUntilIdle();
     A->OnOleDragStop = nullptr;
+    B->OnOleDragOver = Hook;
+    if (Landed)
+        *Landed = Over;
     return Effect;
 }
 
