@@ -953,21 +953,20 @@ bool PlaceByName(const TFields& Fields, const std::vector<bool>& Free, const std
             Integer& L = Least[static_cast<std::size_t>(Fields[I].Name)];
             L = std::max(L, static_cast<Integer>(At));
         }
-        std::vector<std::size_t> Ready;
+        // The names free to go next, the leftmost first: kept ordered, so that a document of many
+        // names (a hostile one may hold one per record) is placed in n log n, not n squared.
+        std::set<std::pair<Integer, std::size_t>> Ready;
         for (std::size_t G : Given)
             if (Before[G] == 0)
-                Ready.push_back(G);
+                Ready.emplace(Least[G], G);
         Integer Rank = 0;
         while (!Ready.empty()) {
-            auto First = std::min_element(Ready.begin(), Ready.end(), [&](std::size_t A, std::size_t B) {
-                return Least[A] != Least[B] ? Least[A] < Least[B] : A < B;
-            });
-            const std::size_t N = *First;
-            Ready.erase(First);
+            const std::size_t N = Ready.begin()->second;
+            Ready.erase(Ready.begin());
             Ref[N] = Rank++;
             for (std::size_t M : Next[N])
                 if (--Before[M] == 0)
-                    Ready.push_back(M);
+                    Ready.emplace(Least[M], M);
         }
         if (static_cast<std::size_t>(Rank) != Given.size() || Rank > FirstOwn)
             return false; // names in a circle, or given for positions the grid's own names take
