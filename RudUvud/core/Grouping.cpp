@@ -929,16 +929,12 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         TGridNodeState::TGroupBlock Kept;
         for (Integer C = B.Col; C <= B.Col + B.SpanX; ++C)
             Kept.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
-        bool Opened = false; // a row Group made inside it
+        // Its data rows (not the rows Group opened inside it): the sort above kept the block on
+        // its rows, so these are the rows it covers on a grid sorted and never grouped.
         for (Integer R = B.RealRow; R <= Last; ++R)
             if (const Integer Key = GroupRowKey(R); !FNodes.GroupRows.count(Key))
                 Kept.RowKeys.push_back(Key);
-            else
-                Opened = true;
-        // Rows the sort above moved under the block are not the rows it held: split by a group's
-        // edge, it is not made whole again over them.
-        if (!(Opened && FSortSettings->AutoSortForGrouping))
-            FNodes.GroupBlocks.push_back(std::move(Kept));
+        FNodes.GroupBlocks.push_back(std::move(Kept));
         SplitRealBlock(B.Col, B.RealRow);
         const Integer From = B.Col == RC ? RC + 1 : B.Col;
         const Integer Cols = B.SpanX; // the block's columns but this one

@@ -1644,17 +1644,28 @@ void TDidAririzEvar::QSort()
 
 void TDidAririzEvar::Sort(Integer ACol, TSortDirection ADirection)
 {
+    // A sort a handler cancels leaves the rows as they were, and the column and direction too.
+    const Integer WasColumn = FSortSettings->Column;
+    const TSortDirection WasDirection = FSortSettings->Direction;
+    TScopeExit Back([this, WasColumn, WasDirection] {
+        FSortSettings->Column = WasColumn;
+        FSortSettings->Direction = WasDirection;
+    });
     FSortSettings->Column = ACol;
     FSortSettings->Direction = ADirection;
     QSort();
+    Back.Dismiss();
 }
 
 void TDidAririzEvar::SortByColumn(Integer ACol)
 {
     if (RowCount() < 2)
         return;
+    const Integer WasColumn = FSortSettings->Column;
+    TScopeExit Back([this, WasColumn] { FSortSettings->Column = WasColumn; });
     FSortSettings->Column = ACol;
     QSort();
+    Back.Dismiss();
 }
 
 void TDidAririzEvar::QSortIndexed()

@@ -357,3 +357,50 @@ TEST_F(GroupedBlocksTest, BlockAtTheGroupedColumnOverTwoGroupsIsWholeAgain)
         G->Free();
     }
 }
+
+// A block in the grouped column, or beginning or ending there, over rows of two or more groups,
+// with the rows sorted for grouping (sorted already or moved by the sort): once ungrouped it
+// covers what the same sort leaves it covering on a grid never grouped, and every cell reads as
+// there.
+TEST_F(GroupedBlocksTest, BlockOverGroupsTheGroupingSortOrderedIsWholeAgain)
+{
+    struct Case {
+        const char* Name;
+        const char* Values;           // column 4 of rows 1..8
+        Integer Col, Row, Cols, Rows; // the block, as MergeCells takes it
+    };
+    const Case Cases[] = {
+        {"inside the column, two groups", "AABBBCCC", 4, 2, 1, 3},
+        {"inside the column, three groups", "AABBBCCC", 4, 2, 1, 5},
+        {"beginning at the column", "AABBBCCC", 4, 4, 2, 3},
+        {"ending at the column", "AABBBCCC", 3, 2, 2, 2},
+        {"inside the column, rows the sort moves", "BACABCBA", 4, 3, 1, 3},
+        {"ending at the column, rows the sort moves", "BACABCBA", 2, 2, 3, 4},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto Make = [this, &K] {
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [&K](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 4)
+                    return std::string(1, K.Values[R - 1]);
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->MergeCells(K.Col, K.Row, K.Cols, K.Rows);
+            return G;
+        };
+        TDidAririzEvar* Plain = Make();
+        Plain->SortSettings()->Column = 4;
+        Plain->QSort();
+        TDidAririzEvar* G = Make();
+        G->SortSettings()->AutoSortForGrouping = true;
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

@@ -203,7 +203,8 @@ std::string State(TDidAririzEvar* G)
 
 // Each user row's cells by its id and the column's title, hidden rows too: what grouping and
 // ungrouping keep whatever order the rows and columns stand in. The footer row holds the figures
-// worked out last.
+// worked out last. A cell a block covers is read as its own text: the sort made for grouping
+// leaves a block on its rows, as any sort does, and the rows it brings there join the block.
 std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
 {
     std::map<std::string, Integer> Titles;
@@ -213,8 +214,8 @@ std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
     for (Integer R = 1; R < G->TotalRowCount() - G->FixedFooters(); ++R) {
         std::string Cells;
         for (const auto& [Title, C] : Titles)
-            Cells += Title + "=" + G->GetCellsEx(C, R) + "|";
-        M[G->GetCellsEx(0, R)] += Cells;
+            Cells += Title + "=" + G->GetRealRowCell(C, R) + "|";
+        M[G->GetRealRowCell(0, R)] += Cells;
     }
     return M;
 }

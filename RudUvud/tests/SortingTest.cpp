@@ -4,6 +4,7 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,39 @@ TEST_F(SortingTest, CustomAndRawComparisons)
     };
     G->Sort(1, sdAscending);
     EXPECT_EQ(Column(1), (Texts{"a", "bb", "ccc"}));
+}
+
+// A sort a handler cancels changes nothing the program can read: the rows stay, and so do the sort
+// column and direction the call would have set (a later QSort or header click sorts as before).
+TEST_F(SortingTest, ACancelledSortKeepsTheSortColumnAndDirection)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Call;
+    };
+    const Case Cases[] = {
+        {"Sort", [](TDidAririzEvar* G) { G->Sort(2, sdDescending); }},
+        {"SortByColumn", [](TDidAririzEvar* G) { G->SortByColumn(2); }},
+    };
+    for (const bool WithNode : {false, true})
+        for (const Case& K : Cases) {
+            SCOPED_TRACE(std::string(K.Name) + (WithNode ? " with a node" : ""));
+            Fill(1, {"n", "d", "a", "b"});
+            G->RemoveAllNodes();
+            if (WithNode)
+                G->AddNode(1, 4); // sorted inside the node
+            TSortSettings* S = G->SortSettings();
+            S->Column = 1;
+            S->Direction = sdAscending;
+            G->OnGetFormat = [](TObject*, Integer, TSortStyle&, AnsiString&, AnsiString&) { Abort(); };
+            EXPECT_THROW(K.Call(G), EAbort);
+            G->OnGetFormat = nullptr;
+            EXPECT_EQ(S->Column, 1);
+            EXPECT_EQ(S->Direction, sdAscending);
+            EXPECT_EQ(Column(1), (Texts{"n", "d", "a", "b"}));
+            G->QSort();
+            EXPECT_EQ(Column(1), WithNode ? (Texts{"n", "a", "b", "d"}) : (Texts{"a", "b", "d", "n"}));
+        }
 }
 
 TEST_F(SortingTest, IndexSortAndTheSettingsText)
