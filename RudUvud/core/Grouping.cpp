@@ -761,12 +761,31 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     // grid changes: one that cancels leaves the grid as it was, its sort column too. With the
     // program's nodes the rows are sorted inside them, as a header click does: every node keeps
     // covering its own rows.
+    // The sort is grouping's own: the program's sort settings (its column, and the columns of a
+    // multi-column sort, which a sort by one column lets go) stay as the program set them.
     if (FSortSettings->AutoSortForGrouping) {
         const Integer WasColumn = FSortSettings->Column;
-        TScopeExit Back([this, WasColumn] { FSortSettings->Column = WasColumn; });
+        TSortIndexList& Indexes = FSortSettings->SortIndexes;
+        std::vector<Integer> WasIndexes;
+        for (Integer K = 0; K < Indexes.Count(); ++K)
+            WasIndexes.push_back(Indexes.Items(K));
+        auto PutBack = [this, WasColumn, &Indexes, &WasIndexes] {
+            FSortSettings->Column = WasColumn;
+            std::vector<Integer> Now;
+            for (Integer K = 0; K < Indexes.Count(); ++K)
+                Now.push_back(Indexes.Items(K));
+            if (Now == WasIndexes)
+                return;
+            while (Indexes.Count() > 0)
+                Indexes.Delete(Indexes.Count() - 1);
+            for (Integer V : WasIndexes)
+                Indexes.Add(V);
+        };
+        TScopeExit Back(PutBack);
         FSortSettings->Column = RC;
         QSort();
         Back.Dismiss();
+        PutBack();
         HiddenRowsToTheirValues(RC, First, TotalRowCount() - FCore.FixedFooters);
     }
     // The column that receives the header texts once the grouped column is gone.

@@ -416,6 +416,14 @@ void TDidAririzEvar::SwapColumns(Integer ACol1, Integer ACol2)
         SortSettings()->Column = ACol2;
     else if (SortSettings()->Column == ACol2)
         SortSettings()->Column = ACol1;
+    // A filter condition stays on its column's cells as the sort column does.
+    for (Integer I = 0; I < Filter()->Count(); ++I) {
+        TFilterData* F = Filter()->Items(I);
+        if (F->Column == ACol1)
+            F->Column = static_cast<SmallInt>(ACol2);
+        else if (F->Column == ACol2)
+            F->Column = static_cast<SmallInt>(ACol1);
+    }
     // The hidden rows' cells go along (they would come back under the other column), and undo
     // and the selected cells find each column's cells where they went.
     const Integer Place = GroupColPlace();

@@ -1088,7 +1088,12 @@ void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, 
 static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
 {
     First = G->FixedRows();
-    Last = G->RowCount() - 1 - G->FixedFooters();
+    // The footers are the last real rows: a hidden one takes no display row, and the last shown
+    // data row is sorted with the others.
+    Integer Footers = 0;
+    for (Integer R = G->TotalRowCount() - G->FixedFooters(); R < G->TotalRowCount(); ++R)
+        Footers += R >= 0 && !G->IsHiddenRow(R) ? 1 : 0;
+    Last = G->RowCount() - 1 - Footers;
     if (G->FloatingFooter()->Visible() && G->FloatingFooter()->FooterStyle() == fsFixedLastRow &&
         G->FixedFooters() == 0)
         --Last;

@@ -1,7 +1,7 @@
 // The program's node calls on the rows of a grouped grid: whatever rows they open, UnGroup
 // removes exactly the group headers Group made and gives every data row its own value back.
 
-#include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/GroupedGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,7 @@
 
 namespace {
 
-class GroupedNodeCallsTest : public ::testing::Test {
-protected:
-    void SetUp() override { Form = gridtest::NewForm(); }
-    void TearDown() override { Form->Free(); }
-    TForm* Form = nullptr;
-};
+class GroupedNodeCallsTest : public gridtest::GroupedGridFixture {};
 
 } // namespace
 
@@ -26,19 +21,7 @@ TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveAGroupHeaderLeavesTheGroupItsVal
 {
     for (const char* Group : {"A", "B"}) {
         SCOPED_TRACE(std::string("above the header of ") + Group);
-        // Column 1 holds the row's id, column 2 its group value (A, B, C).
-        std::map<std::string, std::string> Value;
-        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
-            const std::string V(1, static_cast<char>('A' + R % 3));
-            Value["r" + std::to_string(R)] = V;
-            if (C == 1)
-                return "r" + std::to_string(R);
-            if (C == 2)
-                return V;
-            return std::to_string(C) + "." + std::to_string(R);
-        });
-        G->SortSettings()->AutoSortForGrouping = true;
-        G->Group(2);
+        TDidAririzEvar* G = GroupedIdGrid(4, 6);
         Integer Header = -1;
         for (Integer R = 1; R < G->RowCount(); ++R)
             if (G->IsNode(R) && G->Cells(1, R) == Group)
@@ -108,30 +91,12 @@ TEST_F(GroupedNodeCallsTest, RowsOpenedByInsertRowsExKeepEveryRowAtUnGroup)
 {
     for (Integer At : {1, 2}) {
         SCOPED_TRACE("at display row " + std::to_string(At));
-        std::map<std::string, std::string> Value;
-        TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
-            const std::string V(1, static_cast<char>('A' + R % 3));
-            Value["r" + std::to_string(R)] = V;
-            if (C == 1)
-                return "r" + std::to_string(R);
-            if (C == 2)
-                return V;
-            return std::to_string(C) + "." + std::to_string(R);
-        });
-        G->SortSettings()->AutoSortForGrouping = true;
-        G->Group(2);
+        TDidAririzEvar* G = GroupedIdGrid(4, 6);
         ASSERT_TRUE(G->IsNode(1));
         G->InsertRowsEx(At, 1);
         G->UnGroup();
         ASSERT_EQ(G->GroupColumn(), -1);
-        std::map<std::string, std::string> Got;
-        for (Integer R = 1; R < G->RowCount(); ++R) {
-            const std::string Id = G->Cells(1, R);
-            EXPECT_TRUE(Id.empty() || Id[0] == 'r') << "group header " << Id << " left at row " << R;
-            if (!Id.empty() && Id[0] == 'r')
-                Got[Id] = G->Cells(2, R);
-        }
-        EXPECT_EQ(Got, Value);
+        EXPECT_EQ(ValuesById(G), Value);
         G->Free();
     }
 }
@@ -162,18 +127,7 @@ TEST_F(GroupedNodeCallsTest, RowCallsKeepEveryGroupOnItsOwnRows)
         // Grouped: A r3 r6 | B r1 r4 | C r2 r5. At the first row of group B, and the last of A.
         for (Integer D : {5, 3}) {
             SCOPED_TRACE(std::string(K.Name) + " at display row " + std::to_string(D));
-            std::map<std::string, std::string> Value;
-            TDidAririzEvar* G = gridtest::TitledGrid(Form, 4, 6, [&](Integer C, Integer R) {
-                const std::string V(1, static_cast<char>('A' + R % 3));
-                Value["r" + std::to_string(R)] = V;
-                if (C == 1)
-                    return "r" + std::to_string(R);
-                if (C == 2)
-                    return V;
-                return std::to_string(C) + "." + std::to_string(R);
-            });
-            G->SortSettings()->AutoSortForGrouping = true;
-            G->Group(2);
+            TDidAririzEvar* G = GroupedIdGrid(4, 6);
             ASSERT_EQ(G->RowCount(), 1 + 3 + 6);
             ASSERT_FALSE(G->IsNode(D));
             const std::string Id = G->Cells(1, D);
@@ -189,14 +143,65 @@ TEST_F(GroupedNodeCallsTest, RowCallsKeepEveryGroupOnItsOwnRows)
             G->UnGroup();
             ASSERT_EQ(G->GroupColumn(), -1);
             EXPECT_EQ(G->RowCount(), 1 + 6 + K.Delta);
-            std::map<std::string, std::string> Got;
-            for (Integer R = 1; R < G->RowCount(); ++R) {
-                const std::string Row = G->Cells(1, R);
-                EXPECT_TRUE(Row.empty() || Row[0] == 'r') << "group header " << Row << " left at row " << R;
-                if (!Row.empty() && Row[0] == 'r')
-                    Got[Row] = G->Cells(2, R);
+            EXPECT_EQ(ValuesById(G), Value);
+            G->Free();
+        }
+}
+
+// A node the program adds on a sub-group's header takes the place of the header's node, as one
+// added on a group's header does: the row stays the sub-group's header, and SubUnGroup and
+// UnGroup (or UnGroup alone) take exactly the rows grouping made away, every data row with its
+// own values back.
+TEST_F(GroupedNodeCallsTest, NodeAddedOnASubGroupHeaderKeepsTheGroupingSound)
+{
+    for (const bool Sub : {true, false})
+        for (const Integer Span : {1, 2, 4}) {
+            SCOPED_TRACE(std::string(Sub ? "SubUnGroup and UnGroup" : "UnGroup") + ", node of " +
+                         std::to_string(Span));
+            // Column 1 the row's id, column 2 its group value (A, B, C), column 3 x or y.
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 2)
+                    return std::string(1, static_cast<char>('A' + R % 3));
+                if (C == 3)
+                    return std::string(R % 2 ? "x" : "y");
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            const std::string Before = AllCells(G);
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->Group(2);
+            G->SubGroup(2); // column 3, now shown at 2
+            // Row 1 is A's header, row 2 the header of its sub-group "x" (its text in column 3).
+            ASSERT_TRUE(G->IsNode(2));
+            ASSERT_EQ(G->Cells(3, 2), "x");
+            G->AddNode(G->RealRowIndex(2), Span);
+            G->ContractAll();
+            G->ExpandAll();
+            if (Sub) {
+                G->SubUnGroup(2);
+                EXPECT_TRUE(G->SubGroupColumns().empty());
             }
-            EXPECT_EQ(Got, Value);
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+            EXPECT_EQ(G->RowCount(), 1 + 6);
+            // Every row holds its own cells (in the order the grouping sort left them): by the id
+            // in column 1, each row's line of cells.
+            auto Rows = [](const std::string& Cells) {
+                std::map<std::string, std::string> M;
+                size_t At = 0;
+                while (At < Cells.size()) {
+                    const size_t End = Cells.find('\n', At);
+                    const std::string Line = Cells.substr(At, End - At);
+                    const size_t Id = Line.find('|') + 1;
+                    M[Line.substr(Id, Line.find('|', Id) - Id)] = Line;
+                    At = End + 1;
+                }
+                return M;
+            };
+            EXPECT_EQ(Rows(AllCells(G)), Rows(Before));
+            for (Integer R = 0; R < G->RowCount(); ++R)
+                EXPECT_FALSE(G->IsNode(R)) << "a node left on display row " << R;
             G->Free();
         }
 }

@@ -257,7 +257,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (Levels < 2 && Pick(2)) {
                         G->Filter()->Clear();
                         TFilterData* F = G->Filter()->Add();
-                        F->Column = G->DisplColIndex(IdCol);
+                        F->Column = static_cast<SmallInt>(IdCol); // a real column
                         // (Now and then one no id matches: every data row hidden.)
                         const Integer Digit = Pick(10);
                         F->Condition =
@@ -273,8 +273,8 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 5: { // the program sorts: every row, or a range of rows by a column or an index
-                    // (Not with a footer: where the program's sorts leave it is not followed here.)
-                    if (P || G->FixedFooters() > 0)
+                    // (A footer stays the last row, hidden or shown: the sorts order the rows above it.)
+                    if (P)
                         break;
                     const Integer C = 1 + Pick(G->ColCount() - 1);
                     G->SortSettings()->Column = C;
@@ -728,9 +728,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 25: { // hide a row grouping made (a header or a summary) by hand
-                    // (Not on the twin's sessions, which compare blocks: they change no cell.)
-                    if (P)
-                        break;
+                    // (No user's cell changes: the twin takes nothing.)
                     const Integer R = 1 + Pick(Total - 1);
                     if (IsData(R) || IsFooter(R) || G->GroupColumn() == -1)
                         break;
@@ -739,8 +737,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 26: { // group figures into a shown column: they go into no user's cell
-                    // (Ungrouped, the figures go to the program's nodes, on the user's rows.)
-                    if (P || G->GroupColumn() == -1)
+                    // (Ungrouped, the figures go to the program's nodes, on the user's rows.) No
+                    // user's cell changes: the twin takes nothing.
+                    if (G->GroupColumn() == -1)
                         break;
                     Integer C = 1 + Pick(G->ColCount() - 1);
                     Integer Kind = 1 + Pick(5);
@@ -771,8 +770,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 27: { // the program's nodes: all taken away, or one put on a header
-                    if (P)
-                        break;
+                    // (No user's cell changes: the twin takes nothing.)
                     if (Pick(3) == 0) {
                         G->RemoveAllNodes();
                         Name = "remove all nodes";
@@ -787,13 +785,14 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 28: { // grouping anew while no data row shows: grouped still, as before or anew
-                    if (G->GroupColumn() == -1 || P)
+                    // (The twin, never filtered, takes nothing.)
+                    if (G->GroupColumn() == -1)
                         break;
                     if (G->RowCount() - G->FixedFooters() > 1 && Levels < 2) {
                         // A filter level no id matches hides every data row first.
                         G->Filter()->Clear();
                         TFilterData* F = G->Filter()->Add();
-                        F->Column = G->DisplColIndex(IdCol);
+                        F->Column = static_cast<SmallInt>(IdCol); // a real column
                         F->Condition = "*z*";
                         G->ApplyFilter();
                         ++Levels;

@@ -7,6 +7,8 @@
 // rows, a group contracted or a column moved before the call.
 //
 // GROUPING_ABORT_ALL=1 runs every grid of the product; CI runs an even spread of them.
+// GROUPING_ABORT_SLICE=k/n runs only the k-th (from 0) of n even slices of what would run, so
+// that n processes share a full run; GROUPING_ABORT_FROM=<grid> starts a run at that grid.
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/EditorHost.h"
@@ -220,6 +222,16 @@ std::map<std::string, std::string> UserRows(TDidAririzEvar* G)
     return M;
 }
 
+// Whether the case numbered N falls in this process's slice (every case without a slice).
+bool InSlice(Integer N)
+{
+    const char* S = std::getenv("GROUPING_ABORT_SLICE");
+    int K = 0, Of = 1;
+    if (!S || std::sscanf(S, "%d/%d", &K, &Of) != 2 || Of <= 1)
+        return true;
+    return N % Of == K;
+}
+
 class GroupingAbortTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
@@ -334,54 +346,60 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
     const bool All = std::getenv("GROUPING_ABORT_ALL") != nullptr;
     // CI: six grids spread over the product that still meet every value of every option.
     const Integer Step = All ? 1 : 247;
+    const Integer From =
+        std::getenv("GROUPING_ABORT_FROM") ? std::atoi(std::getenv("GROUPING_ABORT_FROM")) : 0;
     for (Integer N = 0; N < TOptions::Count; N += Step) {
+        if (N < From || !InSlice(N / Step))
+            continue;
         const TOptions O = TOptions::Of(N);
         if (All)
             std::fprintf(stderr, "grid %d of %d\n", static_cast<int>(N), static_cast<int>(TOptions::Count));
-        for (const TCall& K : Calls) {
-            SCOPED_TRACE(::testing::Message() << "grid " << N << ": " << O.Name() << "| " << K.Name);
-            // How often each handler is reached by the call.
-            THandlers Count;
-            {
-                TDidAririzEvar* G = MakeGrid(O);
-                K.Before(G);
-                WhileGrouped(G, O);
-                InView(G);
-                Count.Install(G);
-                K.Call(G);
-                THandlers::Remove(G);
-                G->Free();
-            }
-            for (Integer H = 0; H < hCount; ++H)
-                for (Integer At = 1; At <= Count.Calls[H]; ++At) {
-                    SCOPED_TRACE(::testing::Message()
-                                 << HandlerNames[H] << " cancels at call " << At << " of " << Count.Calls[H]);
+        // A failed check ends the call's case; the other calls and grids still run.
+        for (const TCall& K : Calls)
+            [&] {
+                SCOPED_TRACE(::testing::Message() << "grid " << N << ": " << O.Name() << "| " << K.Name);
+                // How often each handler is reached by the call.
+                THandlers Count;
+                {
                     TDidAririzEvar* G = MakeGrid(O);
-                    const std::map<std::string, std::string> Own = UserRows(G);
                     K.Before(G);
                     WhileGrouped(G, O);
                     InView(G);
-                    const std::string Before = State(G);
-                    THandlers Cancel;
-                    Cancel.AbortAt[H] = At;
-                    Cancel.Install(G);
-                    bool Cancelled = false;
-                    try {
-                        K.Call(G);
-                    } catch (const EAbort&) {
-                        Cancelled = true;
-                    }
-                    THandlers::Remove(G);
-                    ASSERT_TRUE(Cancelled) << "the handler was not reached again";
-                    ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
-                    // The same call goes through now, and every row keeps its own cells.
+                    Count.Install(G);
                     K.Call(G);
-                    K.Finish(G);
-                    ASSERT_EQ(G->GroupColumn(), -1);
-                    ASSERT_EQ(UserRows(G), Own);
+                    THandlers::Remove(G);
                     G->Free();
                 }
-        }
+                for (Integer H = 0; H < hCount; ++H)
+                    for (Integer At = 1; At <= Count.Calls[H]; ++At) {
+                        SCOPED_TRACE(::testing::Message() << HandlerNames[H] << " cancels at call " << At
+                                                          << " of " << Count.Calls[H]);
+                        TDidAririzEvar* G = MakeGrid(O);
+                        const std::map<std::string, std::string> Own = UserRows(G);
+                        K.Before(G);
+                        WhileGrouped(G, O);
+                        InView(G);
+                        const std::string Before = State(G);
+                        THandlers Cancel;
+                        Cancel.AbortAt[H] = At;
+                        Cancel.Install(G);
+                        bool Cancelled = false;
+                        try {
+                            K.Call(G);
+                        } catch (const EAbort&) {
+                            Cancelled = true;
+                        }
+                        THandlers::Remove(G);
+                        ASSERT_TRUE(Cancelled) << "the handler was not reached again";
+                        ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+                        // The same call goes through now, and every row keeps its own cells.
+                        K.Call(G);
+                        K.Finish(G);
+                        ASSERT_EQ(G->GroupColumn(), -1);
+                        ASSERT_EQ(UserRows(G), Own);
+                        G->Free();
+                    }
+            }();
     }
 }
 
@@ -399,86 +417,89 @@ TEST_F(GroupingAbortTest, ACancelledCallOpensTheEditItEndedAgainWithItsText)
     Sorted.Sorted = true;
     Sorted.Summary = true;
     Sorted.HideRow = 1;
-    Integer Case = 0;
+    Integer Case = 0, Sliced = 0;
     for (const TOptions& O : {Plain, Sorted})
         for (const TEditorType Kind : Kinds)
-            for (const TCall& K : Calls) {
-                if (!All && (Case++ + (&O == &Plain ? 0 : 1)) % 2)
-                    continue;
-                SCOPED_TRACE(::testing::Message() << O.Name() << "| kind " << Kind << " | " << K.Name);
-                // The grid brought to the call, an edit typed into column 1 of the first data row.
-                auto Prepare = [&](const std::string& Typed) {
-                    TDidAririzEvar* G = MakeGrid(O);
-                    G->SetOptions(G->Options() + TGridOptions{goEditing});
-                    G->OnGetEditorType = [Kind](TObject*, Integer, Integer, TEditorType& E) { E = Kind; };
-                    K.Before(G);
-                    Integer D = G->FixedRows();
-                    while (D < G->RowCount() && (G->IsNode(D) || G->IsSummary(D)))
-                        ++D;
-                    G->SetFocus();
-                    G->GotoCell(1, D);
-                    EXPECT_EQ(G->Row(), D);
-                    const std::string Before = State(G);
-                    uitest::PressKey(VK_F2);
-                    EXPECT_TRUE(G->Editing().Active);
-                    SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-                    uitest::TypeText(Typed);
-                    return std::make_pair(G, Before);
-                };
-                auto EditText = [](TDidAririzEvar* G) {
-                    const TGridEditingState& E = G->Editing();
-                    return E.Active && E.Kind ? std::string(E.Kind->Read(*G, E.Shown))
-                                              : std::string("(closed)");
-                };
-                // What Enter stores without the call.
-                std::string Stored;
-                {
-                    auto [G, Before] = Prepare("77");
-                    uitest::PressKey(VK_RETURN);
-                    uitest::PumpUntilIdle();
-                    ASSERT_FALSE(G->Editing().Active);
-                    Stored = State(G);
-                    ASSERT_NE(Stored, Before) << "Enter stored nothing";
-                    G->Free();
-                }
-                THandlers Count;
-                {
-                    auto [G, Before] = Prepare("77");
-                    Count.Install(G);
-                    K.Call(G);
-                    THandlers::Remove(G);
-                    EXPECT_FALSE(G->Editing().Active) << "the call left the edit open";
-                    G->Free();
-                }
-                for (Integer H = 0; H < hCount; ++H)
-                    for (Integer At = 1; At <= Count.Calls[H]; ++At) {
-                        if (!All && At != 1 && At != Count.Calls[H])
-                            continue;
-                        SCOPED_TRACE(::testing::Message() << HandlerNames[H] << " cancels at call " << At
-                                                          << " of " << Count.Calls[H]);
+            for (const TCall& K : Calls)
+                [&] {
+                    if (!All && (Case++ + (&O == &Plain ? 0 : 1)) % 2)
+                        return;
+                    if (!InSlice(Sliced++))
+                        return;
+                    SCOPED_TRACE(::testing::Message() << O.Name() << "| kind " << Kind << " | " << K.Name);
+                    // The grid brought to the call, an edit typed into column 1 of the first data row.
+                    auto Prepare = [&](const std::string& Typed) {
+                        TDidAririzEvar* G = MakeGrid(O);
+                        G->SetOptions(G->Options() + TGridOptions{goEditing});
+                        G->OnGetEditorType = [Kind](TObject*, Integer, Integer, TEditorType& E) { E = Kind; };
+                        K.Before(G);
+                        Integer D = G->FixedRows();
+                        while (D < G->RowCount() && (G->IsNode(D) || G->IsSummary(D)))
+                            ++D;
+                        G->SetFocus();
+                        G->GotoCell(1, D);
+                        EXPECT_EQ(G->Row(), D);
+                        const std::string Before = State(G);
+                        uitest::PressKey(VK_F2);
+                        EXPECT_TRUE(G->Editing().Active);
+                        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
+                        uitest::TypeText(Typed);
+                        return std::make_pair(G, Before);
+                    };
+                    auto EditText = [](TDidAririzEvar* G) {
+                        const TGridEditingState& E = G->Editing();
+                        return E.Active && E.Kind ? std::string(E.Kind->Read(*G, E.Shown))
+                                                  : std::string("(closed)");
+                    };
+                    // What Enter stores without the call.
+                    std::string Stored;
+                    {
                         auto [G, Before] = Prepare("77");
-                        const std::string Typed = EditText(G);
-                        THandlers Cancel;
-                        Cancel.AbortAt[H] = At;
-                        Cancel.Install(G);
-                        bool Cancelled = false;
-                        try {
-                            K.Call(G);
-                        } catch (const EAbort&) {
-                            Cancelled = true;
-                        }
-                        THandlers::Remove(G);
-                        ASSERT_TRUE(Cancelled) << "the handler was not reached again";
-                        ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
-                        ASSERT_TRUE(G->Editing().Active) << "the edit was not opened again";
-                        ASSERT_EQ(EditText(G), Typed) << "the typed text is lost";
                         uitest::PressKey(VK_RETURN);
                         uitest::PumpUntilIdle();
                         ASSERT_FALSE(G->Editing().Active);
-                        ASSERT_EQ(State(G), Stored) << "Enter after the cancel stored something else";
+                        Stored = State(G);
+                        ASSERT_NE(Stored, Before) << "Enter stored nothing";
                         G->Free();
                     }
-            }
+                    THandlers Count;
+                    {
+                        auto [G, Before] = Prepare("77");
+                        Count.Install(G);
+                        K.Call(G);
+                        THandlers::Remove(G);
+                        EXPECT_FALSE(G->Editing().Active) << "the call left the edit open";
+                        G->Free();
+                    }
+                    for (Integer H = 0; H < hCount; ++H)
+                        for (Integer At = 1; At <= Count.Calls[H]; ++At) {
+                            if (!All && At != 1 && At != Count.Calls[H])
+                                continue;
+                            SCOPED_TRACE(::testing::Message() << HandlerNames[H] << " cancels at call " << At
+                                                              << " of " << Count.Calls[H]);
+                            auto [G, Before] = Prepare("77");
+                            const std::string Typed = EditText(G);
+                            THandlers Cancel;
+                            Cancel.AbortAt[H] = At;
+                            Cancel.Install(G);
+                            bool Cancelled = false;
+                            try {
+                                K.Call(G);
+                            } catch (const EAbort&) {
+                                Cancelled = true;
+                            }
+                            THandlers::Remove(G);
+                            ASSERT_TRUE(Cancelled) << "the handler was not reached again";
+                            ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+                            ASSERT_TRUE(G->Editing().Active) << "the edit was not opened again";
+                            ASSERT_EQ(EditText(G), Typed) << "the typed text is lost";
+                            uitest::PressKey(VK_RETURN);
+                            uitest::PumpUntilIdle();
+                            ASSERT_FALSE(G->Editing().Active);
+                            ASSERT_EQ(State(G), Stored) << "Enter after the cancel stored something else";
+                            G->Free();
+                        }
+                }();
 }
 
 } // namespace grouping_abort

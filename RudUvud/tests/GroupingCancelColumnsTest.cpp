@@ -27,43 +27,29 @@ TEST_F(GroupingCancelColumnsTest, LateCancelKeepsFilterAndSortOnTheirColumn)
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        int Calls = 0;
-        for (const bool Cancel : {false, true}) {
+        Integer H4 = -1;
+        std::string Cells;
+        auto Prepare = [&] {
             TDidAririzEvar* G = MakeGrid();
-            G->FloatingFooter()->SetVisible(true);
-            G->SetFixedFooters(1);
-            G->GetCellProperties(1, G->RowCount() - 1)->SetCalcType(acCUSTOM);
+            FooterByProgram(G);
             K.Before(G);
-            Integer H4 = -1;
+            H4 = -1;
             for (Integer C = 0; C < G->ColCount(); ++C)
                 if (G->Cells(C, 0) == "h4")
                     H4 = C;
-            ASSERT_GE(H4, 1);
             G->SortSettings()->Column = H4;
             TFilterData* F = G->Filter()->Add();
             F->Column = static_cast<SmallInt>(H4);
             F->Condition = "4.3";
-            const std::string Cells = AllCells(G);
-            int N = 0;
-            G->OnFooterCalc = [&](TObject*, Integer, Integer, AnsiString&) {
-                if (++N == Calls && Cancel)
-                    Abort();
-            };
-            if (!Cancel) {
-                K.Call(G);
-                Calls = N;
-                G->OnFooterCalc = nullptr;
-                G->Free();
-                ASSERT_GE(Calls, 2);
-                continue;
-            }
-            EXPECT_THROW(K.Call(G), EAbort);
-            G->OnFooterCalc = nullptr;
+            Cells = AllCells(G);
+            return G;
+        };
+        CancelAtLastFooterCalc(Prepare, K.Call, [&](TDidAririzEvar* G) {
+            ASSERT_GE(H4, 1);
             ASSERT_EQ(AllCells(G), Cells) << "the cancel left the cells as they were";
             EXPECT_EQ(G->Filter()->Items(0)->Column, H4) << "the filter moved to another column";
             EXPECT_EQ(G->SortSettings()->Column, H4) << "the sort column moved to another column";
-            G->Free();
-        }
+        });
     }
 }
 

@@ -2,7 +2,7 @@
 // (its top row) and the range the user selected are as they were before the call, as its cells
 // are.
 
-#include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/GroupedGridFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,7 @@
 
 namespace {
 
-class GroupingCancelViewTest : public ::testing::Test {
-protected:
-    void SetUp() override { Form = gridtest::NewForm(); }
-    void TearDown() override { Form->Free(); }
-    TForm* Form = nullptr;
-};
+class GroupingCancelViewTest : public gridtest::GroupedGridFixture {};
 
 std::string View(TDidAririzEvar* G)
 {
@@ -40,8 +35,8 @@ TEST_F(GroupingCancelViewTest, LateCancelKeepsTopRowAndSelectedRange)
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
-        int Calls = 0;
-        for (const bool Cancel : {false, true}) {
+        std::string Was;
+        auto Prepare = [&] {
             TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 60, [](Integer C, Integer R) {
                 if (C == 2)
                     return std::string(1, static_cast<char>('A' + (R * 7) % 3));
@@ -49,33 +44,16 @@ TEST_F(GroupingCancelViewTest, LateCancelKeepsTopRowAndSelectedRange)
                     return std::string(R % 4 < 2 ? "x" : "y");
                 return std::to_string(C) + "." + std::to_string(R);
             });
-            G->FloatingFooter()->SetVisible(true);
-            G->SetFixedFooters(1);
-            G->GetCellProperties(1, G->RowCount() - 1)->SetCalcType(acCUSTOM);
+            FooterByProgram(G);
             G->Grouping()->Summary = true;
             K.Before(G);
             G->SetOptions(G->Options() + TGridOptions{goRangeSelect});
             G->SetTopRow(30);
             G->SetSelection(TGridRect{1, 33, 3, 36});
-            const std::string Was = View(G);
-            int N = 0;
-            G->OnFooterCalc = [&](TObject*, Integer, Integer, AnsiString&) {
-                if (++N == Calls && Cancel)
-                    Abort();
-            };
-            if (!Cancel) {
-                K.Call(G);
-                Calls = N;
-                G->OnFooterCalc = nullptr;
-                G->Free();
-                ASSERT_GE(Calls, 2);
-                continue;
-            }
-            EXPECT_THROW(K.Call(G), EAbort);
-            G->OnFooterCalc = nullptr;
-            EXPECT_EQ(View(G), Was);
-            G->Free();
-        }
+            Was = View(G);
+            return G;
+        };
+        CancelAtLastFooterCalc(Prepare, K.Call, [&](TDidAririzEvar* G) { EXPECT_EQ(View(G), Was); });
     }
 }
 

@@ -770,6 +770,41 @@ TEST_F(GroupingEdgesTest, FilterConditionStaysOnItsColumnAcrossGrouping)
     }
 }
 
+// A filter condition set while grouped stays on its column's cells when columns are swapped, as
+// the sort column does: after grouping anew, or ungrouped, it is applied to the same cells.
+TEST_F(GroupingEdgesTest, FilterConditionFollowsSwappedColumnsWhileGrouped)
+{
+    const std::vector<std::vector<std::string>> Data = {{"a1", "A", "s1", "3"}, {"a2", "A", "s1", "1"},
+                                                        {"a3", "A", "s2", "2"}, {"b1", "B", "s1", "9"},
+                                                        {"b2", "B", "s2", "7"}, {"c1", "C", "s3", "8"}};
+    for (const bool Anew : {true, false})
+        for (const Integer Other : {1, 3}) { // swapped with "h1" before it, or "h4" after it
+            SCOPED_TRACE(std::string(Anew ? "grouped anew" : "ungrouped") + ", swapped with real column " +
+                         std::to_string(Other));
+            MakeGrid(Data, 5);
+            G->Group(2);
+            ASSERT_EQ(G->Cells(2, 0), "h3");
+            TFilterData* F = G->Filter()->Add();
+            F->Column = 2;
+            F->Condition = "s1";
+            G->SortSettings()->Column = 2;
+            G->SwapColumns(2, Other);
+            EXPECT_EQ(G->Cells(G->SortSettings()->Column, 0), "h3");
+            if (Anew)
+                G->Group(2);
+            else
+                G->UnGroup();
+            ASSERT_EQ(G->Cells(G->Filter()->Items(0)->Column, 0), "h3") << "the filter is on another column";
+            G->ApplyFilter();
+            std::vector<std::string> Shown;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                if (!G->Cells(0, R).empty())
+                    Shown.push_back(G->Cells(0, R));
+            EXPECT_EQ(Shown, (std::vector<std::string>{"r1", "r2", "r4"}));
+            G->Free();
+        }
+}
+
 // The figures of a group whose rows are sub-grouped go by its data rows only: the sub-group
 // header rows are neither counted nor taken into the average.
 TEST_F(GroupingEdgesTest, GroupFiguresOfASubGroupedGridCountDataRowsOnly)
