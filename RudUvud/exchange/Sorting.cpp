@@ -236,22 +236,29 @@ bool IsDigit(char C)
 // ParseNumber's rewriting; false when the text is anything else, which ParseNumber then decides.
 bool PlainNumber(const AnsiString& S, double& V)
 {
+    // Read through a plain pointer: every index below is checked against N.
+    const char* P = S.data();
     const size_t N = S.size();
     size_t I = 0;
-    if (N > 0 && (S[0] == '+' || S[0] == '-'))
+    if (N > 0 && (P[0] == '+' || P[0] == '-'))
         ++I;
-    size_t Digits = 0, Fraction = 0;
     std::uint64_t Mantissa = 0;
-    for (; I < N && IsDigit(S[I]); ++I, ++Digits)
-        Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
-    if (I < N && S[I] == '.')
-        for (++I; I < N && IsDigit(S[I]); ++I, ++Digits, ++Fraction)
-            Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(S[I] - '0');
+    const size_t IntFrom = I;
+    for (; I < N && IsDigit(P[I]); ++I)
+        Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(P[I] - '0');
+    size_t Digits = I - IntFrom, Fraction = 0;
+    if (I < N && P[I] == '.') {
+        const size_t FracFrom = ++I;
+        for (; I < N && IsDigit(P[I]); ++I)
+            Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(P[I] - '0');
+        Fraction = I - FracFrom;
+        Digits += Fraction;
+    }
     if (Digits == 0)
         return false;
-    if (Digits <= 15 && (I == N || S[I] == ' ')) {
+    if (Digits <= 15 && (I == N || P[I] == ' ')) {
         size_t J = I;
-        while (J < N && S[J] == ' ')
+        while (J < N && P[J] == ' ')
             ++J;
         if (J == N) {
             // Up to 15 digits and no exponent: the digits and the power of ten are both exact
@@ -259,29 +266,29 @@ bool PlainNumber(const AnsiString& S, double& V)
             static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
             V = static_cast<double>(Mantissa) / Pow10[Fraction];
-            if (S[0] == '-')
+            if (P[0] == '-')
                 V = -V;
             return true;
         }
     }
-    if (I < N && (S[I] == 'e' || S[I] == 'E')) {
+    if (I < N && (P[I] == 'e' || P[I] == 'E')) {
         size_t J = I + 1, Exp = 0;
-        if (J < N && (S[J] == '+' || S[J] == '-'))
+        if (J < N && (P[J] == '+' || P[J] == '-'))
             ++J;
-        for (; J < N && IsDigit(S[J]); ++J)
+        for (; J < N && IsDigit(P[J]); ++J)
             ++Exp;
         if (Exp == 0)
             return false;
         I = J;
     }
     const size_t End = I;
-    while (I < N && S[I] == ' ')
+    while (I < N && P[I] == ' ')
         ++I;
     if (I != N)
         return false;
-    const char* From = S.data() + (S[0] == '+' ? 1 : 0);
-    const auto R = std::from_chars(From, S.data() + End, V);
-    return R.ec == std::errc() && R.ptr == S.data() + End;
+    const char* From = P + (P[0] == '+' ? 1 : 0);
+    const auto R = std::from_chars(From, P + End, V);
+    return R.ec == std::errc() && R.ptr == P + End;
 }
 
 // Numbers are read with '.' as the decimal point whatever the process's locale says.
@@ -1125,19 +1132,23 @@ namespace {
 // with zero bytes: two texts whose integers differ order as their integers do.
 std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper)
 {
-    if (!Upper && S.size() >= From + 8) {
-        std::uint64_t K;
-        std::memcpy(&K, S.data() + From, sizeof K);
-        return __builtin_bswap64(K);
-    }
+    // The bytes in memory order, zero past the text's end.
     std::uint64_t K = 0;
-    for (size_t I = From; I < From + 8; ++I) {
-        unsigned char C = I < S.size() ? static_cast<unsigned char>(S[I]) : 0;
-        if (Upper && C >= 'a' && C <= 'z')
-            C = static_cast<unsigned char>(C - 32);
-        K = (K << 8) | C;
+    if (S.size() >= From + 8)
+        std::memcpy(&K, S.data() + From, sizeof K);
+    else if (S.size() > From)
+        std::memcpy(&K, S.data() + From, S.size() - From);
+    if (Upper) {
+        // 'a' to 'z' take 32 off, every other byte (those above 0x7F too) stays: a byte's high bit
+        // marks, in Lower, the bytes from 'a' up that are not past 'z' and had it clear.
+        constexpr std::uint64_t Ones = 0x0101010101010101ull, High = Ones * 0x80;
+        const std::uint64_t Low7 = K & ~High;
+        const std::uint64_t FromA = Low7 + Ones * (0x80 - 'a');
+        const std::uint64_t PastZ = Low7 + Ones * (0x80 - 'z' - 1);
+        const std::uint64_t Lower = FromA & ~PastZ & ~K & High;
+        K -= Lower >> 2;
     }
-    return K;
+    return __builtin_bswap64(K);
 }
 
 // A number as an integer of the same order (-0 and 0 the same); false for NaN, which orders
@@ -1213,21 +1224,41 @@ bool FoldsTies(const TSortColumnKeys& K, const std::vector<std::uint8_t>& Tied, 
     return true;
 }
 
-// Stable radix sort by (Rank, Key), least significant byte first; a byte that is the same in
-// every key costs no pass.
+// Stable radix sort by (Rank, Key), least significant digit first, over the bits that differ
+// between the keys only (eleven bits a pass; a digit that is the same in every key costs no pass).
 void RadixSort(std::vector<TFoldedKey>& A, std::vector<TFoldedKey>& B)
 {
     const size_t N = A.size();
     if (N < 2)
         return;
-    std::vector<std::array<std::uint32_t, 256>> Count(9);
+    std::uint64_t Or = 0, And = ~std::uint64_t{0};
+    std::uint32_t RankOr = 0, RankAnd = 3;
     for (const TFoldedKey& E : A) {
-        for (unsigned D = 0; D < 8; ++D)
-            ++Count[D][(E.Key >> (8 * D)) & 0xFF];
-        ++Count[8][E.Rank()];
+        Or |= E.Key;
+        And &= E.Key;
+        RankOr |= E.Rank();
+        RankAnd &= E.Rank();
     }
+    constexpr unsigned Bits = 11;
+    constexpr std::uint32_t Buckets = 1u << Bits, Mask = Buckets - 1;
+    const std::uint64_t Varying = Or ^ And;
+    unsigned Low = 0, Digits = 0;
+    if (Varying) {
+        Low = static_cast<unsigned>(__builtin_ctzll(Varying));
+        const unsigned High = 63 - static_cast<unsigned>(__builtin_clzll(Varying));
+        Digits = (High - Low) / Bits + 1;
+    }
+    // Every digit's counts in one pass (all six counted, those past the last cost little).
+    constexpr unsigned MaxDigits = (64 + Bits - 1) / Bits;
+    std::vector<std::array<std::uint32_t, Buckets>> Count(Digits ? MaxDigits : 0);
+    if (Digits)
+        for (const TFoldedKey& E : A) {
+            const std::uint64_t K = E.Key >> Low;
+            for (unsigned D = 0; D < MaxDigits; ++D)
+                ++Count[D][(K >> (Bits * D)) & Mask];
+        }
     B.resize(N);
-    for (unsigned D = 0; D < 9; ++D) {
+    for (unsigned D = 0; D < Digits; ++D) {
         auto& C = Count[D];
         if (std::find(C.begin(), C.end(), static_cast<std::uint32_t>(N)) != C.end())
             continue;
@@ -1237,12 +1268,23 @@ void RadixSort(std::vector<TFoldedKey>& A, std::vector<TFoldedKey>& B)
             X = Sum;
             Sum += T;
         }
-        if (D < 8)
-            for (const TFoldedKey& E : A)
-                B[C[(E.Key >> (8 * D)) & 0xFF]++] = E;
-        else
-            for (const TFoldedKey& E : A)
-                B[C[E.Rank()]++] = E;
+        const unsigned Shift = Low + Bits * D;
+        for (const TFoldedKey& E : A)
+            B[C[(E.Key >> Shift) & Mask]++] = E;
+        A.swap(B);
+    }
+    if (RankOr != RankAnd) {
+        std::array<std::uint32_t, 4> C{};
+        for (const TFoldedKey& E : A)
+            ++C[E.Rank()];
+        std::uint32_t Sum = 0;
+        for (std::uint32_t& X : C) {
+            const std::uint32_t T = X;
+            X = Sum;
+            Sum += T;
+        }
+        for (const TFoldedKey& E : A)
+            B[C[E.Rank()]++] = E;
         A.swap(B);
     }
 }

@@ -605,8 +605,9 @@ TEST_F(SortingTest, GlyphsAreCopiedBySettersAndAssign)
 } // namespace
 
 // Texts that differ only beyond their first eight or sixteen bytes, in case only, in length only
-// or in bytes above 0x7F, blanks and numbers around zero: each style and direction gives the
-// order its comparison defines, equal rows in their first order.
+// or in bytes above 0x7F (those that are letters but for their high bit too) or next to the
+// letters, blanks, numbers around zero and numbers spread over the whole range of values: each
+// style and direction gives the order its comparison defines, equal rows in their first order.
 TEST_F(SortingTest, LongSharedPrefixesCaseAndZeroOrderAsTheirComparison)
 {
     std::mt19937 Rng(7);
@@ -622,13 +623,25 @@ TEST_F(SortingTest, LongSharedPrefixesCaseAndZeroOrderAsTheirComparison)
         std::string W = Stems[Rng() % std::size(Stems)];
         const unsigned Tail = Rng() % 4;
         for (unsigned K = 0; K < Tail; ++K)
-            W += static_cast<char>("aBz~\x01"[Rng() % 5]);
+            W += "aBz~\x01`{@[AZ\xD0\xE1\xFA"[Rng() % 14];
         Words.push_back(W);
     }
     Texts Numbers;
     const char* NumberTexts[] = {"0", "-0", "0.0", "-1.5", "1e3", "-1e3", "7", "", "12.25"};
-    for (int I = 0; I < 300; ++I)
-        Numbers.push_back(NumberTexts[Rng() % std::size(NumberTexts)]);
+    const char* WideTexts[] = {"1e300", "-2.5e-300", "123456789012345678", "0.001"};
+    char Text[32];
+    for (int I = 0; I < 300; ++I) {
+        if (I % 3 == 0) {
+            // Every bit of the value differs somewhere among these.
+            std::snprintf(Text, sizeof Text, "%d.%02u", static_cast<int>(Rng() % 2000000) - 1000000,
+                          static_cast<unsigned>(Rng() % 100));
+            Numbers.push_back(Text);
+        } else if (I % 3 == 1) {
+            Numbers.push_back(WideTexts[Rng() % std::size(WideTexts)]);
+        } else {
+            Numbers.push_back(NumberTexts[Rng() % std::size(NumberTexts)]);
+        }
+    }
 
     auto Upper = [](std::string S) {
         for (char& C : S)

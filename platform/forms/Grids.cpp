@@ -484,24 +484,48 @@ const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
 
 void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const
 {
-    // Three steps ahead of the reading: the row object, then its cell, then the cell's text.
-    constexpr Integer Ahead = 8;
+    // Three steps ahead of the reading: the row object, then its cell, then the cell's text. Each
+    // row's pointers are worked out once, at their step, and kept in a ring until they are read.
+    constexpr Integer Ahead = 8, Ring = 32, Mask = Ring - 1;
+    static_assert(Ring > 3 * Ahead);
     const Integer End = std::min(First + Count, RowCapacity());
-    auto RowAt = [&](Integer R) -> const TRowData* { return R < End ? FRows[R].get() : nullptr; };
-    auto CellOf = [ACol](const TRowData* Row) -> const TGridCell* {
-        return Row && ACol < static_cast<Integer>(Row->size()) ? Row->data() + ACol : nullptr;
-    };
     const Integer From = std::max<Integer>(First, 0);
     for (Integer I = 0; I < From - First && I < Count; ++I)
         Out[I] = nullptr;
-    for (Integer R = From; R < First + Count; ++R) {
-        if (const TRowData* Row = RowAt(R + 3 * Ahead))
+    const TRowData* Rows[Ring];
+    const TGridCell* Cells[Ring];
+    auto FetchRow = [&](Integer R) {
+        const TRowData* Row = R < End ? FRows[R].get() : nullptr;
+        Rows[R & Mask] = Row;
+        if (Row)
             __builtin_prefetch(Row);
-        if (const TGridCell* C = CellOf(RowAt(R + 2 * Ahead)))
+    };
+    auto FetchCell = [&](Integer R) {
+        const TRowData* Row = Rows[R & Mask];
+        const TGridCell* C = Row && ACol < static_cast<Integer>(Row->size()) ? Row->data() + ACol : nullptr;
+        Cells[R & Mask] = C;
+        if (C)
             __builtin_prefetch(C);
-        if (const TGridCell* C = CellOf(RowAt(R + Ahead)))
+    };
+    auto FetchText = [&](Integer R) {
+        if (const TGridCell* C = Cells[R & Mask])
             __builtin_prefetch(C->Text.data());
-        Out[R - First] = CellOf(RowAt(R));
+    };
+    const Integer Stop = First + Count;
+    for (Integer R = From; R < From + 3 * Ahead && R < Stop; ++R)
+        FetchRow(R);
+    for (Integer R = From; R < From + 2 * Ahead && R < Stop; ++R)
+        FetchCell(R);
+    for (Integer R = From; R < From + Ahead && R < Stop; ++R)
+        FetchText(R);
+    for (Integer R = From; R < Stop; ++R) {
+        if (R + 3 * Ahead < Stop)
+            FetchRow(R + 3 * Ahead);
+        if (R + 2 * Ahead < Stop)
+            FetchCell(R + 2 * Ahead);
+        if (R + Ahead < Stop)
+            FetchText(R + Ahead);
+        Out[R - First] = Cells[R & Mask];
     }
 }
 

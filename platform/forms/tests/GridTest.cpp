@@ -680,6 +680,31 @@ TEST(GridCellStoreTest, RowsTakenAndPutBackWhole)
     EXPECT_EQ(S.Find(0, 20)->Text, "far");
 }
 
+// A column's cells read in one pass are the cells Find gives row by row, over any window: rows
+// without storage, rows too short for the column, windows starting above row 0, reaching past the
+// rows with storage, shorter and longer than the reading runs ahead.
+TEST(GridCellStoreTest, ColumnCellsAreTheCellsFindGives)
+{
+    TGridCellStore S;
+    for (Integer R = 0; R < 90; ++R) {
+        if (R % 7 == 3)
+            continue; // no storage
+        const Integer Width = R % 5 == 1 ? 2 : 6;
+        for (Integer C = 0; C < Width; ++C)
+            S.SetText(C, R, std::to_string(C) + ":" + std::to_string(R) + std::string(R % 3 * 10, 'x'));
+    }
+    const TGridCell Unset;
+    for (const Integer Col : {0, 4, 9})
+        for (const Integer First : {-5, 0, 1, 40, 85, 95})
+            for (const Integer Count : {0, 1, 7, 25, 26, 60, 200}) {
+                std::vector<const TGridCell*> Out(static_cast<size_t>(Count), &Unset);
+                S.ColumnCells(Col, First, Count, Out.data());
+                for (Integer I = 0; I < Count; ++I)
+                    ASSERT_EQ(Out[static_cast<size_t>(I)], S.Find(Col, First + I))
+                        << "column " << Col << " rows from " << First << " count " << Count << " at " << I;
+            }
+}
+
 // A kept change taken back leaves the store as it was, whatever ran in between: random writes,
 // row moves, rotations, exchanges, column moves (lengthening short rows), rows taken out and put
 // back, rows made past the end, a second keep inside the first. A change let go keeps what it
