@@ -677,8 +677,8 @@ TEST_F(PasteGrowth, GrowsByWhatTheBlockNeedsAndUndoGivesTheGridBack)
 }
 
 // With the last row above the footers hidden too: a grid grown at its end opens the rows before
-// that hidden row, and redo opens them there again (once they came back after it). Seeds 5 and 22
-// grow a grid whose last row is hidden.
+// that hidden row, and redo opens them there again (once they came back after it). Seeds 127 and
+// 197 grow a grid whose last row is hidden.
 TEST_F(PasteGrowth, RedoOpensGrownRowsWhereThePasteDidWithTheLastRowHidden)
 {
     KeepLastRowShown = false;
