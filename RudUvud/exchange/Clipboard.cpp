@@ -664,6 +664,10 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
             if (!StartsWith(Data, "{\\rtf"))
                 return 0;
+            // A grid that takes no text paste takes no RTF either (and opens no row for it).
+            if (!Options().Contains(goEditing) && !Nav.AllowClipboardAlways &&
+                !MouseActions()->RangeSelectAndEdit)
+                return 0;
             // The RTF is one value pasted as a text of one field would be: with paInsert it
             // opens its row first, the program is asked for it as for any pasted field, the row
             // it lands in is marked modified, and the row it opened is in its undo step.

@@ -89,6 +89,11 @@ TEST_F(InsertingPaste, RichTextPastedByInsertOpensItsRowAsTextDoes)
         EXPECT_EQ(B->Cells(3, 3), "") << "a row the paste opened";
         EXPECT_EQ(B->Cells(2, 4), "b2_3") << "the row that was under the selection";
         EXPECT_EQ(B->Cells(3, 4), "b3_3");
+        // A grid that does not edit takes neither and opens no row.
+        B->SetOptions(B->Options() - TGridOptions{goEditing});
+        const std::string Was = Whole(B);
+        B->PasteSelectionFromClipboard();
+        EXPECT_EQ(Whole(B), Was) << "a grid that does not edit";
         B->Free();
     }
 }
