@@ -659,17 +659,46 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
         if (ReadBlock(CB, RtfFormat, MaxPasteRtfBytes, Data, TooLarge)) {
             CheckPastedTextWhole(Data);
             Data.resize(std::strlen(Data.c_str()));
-            // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
-            // It lands where a pasted text would, and the program is asked for it as for any
-            // pasted field.
-            const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
-            if (StartsWith(Data, "{\\rtf") && PasteTakesField(At)) {
-                EndEditBeforeArrival(TGridRect{ACol, ARow, ACol, ARow});
-                StorePastedField(At, Data);
-            }
             Cols = 1;
             Rows = 1;
-            return 0;
+            // Only RTF goes into a cell as RTF: anything else under the format is not pasted.
+            if (!StartsWith(Data, "{\\rtf"))
+                return 0;
+            // A grid that takes no text paste takes no RTF either (and opens no row for it).
+            if (!Options().Contains(goEditing) && !Nav.AllowClipboardAlways &&
+                !MouseActions()->RangeSelectAndEdit)
+                return 0;
+            // The RTF is one value pasted as a text of one field would be: with paInsert it
+            // opens its row first, the program is asked for it as for any pasted field, the row
+            // it lands in is marked modified, and the row it opened is in its undo step.
+            const bool Insert = Nav.ClipboardPasteAction == paInsert;
+            if (Insert && Int64(RowCount()) + 1 > importlimits::MaxRows)
+                TooLargeToPaste();
+            if (!Insert)
+                EndEditBeforeArrival(TGridRect{ACol, ARow, ACol, ARow});
+            FFirstPasted = Data;
+            const TOpening Opening = WatchOpening();
+            TRudUvudUndoRedo* U = UndoRedo();
+            if (U)
+                U->StartSequence();
+            TScopeExit Stop([&] {
+                RegisterOpening(Opening);
+                if (U)
+                    U->StopSequence();
+            });
+            if (Insert)
+                ARow = InsertPastedRows(ARow, 1);
+            const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
+            if (PasteTakesField(At))
+                StorePastedField(At, Data);
+            Stop.Dismiss();
+            RegisterOpening(Opening);
+            if (U)
+                U->StopSequence();
+            PasteNotify(FCopyOrigin, TGridRect{ACol, ARow, ACol, ARow}, FLastClipOperation);
+            if (ACol < ColCount() && ARow < RowCount())
+                CellsChanged(TRect{RemapCol(ACol), ARow, RemapCol(ACol), ARow});
+            return 1;
         }
         if (TooLarge)
             TooLargeToPaste();
@@ -727,8 +756,18 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
         // further down than the rows the paste opened, as many more open below them.
         const bool Fills = Selected > 1 && (N == 1 || (N >= 2 && (S.Left == S.Right || S.Top == S.Bottom)));
         const Integer Opened = std::max<Integer>(0, RowCount() - RowsBefore);
-        if (Insert && Fills && S.Bottom - S.Top + 1 > Opened && S.Top + Opened <= RowCount())
+        // They are rows the paste opened: its undo step takes them away with the rest.
+        if (Insert && Fills && S.Bottom - S.Top + 1 > Opened && S.Top + Opened <= RowCount()) {
+            const TOpening Opening = WatchOpening();
+            if (U)
+                U->StartSequence();
+            TScopeExit Stop([&] {
+                RegisterOpening(Opening);
+                if (U)
+                    U->StopSequence();
+            });
             InsertRows(TDisplRow(S.Top + Opened), S.Bottom - S.Top + 1 - Opened);
+        }
         SmartPaste(S, N, Rows, Cols);
         // A block repeats over a selection of several rows and columns (one value has filled it
         // already: repeated by insert, it would open rows of its own).

@@ -2,7 +2,8 @@
 // copied out of one grid and pasted into the same grid or another one, over hidden columns at every
 // position, hidden rows, fixed columns and rows on the left, right fixed columns and footer rows,
 // read-only cells, cells OnCanEditCell refuses, merged blocks (also at the selection's corners and
-// under the paste point) and AllowClipboardAlways.
+// under the paste point), AllowClipboardAlways, and RTF in the selection's top-left cell (which
+// the paste then takes alone, as one value).
 //
 // A model computes from the grids before the cut what must become of them, independently of the
 // grid's own clipboard code: the selection widens over the merged blocks at its corners, the cut
@@ -15,6 +16,7 @@
 
 #include "RudUvud/tests/ConservationTestSupport.h"
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/PasteTestSupport.h"
 
 #include "RudUvud/core/UndoRedo.h"
 
@@ -55,6 +57,10 @@ struct TCase {
     // The smart selection paste: the target's selection reaches from PasteAt to Reach.
     bool Smart = false;
     TPoint Reach{};
+    // The selection's top-left cell holds RTF showing RichPlain, which the copy puts beside the
+    // text and the paste prefers (with AllowRTFClipboard on both sides).
+    bool Rich = false;
+    std::string RichPlain;
 
     std::string Describe() const
     {
@@ -65,6 +71,8 @@ struct TCase {
           << Selection.Bottom << " pasted at " << PasteAt.X << "," << PasteAt.Y;
         if (Smart)
             S << " smartly over a selection to " << Reach.X << "," << Reach.Y;
+        if (Rich)
+            S << "; its top-left cell holds RTF";
         for (int G = 0; G < (SameGrid ? 1 : 2); ++G) {
             const TGridSetup& U = Setup[G];
             S << "; grid " << G << ": fixed cols " << U.FixedCols << ", right " << U.FixedRightCols
@@ -160,7 +168,8 @@ TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& 
     return M;
 }
 
-// The cut (or copy) out of A, then the paste into T (A itself within one grid).
+// The cut (or copy) out of A, then the paste into T (A itself within one grid); Clip gets the
+// clipboard's text by cells.
 void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::string>>& Clip)
 {
     const TGridRect S = A.Widened(K.Selection);
@@ -179,6 +188,16 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
         for (const auto& [R, C] : Emptied)
             A.Text[R][C].clear();
     }
+    // What the paste takes: the text, or the RTF of the top-left cell alone; the text holds the
+    // RTF's plain text wherever a cell shows it (the covered cells of its block too).
+    std::vector<std::vector<std::string>> Paste = Clip;
+    if (K.Rich) {
+        Paste = {{Clip.front().front()}};
+        for (auto& Row : Clip)
+            for (std::string& X : Row)
+                if (X == Paste.front().front())
+                    X = K.RichPlain;
+    }
     // The paste starts at the top-left shown cell of the block under the paste point (the
     // selection widened over the blocks at its corners, for a smart paste).
     const TGridRect P = T.Widened(TGridRect{K.PasteAt.X, K.PasteAt.Y, K.Smart ? K.Reach.X : K.PasteAt.X,
@@ -190,11 +209,11 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
     };
     auto PasteAt = [&](Integer Left, Integer Top) {
         std::vector<std::pair<std::pair<Integer, Integer>, std::string>> Writes;
-        for (std::size_t Y = 0; Y < Clip.size(); ++Y)
-            for (std::size_t X = 0; X < Clip[Y].size(); ++X) {
+        for (std::size_t Y = 0; Y < Paste.size(); ++Y)
+            for (std::size_t X = 0; X < Paste[Y].size(); ++X) {
                 const Integer D = Left + static_cast<Integer>(X), R = Top + static_cast<Integer>(Y);
                 if (Takes(D, R, K.Always))
-                    Writes.push_back({{R, T.DisplToReal[D]}, Clip[Y][X]});
+                    Writes.push_back({{R, T.DisplToReal[D]}, Paste[Y][X]});
             }
         for (const auto& [Cell, Value] : Writes)
             T.Text[Cell.first][Cell.second] = Value;
@@ -203,8 +222,8 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
     if (!K.Smart)
         return;
     // The clipboard's field count: one more than its fields when its text ends with a line end.
-    const Integer Fields = static_cast<Integer>(Clip.size() * Clip.front().size());
-    const Integer N = Fields + (Clip.size() > 1 ? 1 : 0);
+    const Integer Fields = static_cast<Integer>(Paste.size() * Paste.front().size());
+    const Integer N = Fields + (Paste.size() > 1 ? 1 : 0);
     const Integer Selected = (P.Right - P.Left + 1) * (P.Bottom - P.Top + 1);
     if (N - 1 == Selected)
         return;
@@ -212,7 +231,7 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
     // One value fills the selection: the value pasted, also where the top-left cell refused it
     // (a locked or read-only cell's own text is no value anybody pasted).
     if (N == 1 && Selected > 1) {
-        const std::string V = Clip.front().front();
+        const std::string V = Paste.front().front();
         for (Integer D = P.Left; D <= P.Right; ++D)
             for (Integer R = P.Top; R <= P.Bottom; ++R)
                 if (Takes(D, R, K.Always))
@@ -229,10 +248,10 @@ void Expect(const TCase& K, TModel& A, TModel& T, std::vector<std::vector<std::s
                 Stored(D, P.Top) = Stored(D - N, P.Top);
     }
     if (P.Bottom > P.Top && P.Right > P.Left) {
-        if (Clip.size() == 1)
+        if (Paste.size() == 1)
             for (Integer R = P.Top + 1; R <= P.Bottom; ++R)
                 PasteAt(P.Left, R);
-        else if (Clip.back().size() == 1)
+        else if (Paste.back().size() == 1)
             for (Integer D = P.Left + 1; D <= P.Right; ++D)
                 PasteAt(D, P.Top);
     }
@@ -276,19 +295,8 @@ TCase Generate(unsigned Seed)
     return K;
 }
 
-class ClipboardConservation : public ::testing::Test {
+class ClipboardConservation : public pastetest::TPasteTest {
 protected:
-    void SetUp() override
-    {
-        Form = gridtest::NewForm();
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
-    }
-    void TearDown() override
-    {
-        Application->OnException = nullptr;
-        Form->Free();
-    }
-
     // The grid of a set-up; ReadOnly and Merge answer where the flags and the block went (a block
     // only over two shown normal columns next to each other and two shown normal rows, clear of
     // the flagged cells).
@@ -414,6 +422,23 @@ protected:
         else if (SmartRng() % 2 == 0)
             K.Reach.Y = K.PasteAt.Y; // one row
 
+        // Drawn apart too: the selection's top-left cell (a block's base where the selection
+        // widens over it) made to hold RTF, unless OnCanEditCell refuses it by its text.
+        std::mt19937 RichRng(K.Seed * 6151u + 7);
+        if (RichRng() % 100 < 30) {
+            const TModel M = Snapshot(A, ReadOnly[0], Merge[0]);
+            const TGridRect W = M.Widened(S);
+            const Integer C = M.DisplToReal[W.Left];
+            const std::string Was = M.Text[W.Top][C];
+            if (Was.empty() || Was[0] != 'L') {
+                K.Rich = true;
+                K.RichPlain = "R" + Was;
+                A->SetCells(C, W.Top, pastetest::RichText(K.RichPlain));
+                A->Navigation()->AllowRTFClipboard = true;
+                B->Navigation()->AllowRTFClipboard = true;
+            }
+        }
+
         TModel Ma = Snapshot(A, ReadOnly[0], Merge[0]);
         TModel Mb = K.SameGrid ? Ma : Snapshot(B, ReadOnly[1], Merge[1]);
         TModel& Mt = K.SameGrid ? Ma : Mb;
@@ -445,16 +470,10 @@ protected:
         Compare(Out, K.SameGrid ? "grid" : "source", A, Ma);
         if (!K.SameGrid)
             Compare(Out, "target", B, Mb);
-        if (!Errors.empty()) {
-            Out << "error: " << Errors.front() << "\n";
-            Errors.clear();
-        }
+        Out << TakeErrors();
         const std::string Found = Out.str();
         return Found.empty() ? Found : K.Describe() + "\n" + Found;
     }
-
-    TForm* Form = nullptr;
-    std::vector<std::string> Errors;
 };
 
 using conservationtest::EnvNumber;
@@ -478,72 +497,48 @@ TEST_F(ClipboardConservation, EveryTextIsWhereItWasOrWhereItWasPasted)
 namespace clipboardconservation {
 
 // A paste that needs more rows or columns than the grid has, generated over both paste actions
-// (over the cells, inserting rows), both formats (text, the grid's own cell stream), blocks that
-// pass the last data row, the last data column, both or neither, on grids with one or two fixed
-// rows, a fixed column or none, a fixed column on the right, a footer row, hidden rows and hidden
-// columns. A model of the shown cells says where every text goes: the grid grows before its
-// footer row and right fixed column by exactly what the block needs (inserting opens exactly the
-// block's rows at the paste point), every pasted text lands in its cell, and every other text of
-// the grid, the hidden rows' and columns' too, stays. Undo gives back the grid as it was (size,
-// hidden rows and columns, every text of every real row), redo the grid as the paste left it.
+// (over the cells, inserting rows), every payload (text, the top-left cell's RTF, the grid's own
+// cell stream), the smart paste on and off, three selection shapes (one cell, 2 x 2, whole rows
+// with row select; a smart paste over several cells spreads one value), blocks that pass the last
+// data row, the last data column, both or neither, on grids with one or two fixed rows, a fixed
+// column or none, a fixed column on the right, a footer row, hidden rows and hidden columns. A
+// model of the shown cells says where every text goes: the grid grows before its footer row and
+// right fixed column by exactly what the block needs (inserting opens exactly the block's rows at
+// the paste point, or the selection's for one value spread over it), every pasted text lands in
+// its cell, and every other text of the grid, the hidden rows' and columns' too, stays. Undo gives
+// back the grid as it was (size, hidden rows and columns, every text of every real row), redo the
+// grid as the paste left it.
 //
 // GRID_PASTE_GROWTH_CASES sets the number of generated cases (default 300), GRID_PASTE_GROWTH_FIRST
 // the first seed (default 1).
 class PasteGrowth : public ClipboardConservation {
 protected:
-    // The shown cells by display row and display column.
-    using TShown = std::vector<std::vector<std::string>>;
-    static TShown ShownCells(TDidAririzEvar* G)
-    {
-        TShown S;
-        for (Integer R = 0; R < G->RowCount(); ++R) {
-            S.emplace_back();
-            for (Integer D = 0; D < G->ColCount(); ++D)
-                S.back().push_back(G->Cells(G->RealColIndex(D), R));
-        }
-        return S;
-    }
-    // Every text of every real row and column, hidden ones marked, and the grid's size.
-    static std::string Whole(TDidAririzEvar* G)
-    {
-        std::ostringstream S;
-        S << G->ColCount() << " x " << G->RowCount() << ", " << G->NumHiddenColumns() << " columns and "
-          << G->NumHiddenRows() << " rows hidden\n";
-        for (Integer R = 0; R < G->TotalRowCount(); ++R) {
-            S << (G->HiddenRow(R) ? "hidden:" : "shown:");
-            for (Integer C = 0; C < G->TotalColCount(); ++C)
-                S << " " << std::string(G->GetRealRowCell(C, R));
-            S << "\n";
-        }
-        return S.str();
-    }
-    static std::multiset<std::string> AllTexts(TDidAririzEvar* G)
-    {
-        std::multiset<std::string> T;
-        for (Integer R = 0; R < G->TotalRowCount(); ++R)
-            for (Integer C = 0; C < G->TotalColCount(); ++C)
-                if (const std::string X = G->GetRealRowCell(C, R); !X.empty())
-                    T.insert(X);
-        return T;
-    }
-
     // Off: a row hidden may be the last one above the footers.
     bool KeepLastRowShown = true;
 
     std::string RunGrowth(unsigned Seed)
     {
+        using namespace pastetest;
         std::mt19937 Rng(Seed);
         auto Pick = [&](Integer N) {
             return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N));
         };
-        const bool Insert = Pick(2) == 0, Stream = Pick(2) == 0;
+        const bool Insert = Pick(2) == 0;
+        const TPayload Payload = Payloads[Pick(3)];
         const Integer FixedCols = Pick(2), FixedRows = 1 + Pick(2), Right = Pick(3) == 0 ? 1 : 0,
                       Footers = Pick(3) == 0 ? 1 : 0;
-        const Integer Cols = 6, NRows = 7, W = 1 + Pick(3), H = 1 + Pick(3);
+        enum TShape { OneCell, TwoByTwo, WholeRows };
+        const char* const ShapeNames[] = {"one cell", "2 x 2", "whole rows"};
+        const bool Smart = Pick(2) == 0;
+        const auto Shape = static_cast<TShape>(Pick(3));
+        // A smart paste over several cells spreads one value.
+        const bool Spread = Smart && Shape != OneCell;
+        const Integer Cols = 6, NRows = 7, W = Spread ? 1 : 1 + Pick(3), H = Spread ? 1 : 1 + Pick(3);
         std::ostringstream Case;
-        Case << "seed " << Seed << ": " << (Stream ? "cell stream" : "text") << " of " << W << " x " << H
-             << (Insert ? " inserted" : " pasted over") << "; fixed cols " << FixedCols << ", fixed rows "
-             << FixedRows << ", right fixed " << Right << ", footers " << Footers;
+        Case << "seed " << Seed << ": " << PayloadName(Payload) << " of " << W << " x " << H
+             << (Insert ? " inserted" : " pasted over") << (Smart ? " smartly" : "") << " at "
+             << ShapeNames[Shape] << "; fixed cols " << FixedCols << ", fixed rows " << FixedRows
+             << ", right fixed " << Right << ", footers " << Footers;
 
         auto* T = conservationtest::NewGrid<TDidAririzEvar>(Form, 0, Cols, NRows, FixedCols);
         auto* A = conservationtest::NewGrid<TDidAririzEvar>(Form, 400, W + 1, H + 1, 1);
@@ -556,9 +551,7 @@ protected:
         T->SetFixedRows(FixedRows);
         T->SetFixedRightCols(Right);
         T->SetFixedFooters(Footers);
-        for (Integer R = 0; R < NRows; ++R)
-            for (Integer C = 0; C < Cols; ++C)
-                T->SetCells(C, R, "t" + std::to_string(C) + "_" + std::to_string(R));
+        FillCells(T, "t");
         // Hidden normal columns and rows (shown ones stay on either side of the paste point).
         for (Integer N = Pick(3); N > 0; --N) {
             const Integer C = FixedCols + Pick(Cols - FixedCols - Right);
@@ -577,26 +570,31 @@ protected:
             }
         }
         T->SetOptions(T->Options() + TGridOptions{goEditing, goRangeSelect});
+        if (Shape == WholeRows)
+            T->SetOptions(T->Options() + TGridOptions{goRowSelect});
         T->SetUndoRedo(U);
+        SetPaste(T, Payload, Insert, Smart);
         TNavigation& N = *T->Navigation();
         N.AllowClipboardRowGrow = true;
         N.AllowClipboardColGrow = true;
-        N.AllowSmartClipboard = false;
-        N.AllowRTFClipboard = false;
-        N.AllowFmtClipboard = Stream;
-        N.ClipboardPasteAction = Insert ? paInsert : paReplace;
         T->EndUpdate();
-        A->Navigation()->AllowFmtClipboard = true;
-        std::vector<std::vector<std::string>> Block(static_cast<std::size_t>(H));
+        SetPaste(A, Payload, false, false);
+        TShown Block(static_cast<std::size_t>(H));
         for (Integer Y = 0; Y < H; ++Y)
             for (Integer X = 0; X < W; ++X) {
-                Block[static_cast<std::size_t>(Y)].push_back("p" + std::to_string(Seed) + "_" +
-                                                             std::to_string(X) + "_" + std::to_string(Y));
-                A->SetCells(1 + X, 1 + Y, Block[static_cast<std::size_t>(Y)].back());
+                std::string V =
+                    "p" + std::to_string(Seed) + "_" + std::to_string(X) + "_" + std::to_string(Y);
+                if (Payload == TPayload::RichText && X == 0 && Y == 0)
+                    V = RichText(V);
+                Block[static_cast<std::size_t>(Y)].push_back(V);
+                A->SetCells(1 + X, 1 + Y, V);
             }
         A->EndUpdate();
         A->SetSelection(TGridRect{1, 1, W, H});
         A->CopySelectionToClipboard();
+        // The RTF of the top-left cell is all a paste of it brings.
+        if (Payload == TPayload::RichText)
+            Block = {{Block.front().front()}};
 
         // The paste point: the block passes the last data row, the last data column, both or
         // neither, where the grid lets it.
@@ -608,50 +606,49 @@ protected:
                 return std::max(First, End - 1 - Pick(std::min(Size - 1, End - First)));
             return Last >= First ? First + Pick(Last - First + 1) : First;
         };
-        const Integer PC = Place(FixedCols, DataCols, W, (Growth & 1) != 0);
-        const Integer PR = Place(FixedRows, DataRows, H, (Growth & 2) != 0);
-        Case << "; at " << PC << "," << PR;
+        // A value spread over 2 x 2 cells has them inside the data cells.
+        const Integer Across = Spread && Shape == TwoByTwo ? 2 : 1;
+        // Row select pastes at the first normal column.
+        const Integer PC = Shape == WholeRows ? FixedCols
+                                              : Place(FixedCols, DataCols, std::max(W, Across),
+                                                      (Growth & 1) != 0 && !Spread);
+        const Integer PR = Place(FixedRows, DataRows, std::max(H, Across), (Growth & 2) != 0 && !Spread);
+        TGridRect S{PC, PR, PC, PR};
+        if (Shape == TwoByTwo)
+            S = TGridRect{PC, PR, std::min(PC + 1, DataCols - 1), std::min(PR + 1, DataRows - 1)};
+        else if (Shape == WholeRows)
+            S = TGridRect{PC, PR, DataCols - 1, std::min(PR + Pick(2), DataRows - 1)};
+        Case << "; selection " << S.Left << "," << S.Top << "-" << S.Right << "," << S.Bottom;
 
         // The model: columns grow before the right fixed one, rows before the footer (or open at
-        // the paste point), and the block lands at the paste point.
-        TShown Want = ShownCells(T);
+        // the paste point), and the block lands at the paste point; the hidden cells keep theirs.
+        TPasteModel M;
+        M.Cells = ShownCells(T);
+        M.DataRows = DataRows;
+        M.DataCols = DataCols;
+        M.ColGrow = true;
+        M.RowGrow = true;
         std::multiset<std::string> Texts = AllTexts(T);
-        if (PC + W > DataCols)
-            for (auto& Row : Want)
-                Row.insert(Row.begin() + DataCols, static_cast<std::size_t>(PC + W - DataCols),
-                           std::string());
-        const std::vector<std::string> Empty(Want.front().size());
-        if (Insert)
-            Want.insert(Want.begin() + PR, static_cast<std::size_t>(H), Empty);
-        else if (PR + H > DataRows)
-            Want.insert(Want.begin() + DataRows, static_cast<std::size_t>(PR + H - DataRows), Empty);
-        for (Integer Y = 0; Y < H; ++Y)
-            for (Integer X = 0; X < W; ++X) {
-                std::string& Cell = Want[static_cast<std::size_t>(PR + Y)][static_cast<std::size_t>(PC + X)];
-                if (!Cell.empty())
-                    Texts.erase(Texts.find(Cell));
-                Cell = Block[static_cast<std::size_t>(Y)][static_cast<std::size_t>(X)];
-                Texts.insert(Cell);
-            }
+        for (const auto& Row : M.Cells)
+            for (const std::string& X : Row)
+                if (!X.empty())
+                    Texts.erase(Texts.find(X));
+        M.Paste(Block, Insert, Smart, S, PC);
+        for (const auto& Row : M.Cells)
+            for (const std::string& X : Row)
+                if (!X.empty())
+                    Texts.insert(X);
 
         const std::string Was = Whole(T);
-        T->SetSelection(TGridRect{PC, PR, PC, PR});
+        T->SetSelection(S);
         T->PasteSelectionFromClipboard();
         std::ostringstream Out;
         const TShown Got = ShownCells(T);
-        if (Got != Want) {
+        if (Got != M.Cells) {
             Out << "the shown cells:\n";
-            for (const auto& Row : Got) {
-                for (const std::string& X : Row)
-                    Out << " " << (X.empty() ? "." : X);
-                Out << "\n";
-            }
+            PrintShown(Out, Got);
             Out << "expected:\n";
-            for (const auto& Row : Want) {
-                for (const std::string& X : Row)
-                    Out << " " << (X.empty() ? "." : X);
-                Out << "\n";
-            }
+            PrintShown(Out, M.Cells);
         }
         if (AllTexts(T) != Texts)
             Out << "the grid's texts (hidden ones too) are not those before with the pasted ones\n";
@@ -662,10 +659,7 @@ protected:
         U->Redo();
         if (Whole(T) != Pasted)
             Out << "after redo:\n" << Whole(T) << "expected:\n" << Pasted;
-        if (!Errors.empty()) {
-            Out << "error: " << Errors.front() << "\n";
-            Errors.clear();
-        }
+        Out << TakeErrors();
         return Out.str().empty() ? std::string() : Case.str() + "\n" + Out.str();
     }
 };
@@ -683,8 +677,8 @@ TEST_F(PasteGrowth, GrowsByWhatTheBlockNeedsAndUndoGivesTheGridBack)
 }
 
 // With the last row above the footers hidden too: a grid grown at its end opens the rows before
-// that hidden row, and redo opens them there again (once they came back after it). Seeds 5 and 22
-// grow a grid whose last row is hidden.
+// that hidden row, and redo opens them there again (once they came back after it). Seeds 127 and
+// 197 grow a grid whose last row is hidden.
 TEST_F(PasteGrowth, RedoOpensGrownRowsWhereThePasteDidWithTheLastRowHidden)
 {
     KeepLastRowShown = false;
