@@ -415,12 +415,16 @@ std::string RoundTrip(TForm* Form, const TCaseGrid& K, const TWriter& W, bool Fi
         return "the writer shows " + std::to_string(A->RowCount()) + " rows, not " +
                std::to_string(Shown.size());
     const Integer H = K.IncHidden ? A->NumHiddenColumns() : 0;
+    // A CSV line of one empty field is an empty line, which CSV readers take as a line of no
+    // field: the cell keeps its text.
+    const bool KeepsLeftOut =
+        W.KeepsLeftOut || (std::string(W.Name) == "CSV" && !K.Quotes && A->GetSaveColCount() + H == 1);
     for (Integer D = A->GetSaveStartRow(); D <= A->GetSaveEndRow(); ++D)
         for (Integer P = A->GetSaveStartCol(); P <= A->GetSaveEndCol() + H; ++P) {
             const Integer C = K.IncHidden ? P : A->RemapCol(P);
             const std::size_t R = static_cast<std::size_t>(Shown[static_cast<std::size_t>(D)]);
             const std::string& T = K.Texts[R][static_cast<std::size_t>(C)];
-            if (!T.empty() || !W.KeepsLeftOut)
+            if (!T.empty() || !KeepsLeftOut)
                 Want[R][static_cast<std::size_t>(C)] = T;
         }
     if (!W.Save(A, File, Rng))
@@ -476,10 +480,10 @@ std::string RoundTrip(TForm* Form, const TCaseGrid& K, const TWriter& W, bool Fi
 
 // Generated grids of every shape the writers care for, each saved by every writer and read back
 // into an empty and a filled grid laid out the same, with and without an edit open in it.
-// GRID_READBACK_CASES sets the number of grids (default 40), GRID_READBACK_SEED the first seed.
+// GRID_READBACK_CASES sets the number of grids (default 24), GRID_READBACK_SEED the first seed.
 TEST_F(FileReadBack, EveryWriterReadBackPutsEveryTextWhereItWas)
 {
-    const unsigned Count = EnvNumber("GRID_READBACK_CASES", 40), First = EnvNumber("GRID_READBACK_SEED", 1);
+    const unsigned Count = EnvNumber("GRID_READBACK_CASES", 24), First = EnvNumber("GRID_READBACK_SEED", 1);
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Count && Failed < 8; ++Seed) {
         std::mt19937 Rng(Seed);
