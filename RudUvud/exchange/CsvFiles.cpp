@@ -111,6 +111,10 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     char Sep = FXchg.Csv.Separator;
     if (!Sep)
         Sep = csvcodec::DetectSeparator(L1, L2);
+    // An edit under way in the cells a load writes ends first, writing nothing: ended later, it
+    // would put its text over the file's.
+    if (!Insert)
+        CancelEdit();
     // The lines go to the grid's own rows and columns, a grouped grid's too.
     UnGroupBeforeReading();
     const bool Tilde = FXchg.Csv.TildeLineBreaks;

@@ -127,6 +127,9 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     }
     if (Positions.size() < 2)
         throw ERudUvudError("A fixed-width file needs at least two field positions");
+    // An edit under way ends first, writing nothing: ended later, it would put its text over the
+    // file's.
+    CancelEdit();
     UnGroupBeforeReading();
     const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
     // Positions for more fields than a grid has columns are refused before anything is sorted

@@ -90,6 +90,9 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         (D.HasHeader && (D.Cols < 0 || D.Cols + ColCount() - GetSaveColCount() <= 0 || D.Rows + FR <= 0)))
         throw ERudUvudError("File contains no data or corrupt file " + FileName);
     importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+    // An edit under way ends first, writing nothing: ended later, it would put its text over the
+    // file's.
+    CancelEdit();
     UnGroupBeforeReading();
     // The file's columns are real ones when it was written with the hidden columns: those are not
     // counted twice, and a width goes to the shown column of that real column (a hidden column
@@ -168,6 +171,9 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     textformats::TNativeData D;
     TScopeExit Rewind([Stream, Start] { Stream->SetPosition(Start); });
     textformats::ParseNativeStream(Data.data(), Data.size(), D);
+    // An edit under way ends first, writing nothing: ended later, it would put its text over the
+    // stream's.
+    CancelEdit();
     UnGroupBeforeReading();
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
     if (D.HasHeader)

@@ -35,6 +35,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -172,6 +173,21 @@ void CheckElementName(const AnsiString& Name, bool Utf8 = true)
         throw ERudUvudError("Invalid XML element name \"" + Name + "\"");
 }
 
+// The position a field name of the grid's own ("FIELD" and a number) stands for, else -1.
+Integer FieldPosition(const AnsiString& Name)
+{
+    if (Name.size() < 6 || Name.size() > 12 || Name.compare(0, 5, "FIELD") != 0 ||
+        (Name[5] == '0' && Name.size() > 6))
+        return -1;
+    Int64 N = 0;
+    for (std::size_t I = 5; I < Name.size(); ++I) {
+        if (Name[I] < '0' || Name[I] > '9')
+            return -1;
+        N = N * 10 + (Name[I] - '0');
+    }
+    return N < importlimits::MaxCols ? static_cast<Integer>(N) : -1;
+}
+
 // The text of a field as the document server gives it. Files of earlier writers carry the
 // ampersand as "$amp;".
 AnsiString UnescapeXml(AnsiString S)
@@ -194,12 +210,21 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
     const Integer H = IncludeHiddenColumns() ? NumHiddenColumns() : 0;
     const Integer C0 = GetSaveStartCol(), C1 = GetSaveEndCol() + H;
     const Integer R0 = GetSaveStartRow(), R1 = GetSaveEndRow();
+    // The reader places a record's fields by their names: a name given twice, or one of the
+    // writer's own kind ("FIELD" and a position) given for another position, would send fields to
+    // other columns, so such names are refused before anything is written.
     std::vector<AnsiString> Tags;
+    std::unordered_set<AnsiString> Seen;
     for (Integer K = C0; K <= C1; ++K) {
         const Integer Pos = K - C0;
         AnsiString Tag =
             FieldNames && Pos < FieldNames->Count() ? FieldNames->Strings(Pos) : "FIELD" + IntToStr(Pos);
         CheckElementName(Tag, Utf8);
+        if (const Integer Own = FieldPosition(Tag); Own >= 0 && Own != Pos)
+            throw ERudUvudError("XML field name \"" + Tag + "\" stands for field " + IntToStr(Own) +
+                                ", not for field " + IntToStr(Pos));
+        if (!Seen.insert(Tag).second)
+            throw ERudUvudError("Duplicate XML field name \"" + Tag + "\"");
         Tags.push_back(Tag);
     }
     // The name is one the declaration's grammar allows (checked above), written as it is.
@@ -220,14 +245,19 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
             // stay in their columns when read back. Shown columns only, the block's first shown
             // cell holds its text when its base row or its base column is hidden.
             if (!(IncludeHiddenColumns() ? IsBaseCell(At) : StartsShownBlock(K, R))) {
-                if (WriteEmptyCells)
+                if (WriteEmptyCells || R == R0)
                     Out += "<" + Tag + "></" + Tag + ">\r\n";
                 continue;
             }
             AnsiString S = SaveCell(At);
             if (S.empty()) {
-                if (!WriteEmptyCells)
+                if (!WriteEmptyCells) {
+                    // The first record names every field, in order, so that a column empty in
+                    // every other record still has its place, and the first row its empty cells.
+                    if (R == R0)
+                        Out += "<" + Tag + "></" + Tag + ">\r\n";
                     continue;
+                }
                 if (EmptyCellsAsQuotes()) {
                     Out += "<" + Tag + ">" + xmlexchange::EscapeText("\"\"", Utf8) + "</" + Tag + ">\r\n";
                     continue;
@@ -394,8 +424,10 @@ private:
         return Any;
     }
 
+    // Itself: the field is a record's own (a record without a field element in it), which is
+    // never held.
     void Step(TSteps* Out, TWalkStep::TKind Kind, AnsiString Name = AnsiString(),
-              AnsiString Text = AnsiString())
+              AnsiString Text = AnsiString(), bool Itself = false)
     {
         if (Out) {
             Hold(Kind);
@@ -408,7 +440,7 @@ private:
             // have no place in the grid; they write over the same places again and are bounded
             // as fields that repeat a cell are.
             if (CurCol + FC >= 0 && CurRow + FR >= 0)
-                Store(CurCol + FC, CurRow + FR, Name, std::move(Text));
+                Store(CurCol + FC, CurRow + FR, Name, std::move(Text), Itself);
             else if (++Placeless > importlimits::MaxRows)
                 throw ERudUvudError("File " + FileName +
                                     " has too many fields that repeat a cell (more than " +
@@ -512,6 +544,7 @@ private:
     void Element(TSteps* Out, AnsiString* Text)
     {
         const AnsiString Name = Utf8(xmlTextReaderConstName(R));
+        const bool Record = !Out && !Text && xmlTextReaderDepth(R) == 1;
         bool HasAttributes = false, Advanced = false;
         if (xmlTextReaderHasAttributes(R) == 1) {
             while (xmlTextReaderMoveToNextAttribute(R) == 1) {
@@ -609,7 +642,8 @@ private:
             // that is the text itself.
             if (EmptyCellsAsQuotes && Field == "\"\"" && Sections == SectionsBefore)
                 Field.clear();
-            Step(Out, TWalkStep::Put, LoneElement ? LoneName : Name, std::move(Field));
+            Step(Out, TWalkStep::Put, LoneElement ? LoneName : Name, std::move(Field),
+                 Record && !LoneElement);
         }
     }
 
@@ -884,24 +918,9 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
 
 namespace {
 
-// The position a field name of the grid's own ("FIELD" and a number) stands for, else -1.
-Integer FieldPosition(const AnsiString& Name)
-{
-    if (Name.size() < 6 || Name.size() > 12 || Name.compare(0, 5, "FIELD") != 0 ||
-        (Name[5] == '0' && Name.size() > 6))
-        return -1;
-    Int64 N = 0;
-    for (std::size_t I = 5; I < Name.size(); ++I) {
-        if (Name[I] < '0' || Name[I] > '9')
-            return -1;
-        N = N * 10 + (Name[I] - '0');
-    }
-    return N < importlimits::MaxCols ? static_cast<Integer>(N) : -1;
-}
-
 // The column (from the first one read) of every field name, when a document's records name their
-// fields as the grid writes them: the names the program gave for the first positions, in one
-// order every record keeps and the records together fix, then "FIELD" and the position. Each
+// fields as the grid writes them: "FIELD" and the position, and the names the program gave, in one
+// order every record keeps and the records together fix, for the positions left. Each
 // record (the fields of one row, in the order read) names a field once, in increasing columns.
 // Free fields (a record without fields reads as one field of blank text under the record's name)
 // take no part. False, Column untouched, for any other document (a name twice in a record, names
@@ -968,8 +987,28 @@ bool PlaceByName(const TFields& Fields, const std::vector<bool>& Free, const std
                 if (--Before[M] == 0)
                     Ready.emplace(Least[M], M);
         }
-        if (static_cast<std::size_t>(Rank) != Given.size() || Rank > FirstOwn)
-            return false; // names in a circle, or given for positions the grid's own names take
+        if (static_cast<std::size_t>(Rank) != Given.size())
+            return false; // names in a circle
+        // The names given take the positions the grid's own names leave free, in their order
+        // (the writer gives its own name only to a position no name was given for).
+        if (FirstOwn != MaxInt) {
+            std::vector<Integer> Own;
+            for (std::size_t I = 0; I < Named.size(); ++I)
+                if (Used[I] && FieldPosition(Named[I]) >= 0)
+                    Own.push_back(Ref[I]);
+            std::sort(Own.begin(), Own.end());
+            std::vector<Integer> Open(Given.size());
+            std::size_t O = 0;
+            for (Integer P = 0, N = 0; N < Rank; ++P) {
+                while (O < Own.size() && Own[O] < P)
+                    ++O;
+                if (O < Own.size() && Own[O] == P)
+                    continue;
+                Open[static_cast<std::size_t>(N++)] = P;
+            }
+            for (std::size_t G : Given)
+                Ref[G] = Open[static_cast<std::size_t>(Ref[G])];
+        }
     }
     // Every record keeps that order.
     for (std::size_t I = 1; I < Fields.size(); ++I)
@@ -997,6 +1036,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         Integer Col, Row;
         AnsiString Text;
         Integer Name; // in Named
+        bool Record;  // a record's own field (see ReadDocument)
     };
     // The names of the fields, each once, for placing the fields by name (see PlaceByName).
     std::vector<AnsiString> Named;
@@ -1016,7 +1056,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     Integer Repeats = 0;
     xmlexchange::ReadDocument(
         FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
-        [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text) {
+        [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text, bool Record) {
             // Checked as the fields stream in: the grid they make, how many there are
             // and the text they hold.
             importlimits::Check(FileName, std::max(MaxRow, Row) + 1, std::max(MaxCol, Col) + 1);
@@ -1050,7 +1090,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
                 Bytes += Names ? 0 : Name.size();
             }
             importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-            Fields.push_back({Col, Row, std::move(Text), Id->second});
+            Fields.push_back({Col, Row, std::move(Text), Id->second, Record});
             if (Names)
                 FieldNames.push_back(Name);
             MaxCol = std::max(MaxCol, Col);
@@ -1061,9 +1101,12 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     // its own column. Documents that take their rows from attributes, or that come back to cells
     // already read, are placed as they are read.
     if (!RowsFromAttributes && Places.empty()) {
+        // A record without fields reads as a field of blank text under the record's own name:
+        // that name is no field's. A field element alone in its record is placed by its name,
+        // whatever its text.
         std::vector<bool> Free(Fields.size(), false);
         for (std::size_t I = 0; I < Fields.size(); ++I)
-            Free[I] = (I == 0 || Fields[I - 1].Row != Fields[I].Row) &&
+            Free[I] = Fields[I].Record && (I == 0 || Fields[I - 1].Row != Fields[I].Row) &&
                       (I + 1 == Fields.size() || Fields[I + 1].Row != Fields[I].Row) &&
                       Fields[I].Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
         std::vector<Integer> Column(Named.size(), -1);
@@ -1076,6 +1119,9 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             importlimits::Check(FileName, MaxRow + 1, MaxCol + 1);
         }
     }
+    // An edit under way ends first, writing nothing: ended later, it would put its text over
+    // what the file brought.
+    CancelEdit();
     UnGroupBeforeReading();
     // A field's column is a real one when hidden columns are written too, else a shown one, as
     // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
@@ -1101,6 +1147,14 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
     SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
     DropCutLines();
+    // The file stands for the whole save range: a cell it leaves out is an empty cell of the
+    // writer, so the range's texts go before the fields are stored.
+    for (Integer R = GetSaveStartRow(); R <= GetSaveEndRow(); ++R)
+        for (Integer K = GetSaveStartCol(); K <= GetSaveEndCol() + H; ++K) {
+            const TStoredCell At{Hidden ? TRealCol(K) : RealCol(TDisplCol(K)), TDisplRow(R)};
+            if (!GetGridCell(At).empty())
+                SetCells(At.Col.Value(), R, AnsiString());
+        }
     // The names of the fields go to the header row where it is empty and no record fills it.
     std::vector<bool> HeaderFilled;
     if (Names)

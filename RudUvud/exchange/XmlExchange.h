@@ -13,8 +13,10 @@ namespace xmlexchange {
 // else every character outside ASCII goes as a character reference.
 AnsiString EscapeText(const AnsiString& Cell, bool Utf8);
 
-// Text is handed over: the store may take its storage.
-using TStoreField = std::function<void(Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text)>;
+// Text is handed over: the store may take its storage. Record: the field is a record itself (one
+// without a field element in it), not an element of a record.
+using TStoreField =
+    std::function<void(Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text, bool Record)>;
 
 // Reads the document front to back and hands every field to Store with the column and row it
 // belongs in (FC, FR: the first column and row), as they come: an exception of Store ends the

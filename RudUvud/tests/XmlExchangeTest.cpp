@@ -197,8 +197,9 @@ TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
     Names->Add("prize");
     G->SaveToXML(Path, "prizes", "prize", Names.get(), false);
     const std::string Text = uitest::ReadWholeFile(Path);
+    // The first record names every field, its empty cell too, so that each name has its place.
     EXPECT_NE(Text.find("<prize>\r\n<name>Smith, J.</name>\r\n<prize>say &quot;hi&quot;</prize>\r\n"
-                        "<FIELD3>&#x4E2D;&#x6587;</FIELD3>"),
+                        "<FIELD2></FIELD2>\r\n<FIELD3>&#x4E2D;&#x6587;</FIELD3>"),
               std::string::npos)
         << Text;
     EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0);
@@ -435,13 +436,14 @@ TEST_F(XmlExchangeTest, ReadingStopsAtTheLimit)
     }
     EXPECT_EQ(Normal(G), Before);
     Integer Fields = 0;
-    EXPECT_THROW(xmlexchange::ReadDocument(Path, false, 0, 0, false,
-                                           [&](Integer Col, Integer, const AnsiString&, const AnsiString&) {
-                                               ++Fields;
-                                               if (Col >= 100)
-                                                   throw ERudUvudError("enough");
-                                           }),
-                 ERudUvudError);
+    EXPECT_THROW(
+        xmlexchange::ReadDocument(Path, false, 0, 0, false,
+                                  [&](Integer Col, Integer, const AnsiString&, const AnsiString&, bool) {
+                                      ++Fields;
+                                      if (Col >= 100)
+                                          throw ERudUvudError("enough");
+                                  }),
+        ERudUvudError);
     EXPECT_EQ(Fields, 101);
 }
 
@@ -565,7 +567,7 @@ TEST_F(XmlExchangeTest, RefusalsStopTheReadingAtTheLimit)
         try {
             xmlexchange::ReadDocument(
                 Path, C.RowsFromAttributes, 0, C.FR, false,
-                [](Integer, Integer, const AnsiString&, const AnsiString&) {}, &Read);
+                [](Integer, Integer, const AnsiString&, const AnsiString&, bool) {}, &Read);
             ADD_FAILURE() << "the document was read";
         } catch (const ERudUvudError& E) {
             EXPECT_EQ(E.Message(), "File " + Path + C.Message);

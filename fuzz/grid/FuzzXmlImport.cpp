@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     std::size_t Fields = 0;
     try {
         xmlexchange::ReadDocument(Path, Attributes, FC, FR, Data[0] & 8,
-                                  [&](Integer Col, Integer Row, const AnsiString&, const AnsiString&) {
+                                  [&](Integer Col, Integer Row, const AnsiString&, const AnsiString&, bool) {
                                       if (Col < 0 || Row < 0)
                                           std::abort();
                                       ++Fields;

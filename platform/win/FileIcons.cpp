@@ -44,12 +44,13 @@ HICON IconOf(HBITMAP image, int size)
     return icon;
 }
 
-// What decides the icon: the ending in lower case, or "/" for a folder.
+// What decides the icon: the ending in lower case, or "/" for a folder. A '\\' is a character
+// of a name, as in every other file routine of the runtime.
 std::string TypeKey(const std::string& fileName)
 {
-    if (!fileName.empty() && (fileName.back() == '/' || fileName.back() == '\\'))
+    if (!fileName.empty() && fileName.back() == '/')
         return "/";
-    const std::size_t slash = fileName.find_last_of("/\\");
+    const std::size_t slash = fileName.find_last_of('/');
     const std::size_t dot = fileName.find_last_of('.');
     std::string ending;
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))

@@ -36,7 +36,8 @@ HBITMAP GtkBackend::FileTypeIcon(const std::string& fileName, int size)
     if (size <= 0 || size > 256)
         return nullptr;
     gchar* type = nullptr;
-    if (!fileName.empty() && (fileName.back() == '/' || fileName.back() == '\\')) {
+    // Only '/' ends a folder's name: a '\\' is a character of the name.
+    if (!fileName.empty() && fileName.back() == '/') {
         type = g_strdup("inode/directory");
     } else {
         gboolean uncertain = FALSE;

@@ -15,7 +15,8 @@ HBITMAP HeadlessBackend::FileTypeIcon(const std::string& fileName, int size)
     if (size <= 0 || size > 256)
         return nullptr;
     std::string ending;
-    const std::size_t slash = fileName.find_last_of("/\\");
+    // A '\\' is a character of the name; only '/' ends a folder's name.
+    const std::size_t slash = fileName.find_last_of('/');
     const std::size_t dot = fileName.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         ending = fileName.substr(dot + 1);

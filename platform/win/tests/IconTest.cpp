@@ -2,6 +2,8 @@
 #include "LittleEndian.h"
 
 #include "platform/rtl/Resources.h"
+#include "platform/testing/Harness.h"
+#include "platform/win/FileIcons.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/Windows.h"
 
@@ -294,3 +296,36 @@ TEST(Icons, RecordedIconsPlayBackAsDrawn)
 }
 
 } // namespace
+
+// A '\' in a file name is a character of the name, as in every other file routine: the icon of a
+// name is the one of its ending after the last '/', whatever '\' it holds, and only a name ending
+// in '/' is a folder. Broken is what the name would be taken for if '\' ended a folder.
+TEST(Icons, FileIconsTakeABackslashAsACharacterOfTheName)
+{
+    const struct {
+        const char* Name;
+        const char* Twin;   // another name of the same kind
+        const char* Broken; // the name read with '\' as a folder's end
+    } cases[] = {
+        {"report.txt\\b", "/other/place.TXT\\b", "b"}, {"/home/prizes/notes\\", "notes", "notes/"},
+        {"photo.jpg\\", "x.JPG\\", "photo/"},          {"dir.d\\notes", "/dir.D\\notes", "notes"},
+        {"\\lead.ini\\x", "lead.ini\\x", "x"},
+    };
+    uitest::Start(); // the desktop's icons come from the backend
+    auto colour = [](HICON icon) {
+        Canvas c(20, 20);
+        DrawIconEx(c.Dc, 2, 2, icon, 16, 16, 0, nullptr, DI_NORMAL);
+        return c.At(10, 10);
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        HICON icon = FileTypeIcon(k.Name, 16);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(FileTypeIcon(k.Twin, 16), icon) << "the same ending";
+        EXPECT_NE(FileTypeIcon(k.Broken, 16), icon);
+        // The desktop's picture itself is asked by the same ending: the folder's or the plain
+        // file's picture where the ending differs.
+        if (std::string(k.Broken).back() != '/')
+            EXPECT_NE(colour(FileTypeIcon(k.Broken, 16)), colour(icon));
+    }
+}
