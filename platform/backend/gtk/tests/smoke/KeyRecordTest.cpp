@@ -5,6 +5,8 @@
 // typed in, also one replaced at once. A focus request the server refuses moves nothing: keys
 // typed while another program's window has the focus stay its own.
 
+#include "KeyWatchFixture.h"
+
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/XDisplay.h"
@@ -53,17 +55,7 @@
 
 namespace {
 
-// Waits (two minutes at most) until Done says so, asking again every few milliseconds.
-bool Eventually(const std::function<bool()>& Done)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > End)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using keywatch::Eventually;
 
 Window MappedWindow(Display* X, Window Parent)
 {
@@ -104,53 +96,17 @@ Window FramedWithFocus(Display* Owner, Display* Manager, Window& Frame)
 
 // The program's connection and a window manager's, each with its own windows, and the record
 // watching them with the program's windows named as ours.
-class KeyRecord : public ::testing::Test {
+class KeyRecord : public keywatch::KeyWatchTest {
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             return uitest::SkipMissing("no X display");
-        Program = uitest::OpenDisplay();
-        Manager = Program ? uitest::OpenDisplay() : nullptr;
-        ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
+        ASSERT_TRUE(Connect()) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
-        Keycode = XKeysymToKeycode(Manager, XK_a);
         ASSERT_TRUE(Runs(*Watch, Strayed));
         Taken();
-    }
-
-    // Whether the record W, told of strays through Count, runs (it starts on a thread of its
-    // own): the program's windows named as ours, a key typed with the focus given up by one of
-    // ours to none comes back as a stray.
-    bool Runs(KeyMapWatch& W, std::atomic<int>& Count)
-    {
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        W.Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        const Window Probe = MappedWindow(Program, DefaultRootWindow(Program));
-        XSync(Program, False);
-        const bool Ran = Eventually([&] {
-            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
-            XSync(Program, False);
-            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
-            XSync(Program, False);
-            Type();
-            const auto Start = std::chrono::steady_clock::now();
-            while (!Count && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Count > 0;
-        });
-        XDestroyWindow(Program, Probe);
-        XSync(Program, False);
-        return Ran;
-    }
-    void TearDown() override
-    {
-        Watch.reset();
-        if (Program)
-            XCloseDisplay(Program);
-        if (Manager)
-            XCloseDisplay(Manager);
     }
 
     // A window of the program's, shown and given the focus, whose connection sees each key's
@@ -194,14 +150,6 @@ protected:
             XNextEvent(Program, &E);
         while (E.type != KeyPress);
         return E.xkey;
-    }
-
-    // A press and release of the key "a" through the server's test input.
-    void Type()
-    {
-        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
-        XSync(Manager, False);
     }
 
     // Types the key and waits until the record has both its events: the strays then waiting, as
@@ -323,12 +271,6 @@ protected:
         Strayed = 0;
         return Keys;
     }
-
-    Display* Program = nullptr;
-    Display* Manager = nullptr;
-    std::unique_ptr<KeyMapWatch> Watch;
-    std::atomic<int> Strayed{0};
-    KeyCode Keycode = 0;
 };
 
 } // namespace
