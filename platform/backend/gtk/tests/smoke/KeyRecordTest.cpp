@@ -1684,6 +1684,61 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
     }
 }
 
+// A key the window under the pointer decides holds the server still until the record has read up
+// to a mark, for a bound at most (here none: let go at once, before the mark is read). The server
+// goes on meanwhile, and the program's window under the pointer is hidden before the record looks
+// at the windows: the key, which the program was given (its connection here, as GDK), is never
+// handed on as a stray too.
+TEST_F(KeyRecord, AKeyPlacedAfterTheServerWasLetGoIsGivenOnce)
+{
+    std::atomic<int> Count{0};
+    std::unique_ptr<KeyMapWatch> Bounded = KeyMapWatch::Start(
+        DisplayString(Program), [&] { ++Count; }, nullptr, std::chrono::milliseconds(0));
+    ASSERT_TRUE(Bounded && Runs(*Bounded, Count)) << "the record hears no key";
+    const Window Root = DefaultRootWindow(Program);
+    const Window Under = MappedWindow(Program, Root);
+    XSelectInput(Program, Under, KeyPressMask);
+    const Window Focused = XCreateSimpleWindow(Program, Root, 300, 300, 50, 50, 0, 0, 0);
+    XMapWindow(Program, Focused);
+    XSync(Program, False);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 50, 50);
+    XSync(Manager, False);
+    // The focus goes with the program's other window, to follow the pointer.
+    XSetInputFocus(Program, Focused, RevertToPointerRoot, CurrentTime);
+    XDestroyWindow(Program, Focused);
+    XSync(Program, False);
+    // The keys typed to see the record run are its strays: dropped.
+    Bounded->Strays(Bounded->Mark());
+    for (int Round = 0; Round < 20; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        const std::uint64_t Before = Bounded->Mark();
+        Type();
+        // Hidden once the record has the press (and has held the server for it, and let it go).
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Bounded->Mark() == Before && std::chrono::steady_clock::now() < End)
+            std::this_thread::yield();
+        XUnmapWindow(Program, Under);
+        XSync(Program, False);
+        XEvent E;
+        ASSERT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Program, Under, KeyPress, &E); }))
+            << "the window under the pointer was given no key";
+        std::vector<KeyMapWatch::Stray> Strays;
+        Bounded->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Strays);
+        ASSERT_TRUE(Eventually([&] { return Bounded->Mark() >= Before + 2; }))
+            << "the release was not recorded";
+        for (const KeyMapWatch::Stray& S : Bounded->Strays(Bounded->Mark()))
+            Strays.push_back(S);
+        EXPECT_EQ(std::count_if(Strays.begin(), Strays.end(),
+                                [&](const KeyMapWatch::Stray& S) { return S.Keycode == Keycode && S.Press; }),
+                  0)
+            << "the press given to the program was handed on too";
+        XMapWindow(Program, Under);
+        XSync(Program, False);
+    }
+    XDestroyWindow(Program, Under);
+    XSync(Program, False);
+}
+
 // Keys typed after another program's focused window went wait for the window that takes the
 // focus next, but not for ever: given to one of the program's more than five seconds of server
 // time later, they are nobody's; those typed less than that before are still the program's.
