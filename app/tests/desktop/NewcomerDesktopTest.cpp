@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +284,22 @@ std::string StoredPrizes(const std::filesystem::path& Folder)
     return S;
 }
 
+// The size of the test's X server's screen (the program's desktop); 0 by 0 when it cannot be read.
+TSize DesktopSize()
+{
+    int Width = 0, Height = 0;
+    std::istringstream(uitest::CommandOutput("xdotool getdisplaygeometry 2>/dev/null")) >> Width >> Height;
+    return TSize{Width, Height};
+}
+
+// Moves the pointer to the middle of the screen.
+bool PointerInTheMiddle()
+{
+    const TSize Size = DesktopSize();
+    return Shell("xdotool mousemove --sync " + std::to_string(Size.cx / 2) + " " +
+                 std::to_string(Size.cy / 2));
+}
+
 // Runs the program in Folder and sends Keys at full speed once its main window shows; the keys
 // must end it. Returns false (with the reason recorded) when it did not end by itself.
 bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
@@ -295,7 +312,7 @@ bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
         return false;
     // Without a window manager the keys go to the window under the pointer: every window of the
     // program is centred or maximized, so the pointer stays in the middle of the screen.
-    EXPECT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    EXPECT_TRUE(PointerInTheMiddle());
     EXPECT_TRUE(Shell(Xdotool(Keys)));
     int Status = 0;
     // Generous: a sanitized GTK program on a loaded machine; the keys are all sent by now.
@@ -484,7 +501,7 @@ TEST_F(NewcomerDesktop, ShiftHeldWhileAWindowOpensStaysHeld)
     Program P(Folder());
     ASSERT_TRUE(P.Started());
     ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-    ASSERT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    ASSERT_TRUE(PointerInTheMiddle());
     ASSERT_TRUE(Shell("xdotool key F2"));
     ASSERT_TRUE(WindowShows("Prize Listing", P));
     ASSERT_TRUE(Shell("xdotool key F2 keydown shift"));
@@ -530,10 +547,14 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
     ASSERT_TRUE(RunWithKeys(Folder(), Script{"F2"} + Navigation + Script{"Escape"} + Exit));
     const std::string Desktop = StoredPrizes(Folder());
     // Headless (after the desktop, whose database this process reads first): the list's window
-    // over a store in memory, the same keys queued at once.
+    // over a store in memory, the same keys queued at once, on a screen of the desktop's size: the
+    // list fills the screen, and the rows a page holds (which the paging keys move by) follow
+    // its height.
     std::string Headless;
     {
-        uitest::Start();
+        const TSize Size = DesktopSize();
+        ASSERT_GT(Size.cx, 0) << "the X server's screen size could not be read";
+        uitest::Start(Size);
         auto Memory = std::make_unique<TMemoryDrawStore>();
         for (const auto& [Name, Quantity] : Seed)
             Memory->AddPrize(Name, Quantity);
