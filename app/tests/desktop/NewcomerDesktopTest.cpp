@@ -356,10 +356,14 @@ public:
     {
         if (FPid > 0) {
             kill(FPid, SIGTERM);
+            kill(FPid, SIGCONT); // a stopped one ends too
             waitpid(FPid, nullptr, 0);
         }
     }
     bool Started() const { return FStarted; }
+    // Stops the window manager, or lets it go on: what happens meanwhile waits for it, in order.
+    bool Stop() { return FStarted && kill(FPid, SIGSTOP) == 0; }
+    bool GoOn() { return FStarted && kill(FPid, SIGCONT) == 0; }
 
 private:
     pid_t FPid = 0;
@@ -1113,6 +1117,61 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
             {"another program's window takes the focus and gives it back", Over(Away::GiveBack, "back"),
              "back"},
         });
+}
+
+// Another program's window shown while the program is still showing the editor the user's F2
+// asked for, as on a busy desktop where the program is slow to show its own: the window manager
+// gives that window the focus first, and the program, whose editor is shown after, leaves the
+// focus there: the keys typed into the other window are its own, and those typed after it is
+// gone reach the editor. The window manager is stopped while both windows are asked to be shown,
+// so that it comes to them in that order.
+TEST_F(NewcomerDesktop, AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // The program's key trace tells when it has shown the editor and asked for its focus (or
+    // waits to, until the window manager has mapped it).
+    uitest::TempFolder Traces("drawmere-trace");
+    const std::filesystem::path Trace = Traces.Path() / "keys.txt";
+    setenv("DRAWMERE_KEY_TRACE", Trace.c_str(), 1);
+    Program P(Folder());
+    unsetenv("DRAWMERE_KEY_TRACE");
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    ASSERT_TRUE(ActiveWindowIs("Prize Listing", P)) << VisibleWindows();
+    const auto AskedForTheEditor = [&Trace] {
+        return uitest::CommandOutput("grep -c 'the focus for Prize Record' '" + Trace.string() +
+                                     "' 2>/dev/null") != "0\n";
+    };
+    ASSERT_TRUE(Wm.Stop());
+    const std::string Why = WindowOver(
+        Away::Destroy, Letters("qq"), Letters("shown"), [] { return 0; },
+        [&](const std::function<void()>& UsersDoing) -> std::string {
+            // The other window waits for the window manager; the F2 reaches the list, which has the
+            // focus, and the program shows its editor.
+            if (!Send(Keys({"F2"}), [] { return 0; }))
+                return "the F2 was not sent";
+            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!AskedForTheEditor()) {
+                if (std::chrono::steady_clock::now() > End)
+                    return "the program did not show the editor";
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            // A person started the other program after pressing F2.
+            UsersDoing();
+            return Wm.GoOn() ? "" : "the window manager did not go on";
+        });
+    Wm.GoOn();
+    EXPECT_EQ(Why, "");
+    ASSERT_TRUE(Send(Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    EXPECT_EQ(StoredPrizes(Folder()), "shown=4 ");
 }
 
 // Keyboard layouts loaded one right after the other while a name is typed (a key typed in the
