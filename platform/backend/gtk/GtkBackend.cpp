@@ -784,6 +784,14 @@ void GtkBackend::AskFocus(Native& w)
     w.FocusWanted = false;
     KeyTrace("program asks the focus for %s shown, as of %u\n", w.Title.c_str(), unsigned(w.FocusAsOf));
     TakeInputFocusAsOf(w.Window, w.FocusAsOf);
+    // Refused as the focus moved since, but not to another program's window (the window manager
+    // put it on its own window, or on another of ours, as it mapped this one): the manager is
+    // asked, with the same time.
+    if (!HasInputFocus(w.Window) && !InputFocusWithAnotherProgram()) {
+        KeyTrace("program asks the window manager for the focus for %s, as of %u\n", w.Title.c_str(),
+                 unsigned(w.FocusAsOf));
+        gtk_window_present_with_time(GTK_WINDOW(w.Window), w.FocusAsOf);
+    }
 }
 
 void GtkBackend::UpdateTitle(Native& n)

@@ -2496,9 +2496,10 @@ private:
     // by then, and the screen is as it was at the mark.
     // The record thread's alone, as is letting it go. The server held stops every other program
     // on the desktop: it is let go once the mark is read, once the record ends (stopped, or its
-    // connection lost: the mark never comes) and once it was held for HoldBound whatever the
-    // record does (the keys being placed are placed when the mark comes, by the windows as they
-    // are then).
+    // connection lost: the mark never comes) and once it was held for HoldBound while the record
+    // has not read the mark (the keys being placed are placed when the mark comes, by the windows
+    // as they are then where those agree with the first look at them, and left to GDK to tell
+    // where they do not: see Place).
     void HoldServer()
     {
         xcb_connection_t* C = XGetXCBConnection(Control);
