@@ -1125,9 +1125,9 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 // focus there: the keys typed into the other window are its own, and those typed after it is
 // gone reach the editor. The window manager is stopped while both windows are asked to be shown,
 // so that it comes to them in that order.
-// Left out of runs for now: the other window still loses the keys to the editor now and then (2 of
-// 8 runs), by a way not found yet; every run lost them before the editor took the focus only as of
-// the key that showed it.
+// Left out of runs for now: the program no longer asks for the focus here, but the window manager
+// itself (openbox) gives the editor the focus as it maps it after the other window, in most runs,
+// so that the keys still reach the editor; the test is to order the two otherwise.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
 {
     using namespace otherclient;

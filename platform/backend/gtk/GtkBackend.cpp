@@ -680,6 +680,7 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         if (!n)
             return;
         n->Visible = false;
+        n->OnScreen = false;
         n->HiddenForMinimize = false;
         if (Grabbed == hwnd) {
             gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
@@ -776,8 +777,9 @@ void GtkBackend::AskFocus(Native& w)
         gtk_window_present_with_time(GTK_WINDOW(w.Window), GDK_CURRENT_TIME);
         return;
     }
-    GdkWindow* g = gtk_widget_get_window(w.Window);
-    if (!g || !gdk_window_is_viewable(g)) {
+    // On the screen once the server has mapped it (GDK takes a window shown as viewable at once,
+    // before the window manager has mapped it).
+    if (!w.OnScreen) {
         KeyTrace("program asks the focus for %s once it is on the screen\n", w.Title.c_str());
         return; // asked again once mapped
     }
@@ -898,6 +900,7 @@ void GtkBackend::Settled(Native& n)
 
 void GtkBackend::Mapped(Native& n)
 {
+    n.OnScreen = true;
     AskFocus(n);
     if ((Captured || ShownDismissablePopup()) && !Grabbed)
         ApplyGrab();

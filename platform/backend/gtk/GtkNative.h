@@ -27,6 +27,7 @@ struct GtkBackend::Native {
     std::string Title;              // as last given to the window system
     guint Settle = 0;               // the timer that takes over the window system's geometry
     bool FocusWanted = false;       // shown active: asks for the focus once on the screen
+    bool OnScreen = false;          // mapped by the server since last shown
     std::uint32_t FocusAsOf = 0;    // the server time of the user's key or click that showed it
 };
 
