@@ -32,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -283,6 +284,22 @@ std::string StoredPrizes(const std::filesystem::path& Folder)
     return S;
 }
 
+// The size of the test's X server's screen (the program's desktop); 0 by 0 when it cannot be read.
+TSize DesktopSize()
+{
+    int Width = 0, Height = 0;
+    std::istringstream(uitest::CommandOutput("xdotool getdisplaygeometry 2>/dev/null")) >> Width >> Height;
+    return TSize{Width, Height};
+}
+
+// Moves the pointer to the middle of the screen.
+bool PointerInTheMiddle()
+{
+    const TSize Size = DesktopSize();
+    return Shell("xdotool mousemove --sync " + std::to_string(Size.cx / 2) + " " +
+                 std::to_string(Size.cy / 2));
+}
+
 // Runs the program in Folder and sends Keys at full speed once its main window shows; the keys
 // must end it. Returns false (with the reason recorded) when it did not end by itself.
 bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
@@ -295,7 +312,7 @@ bool RunWithKeys(const std::filesystem::path& Folder, const Script& Keys)
         return false;
     // Without a window manager the keys go to the window under the pointer: every window of the
     // program is centred or maximized, so the pointer stays in the middle of the screen.
-    EXPECT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    EXPECT_TRUE(PointerInTheMiddle());
     EXPECT_TRUE(Shell(Xdotool(Keys)));
     int Status = 0;
     // Generous: a sanitized GTK program on a loaded machine; the keys are all sent by now.
@@ -339,10 +356,14 @@ public:
     {
         if (FPid > 0) {
             kill(FPid, SIGTERM);
+            kill(FPid, SIGCONT); // a stopped one ends too
             waitpid(FPid, nullptr, 0);
         }
     }
     bool Started() const { return FStarted; }
+    // Stops the window manager, or lets it go on: what happens meanwhile waits for it, in order.
+    bool Stop() { return FStarted && kill(FPid, SIGSTOP) == 0; }
+    bool GoOn() { return FStarted && kill(FPid, SIGCONT) == 0; }
 
 private:
     pid_t FPid = 0;
@@ -484,7 +505,7 @@ TEST_F(NewcomerDesktop, ShiftHeldWhileAWindowOpensStaysHeld)
     Program P(Folder());
     ASSERT_TRUE(P.Started());
     ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-    ASSERT_TRUE(Shell("xdotool mousemove --sync 512 384"));
+    ASSERT_TRUE(PointerInTheMiddle());
     ASSERT_TRUE(Shell("xdotool key F2"));
     ASSERT_TRUE(WindowShows("Prize Listing", P));
     ASSERT_TRUE(Shell("xdotool key F2 keydown shift"));
@@ -530,10 +551,14 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
     ASSERT_TRUE(RunWithKeys(Folder(), Script{"F2"} + Navigation + Script{"Escape"} + Exit));
     const std::string Desktop = StoredPrizes(Folder());
     // Headless (after the desktop, whose database this process reads first): the list's window
-    // over a store in memory, the same keys queued at once.
+    // over a store in memory, the same keys queued at once, on a screen of the desktop's size: the
+    // list fills the screen, and the rows a page holds (which the paging keys move by) follow
+    // its height.
     std::string Headless;
     {
-        uitest::Start();
+        const TSize Size = DesktopSize();
+        ASSERT_GT(Size.cx, 0) << "the X server's screen size could not be read";
+        uitest::Start(Size);
         auto Memory = std::make_unique<TMemoryDrawStore>();
         for (const auto& [Name, Quantity] : Seed)
             Memory->AddPrize(Name, Quantity);
@@ -1092,6 +1117,64 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
             {"another program's window takes the focus and gives it back", Over(Away::GiveBack, "back"),
              "back"},
         });
+}
+
+// Another program's window shown while the program is still showing the editor the user's F2
+// asked for, as on a busy desktop where the program is slow to show its own: the window manager
+// gives that window the focus first, and the program, whose editor is shown after, leaves the
+// focus there: the keys typed into the other window are its own, and those typed after it is
+// gone reach the editor. The window manager is stopped while both windows are asked to be shown,
+// so that it comes to them in that order.
+// Left out of runs for now: the program no longer asks for the focus here, but the window manager
+// itself (openbox) gives the editor the focus as it maps it after the other window, in most runs,
+// so that the keys still reach the editor; the test is to order the two otherwise.
+TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    // The program's key trace tells when it has shown the editor and asked for its focus (or
+    // waits to, until the window manager has mapped it).
+    uitest::TempFolder Traces("drawmere-trace");
+    const std::filesystem::path Trace = Traces.Path() / "keys.txt";
+    setenv("DRAWMERE_KEY_TRACE", Trace.c_str(), 1);
+    Program P(Folder());
+    unsetenv("DRAWMERE_KEY_TRACE");
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    ASSERT_TRUE(ActiveWindowIs("Prize Listing", P)) << VisibleWindows();
+    const auto AskedForTheEditor = [&Trace] {
+        return uitest::CommandOutput("grep -c 'the focus for Prize Record' '" + Trace.string() +
+                                     "' 2>/dev/null") != "0\n";
+    };
+    ASSERT_TRUE(Wm.Stop());
+    const std::string Why = WindowOver(
+        Away::Destroy, Letters("qq"), Letters("shown"), [] { return 0; },
+        [&](const std::function<void()>& UsersDoing) -> std::string {
+            // The other window waits for the window manager; the F2 reaches the list, which has the
+            // focus, and the program shows its editor.
+            if (!Send(Keys({"F2"}), [] { return 0; }))
+                return "the F2 was not sent";
+            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (!AskedForTheEditor()) {
+                if (std::chrono::steady_clock::now() > End)
+                    return "the program did not show the editor";
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            // A person started the other program after pressing F2.
+            UsersDoing();
+            return Wm.GoOn() ? "" : "the window manager did not go on";
+        });
+    Wm.GoOn();
+    EXPECT_EQ(Why, "");
+    ASSERT_TRUE(Send(Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    EXPECT_EQ(StoredPrizes(Folder()), "shown=4 ");
 }
 
 // Keyboard layouts loaded one right after the other while a name is typed (a key typed in the

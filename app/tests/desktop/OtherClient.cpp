@@ -111,7 +111,7 @@ bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays)
 }
 
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
-                       const std::function<int()>& Delays)
+                       const std::function<int()>& Delays, const Showing& WhileShowing)
 {
     Connection Keyboard;
     auto Window = std::make_unique<Connection>();
@@ -138,6 +138,21 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
                     reinterpret_cast<const unsigned char*>(&Now), 1);
     XMapWindow(D, W);
     XSync(D, False);
+    if (WhileShowing) {
+        // Made the user's latest doing anew on its asking.
+        const auto UsersDoing = [&] {
+            XChangeProperty(D, W, UserTime, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+            do
+                XWindowEvent(D, W, PropertyChangeMask, &Changed);
+            while (Changed.xproperty.atom != UserTime);
+            const long Later = long(Changed.xproperty.time);
+            XChangeProperty(D, W, UserTime, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&Later), 1);
+            XSync(D, False);
+        };
+        if (std::string Why = WhileShowing(UsersDoing); !Why.empty())
+            return Why;
+    }
     // The window manager gives the focus to a window as it maps it.
     if (!Await([&] {
             ::Window F = None;

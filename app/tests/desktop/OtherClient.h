@@ -54,11 +54,16 @@ enum class Away {
     GiveBack,
 };
 
+// What runs while another client's window is being shown (see WindowOver): given a function that
+// makes the window the user's latest doing as of now; empty, or why it could not.
+using Showing = std::function<std::string(const std::function<void()>& UsersDoing)>;
+
 // Shows a window of another client, waits until the window manager has given it the focus,
-// types Into (its keys), takes the window away and types After at once. Empty, or why it could
-// not.
+// types Into (its keys), takes the window away and types After at once. With WhileShowing, that
+// runs once the window is asked to be shown, before the window manager is waited for. Empty, or
+// why it could not.
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
-                       const std::function<int()>& Delays);
+                       const std::function<int()>& Delays, const Showing& WhileShowing = nullptr);
 
 // The test's X server as it is with no window manager: none may run (none holds the root's
 // redirection), the focus follows the pointer, and the pointer rests in the middle of the screen,

@@ -680,6 +680,7 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         if (!n)
             return;
         n->Visible = false;
+        n->OnScreen = false;
         n->HiddenForMinimize = false;
         if (Grabbed == hwnd) {
             gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
@@ -740,22 +741,59 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         gdk_display_sync(gdk_display_get_default());
     }
     ApplyState(n, (style & WS_MINIMIZE) != 0, (style & WS_MAXIMIZE) != 0);
-    // Shown active, the window asks the desktop for the focus (a window manager may give a new
-    // window none as it maps, and keep it on its own window): with the time of the user's last
-    // key or click, so that the manager refuses it while the user works in another program
-    // since; and not at all once another program's window has the focus (the desktop gave it to
-    // that window meanwhile: taken back, the keys typed into it would go with it). With no
-    // manager that hands the focus on, the pointer decides where keys go and nothing is asked.
+    // Shown active, the window asks for the focus (a window manager may give a new window none as
+    // it maps, and keep it on its own window), as of the user's last key or click the program read,
+    // which showed it: the server refuses once anything moved the focus after that (the window
+    // manager gave it to another program's window meanwhile: taken back, the keys typed into it
+    // would go with it). Asked of the server itself once the window is on the screen (the window
+    // manager maps it in its own time). Before the program read any key or click (its first window
+    // as it starts) the window manager is asked, unless another program's window has the focus.
+    // With no manager that hands the focus on, the pointer decides where keys go and nothing is
+    // asked.
+    n.FocusWanted = false;
     if (!n.Popup && !(DWORD(GetWindowLong(hwnd, GWL_EXSTYLE)) & WS_EX_NOACTIVATE) &&
-        WindowManagerActivates(n.Window))
+        WindowManagerActivates(n.Window)) {
+        n.FocusWanted = true;
+        n.FocusAsOf = LastUserTime();
         Defer([this, hwnd] {
-            Native* w = Find(hwnd);
-            if (w && w->Visible && !w->Minimized && GetActiveWindow() == hwnd && IsWindowEnabled(hwnd) &&
-                !HasInputFocus(w->Window) && !InputFocusWithAnotherProgram()) {
-                KeyTrace("program asks the focus for %s shown\n", w->Title.c_str());
-                gtk_window_present_with_time(GTK_WINDOW(w->Window), LastUserTime());
-            }
+            if (Native* w = Find(hwnd))
+                AskFocus(*w);
         });
+    }
+}
+
+void GtkBackend::AskFocus(Native& w)
+{
+    if (!w.FocusWanted)
+        return;
+    if (!w.Visible || w.Minimized || GetActiveWindow() != w.Hwnd || !IsWindowEnabled(w.Hwnd) ||
+        HasInputFocus(w.Window) || InputFocusWithAnotherProgram()) {
+        w.FocusWanted = false;
+        return;
+    }
+    if (!w.FocusAsOf) {
+        w.FocusWanted = false;
+        KeyTrace("program asks the window manager for the focus for %s shown\n", w.Title.c_str());
+        gtk_window_present_with_time(GTK_WINDOW(w.Window), GDK_CURRENT_TIME);
+        return;
+    }
+    // On the screen once the server has mapped it (GDK takes a window shown as viewable at once,
+    // before the window manager has mapped it).
+    if (!w.OnScreen) {
+        KeyTrace("program asks the focus for %s once it is on the screen\n", w.Title.c_str());
+        return; // asked again once mapped
+    }
+    w.FocusWanted = false;
+    KeyTrace("program asks the focus for %s shown, as of %u\n", w.Title.c_str(), unsigned(w.FocusAsOf));
+    TakeInputFocusAsOf(w.Window, w.FocusAsOf);
+    // Refused as the focus moved since, but not to another program's window (the window manager
+    // put it on its own window, or on another of ours, as it mapped this one): the manager is
+    // asked, with the same time.
+    if (!HasInputFocus(w.Window) && !InputFocusWithAnotherProgram()) {
+        KeyTrace("program asks the window manager for the focus for %s, as of %u\n", w.Title.c_str(),
+                 unsigned(w.FocusAsOf));
+        gtk_window_present_with_time(GTK_WINDOW(w.Window), w.FocusAsOf);
+    }
 }
 
 void GtkBackend::UpdateTitle(Native& n)
@@ -862,6 +900,8 @@ void GtkBackend::Settled(Native& n)
 
 void GtkBackend::Mapped(Native& n)
 {
+    n.OnScreen = true;
+    AskFocus(n);
     if ((Captured || ShownDismissablePopup()) && !Grabbed)
         ApplyGrab();
 }
@@ -1375,10 +1415,14 @@ void GtkBackend::ActivateFromDesktop(HWND h)
     if (IsWindowEnabled(h)) {
         SetActiveWindow(h);
     } else if (Native* active = Find(GetActiveWindow()); active && active->Visible) {
-        // A window disabled by a modal one: the modal one comes forward instead.
-        KeyTrace("program asks the focus for %s, modal over %s\n", active->Title.c_str(),
-                 Find(h)->Title.c_str());
-        gtk_window_present(GTK_WINDOW(active->Window));
+        // A window disabled by a modal one: the modal one comes forward instead, unless the focus
+        // has left the disabled one by then (for another program's window).
+        Native* disabled = Find(h);
+        if (PassInputFocus(disabled->Window, active->Window)) {
+            KeyTrace("program passes the focus to %s, modal over %s\n", active->Title.c_str(),
+                     disabled->Title.c_str());
+            gdk_window_raise(gtk_widget_get_window(active->Window));
+        }
     }
 }
 

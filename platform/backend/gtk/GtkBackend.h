@@ -141,6 +141,8 @@ private:
     // A release GDK gives: the record hands it on no more.
     void RecordedRelease(GdkEventKey* e);
     void ActivateFromDesktop(HWND h);
+    // A window shown active asks for the X focus (see WindowShown).
+    void AskFocus(Native& w);
     void SyncModifiers(guint state);
 
     std::map<HWND, std::unique_ptr<Native>> Natives;

@@ -26,6 +26,9 @@ struct GtkBackend::Native {
     double ScrollX = 0;             // the same sideways
     std::string Title;              // as last given to the window system
     guint Settle = 0;               // the timer that takes over the window system's geometry
+    bool FocusWanted = false;       // shown active: asks for the focus once on the screen
+    bool OnScreen = false;          // mapped by the server since last shown
+    std::uint32_t FocusAsOf = 0;    // the server time of the user's key or click that showed it
 };
 
 // Whether a window manager runs that minimizes windows (X's own headers stay out of the other
@@ -49,6 +52,14 @@ bool WindowManagerActivates(GtkWidget* window);
 // Gives the X input focus to this top-level window at once, when it is on the screen (off X:
 // nothing).
 void TakeInputFocus(GtkWidget* window);
+// Gives the X input focus to this top-level window, on the screen, as of the user's key or click at
+// server time Time: the server leaves the focus where it is when anything moved it after Time
+// (another program's window given it since). Nothing with no time, or off X.
+void TakeInputFocusAsOf(GtkWidget* window, std::uint32_t time);
+// Moves the X input focus from the top-level window From (or a window inside it) to the top-level
+// window To, on the screen, in one step at the server; false, and nothing moved, when the focus is
+// not on From by then (or off X).
+bool PassInputFocus(GtkWidget* from, GtkWidget* to);
 // Notes a key of the user's at server time Time, typed into this top-level window, which the
 // program read from the key record rather than from GDK: the window manager weighs a window's
 // request for the focus by it (off X: nothing).

@@ -180,6 +180,41 @@ void TakeInputFocus(GtkWidget* window)
     gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
 }
 
+void TakeInputFocusAsOf(GtkWidget* window, std::uint32_t time)
+{
+    GdkWindow* g = gtk_widget_get_window(window);
+    if (!g || !GDK_IS_X11_WINDOW(g) || !gdk_window_is_viewable(g) || !time)
+        return;
+    // The server itself compares: a focus moved after Time (by the window manager, to another
+    // program's window that opened meanwhile) stays where it is. A request to the window manager
+    // would be weighed only when the manager comes to it, after such a move, and could undo it.
+    gdk_x11_display_error_trap_push(gdk_window_get_display(g));
+    XSetInputFocus(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), RevertToParent, time);
+    XFlush(GDK_WINDOW_XDISPLAY(g));
+    gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
+}
+
+bool PassInputFocus(GtkWidget* from, GtkWidget* to)
+{
+    GdkWindow* g = gtk_widget_get_window(to);
+    if (!g || !GDK_IS_X11_WINDOW(g) || !gdk_window_is_viewable(g))
+        return false;
+    ::Display* X = GDK_WINDOW_XDISPLAY(g);
+    // The server serves no other program between the look at the focus and its move: a move to
+    // another program's window comes before the look (and the focus stays there) or after the
+    // move (and wins).
+    XGrabServer(X);
+    const bool Ours = HasInputFocus(from);
+    if (Ours) {
+        gdk_x11_display_error_trap_push(gdk_window_get_display(g));
+        XSetInputFocus(X, GDK_WINDOW_XID(g), RevertToParent, CurrentTime);
+        gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
+    }
+    XUngrabServer(X);
+    XFlush(X);
+    return Ours;
+}
+
 bool InputFocusWithAnotherProgram()
 {
     GdkDisplay* Gdk = gdk_display_get_default();

@@ -343,10 +343,11 @@ public:
     // changes of the windows on the root are told to.
     RecordedKeyMap(::Display* ControlConnection, ::Display* DataConnection, ::Display* LayoutConnection,
                    ::Display* MarkConnection, ::Display* NoticesConnection, XRecordContext C, int XkbOpcode,
-                   InputExtension In, std::function<void()> Strayed, const int (&StopPipe)[2])
+                   InputExtension In, std::function<void()> Strayed, const int (&StopPipe)[2],
+                   std::chrono::milliseconds Bound)
         : Control(ControlConnection), Data(DataConnection), Reader(LayoutConnection),
           Notices(NoticesConnection), Marker(MarkConnection), Context(C), XkbMajor(XkbOpcode), Input(In),
-          OnStray(std::move(Strayed))
+          OnStray(std::move(Strayed)), HoldBound(Bound)
     {
         Stop[0] = StopPipe[0];
         Stop[1] = StopPipe[1];
@@ -2495,9 +2496,10 @@ private:
     // by then, and the screen is as it was at the mark.
     // The record thread's alone, as is letting it go. The server held stops every other program
     // on the desktop: it is let go once the mark is read, once the record ends (stopped, or its
-    // connection lost: the mark never comes) and once it was held for HoldBound whatever the
-    // record does (the keys being placed are placed when the mark comes, by the windows as they
-    // are then).
+    // connection lost: the mark never comes) and once it was held for HoldBound while the record
+    // has not read the mark (the keys being placed are placed when the mark comes, by the windows
+    // as they are then where those agree with the first look at them, and left to GDK to tell
+    // where they do not: see Place).
     void HoldServer()
     {
         xcb_connection_t* C = XGetXCBConnection(Control);
@@ -2532,6 +2534,8 @@ private:
         for (const Placement& Pl : Todo)
             Then.push_back(WindowsBefore(Pl.X, Pl.Y, Pl.ShownThen, Pl.TopsThen ? &*Pl.TopsThen : nullptr));
         LetGo();
+        const bool Late = HoldLost;
+        HoldLost = false;
         std::lock_guard<std::mutex> Lock(Mutex);
         Holding = false;
         for (std::size_t I = 0; I < Todo.size(); ++I) {
@@ -2541,6 +2545,12 @@ private:
             if (K == Keys.end() || K->To != Went::Placing)
                 continue;
             Went To = Then[I] == Pl.Seen ? Pl.Tentative : Ungrabbed(Pl.At, &Then[I]);
+            // Read after the server moved on, the windows may hold one shown or hidden after the
+            // mark: where the two readings part, a key either takes for the program's is left
+            // to GDK to tell (taken when GDK gives it, handed on when GDK has given a later one
+            // or all it had); taken for a stray, one GDK gave would be the program's twice.
+            if (Late && To != Pl.Tentative)
+                To = Doubtful(Pl.Tentative, To);
             // The focus was set anew meanwhile: keys waiting for a window are that window's.
             if (Undecided(To) && Pl.Decided)
                 To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
@@ -2553,6 +2563,20 @@ private:
         Placements.erase(Placements.begin(), Placements.begin() + std::ptrdiff_t(Todo.size()));
         Expire(Latest);
         Arrived.notify_all();
+    }
+
+    // Where a key went that two readings of the windows under the pointer place apart, Was (as
+    // first seen) and Now: GDK tells between two places of the program's (the window under the
+    // pointer, or none, the key then handed on), as for keys waiting for the next window given
+    // the focus; otherwise Now stands.
+    static Went Doubtful(Went Was, Went Now)
+    {
+        const auto Programs = [](Went W) { return W == Went::Ours || W == Went::Maybe || W == Went::Stray; };
+        if (Programs(Was) && Programs(Now))
+            return Went::Maybe;
+        if (Undecided(Was) && Undecided(Now))
+            return Went::WaitingMaybe;
+        return Now;
     }
 
     // The windows that held the point X, Y of the root, the outermost first, with the windows of
@@ -3470,6 +3494,7 @@ private:
             if (Late || HeldTooLong()) {
                 KEY_TRACE("server let go: its mark did not come in time\n");
                 LetGo();
+                HoldLost = Holding;
             }
             // The server held still for keys being placed serves no other connection of ours.
             if (!Held)
@@ -3625,7 +3650,10 @@ private:
     bool Holding = false;                // keys being placed at a mark not yet read
     bool Held = false;                   // the server held by Control (the record thread's)
     std::chrono::steady_clock::time_point HeldSince;
-    static constexpr std::chrono::seconds HoldBound{2};
+    const std::chrono::milliseconds HoldBound;
+    // The server was let go on the bound before the mark the keys being placed wait for came:
+    // it has moved on since, and a look at its windows no longer shows them as at the mark.
+    bool HoldLost = false;
     bool Lagging = false;
     std::uint64_t LaggedAt = 0;    // the keys recorded when a press last did not show
     std::uint64_t LaggedMarks = 0; // and the marks shown
@@ -3785,7 +3813,8 @@ struct Connections {
 // refused one tried again). Refused is set when one stayed refused (nullptr then); a server
 // without the record extension gives nullptr too.
 std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<void()> Strayed,
-                                         const KeyMapWatch::Connector& Connect, bool& Refused)
+                                         const KeyMapWatch::Connector& Connect,
+                                         std::chrono::milliseconds HoldBound, bool& Refused)
 {
     Connections Open;
     Refused = false;
@@ -3887,7 +3916,7 @@ std::unique_ptr<KeyMapWatch> StartRecord(const char* displayName, std::function<
     XSync(Control, False);
     auto Recorded =
         std::make_unique<RecordedKeyMap>(Open.Control, Open.Data, Open.Reader, Open.Marker, Open.Notices,
-                                         Context, XkbMajor, Input, std::move(Strayed), Open.Stop);
+                                         Context, XkbMajor, Input, std::move(Strayed), Open.Stop, HoldBound);
     Open.Control = Open.Data = Open.Reader = Open.Marker = Open.Notices = nullptr;
     Open.Stop[0] = Open.Stop[1] = -1;
     return Recorded;
@@ -3907,13 +3936,13 @@ void KeyTrace(const char* Format, ...)
 }
 
 std::unique_ptr<KeyMapWatch> KeyMapWatch::Start(const char* displayName, std::function<void()> Strayed,
-                                                Connector Connect)
+                                                Connector Connect, std::chrono::milliseconds HoldBound)
 {
     if (!Connect)
         Connect = XOpenDisplay;
     bool Refused = false;
     if (std::unique_ptr<KeyMapWatch> Recorded =
-            StartRecord(displayName, std::move(Strayed), Connect, Refused))
+            StartRecord(displayName, std::move(Strayed), Connect, HoldBound, Refused))
         return Recorded;
     // The server kept refusing a connection (none half made is kept): the keys are read as GDK
     // reads them, every one still given to the program.

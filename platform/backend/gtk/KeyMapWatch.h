@@ -21,6 +21,7 @@
 // when a person moved the focus off ours (another program did, or the window manager did while it
 // had nothing of ours to hand on, as when another desktop is chosen): those go nowhere.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,8 +48,11 @@ public:
     // reads the keys as GDK gives them). Strayed is called, from another thread, when strays wait
     // to be taken. Each connection is made through Connect (nullptr: XOpenDisplay); one the server
     // refuses is tried again for a while, and the watch does not start when it stays refused.
+    // The watch holds the server still while it places keys the window under the pointer decides,
+    // HoldBound at most (it stops every other program on the desktop meanwhile).
     static std::unique_ptr<KeyMapWatch> Start(const char* displayName, std::function<void()> Strayed,
-                                              Connector Connect = nullptr);
+                                              Connector Connect = nullptr,
+                                              std::chrono::milliseconds HoldBound = std::chrono::seconds(2));
     virtual ~KeyMapWatch() = default;
 
     // Our windows, by their X ids (those whose bits outside Mask are Base): keys typed while one

@@ -2,6 +2,8 @@
 // manager never focuses, windows made popups (or made managed) after they were made, and a
 // panel's tray that holds a window of the program's.
 
+#include "KeyWatchFixture.h"
+
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/XDisplay.h"
@@ -27,84 +29,12 @@
 
 namespace {
 
-using Conn = std::unique_ptr<Display, int (*)(Display*)>;
+using keywatch::Conn;
+using keywatch::Eventually;
+using keywatch::Shown;
 
-bool Eventually(const std::function<bool()>& Done)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > End)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-Window Shown(Display* X, Window Parent)
-{
-    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 60, 60, 0, 0, 0);
-    XMapWindow(X, W);
-    XSync(X, False);
-    return W;
-}
-
-class KeyHandOverEdge : public ::testing::Test {
+class KeyHandOverEdge : public keywatch::KeyWatchTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            return uitest::SkipMissing("no X display");
-        Program = uitest::OpenDisplay();
-        Manager = Program ? uitest::OpenDisplay() : nullptr;
-        ASSERT_TRUE(Program && Manager);
-        Keycode = XKeysymToKeycode(Manager, XK_a);
-        ASSERT_TRUE(Started());
-        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
-        XSync(Manager, False);
-        Afresh();
-    }
-
-    bool Started()
-    {
-        Strayed = 0;
-        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
-        if (!Watch)
-            return false;
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        const Window Probe = Shown(Program, DefaultRootWindow(Program));
-        const bool Ran = Eventually([&] {
-            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
-            XSync(Program, False);
-            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
-            XSync(Program, False);
-            Type();
-            const auto Start = std::chrono::steady_clock::now();
-            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Strayed > 0;
-        });
-        XDestroyWindow(Program, Probe);
-        XSync(Program, False);
-        return Ran;
-    }
-
-    void TearDown() override
-    {
-        Watch.reset();
-        if (Program)
-            XCloseDisplay(Program);
-        if (Manager)
-            XCloseDisplay(Manager);
-    }
-
-    void Type()
-    {
-        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
-        XSync(Manager, False);
-    }
-
     // The presses X was given since last asked; those the program's connection was given are read
     // as the program reads them, with the strays handed on before them counted in Strays.
     int Presses(Display* X, int* Strays = nullptr)
@@ -150,14 +80,6 @@ protected:
             Where += "+program";
         Where += Given;
         return Where.empty() ? "nobody" : Where.substr(1);
-    }
-
-    void Afresh()
-    {
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
-        Strayed = 0;
     }
 
     // A window of the program's put into a new frame of the manager's and shown.
@@ -236,12 +158,6 @@ protected:
     }
 
     Window Plain() { return XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 40, 40, 0, 0, 0); }
-
-    Display* Program = nullptr;
-    Display* Manager = nullptr;
-    std::unique_ptr<KeyMapWatch> Watch;
-    std::atomic<int> Strayed{0};
-    KeyCode Keycode = 0;
 };
 
 // The program shows a window the manager never gives the focus (one that takes none, one asked

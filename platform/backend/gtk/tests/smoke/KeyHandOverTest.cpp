@@ -3,6 +3,8 @@
 // program's own windows; a person's move (another program's request, or one the program's own
 // focus request has already answered) leaves the key to nobody.
 
+#include "KeyWatchFixture.h"
+
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/XDisplay.h"
@@ -34,87 +36,12 @@
 
 namespace {
 
-using Conn = std::unique_ptr<Display, int (*)(Display*)>;
+using keywatch::Conn;
+using keywatch::Eventually;
+using keywatch::Shown;
 
-bool Eventually(const std::function<bool()>& Done)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > End)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-Window Shown(Display* X, Window Parent)
-{
-    const Window W = XCreateSimpleWindow(X, Parent, 0, 0, 60, 60, 0, 0, 0);
-    XMapWindow(X, W);
-    XSync(X, False);
-    return W;
-}
-
-class KeyHandOver : public ::testing::Test {
+class KeyHandOver : public keywatch::KeyWatchTest {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            return uitest::SkipMissing("no X display");
-        Program = uitest::OpenDisplay();
-        Manager = Program ? uitest::OpenDisplay() : nullptr;
-        ASSERT_TRUE(Program && Manager);
-        Keycode = XKeysymToKeycode(Manager, XK_a);
-        ASSERT_TRUE(Started());
-        // The pointer where no window is.
-        XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 900, 700);
-        XSync(Manager, False);
-        Afresh();
-    }
-    // Starts the record and waits until it runs: a key typed with the focus given up by one of
-    // ours comes back as a stray.
-    bool Started()
-    {
-        Watch.reset();
-        Strayed = 0;
-        Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
-        if (!Watch)
-            return false;
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        const Window Probe = Shown(Program, DefaultRootWindow(Program));
-        const bool Ran = Eventually([&] {
-            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
-            XSync(Program, False);
-            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
-            XSync(Program, False);
-            Type();
-            const auto Start = std::chrono::steady_clock::now();
-            while (!Strayed && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Strayed > 0;
-        });
-        XDestroyWindow(Program, Probe);
-        XSync(Program, False);
-        return Ran;
-    }
-
-    void TearDown() override
-    {
-        Watch.reset();
-        if (Program)
-            XCloseDisplay(Program);
-        if (Manager)
-            XCloseDisplay(Manager);
-    }
-
-    void Type()
-    {
-        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
-        XSync(Manager, False);
-    }
-
     // Types the key and waits until the record has it: the strays then waiting ("down"/"up").
     std::vector<std::string> TypedAndRecorded()
     {
@@ -149,14 +76,6 @@ protected:
         return Keys;
     }
 
-    void Afresh()
-    {
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
-        Watch->Strays(Watch->Mark());
-        Strayed = 0;
-    }
-
     // A window of the program's in a frame of the manager's, shown, the focus on it as the manager
     // gives it.
     Window Framed(Window& Frame)
@@ -172,12 +91,6 @@ protected:
         XSync(Manager, False);
         return W;
     }
-
-    Display* Program = nullptr;
-    Display* Manager = nullptr;
-    std::unique_ptr<KeyMapWatch> Watch;
-    std::atomic<int> Strayed{0};
-    KeyCode Keycode = 0;
 };
 
 // The program closes a window and gives the focus to another of its own windows itself; a moment

@@ -5,6 +5,8 @@
 // typed in, also one replaced at once. A focus request the server refuses moves nothing: keys
 // typed while another program's window has the focus stay its own.
 
+#include "KeyWatchFixture.h"
+
 #include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/XDisplay.h"
@@ -53,17 +55,7 @@
 
 namespace {
 
-// Waits (two minutes at most) until Done says so, asking again every few milliseconds.
-bool Eventually(const std::function<bool()>& Done)
-{
-    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Done()) {
-        if (std::chrono::steady_clock::now() > End)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using keywatch::Eventually;
 
 Window MappedWindow(Display* X, Window Parent)
 {
@@ -104,53 +96,17 @@ Window FramedWithFocus(Display* Owner, Display* Manager, Window& Frame)
 
 // The program's connection and a window manager's, each with its own windows, and the record
 // watching them with the program's windows named as ours.
-class KeyRecord : public ::testing::Test {
+class KeyRecord : public keywatch::KeyWatchTest {
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             return uitest::SkipMissing("no X display");
-        Program = uitest::OpenDisplay();
-        Manager = Program ? uitest::OpenDisplay() : nullptr;
-        ASSERT_TRUE(Program && Manager) << "the X server of DISPLAY takes no connection";
+        ASSERT_TRUE(Connect()) << "the X server of DISPLAY takes no connection";
         Watch = KeyMapWatch::Start(DisplayString(Program), [this] { ++Strayed; });
         ASSERT_TRUE(Watch) << "the X server has no record extension";
-        Keycode = XKeysymToKeycode(Manager, XK_a);
         ASSERT_TRUE(Runs(*Watch, Strayed));
         Taken();
-    }
-
-    // Whether the record W, told of strays through Count, runs (it starts on a thread of its
-    // own): the program's windows named as ours, a key typed with the focus given up by one of
-    // ours to none comes back as a stray.
-    bool Runs(KeyMapWatch& W, std::atomic<int>& Count)
-    {
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-        W.Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        const Window Probe = MappedWindow(Program, DefaultRootWindow(Program));
-        XSync(Program, False);
-        const bool Ran = Eventually([&] {
-            XSetInputFocus(Program, Probe, RevertToParent, CurrentTime);
-            XSync(Program, False);
-            XSetInputFocus(Program, None, RevertToNone, CurrentTime);
-            XSync(Program, False);
-            Type();
-            const auto Start = std::chrono::steady_clock::now();
-            while (!Count && std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Count > 0;
-        });
-        XDestroyWindow(Program, Probe);
-        XSync(Program, False);
-        return Ran;
-    }
-    void TearDown() override
-    {
-        Watch.reset();
-        if (Program)
-            XCloseDisplay(Program);
-        if (Manager)
-            XCloseDisplay(Manager);
     }
 
     // A window of the program's, shown and given the focus, whose connection sees each key's
@@ -194,14 +150,6 @@ protected:
             XNextEvent(Program, &E);
         while (E.type != KeyPress);
         return E.xkey;
-    }
-
-    // A press and release of the key "a" through the server's test input.
-    void Type()
-    {
-        XTestFakeKeyEvent(Manager, Keycode, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, Keycode, False, CurrentTime);
-        XSync(Manager, False);
     }
 
     // Types the key and waits until the record has both its events: the strays then waiting, as
@@ -323,12 +271,6 @@ protected:
         Strayed = 0;
         return Keys;
     }
-
-    Display* Program = nullptr;
-    Display* Manager = nullptr;
-    std::unique_ptr<KeyMapWatch> Watch;
-    std::atomic<int> Strayed{0};
-    KeyCode Keycode = 0;
 };
 
 } // namespace
@@ -1740,6 +1682,61 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 600, 500);
         XSync(Manager, False);
     }
+}
+
+// A key the window under the pointer decides holds the server still until the record has read up
+// to a mark, for a bound at most (here none: let go at once, before the mark is read). The server
+// goes on meanwhile, and the program's window under the pointer is hidden before the record looks
+// at the windows: the key, which the program was given (its connection here, as GDK), is never
+// handed on as a stray too.
+TEST_F(KeyRecord, AKeyPlacedAfterTheServerWasLetGoIsGivenOnce)
+{
+    std::atomic<int> Count{0};
+    std::unique_ptr<KeyMapWatch> Bounded = KeyMapWatch::Start(
+        DisplayString(Program), [&] { ++Count; }, nullptr, std::chrono::milliseconds(0));
+    ASSERT_TRUE(Bounded && Runs(*Bounded, Count)) << "the record hears no key";
+    const Window Root = DefaultRootWindow(Program);
+    const Window Under = MappedWindow(Program, Root);
+    XSelectInput(Program, Under, KeyPressMask);
+    const Window Focused = XCreateSimpleWindow(Program, Root, 300, 300, 50, 50, 0, 0, 0);
+    XMapWindow(Program, Focused);
+    XSync(Program, False);
+    XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 50, 50);
+    XSync(Manager, False);
+    // The focus goes with the program's other window, to follow the pointer.
+    XSetInputFocus(Program, Focused, RevertToPointerRoot, CurrentTime);
+    XDestroyWindow(Program, Focused);
+    XSync(Program, False);
+    // The keys typed to see the record run are its strays: dropped.
+    Bounded->Strays(Bounded->Mark());
+    for (int Round = 0; Round < 20; ++Round) {
+        SCOPED_TRACE("round " + std::to_string(Round));
+        const std::uint64_t Before = Bounded->Mark();
+        Type();
+        // Hidden once the record has the press (and has held the server for it, and let it go).
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Bounded->Mark() == Before && std::chrono::steady_clock::now() < End)
+            std::this_thread::yield();
+        XUnmapWindow(Program, Under);
+        XSync(Program, False);
+        XEvent E;
+        ASSERT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Program, Under, KeyPress, &E); }))
+            << "the window under the pointer was given no key";
+        std::vector<KeyMapWatch::Stray> Strays;
+        Bounded->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Strays);
+        ASSERT_TRUE(Eventually([&] { return Bounded->Mark() >= Before + 2; }))
+            << "the release was not recorded";
+        for (const KeyMapWatch::Stray& S : Bounded->Strays(Bounded->Mark()))
+            Strays.push_back(S);
+        EXPECT_EQ(std::count_if(Strays.begin(), Strays.end(),
+                                [&](const KeyMapWatch::Stray& S) { return S.Keycode == Keycode && S.Press; }),
+                  0)
+            << "the press given to the program was handed on too";
+        XMapWindow(Program, Under);
+        XSync(Program, False);
+    }
+    XDestroyWindow(Program, Under);
+    XSync(Program, False);
 }
 
 // Keys typed after another program's focused window went wait for the window that takes the
