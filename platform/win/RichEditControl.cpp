@@ -228,11 +228,27 @@ void ScrollTo(HWND h, Rich& r, int y)
     UpdateScrollBar(h, r);
 }
 
+// The line at the top of the view, partly scrolled off or not, as the view paints it: a line of
+// which less than a pixel is left is off.
+std::size_t FirstVisibleLine(HWND h, Rich& r)
+{
+    const Flow& fl = Laid(h, r);
+    if (fl.LineCount() == 0)
+        return 0;
+    std::size_t li = fl.LineAtY(r.ScrollY);
+    const Line top = fl.LineAt(li);
+    if (li + 1 < fl.LineCount() && ToPx(top.Top + top.Height) - ToPx(r.ScrollY) <= 0)
+        ++li;
+    return li;
+}
+
 // WM_VSCROLL: by lines, by views, or to the thumb.
 void OnVScroll(HWND h, Rich& r, int code)
 {
+    // Lines count from the first visible one, so one line down always brings the next line's top
+    // to the top of the view, even when a thumb drag left a sliver of a line above it.
     const Flow& fl = Laid(h, r);
-    const std::size_t top = fl.LineAtY(r.ScrollY);
+    const std::size_t top = FirstVisibleLine(h, r);
     const int topY = fl.LineAt(top).Top;
     int y = r.ScrollY;
     switch (code) {
@@ -1220,26 +1236,16 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         return 0;
     case EM_GETLINECOUNT:
         return LRESULT(Laid(h, r).LineCount());
-    case EM_GETFIRSTVISIBLELINE: {
-        // The line at the top of the view, partly scrolled off or not, as the view paints it: a
-        // line of which less than a pixel is left is off.
-        const Flow& fl = Laid(h, r);
-        if (fl.LineCount() == 0)
-            return 0;
-        std::size_t li = fl.LineAtY(r.ScrollY);
-        const Line top = fl.LineAt(li);
-        if (li + 1 < fl.LineCount() && ToPx(top.Top + top.Height) - ToPx(r.ScrollY) <= 0)
-            ++li;
-        return LRESULT(li);
-    }
+    case EM_GETFIRSTVISIBLELINE:
+        return LRESULT(FirstVisibleLine(h, r));
     case EM_LINESCROLL: {
-        // By lines (lParam) from the line at the top; a single-line control does not scroll.
+        // By lines (lParam) from the first visible line; a single-line control does not scroll.
         if (!(StyleOf(h) & ES_MULTILINE))
             return FALSE;
         const Flow& fl = Laid(h, r);
         if (fl.LineCount() == 0)
             return TRUE;
-        const long long first = static_cast<long long>(fl.LineAtY(r.ScrollY)) + static_cast<LONG>(l);
+        const long long first = static_cast<long long>(FirstVisibleLine(h, r)) + static_cast<LONG>(l);
         const std::size_t li =
             std::size_t(std::clamp<long long>(first, 0, static_cast<long long>(fl.LineCount()) - 1));
         ScrollTo(h, r, fl.LineAt(li).Top);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 using namespace wintest;
@@ -649,6 +650,63 @@ TEST_F(RichEditTest, FirstVisibleLineFollowsTheDraggedThumb)
         Pump();
         EXPECT_GT(steps, 20);
         EXPECT_GT(SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the drag scrolled";
+        DestroyWindow(h);
+    }
+}
+
+// A thumb dragged and let go where less than a pixel of a line is left above the view: that line
+// is off (EM_GETFIRSTVISIBLELINE names the next one), so one line down from there, by the scroll
+// bar's arrow or by EM_LINESCROLL, brings the line after the one shown first to the top (and a
+// notch of the wheel the third line after it).
+TEST_F(RichEditTest, OneLineDownAfterADraggedThumbMovesTheView)
+{
+    for (int size : {19, 23, 29}) {
+        SCOPED_TRACE(size);
+        HWND h = MakeRich(DWORD(ES_MULTILINE) | WS_VSCROLL);
+        std::string rtf = "{\\rtf1\\ansi \\fs" + std::to_string(size) + " ";
+        for (int i = 0; i < 80; ++i)
+            rtf += "Line " + std::to_string(i) + "\\par ";
+        rtf += "The end}";
+        ASSERT_GT(StreamIn(h, SF_RTF, rtf), 0);
+        RECT w;
+        GetWindowRect(h, &w);
+        const POINT at{w.Right - GetSystemMetrics(SM_CXVSCROLL) / 2 - 1,
+                       w.Top + GetSystemMetrics(SM_CYVSCROLL) + 3};
+        auto dragBy = [&](int dy) {
+            SendMessage(h, WM_VSCROLL, SB_TOP, 0);
+            Advance(1000);
+            InputMouseMove(at);
+            InputMouseButton(at, 0, true);
+            Pump();
+            const POINT p{at.X, at.Y + dy};
+            InputMouseMove(p);
+            Pump();
+            InputMouseButton(p, 0, false);
+            Pump();
+        };
+        const struct {
+            const char* Way;
+            std::function<void()> Down;
+            int Lines;
+        } Ways[] = {
+            {"SB_LINEDOWN", [&] { SendMessage(h, WM_VSCROLL, SB_LINEDOWN, 0); }, 1},
+            {"EM_LINESCROLL", [&] { SendMessage(h, EM_LINESCROLL, 0, 1); }, 1},
+            {"WM_MOUSEWHEEL", [&] { SendMessage(h, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0); },
+             3},
+        };
+        int wrong = 0;
+        for (const auto& Way : Ways)
+            for (int dy = 1; dy < 40 && wrong < 6; ++dy) {
+                dragBy(dy);
+                const LRESULT first = SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+                Way.Down();
+                const LRESULT after = SendMessage(h, EM_GETFIRSTVISIBLELINE, 0, 0);
+                if (after != first + Way.Lines) {
+                    ++wrong;
+                    ADD_FAILURE() << Way.Way << " after a drag by " << dy << " pixels: first visible line "
+                                  << first << ", then " << after;
+                }
+            }
         DestroyWindow(h);
     }
 }
