@@ -1262,6 +1262,26 @@ std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
             if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
                 Blocks.push_back(K);
         }
+    // A block every row of which is hidden shows through no shown cell: it is found by its base
+    // cell's record where the hidden row keeps it.
+    for (Integer R = 0, Rows = TotalRowCount(), Cols = TotalColCount(); R < Rows; ++R) {
+        if (!HiddenRow(R))
+            continue;
+        for (Integer C = 0; C < Cols; ++C) {
+            const TCellProperties* CP = RealRecordAt(C, R);
+            if (!CP || !CP->IsBaseCell() || (CP->CellSpanX() <= 0 && CP->CellSpanY() <= 0))
+                continue;
+            TGridImage::TBlock K{UndoColKey(C),
+                                 UndoRealRowKey(R),
+                                 std::max<Integer>(CP->CellSpanX(), 0) + 1,
+                                 std::max<Integer>(CP->CellSpanY(), 0) + 1,
+                                 {}};
+            for (Integer X = C; X < C + K.Cols && X < Cols; ++X)
+                K.ColKeys.push_back(UndoColKey(X));
+            if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
+                Blocks.push_back(K);
+        }
+    }
     return Blocks;
 }
 

@@ -326,7 +326,8 @@ struct TGridStep : TUndoGridImage {
 // follow To. Rows and columns added, moved or removed since, and cells the change did not touch,
 // stay as they are.
 void PutGridStep(const TGridImage& From, const TGridImage& To);
-// The merged blocks the shown rows show, as an image writes them down.
+// The merged blocks the shown rows show, and those every row of which is hidden, as an image
+// writes them down.
 std::vector<TGridImage::TBlock> ImageBlocks();
 // Splits the blocks the grid holds that To does not (of those From holds, when given; all of them
 // otherwise) and merges those of To that From does not hold, each found by its keys.
