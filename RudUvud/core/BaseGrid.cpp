@@ -820,22 +820,23 @@ TCellProperties* TBaseGrid::RealCellProperties(Integer ACol, Integer ARealRow)
         new (FRecordStore.Allocate()) TCellProperties(this, ACol, ARealRow, TCellProperties::TInStore{});
     H->Object = CP;
     FPropsCreated = true;
-    // With the defaults of a shown cell: those of the row it shows before when shown again. The
-    // defaults are read with the new record standing in that row's cell, whose own record holds
-    // that cell's look and no default of this one.
-    if (RowCount() <= 0) {
-        SeedRecord(CP, ACol, 0);
-        return CP;
-    }
-    const Integer Row = std::clamp<Integer>(BlockShownRow(ARealRow), 0, RowCount() - 1);
-    const TGridCell* There = CellStore().Find(ACol, Row);
-    TObject* Was = There ? There->Object : nullptr;
-    CellStore().SetObject(ACol, Row, CP);
-    {
-        TScopeExit Back([&] { CellStore().SetObject(ACol, Row, Was); });
-        SeedRecord(CP, ACol, Row);
-    }
+    // With the defaults of a shown cell: those of the row it shows before when shown again.
+    SeedRecordAsShown(CP, ACol,
+                      RowCount() <= 0 ? 0 : std::clamp<Integer>(BlockShownRow(ARealRow), 0, RowCount() - 1));
     return CP;
+}
+
+void TBaseGrid::SeedRecordAsShown(TCellProperties* CP, Integer ACol, Integer ARow)
+{
+    if (ARow < 0 || ARow >= RowCount()) {
+        SeedRecord(CP, ACol, std::max<Integer>(ARow, 0));
+        return;
+    }
+    const TGridCell* There = CellStore().Find(ACol, ARow);
+    TObject* Was = There ? There->Object : nullptr;
+    CellStore().SetObject(ACol, ARow, CP);
+    TScopeExit Back([&] { CellStore().SetObject(ACol, ARow, Was); });
+    SeedRecord(CP, ACol, ARow);
 }
 
 TCellProperties* TBaseGrid::RealRecordAt(Integer ACol, Integer ARealRow) const

@@ -604,6 +604,10 @@ protected:
     TCellProperties* RealCellProperties(Integer ACol, Integer ARealRow);
     // Gives a new record the grid's defaults for the cell at column ACol, display row ARow.
     void SeedRecord(TCellProperties* CP, Integer ACol, Integer ARow);
+    // The same for a record that is not the cell's own (a hidden row's, one written through a row
+    // past the grid's end): the defaults are read with CP standing in the shown cell (ACol, ARow),
+    // whose own record holds that cell's look and no default of this one.
+    void SeedRecordAsShown(TCellProperties* CP, Integer ACol, Integer ARow);
     // Splits the block whose base cell is real cell (ACol, ARealRow), also when every row of it
     // is hidden (it has no shown cell to be split through then).
     void SplitRealBlock(Integer ACol, Integer ARealRow);

@@ -1031,7 +1031,7 @@ AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCel
     return Stream.DataString();
 }
 
-void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
+void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look, Integer SeedRow)
 {
     const Integer C = At.Col.Value(), R = At.Row.Value();
     if ((Look.empty() && !RecordAt(C, R)) || CellLook(At) == Look)
@@ -1057,11 +1057,16 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
     if (TCellGraphic* G = GetCellGraphic(C, R);
         IsLentGraphic(G, GetCellType(C, R)) && (!Lent || LentGraphicKey(*G) != LentGraphicKey(*Lent)))
         FreeCellGraphic(C, R);
-    // No look is no record: one that holds no block and no graphic goes, as it was not there.
-    if (Images.empty() && !Lent && !IsMergedCell(At) && !GetCellGraphic(C, R)) {
-        ClearPropCell(C, R);
-        RepaintCell(DisplColIndex(C), R);
-        return;
+    // No look is no record: the cell's own graphic goes with it (the look names none), and a
+    // record that then holds no block and no graphic goes, as it was not there.
+    if (Images.empty() && !Lent) {
+        if (GraphicTravels(GetCellGraphic(C, R), GetCellType(C, R)))
+            FreeCellGraphic(C, R);
+        if (!IsMergedCell(At) && !GetCellGraphic(C, R)) {
+            ClearPropCell(C, R);
+            RepaintCell(DisplColIndex(C), R);
+            return;
+        }
     }
     DeclareCellStreamClasses();
     TStringStream Stream(Images);
@@ -1074,6 +1079,10 @@ void TDidAririzEvar::PutCellLook(TStoredCell At, const AnsiString& Look)
     const bool Base = CP->IsBaseCell();
     const Integer SpanX = CP->CellSpanX(), SpanY = CP->CellSpanY();
     CopyCarried(*PropIO->CellProperties(), *CP);
+    // No look in a cell that keeps its record (a block's, or one holding a graphic): the record
+    // holds what a record the grid makes there now holds, as a cell that had none reads.
+    if (Images.empty())
+        SeedRecordAsShown(CP, C, SeedRow >= 0 ? SeedRow : R);
     CP->SetIsBaseCell(Base);
     CP->SetCellSpanX(SpanX);
     CP->SetCellSpanY(SpanY);
@@ -1253,6 +1262,26 @@ std::vector<TDidAririzEvar::TGridImage::TBlock> TDidAririzEvar::ImageBlocks()
             if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
                 Blocks.push_back(K);
         }
+    // A block every row of which is hidden shows through no shown cell: it is found by its base
+    // cell's record where the hidden row keeps it.
+    for (Integer R = 0, Rows = TotalRowCount(), Cols = TotalColCount(); R < Rows; ++R) {
+        if (!HiddenRow(R))
+            continue;
+        for (Integer C = 0; C < Cols; ++C) {
+            const TCellProperties* CP = RealRecordAt(C, R);
+            if (!CP || !CP->IsBaseCell() || (CP->CellSpanX() <= 0 && CP->CellSpanY() <= 0))
+                continue;
+            TGridImage::TBlock K{UndoColKey(C),
+                                 UndoRealRowKey(R),
+                                 std::max<Integer>(CP->CellSpanX(), 0) + 1,
+                                 std::max<Integer>(CP->CellSpanY(), 0) + 1,
+                                 {}};
+            for (Integer X = C; X < C + K.Cols && X < Cols; ++X)
+                K.ColKeys.push_back(UndoColKey(X));
+            if (std::find(Blocks.begin(), Blocks.end(), K) == Blocks.end())
+                Blocks.push_back(K);
+        }
+    }
     return Blocks;
 }
 
@@ -1614,15 +1643,16 @@ void TDidAririzEvar::UndoCellLook(Integer ACol, Integer ARealRow, const AnsiStri
     // A cell of a row hidden since takes the look where the row is kept: its record is made up in
     // a row past the grid's end, as for a shown cell, and goes back into the hidden row.
     if (TGridCell* Kept = FCore.Rows.HiddenCell(TRealRow(ARealRow), TRealCol(ACol), true))
-        PutKeptLook(*Kept, ACol, Look);
+        PutKeptLook(*Kept, ACol, Look,
+                    std::clamp<Integer>(BlockShownRow(ARealRow), 0, std::max<Integer>(RowCount() - 1, 0)));
 }
 
-void TDidAririzEvar::PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look)
+void TDidAririzEvar::PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look, Integer SeedRow)
 {
     const Integer Spare = RowCount();
     std::vector<TGridCell> Was = TakeRowCells(Spare);
     CellStore().SetObject(ACol, Spare, Kept.Object);
-    PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Spare)}, Look);
+    PutCellLook(TStoredCell{TRealCol(ACol), TDisplRow(Spare)}, Look, SeedRow);
     Kept.Object = Objects(ACol, Spare);
     CellStore().SetObject(ACol, Spare, nullptr);
     PutRowCells(Spare, std::move(Was));

@@ -246,7 +246,10 @@ AnsiString CellLook(TStoredCell At);
 // Whether the graphic of the stored cell At travels with the cell in a cell stream (none does
 // without a graphic; a picture the program lent the cell does not).
 bool CellGraphicTravels(TStoredCell At);
-void PutCellLook(TStoredCell At, const AnsiString& Look);
+// SeedRow: the display row whose defaults a record left without a look takes (a hidden row's
+// cell written through a row past the grid's end takes those of the row it shows at); -1: the
+// cell's own.
+void PutCellLook(TStoredCell At, const AnsiString& Look, Integer SeedRow = -1);
 // Gives the cell (ACol, ARow) the graphic Lent the program had lent it, or, with none, frees a
 // lent graphic the cell holds (its object stays the program's).
 void PutLentGraphic(Integer ACol, Integer ARow, const TCellGraphic* Lent);
@@ -259,7 +262,7 @@ void UndoCellLook(Integer ACol, Integer ARealRow, const AnsiString& Look) overri
 bool UndoReadCellLook(Integer ACol, Integer ARealRow, AnsiString& Look) override;
 // Gives the cell Kept out of the cell store (a hidden row's, or one a row or column set aside
 // holds) the look Look as PutCellLook would in real column ACol.
-void PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look);
+void PutKeptLook(TGridCell& Kept, Integer ACol, const AnsiString& Look, Integer SeedRow = -1);
 // The look of a record with the graphic G of type Type (see CellLook); empty without a record.
 AnsiString RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type);
 // The whole grid as its user has it, for a change of it as a whole that undo takes back: the
@@ -323,7 +326,8 @@ struct TGridStep : TUndoGridImage {
 // follow To. Rows and columns added, moved or removed since, and cells the change did not touch,
 // stay as they are.
 void PutGridStep(const TGridImage& From, const TGridImage& To);
-// The merged blocks the shown rows show, as an image writes them down.
+// The merged blocks the shown rows show, and those every row of which is hidden, as an image
+// writes them down.
 std::vector<TGridImage::TBlock> ImageBlocks();
 // Splits the blocks the grid holds that To does not (of those From holds, when given; all of them
 // otherwise) and merges those of To that From does not hold, each found by its keys.

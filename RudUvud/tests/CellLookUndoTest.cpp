@@ -139,4 +139,36 @@ TEST_F(CellLookUndo, UndoAndRedoGiveBackEveryPartOfACellsLook)
     Lent->Free();
 }
 
+// Undo that gives "no look" back to a cell a block covers since keeps the record the block needs,
+// holding what a record the grid makes there holds: the cell reads as the block's other covered
+// cells that never had a look of their own.
+TEST_F(CellLookUndo, NoLookGivenBackToACoveredCellIsTheGridsDefaults)
+{
+    auto* G = PlaceGrid<TMoveGrid>(0, 5, 6, "g");
+    auto* Other = PlaceGrid<TMoveGrid>(390, 5, 5, "o");
+    G->Navigation()->AllowFmtClipboard = true;
+    Other->Navigation()->AllowFmtClipboard = true;
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    // A cell with no record of its own takes a pasted colour; a block then covers it, beside a
+    // block whose covered cell never had a look.
+    ASSERT_FALSE(G->HasCellProperties(2, 2));
+    Other->SetColors(1, 1, TColor(0x0000F0));
+    Other->SetFontColors(1, 1, TColor(0x00F000));
+    Other->SetSelection(TGridRect{1, 1, 1, 1});
+    Other->CopySelectionToClipboard();
+    G->SetSelection(TGridRect{2, 2, 2, 2});
+    G->PasteSelectionFromClipboard();
+    ASSERT_EQ(G->GetColors(2, 2), TColor(0x0000F0));
+    G->MergeCells(1, 2, 2, 1);
+    G->MergeCells(1, 4, 2, 1);
+    U->Undo();
+    ASSERT_TRUE(G->IsMergedCell(2, 2));
+    const auto I = G->TakeGridImage();
+    EXPECT_EQ(I->Looks[2][2], I->Looks[4][2]) << "the covered cell given no look";
+    G->Free();
+    Other->Free();
+    U->Free();
+}
+
 } // namespace celllookundotest

@@ -1624,6 +1624,30 @@ TEST_F(CutCountUndoLooks, RowsSetAsideComeBackInTheirOrderAfterAFileDropIsUndone
     }
 }
 
+// A merged block every row of which is hidden is part of the grid's image: the grid given back
+// whole merges it again (hidden still) after it was split, and its undo images carry it.
+TEST_F(CutCountUndoLooks, GridGivenBackWholeKeepsABlockOfHiddenRows)
+{
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 6);
+    G->MergeCells(1, 2, 2, 1);
+    G->HideRow(2);
+    const auto Whole = G->TakeGridImage();
+    ASSERT_EQ(Whole->Blocks.size(), 1u);
+    EXPECT_EQ(G->UndoKeyRow(Whole->Blocks[0].RowKey), 2);
+    EXPECT_EQ(Whole->Blocks[0].Cols, 2);
+    G->UnHideRowsAll();
+    G->SplitCells(1, 2);
+    ASSERT_FALSE(G->IsMergedCell(2, 2));
+    G->UndoGridImage(*Whole);
+    EXPECT_TRUE(G->IsHiddenRow(2));
+    G->UnHideRowsAll();
+    EXPECT_TRUE(G->IsMergedCell(1, 2));
+    EXPECT_TRUE(G->IsMergedCell(2, 2));
+    EXPECT_FALSE(G->IsMergedCell(1, 3));
+    EXPECT_EQ(std::string(G->Cells(1, 2)), "c1r2");
+    G->Free();
+}
+
 } // namespace cutcounttest
 
 namespace cutcounttest {
