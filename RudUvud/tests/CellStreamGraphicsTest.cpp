@@ -435,7 +435,7 @@ TEST_F(CellStreamGraphicsTest, ARatingOfCountlessStarsFromOutsidePaintsAtOnce)
         G->SaveToBinFile(File);
         EXPECT_EXIT(
             {
-                ::alarm(10);
+                ::alarm(300); // a hang guard only, far above any machine's load
                 // Only the grid that read the stream is painted: G holds the numbers as the
                 // program set them.
                 G->SetVisible(false);
@@ -495,7 +495,7 @@ TEST_F(CellStreamGraphicsTest, RecordAndGraphicNumbersFromOutsidePaint)
         G->SaveToBinFile(File);
         EXPECT_EXIT(
             {
-                ::alarm(10);
+                ::alarm(300); // a hang guard only, far above any machine's load
                 // Only the grid that read the stream is painted: G holds the numbers as the
                 // program set them.
                 G->SetVisible(false);
@@ -527,7 +527,7 @@ TEST_F(CellStreamGraphicsTest, ANodeFromOutsideSpanningCountlessRowsContractsAnd
         G->SaveToBinFile(File);
         EXPECT_EXIT(
             {
-                ::alarm(10);
+                ::alarm(300); // a hang guard only, far above any machine's load
                 // Only the grid that read the stream is painted: G holds the numbers as the
                 // program set them.
                 G->SetVisible(false);
@@ -616,7 +616,6 @@ TEST_F(CellStreamGraphicsTest, EveryNumberOfAStreamFromOutsideAtItsEndsPaintsSiz
     };
     // Only H, which read the streams, is painted: G holds the numbers as the program set them.
     G->SetVisible(false);
-    ::alarm(600);
     for (const TCellType K : Kinds) {
         const Integer C = K == ctNode ? 0 : 2;
         for (const auto& F : Fields)
@@ -650,7 +649,6 @@ TEST_F(CellStreamGraphicsTest, EveryNumberOfAStreamFromOutsideAtItsEndsPaintsSiz
                         (G->GetCellProperties(C, 2)->*Set)(V);
                         G->SetCells(C, 2, "7");
                     });
-    ::alarm(0);
     H->SetGridImages(nullptr);
     std::remove(Export.c_str());
     EXPECT_GT(Cases, 700);

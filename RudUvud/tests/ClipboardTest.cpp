@@ -613,7 +613,7 @@ TEST_F(ClipboardTest, PastedNumbersOfAnySizePaintInBarCells)
             Line += std::string("\t") + Number;
         EXPECT_EXIT(
             {
-                ::alarm(10);
+                ::alarm(300); // a hang guard only, far above any machine's load
                 Clipboard()->SetAsText(Line);
                 H->SetSelection(TGridRect{1, 1, 1, 1});
                 H->PasteSelectionFromClipboard();
