@@ -825,7 +825,7 @@ private:
         bool Froze = false;
         std::uint64_t Changed = 0; // the changes of the key map recorded before it
         unsigned Device = 0;       // the keyboard behind the master it was typed on (0: not known)
-        std::uint64_t Given = 0;   // the last core change of its key code's symbols before it (0: none)
+        std::uint64_t Given = 0;   // the last change of its key code's symbols before it (0: none)
         std::uint64_t Presses = 0; // the presses recorded up to this one
         bool FromGdk = false;      // a release GDK gave the program: never a stray
     };
@@ -868,8 +868,28 @@ private:
     // The symbol of key K with the modifiers and group of State (0: not known).
     unsigned NameOf(const Key& K, unsigned State) const
     {
-        return K.Remapped ? NamedRemapped(*K.Remapped, K.Keycode, K.Layout, State)
-                          : Named(K.Keycode, K.Layout, State);
+        if (K.Remapped)
+            return NamedRemapped(*K.Remapped, K.Keycode, K.Layout, State);
+        if (Layouts.count(K.Layout) || !K.Given)
+            return Named(K.Keycode, K.Layout, State);
+        // The layout it was typed in is not known: made from one the record never read (changed
+        // again while the record read it, as a compiler installing layouts one after the other
+        // does). The change of the map that last gave its key code symbols before it names it, by
+        // the groups and types it gave them, as a layout installed whole gives every key's.
+        return NamedByChange(K, State);
+    }
+
+    // Key K named by the change of the map through the keyboard extension that last gave its key
+    // code symbols before it (0: none, or one made otherwise: a layout loaded by name gives every
+    // key code back).
+    unsigned NamedByChange(const Key& K, unsigned State) const
+    {
+        const auto H = Givens.find(K.Keycode);
+        if (H == Givens.end())
+            return 0;
+        const auto C = std::find_if(H->second.begin(), H->second.end(),
+                                    [&](const Given& G) { return G.Index == K.Given; });
+        return C != H->second.end() && C->Extension ? NamedGiven(*C, K.Keycode, State) : 0;
     }
 
     // The symbol of Keycode, given the symbols Core by a core change of the map (in the core

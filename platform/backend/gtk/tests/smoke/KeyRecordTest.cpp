@@ -40,6 +40,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -140,6 +142,26 @@ protected:
         if (Loaded)
             XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
         return Loaded != nullptr;
+    }
+
+    // A keyboard layout compiled by its names, not loaded: what a compiler sends the server (Symbols:
+    // the symbols' names; nullptr when the server makes nothing of them).
+    XkbDescPtr Compiled(const char* Symbols)
+    {
+        XkbComponentNamesRec Names{};
+        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
+        Names.types = const_cast<char*>("complete");
+        Names.compat = const_cast<char*>("complete");
+        Names.symbols = const_cast<char*>(Symbols);
+        return XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
+                                    XkbGBN_AllComponentsMask, False);
+    }
+
+    // Installs Layout whole through the keyboard extension's map request, as a compiler does (not
+    // waiting for the server).
+    bool Install(XkbDescPtr Layout)
+    {
+        return XkbSetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, Layout);
     }
 
     // The next key press the program's connection receives.
@@ -1250,22 +1272,9 @@ TEST_F(KeyRecord, AKeyGivenItsSymbolThroughTheKeyboardExtensionIsNamedByIt)
 // key is named by the layout it was typed in.
 TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
 {
-    // The layouts as compiled, not loaded: what a compiler sends the server.
-    const auto Compiled = [&](const char* Symbols) {
-        XkbComponentNamesRec Names{};
-        Names.keycodes = const_cast<char*>("evdev+aliases(qwerty)");
-        Names.types = const_cast<char*>("complete");
-        Names.compat = const_cast<char*>("complete");
-        Names.symbols = const_cast<char*>(Symbols);
-        return XkbGetKeyboardByName(Manager, XkbUseCoreKbd, &Names, XkbGBN_AllComponentsMask,
-                                    XkbGBN_AllComponentsMask, False);
-    };
     XkbDescPtr German = Compiled("pc+de+inet(evdev)");
     XkbDescPtr American = Compiled("pc+us+inet(evdev)");
     ASSERT_TRUE(German && American);
-    const auto Install = [&](XkbDescPtr Layout) {
-        return XkbSetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, Layout);
-    };
     // Installed, the German layout names key code 29 z (the US one, y).
     ASSERT_TRUE(Install(German));
     XSync(Manager, False);
@@ -1296,6 +1305,103 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
         Typed.push_back(I % 2 ? XK_y : XK_z);
     }
     EXPECT_EQ(Named, Typed);
+    XkbFreeKeyboard(German, XkbAllComponentsMask, True);
+    XkbFreeKeyboard(American, XkbAllComponentsMask, True);
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
+}
+
+namespace {
+
+// What a record's reading of the layout meets: run once, after the first request of the reading,
+// on the record's thread (nullptr: nothing).
+std::atomic<std::function<void()>*> WhileReading{nullptr};
+
+int AfterReadingRequest(Display*)
+{
+    if (std::function<void()>* Run = WhileReading.exchange(nullptr))
+        (*Run)();
+    return 0;
+}
+
+} // namespace
+
+// The same, with the layouts installed while the record reads the layout the server has, between
+// the first and the last request of that reading (a busy machine lets a compiler's installs fall
+// there): the record misses the reading, and knows none of the layouts made from the one it tried
+// to read. Every key is still named by the layout it was typed in.
+TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeWhileTheLayoutIsReadAreNamedByThem)
+{
+    XkbDescPtr German = Compiled("pc+de+inet(evdev)");
+    XkbDescPtr American = Compiled("pc+us+inet(evdev)");
+    ASSERT_TRUE(German && American);
+    ASSERT_TRUE(Install(American));
+    XSync(Manager, False);
+    const Window Ours = FocusedWindowOfOurs();
+
+    // A record of its own, the layouts installed and the keys typed once it reads the layout: on
+    // the third connection a record opens.
+    constexpr int Rounds = 6;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Ready = false, Typed = false;
+    std::function<void()> Installs = [&] {
+        {
+            std::unique_lock<std::mutex> Lock(Mutex);
+            if (!Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return Ready; }))
+                return;
+        }
+        for (int Round = 0; Round < Rounds; ++Round) {
+            Install(German);
+            XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
+            Install(American);
+            XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
+            XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
+        }
+        XSync(Manager, False);
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Typed = true;
+        Changed.notify_all();
+    };
+    int Opened = 0;
+    const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+        Display* D = XOpenDisplay(Name);
+        if (D && ++Opened == 3) {
+            WhileReading = &Installs;
+            XSetAfterFunction(D, AfterReadingRequest);
+        }
+        return D;
+    };
+    Watch.reset();
+    Watch = KeyMapWatch::Start(
+        DisplayString(Program), [this] { ++Strayed; }, Connect);
+    ASSERT_TRUE(Watch);
+    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+    Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+    {
+        std::unique_lock<std::mutex> Lock(Mutex);
+        Ready = true;
+        Changed.notify_all();
+        ASSERT_TRUE(Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return Typed; }))
+            << "the record read no layout";
+    }
+
+    std::vector<unsigned> Got, Want;
+    for (int I = 0; I < 2 * Rounds; ++I) {
+        XKeyEvent E;
+        do
+            E = NextPress();
+        while (E.keycode != 29);
+        std::vector<KeyMapWatch::Stray> Before;
+        // GDK came to the key after the US layout was back, and read its y.
+        Got.push_back(Watch->Pressed(29, std::uint32_t(E.time), XK_y, E.state, Before));
+        Want.push_back(I % 2 ? XK_y : XK_z);
+        EXPECT_TRUE(Before.empty());
+    }
+    EXPECT_EQ(Got, Want);
+    WhileReading = nullptr;
     XkbFreeKeyboard(German, XkbAllComponentsMask, True);
     XkbFreeKeyboard(American, XkbAllComponentsMask, True);
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
