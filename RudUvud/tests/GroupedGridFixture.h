@@ -3,7 +3,7 @@
 // Small titled grids for the grouping tests. MakeGrid: a fixed title row "h0".."h4" and eight rows
 // below it, column 2 holding A, A, B, B, B, C, C, C and every other cell "<col>.<row>". IdGrid: each
 // row's id "r<n>" in column 1 and its group value in column 2 (A, B, C in turn), to follow every
-// data row through the grouping calls.
+// data row through the grouping calls (and x or y in column 3 for sub-groups).
 
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -27,18 +27,21 @@ protected:
             return std::to_string(C) + "." + std::to_string(R);
         });
     }
-    // Column 1 the row's id "r<n>", column 2 its group value ("A" + n mod 3), the others
+    // Column 1 the row's id "r<n>", column 2 its group value ("A" + n mod 3), with SubColumn
+    // column 3 a value to sub-group by ("x" for an odd n, "y" for an even one), the others
     // "<col>.<row>"; Value gets each id's group value.
-    TDidAririzEvar* IdGrid(Integer Cols, Integer DataRows)
+    TDidAririzEvar* IdGrid(Integer Cols, Integer DataRows, bool SubColumn = false)
     {
         Value.clear();
-        return TitledGrid(Form, Cols, DataRows, [this](Integer C, Integer R) {
+        return TitledGrid(Form, Cols, DataRows, [this, SubColumn](Integer C, Integer R) {
             const std::string V(1, static_cast<char>('A' + R % 3));
             Value["r" + std::to_string(R)] = V;
             if (C == 1)
                 return "r" + std::to_string(R);
             if (C == 2)
                 return V;
+            if (C == 3 && SubColumn)
+                return std::string(R % 2 ? "x" : "y");
             return std::to_string(C) + "." + std::to_string(R);
         });
     }

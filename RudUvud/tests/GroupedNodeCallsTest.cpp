@@ -50,16 +50,7 @@ TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveAGroupHeaderLeavesTheGroupItsVal
 // and the sub-group's rows get their own values of the sub-grouped column back.
 TEST_F(GroupedNodeCallsTest, ChildRowOpenedAboveASubGroupHeaderLeavesTheSubGroupItsValue)
 {
-    // Column 1 holds the row's id, column 2 its group value (A, B, C), column 3 x or y.
-    TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
-        if (C == 1)
-            return "r" + std::to_string(R);
-        if (C == 2)
-            return std::string(1, static_cast<char>('A' + R % 3));
-        if (C == 3)
-            return std::string(R % 2 ? "x" : "y");
-        return std::to_string(C) + "." + std::to_string(R);
-    });
+    TDidAririzEvar* G = IdGrid(5, 6, true);
     G->SortSettings()->AutoSortForGrouping = true;
     G->Group(2);
     G->SubGroup(2); // column 3, now shown at 2
@@ -158,16 +149,7 @@ TEST_F(GroupedNodeCallsTest, NodeAddedOnASubGroupHeaderKeepsTheGroupingSound)
         for (const Integer Span : {1, 2, 4}) {
             SCOPED_TRACE(std::string(Sub ? "SubUnGroup and UnGroup" : "UnGroup") + ", node of " +
                          std::to_string(Span));
-            // Column 1 the row's id, column 2 its group value (A, B, C), column 3 x or y.
-            TDidAririzEvar* G = gridtest::TitledGrid(Form, 5, 6, [](Integer C, Integer R) {
-                if (C == 1)
-                    return "r" + std::to_string(R);
-                if (C == 2)
-                    return std::string(1, static_cast<char>('A' + R % 3));
-                if (C == 3)
-                    return std::string(R % 2 ? "x" : "y");
-                return std::to_string(C) + "." + std::to_string(R);
-            });
+            TDidAririzEvar* G = IdGrid(5, 6, true);
             const std::string Before = AllCells(G);
             G->SortSettings()->AutoSortForGrouping = true;
             G->Group(2);

@@ -341,6 +341,24 @@ const TCall Calls[] = {
      [](TDidAririzEvar* G) { G->SubUnGroup(2); }, [](TDidAririzEvar* G) { G->UnGroup(); }},
 };
 
+// The call made on G with handler H cancelling at its At-th call: the cancel reaches the
+// caller, and the grid is as it was before the call (Before, its State).
+void CallCancelled(TDidAririzEvar* G, const TCall& K, THandler H, Integer At, const std::string& Before)
+{
+    THandlers Cancel;
+    Cancel.AbortAt[H] = At;
+    Cancel.Install(G);
+    bool Cancelled = false;
+    try {
+        K.Call(G);
+    } catch (const EAbort&) {
+        Cancelled = true;
+    }
+    THandlers::Remove(G);
+    ASSERT_TRUE(Cancelled) << "the handler was not reached again";
+    ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+}
+
 TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
 {
     const bool All = std::getenv("GROUPING_ABORT_ALL") != nullptr;
@@ -379,19 +397,7 @@ TEST_F(GroupingAbortTest, ACancelAtAnyHandlerCallLeavesTheGridAsItWas)
                         K.Before(G);
                         WhileGrouped(G, O);
                         InView(G);
-                        const std::string Before = State(G);
-                        THandlers Cancel;
-                        Cancel.AbortAt[H] = At;
-                        Cancel.Install(G);
-                        bool Cancelled = false;
-                        try {
-                            K.Call(G);
-                        } catch (const EAbort&) {
-                            Cancelled = true;
-                        }
-                        THandlers::Remove(G);
-                        ASSERT_TRUE(Cancelled) << "the handler was not reached again";
-                        ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+                        ASSERT_NO_FATAL_FAILURE(CallCancelled(G, K, THandler(H), At, State(G)));
                         // The same call goes through now, and every row keeps its own cells.
                         K.Call(G);
                         K.Finish(G);
@@ -479,18 +485,7 @@ TEST_F(GroupingAbortTest, ACancelledCallOpensTheEditItEndedAgainWithItsText)
                                                               << " of " << Count.Calls[H]);
                             auto [G, Before] = Prepare("77");
                             const std::string Typed = EditText(G);
-                            THandlers Cancel;
-                            Cancel.AbortAt[H] = At;
-                            Cancel.Install(G);
-                            bool Cancelled = false;
-                            try {
-                                K.Call(G);
-                            } catch (const EAbort&) {
-                                Cancelled = true;
-                            }
-                            THandlers::Remove(G);
-                            ASSERT_TRUE(Cancelled) << "the handler was not reached again";
-                            ASSERT_EQ(State(G), Before) << "a cancelled call changed the grid";
+                            ASSERT_NO_FATAL_FAILURE(CallCancelled(G, K, THandler(H), At, Before));
                             ASSERT_TRUE(G->Editing().Active) << "the edit was not opened again";
                             ASSERT_EQ(EditText(G), Typed) << "the typed text is lost";
                             uitest::PressKey(VK_RETURN);
