@@ -1022,17 +1022,6 @@ TEST_F(KeyRecord, KeysTypedInBurstsOfLayoutSwitchesAreNamedByTheirOwnLayouts)
     };
 
     const Window Ours = FocusedWindowOfOurs();
-    // A server kept from running longer than the repeat delay between a press and its release (a
-    // busy machine) would repeat the key: the tool's keys do not repeat.
-    XAutoRepeatOff(Manager);
-    struct RepeatAgain {
-        Display* X;
-        ~RepeatAgain()
-        {
-            XAutoRepeatOn(X);
-            XSync(X, False);
-        }
-    } Again{Manager};
     const char* Scale = std::getenv("KEY_RECORD_BURSTS");
     const char* Seeded = std::getenv("KEY_RECORD_SEED");
     const int Bursts = Scale ? std::atoi(Scale) : 1;

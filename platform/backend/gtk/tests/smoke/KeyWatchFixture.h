@@ -63,13 +63,19 @@ protected:
         Afresh();
     }
 
-    // Opens the program's connection and the manager's.
+    // Opens the program's connection and the manager's, and stops the server repeating keys until
+    // the test ends: a server kept from running longer than the repeat delay between a press and
+    // its release (a busy machine) would add presses of its own to the keys the test typed, and
+    // the presses the test then takes would be those of earlier keys.
     bool Connect()
     {
         Program = uitest::OpenDisplay();
         Manager = Program ? uitest::OpenDisplay() : nullptr;
-        if (Manager)
+        if (Manager) {
             Keycode = XKeysymToKeycode(Manager, XK_a);
+            XAutoRepeatOff(Manager);
+            XSync(Manager, False);
+        }
         return Program && Manager;
     }
 
@@ -111,8 +117,10 @@ protected:
         Watch.reset();
         if (Program)
             XCloseDisplay(Program);
-        if (Manager)
+        if (Manager) {
+            XAutoRepeatOn(Manager);
             XCloseDisplay(Manager);
+        }
     }
 
     // A press and release of the key "a" through the server's test input.
