@@ -31,6 +31,42 @@ constexpr std::size_t MaxPasteRtfBytes = std::size_t(16) << 20;
 
 const char* const RtfFormatName = "Rich Text Format";
 
+// The undo step of one paste, while an undo is linked: opened when made, with what the paste may
+// open watched; Close, or the end of its scope should the paste raise, records the rows and
+// columns opened since and closes the step.
+class TPasteStep {
+public:
+    explicit TPasteStep(TDidAririzEvar& Grid)
+        : FGrid(Grid), FOpening(Grid.WatchOpening()), FUndo(Grid.UndoRedo())
+    {
+        if (FUndo)
+            FUndo->StartSequence();
+    }
+    ~TPasteStep() noexcept(false)
+    {
+        if (FOpen)
+            guards_detail::RunClosing(FUncaught, [this] { Close(); });
+    }
+    TPasteStep(const TPasteStep&) = delete;
+    TPasteStep& operator=(const TPasteStep&) = delete;
+    void Close()
+    {
+        if (!FOpen)
+            return;
+        FOpen = false;
+        FGrid.RegisterOpening(FOpening);
+        if (FUndo)
+            FUndo->StopSequence();
+    }
+
+private:
+    TDidAririzEvar& FGrid;
+    const TDidAririzEvar::TOpening FOpening;
+    TRudUvudUndoRedo* const FUndo;
+    bool FOpen = true;
+    const int FUncaught = std::uncaught_exceptions();
+};
+
 bool StartsWith(const AnsiString& S, const char* P)
 {
     return S.rfind(P, 0) == 0;
@@ -471,15 +507,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
                                            static_cast<Integer>(std::min<Int64>(ACol + Width - 1, MaxInt)),
                                            static_cast<Integer>(std::min<Int64>(ARow + Height - 1, MaxInt))});
     }
-    const TOpening Opening = WatchOpening();
-    TRudUvudUndoRedo* U = UndoRedo();
-    if (U)
-        U->StartSequence();
-    TScopeExit Stop([&] {
-        RegisterOpening(Opening);
-        if (U)
-            U->StopSequence();
-    });
+    TPasteStep Step(*this);
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -531,10 +559,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             GrowPasteRows(ARow, Int64(Row) + 1);
         }
     }
-    Stop.Dismiss();
-    RegisterOpening(Opening);
-    if (U)
-        U->StopSequence();
+    Step.Close();
     const TGridRect Area{ACol, ARow, MaxCol, LastRow};
     PasteNotify(FCopyOrigin, Area, FLastClipOperation);
     const Integer Right = std::min(MaxCol, ColCount() - 1), Bottom = std::min(LastRow, RowCount() - 1);
@@ -677,24 +702,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             if (!Insert)
                 EndEditBeforeArrival(TGridRect{ACol, ARow, ACol, ARow});
             FFirstPasted = Data;
-            const TOpening Opening = WatchOpening();
-            TRudUvudUndoRedo* U = UndoRedo();
-            if (U)
-                U->StartSequence();
-            TScopeExit Stop([&] {
-                RegisterOpening(Opening);
-                if (U)
-                    U->StopSequence();
-            });
+            TPasteStep Step(*this);
             if (Insert)
                 ARow = InsertPastedRows(ARow, 1);
             const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
             if (PasteTakesField(At))
                 StorePastedField(At, Data);
-            Stop.Dismiss();
-            RegisterOpening(Opening);
-            if (U)
-                U->StopSequence();
+            Step.Close();
             PasteNotify(FCopyOrigin, TGridRect{ACol, ARow, ACol, ARow}, FLastClipOperation);
             if (ACol < ColCount() && ARow < RowCount())
                 CellsChanged(TRect{RemapCol(ACol), ARow, RemapCol(ACol), ARow});
@@ -758,14 +772,7 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
         const Integer Opened = std::max<Integer>(0, RowCount() - RowsBefore);
         // They are rows the paste opened: its undo step takes them away with the rest.
         if (Insert && Fills && S.Bottom - S.Top + 1 > Opened && S.Top + Opened <= RowCount()) {
-            const TOpening Opening = WatchOpening();
-            if (U)
-                U->StartSequence();
-            TScopeExit Stop([&] {
-                RegisterOpening(Opening);
-                if (U)
-                    U->StopSequence();
-            });
+            TPasteStep Step(*this);
             InsertRows(TDisplRow(S.Top + Opened), S.Bottom - S.Top + 1 - Opened);
         }
         SmartPaste(S, N, Rows, Cols);
