@@ -587,12 +587,13 @@ void TDidAririzEvar::EndEditBeforeArrival(const TGridRect& Area)
         Y < std::min(Area.Top, Area.Bottom) || Y > std::max(Area.Top, Area.Bottom))
         return;
     // The edit's step comes before the arrival's, also when a hold for the arrival (a selection
-    // paste's) has begun and holds nothing yet.
+    // paste's) has begun and holds nothing yet. Items undone before stay in the list (they are
+    // not redone now), so the hold counts items, not the undo level.
     TRudUvudUndoRedo* U = UndoRedo();
-    const bool Held = U && U->Holding() && U->Level() == U->Items()->Count() && U->HeldSince() == U->Level();
+    const bool Held = U && U->Holding() && U->HeldSince() == U->Items()->Count();
     HideInplaceEdit();
-    if (Held && UndoRedo() == U && U->Level() == U->Items()->Count())
-        U->HoldSince(U->Level());
+    if (Held && UndoRedo() == U && U->Holding())
+        U->HoldSince(U->Items()->Count());
 }
 
 void TDidAririzEvar::EndEditBeforeArrival(const std::vector<TStoredCell>& Cells)
@@ -658,11 +659,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 GrowPasteCols(ACol, Int64(ACol) + P.ColCount);
                 if (!Insert)
                     GrowPasteRows(ARow, Int64(ARow) + P.RowCount);
-                Cols = ColCount();
-                Rows = RowCount();
                 if (Insert)
                     ARow = InsertPastedRows(ARow, P.RowCount);
             }
+            // The block's shape, as a text paste gives its lines and fields: a smart paste repeats
+            // the block over the selection by it, whatever payload brought the block.
+            Cols = P.ColCount;
+            Rows = P.RowCount;
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
             if (!P.Cells.empty())
@@ -751,9 +754,11 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     // A smart paste may fill the whole selection: an edit open in it ends before the paste's step.
     if (Navigation()->AllowSmartClipboard)
         EndEditBeforeArrival(S);
-    // The whole selection paste is one step of the undo, however many pastes and cells it takes.
+    // The whole selection paste is one step of the undo, however many pastes and cells it takes:
+    // what it registers after the items there are now (undone ones too, which stay in the list
+    // before what comes next) is joined.
     TRudUvudUndoRedo* U = UndoRedo();
-    const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
+    const Integer Done = U ? U->Items()->Count() : -1;
     if (Done >= 0)
         U->HoldSince(Done);
     TScopeExit Join([&] {
@@ -784,6 +789,12 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
                 for (Integer J = S.Top + 1; J <= S.Bottom; ++J)
                     PasteFunc(S.Left, J, C, R);
             } else if (Cols == 1) {
+                // By insert the first paste opened the block's rows for the whole selection: the
+                // block goes into them in every following column, opening no more.
+                TNavigation& Nav = *Navigation();
+                const TClipboardPasteAction Action = Nav.ClipboardPasteAction;
+                Nav.ClipboardPasteAction = paReplace;
+                TScopeExit Restore([&] { Nav.ClipboardPasteAction = Action; });
                 for (Integer K = S.Left + 1; K <= S.Right; ++K)
                     PasteFunc(K, S.Top, C, R);
             }
@@ -858,8 +869,12 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N, Integer Lines, In
             bool Allow = true;
             if (!TL && OnClipboardBeforePasteCell)
                 OnClipboardBeforePasteCell(this, D.Col.Value(), D.Row.Value(), V, Allow);
-            if (Allow)
+            if (Allow) {
                 PasteInCell(D, V);
+                // A row the series or pattern writes is a pasted row as any other.
+                if (ShowModified()->Enabled)
+                    SetRowModified(D.Row.Value(), true);
+            }
             if (!TL && (Allow || AfterAlways) && OnClipboardAfterPasteCell)
                 OnClipboardAfterPasteCell(this, D.Col.Value(), D.Row.Value(), V);
         };
