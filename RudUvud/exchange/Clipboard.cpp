@@ -31,6 +31,42 @@ constexpr std::size_t MaxPasteRtfBytes = std::size_t(16) << 20;
 
 const char* const RtfFormatName = "Rich Text Format";
 
+// The undo step of one paste, while an undo is linked: opened when made, with what the paste may
+// open watched; Close, or the end of its scope should the paste raise, records the rows and
+// columns opened since and closes the step.
+class TPasteStep {
+public:
+    explicit TPasteStep(TDidAririzEvar& Grid)
+        : FGrid(Grid), FOpening(Grid.WatchOpening()), FUndo(Grid.UndoRedo())
+    {
+        if (FUndo)
+            FUndo->StartSequence();
+    }
+    ~TPasteStep() noexcept(false)
+    {
+        if (FOpen)
+            guards_detail::RunClosing(FUncaught, [this] { Close(); });
+    }
+    TPasteStep(const TPasteStep&) = delete;
+    TPasteStep& operator=(const TPasteStep&) = delete;
+    void Close()
+    {
+        if (!FOpen)
+            return;
+        FOpen = false;
+        FGrid.RegisterOpening(FOpening);
+        if (FUndo)
+            FUndo->StopSequence();
+    }
+
+private:
+    TDidAririzEvar& FGrid;
+    const TDidAririzEvar::TOpening FOpening;
+    TRudUvudUndoRedo* const FUndo;
+    bool FOpen = true;
+    const int FUncaught = std::uncaught_exceptions();
+};
+
 bool StartsWith(const AnsiString& S, const char* P)
 {
     return S.rfind(P, 0) == 0;
@@ -471,15 +507,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
                                            static_cast<Integer>(std::min<Int64>(ACol + Width - 1, MaxInt)),
                                            static_cast<Integer>(std::min<Int64>(ARow + Height - 1, MaxInt))});
     }
-    const TOpening Opening = WatchOpening();
-    TRudUvudUndoRedo* U = UndoRedo();
-    if (U)
-        U->StartSequence();
-    TScopeExit Stop([&] {
-        RegisterOpening(Opening);
-        if (U)
-            U->StopSequence();
-    });
+    TPasteStep Step(*this);
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -531,10 +559,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             GrowPasteRows(ARow, Int64(Row) + 1);
         }
     }
-    Stop.Dismiss();
-    RegisterOpening(Opening);
-    if (U)
-        U->StopSequence();
+    Step.Close();
     const TGridRect Area{ACol, ARow, MaxCol, LastRow};
     PasteNotify(FCopyOrigin, Area, FLastClipOperation);
     const Integer Right = std::min(MaxCol, ColCount() - 1), Bottom = std::min(LastRow, RowCount() - 1);
@@ -562,12 +587,13 @@ void TDidAririzEvar::EndEditBeforeArrival(const TGridRect& Area)
         Y < std::min(Area.Top, Area.Bottom) || Y > std::max(Area.Top, Area.Bottom))
         return;
     // The edit's step comes before the arrival's, also when a hold for the arrival (a selection
-    // paste's) has begun and holds nothing yet.
+    // paste's) has begun and holds nothing yet. Items undone before stay in the list (they are
+    // not redone now), so the hold counts items, not the undo level.
     TRudUvudUndoRedo* U = UndoRedo();
-    const bool Held = U && U->Holding() && U->Level() == U->Items()->Count() && U->HeldSince() == U->Level();
+    const bool Held = U && U->Holding() && U->HeldSince() == U->Items()->Count();
     HideInplaceEdit();
-    if (Held && UndoRedo() == U && U->Level() == U->Items()->Count())
-        U->HoldSince(U->Level());
+    if (Held && UndoRedo() == U && U->Holding())
+        U->HoldSince(U->Items()->Count());
 }
 
 void TDidAririzEvar::EndEditBeforeArrival(const std::vector<TStoredCell>& Cells)
@@ -633,11 +659,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
                 GrowPasteCols(ACol, Int64(ACol) + P.ColCount);
                 if (!Insert)
                     GrowPasteRows(ARow, Int64(ARow) + P.RowCount);
-                Cols = ColCount();
-                Rows = RowCount();
                 if (Insert)
                     ARow = InsertPastedRows(ARow, P.RowCount);
             }
+            // The block's shape, as a text paste gives its lines and fields: a smart paste repeats
+            // the block over the selection by it, whatever payload brought the block.
+            Cols = P.ColCount;
+            Rows = P.RowCount;
             // The cells land at the paste point, whatever grid the stream says it came from;
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
             if (!P.Cells.empty())
@@ -677,24 +705,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             if (!Insert)
                 EndEditBeforeArrival(TGridRect{ACol, ARow, ACol, ARow});
             FFirstPasted = Data;
-            const TOpening Opening = WatchOpening();
-            TRudUvudUndoRedo* U = UndoRedo();
-            if (U)
-                U->StartSequence();
-            TScopeExit Stop([&] {
-                RegisterOpening(Opening);
-                if (U)
-                    U->StopSequence();
-            });
+            TPasteStep Step(*this);
             if (Insert)
                 ARow = InsertPastedRows(ARow, 1);
             const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
             if (PasteTakesField(At))
                 StorePastedField(At, Data);
-            Stop.Dismiss();
-            RegisterOpening(Opening);
-            if (U)
-                U->StopSequence();
+            Step.Close();
             PasteNotify(FCopyOrigin, TGridRect{ACol, ARow, ACol, ARow}, FLastClipOperation);
             if (ACol < ColCount() && ARow < RowCount())
                 CellsChanged(TRect{RemapCol(ACol), ARow, RemapCol(ACol), ARow});
@@ -737,9 +754,11 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
     // A smart paste may fill the whole selection: an edit open in it ends before the paste's step.
     if (Navigation()->AllowSmartClipboard)
         EndEditBeforeArrival(S);
-    // The whole selection paste is one step of the undo, however many pastes and cells it takes.
+    // The whole selection paste is one step of the undo, however many pastes and cells it takes:
+    // what it registers after the items there are now (undone ones too, which stay in the list
+    // before what comes next) is joined.
     TRudUvudUndoRedo* U = UndoRedo();
-    const Integer Done = U && U->Level() == U->Items()->Count() ? U->Items()->Count() : -1;
+    const Integer Done = U ? U->Items()->Count() : -1;
     if (Done >= 0)
         U->HoldSince(Done);
     TScopeExit Join([&] {
@@ -758,14 +777,7 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
         const Integer Opened = std::max<Integer>(0, RowCount() - RowsBefore);
         // They are rows the paste opened: its undo step takes them away with the rest.
         if (Insert && Fills && S.Bottom - S.Top + 1 > Opened && S.Top + Opened <= RowCount()) {
-            const TOpening Opening = WatchOpening();
-            if (U)
-                U->StartSequence();
-            TScopeExit Stop([&] {
-                RegisterOpening(Opening);
-                if (U)
-                    U->StopSequence();
-            });
+            TPasteStep Step(*this);
             InsertRows(TDisplRow(S.Top + Opened), S.Bottom - S.Top + 1 - Opened);
         }
         SmartPaste(S, N, Rows, Cols);
@@ -777,6 +789,12 @@ void TDidAririzEvar::PasteSelectionFromClipboard()
                 for (Integer J = S.Top + 1; J <= S.Bottom; ++J)
                     PasteFunc(S.Left, J, C, R);
             } else if (Cols == 1) {
+                // By insert the first paste opened the block's rows for the whole selection: the
+                // block goes into them in every following column, opening no more.
+                TNavigation& Nav = *Navigation();
+                const TClipboardPasteAction Action = Nav.ClipboardPasteAction;
+                Nav.ClipboardPasteAction = paReplace;
+                TScopeExit Restore([&] { Nav.ClipboardPasteAction = Action; });
                 for (Integer K = S.Left + 1; K <= S.Right; ++K)
                     PasteFunc(K, S.Top, C, R);
             }
@@ -851,8 +869,12 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N, Integer Lines, In
             bool Allow = true;
             if (!TL && OnClipboardBeforePasteCell)
                 OnClipboardBeforePasteCell(this, D.Col.Value(), D.Row.Value(), V, Allow);
-            if (Allow)
+            if (Allow) {
                 PasteInCell(D, V);
+                // A row the series or pattern writes is a pasted row as any other.
+                if (ShowModified()->Enabled)
+                    SetRowModified(D.Row.Value(), true);
+            }
             if (!TL && (Allow || AfterAlways) && OnClipboardAfterPasteCell)
                 OnClipboardAfterPasteCell(this, D.Col.Value(), D.Row.Value(), V);
         };

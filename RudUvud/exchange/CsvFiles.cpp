@@ -48,6 +48,7 @@ void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
     ExportNotification(esExportStart, R0);
     for (Integer R = R0; R <= R1; ++R) {
         ExportNotification(esExportNewRow, R);
+        const std::size_t LineStart = Out.size();
         for (Integer K = C0; K <= C1; ++K) {
             if (K > C0)
                 Out += Opt.Separator;
@@ -60,6 +61,10 @@ void TDidAririzEvar::OutputToCSV(const AnsiString& FileName, bool Append)
                 csvcodec::AppendField(Out, SaveCell(TStoredCell{TRealCol(C), TDisplRow(R)}), Opt);
             }
         }
+        // A line of one empty field would be an empty line, which readers take as a line of no
+        // field: the field goes as two quotes, which they read as one empty field.
+        if (C0 == C1 && Out.size() == LineStart)
+            Out += "\"\"";
         Out += "\r\n";
         if (Out.size() >= (1 << 20) - 4096) {
             File.Write(Out);

@@ -120,6 +120,15 @@ AnsiString xmlexchange::EscapeText(const AnsiString& Cell, bool Utf8)
         case '\r':
             Out += "&#13;";
             continue;
+        case '$':
+            // Files of the earlier writer carry the ampersand as "$amp;", and the reader takes
+            // it back for a document that holds no reference to a dollar sign: the dollar of a
+            // text's own "$amp;" goes as one.
+            if (W.compare(I, 4, u"amp;") == 0) {
+                Out += "&#36;";
+                continue;
+            }
+            break;
         default:
             break;
         }
@@ -188,13 +197,11 @@ Integer FieldPosition(const AnsiString& Name)
     return N < importlimits::MaxCols ? static_cast<Integer>(N) : -1;
 }
 
-// The text of a field as the document server gives it. Files of earlier writers carry the
-// ampersand as "$amp;".
-AnsiString UnescapeXml(AnsiString S)
+// The text of a field of an earlier writer's file, which carries the ampersand as "$amp;".
+void OlderAmpersands(AnsiString& S)
 {
-    if (S.find("$amp;") == AnsiString::npos)
-        return S; // the common case, without a copy
-    return StringReplace(S, "$amp;", "&", rfReplaceAll);
+    if (S.find("$amp;") != AnsiString::npos)
+        S = StringReplace(S, "$amp;", "&", rfReplaceAll);
 }
 
 } // namespace
@@ -560,7 +567,7 @@ private:
                     Value = Utf8(V);
                     xmlFree(V);
                 }
-                Step(Out, TWalkStep::Put, Utf8(xmlTextReaderConstName(R)), UnescapeXml(std::move(Value)));
+                Step(Out, TWalkStep::Put, Utf8(xmlTextReaderConstName(R)), std::move(Value));
                 HasAttributes = true;
             }
             xmlTextReaderMoveToElement(R);
@@ -635,9 +642,9 @@ private:
         if (Count == 1 || !HasAttributes) {
             // The element's own text is taken whole, without a copy; inside an outer field the
             // outer text keeps it too.
-            AnsiString Field = UnescapeXml(LoneElement   ? All->substr(ElementFrom, ElementTo - ElementFrom)
-                                           : All == &Own ? std::move(Own)
-                                                         : All->substr(From));
+            AnsiString Field = LoneElement   ? All->substr(ElementFrom, ElementTo - ElementFrom)
+                               : All == &Own ? std::move(Own)
+                                             : All->substr(From);
             // Two quote characters stand for an empty cell, unless they came in a CDATA section:
             // that is the text itself.
             if (EmptyCellsAsQuotes && Field == "\"\"" && Sections == SectionsBefore)
@@ -742,6 +749,8 @@ public:
 
     bool Refused = false;
     std::size_t Fed = 0;
+    // The document holds a character reference to a dollar sign (see EscapeText).
+    bool DollarReference = false;
 
 private:
     void Scan(const unsigned char* P, std::size_t N)
@@ -823,6 +832,8 @@ private:
             }
             Ref = TRef::None;
             if (C == ';') {
+                if (Value == '$')
+                    DollarReference = true;
                 Unit(Value);
                 return;
             }
@@ -878,7 +889,7 @@ private:
 
 } // namespace
 
-void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
+bool xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
                                bool EmptyCellsAsQuotes, const TStoreField& Store, std::size_t* BytesRead)
 {
     if (!FileExists(FileName))
@@ -914,6 +925,7 @@ void xmlexchange::ReadDocument(const AnsiString& FileName, bool RowsFromAttribut
         }
         throw Exception("XMLDOM Parsing error " + IntToStr(Code) + " on line " + IntToStr(Line));
     }
+    return !Source.DollarReference;
 }
 
 namespace {
@@ -1054,7 +1066,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
     Int64 Last = -1;
     Integer Repeats = 0;
-    xmlexchange::ReadDocument(
+    const bool Older = xmlexchange::ReadDocument(
         FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
         [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text, bool Record) {
             // Checked as the fields stream in: the grid they make, how many there are
@@ -1096,6 +1108,13 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             MaxCol = std::max(MaxCol, Col);
             MaxRow = std::max(MaxRow, Row);
         });
+    // The earlier writer put "$amp;" for every ampersand and never wrote a character reference;
+    // this writer writes the dollar of a text's own "$amp;" as one. So in a document without
+    // such a reference "$amp;" is an ampersand (a file of the earlier writer, or one that cannot
+    // be told from it), and in any other it is the text itself.
+    if (Older)
+        for (TField& F : Fields)
+            OlderAmpersands(F.Text);
     // A record leaves out the empty cells it does not write: its fields are placed by their names
     // where these are the ones the grid writes, so that a field after a left-out one comes back to
     // its own column. Documents that take their rows from attributes, or that come back to cells

@@ -26,11 +26,14 @@ using TStoreField =
 // tag of more attributes than a row has columns, at fields held aside past the limits (an
 // element's first child is held until a second one shows the element is a list) and at more
 // than 1,048,576 fields without a place in the grid. BytesRead, when given, is set to how much
-// of the file was read.
+// of the file was read. The texts are handed on as the document holds them; the answer is
+// whether a "$amp;" in them stands for an ampersand, as in the files of an earlier writer: true
+// unless the document holds a character reference to a dollar sign (EscapeText writes one for
+// the dollar of a text's own "$amp;").
 // Raised inside the reader when libxml2 reports an error; ReadDocument turns it into its message.
 struct EXmlReadError {};
 
-void ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
+bool ReadDocument(const AnsiString& FileName, bool RowsFromAttributes, Integer FC, Integer FR,
                   bool EmptyCellsAsQuotes, const TStoreField& Store, std::size_t* BytesRead = nullptr);
 
 } // namespace xmlexchange

@@ -499,7 +499,8 @@ namespace clipboardconservation {
 // A paste that needs more rows or columns than the grid has, generated over both paste actions
 // (over the cells, inserting rows), every payload (text, the top-left cell's RTF, the grid's own
 // cell stream), the smart paste on and off, three selection shapes (one cell, 2 x 2, whole rows
-// with row select; a smart paste over several cells spreads one value), blocks that pass the last
+// with row select; a smart paste over several cells spreads one value or repeats a block of one
+// row or one column over the selection, as the model says), blocks that pass the last
 // data row, the last data column, both or neither, on grids with one or two fixed rows, a fixed
 // column or none, a fixed column on the right, a footer row, hidden rows and hidden columns. A
 // model of the shown cells says where every text goes: the grid grows before its footer row and
@@ -531,9 +532,16 @@ protected:
         const char* const ShapeNames[] = {"one cell", "2 x 2", "whole rows"};
         const bool Smart = Pick(2) == 0;
         const auto Shape = static_cast<TShape>(Pick(3));
-        // A smart paste over several cells spreads one value.
+        // A smart paste over several cells spreads one value, or repeats a block of one row or
+        // one column over the selection.
         const bool Spread = Smart && Shape != OneCell;
-        const Integer Cols = 6, NRows = 7, W = Spread ? 1 : 1 + Pick(3), H = Spread ? 1 : 1 + Pick(3);
+        const Integer Kind = Spread ? Pick(3) : 0;
+        const Integer Cols = 6, NRows = 7;
+        Integer W = Spread ? 1 : 1 + Pick(3), H = Spread ? 1 : 1 + Pick(3);
+        if (Kind == 1)
+            W = 2 + Pick(2);
+        else if (Kind == 2)
+            H = 2 + Pick(2);
         std::ostringstream Case;
         Case << "seed " << Seed << ": " << PayloadName(Payload) << " of " << W << " x " << H
              << (Insert ? " inserted" : " pasted over") << (Smart ? " smartly" : "") << " at "
@@ -628,6 +636,8 @@ protected:
         M.DataCols = DataCols;
         M.ColGrow = true;
         M.RowGrow = true;
+        // A text of several lines ends in a line end, which the paste counts.
+        M.Count = Payload == TPayload::RichText ? 1 : W * H + (Payload == TPayload::Text && H > 1 ? 1 : 0);
         std::multiset<std::string> Texts = AllTexts(T);
         for (const auto& Row : M.Cells)
             for (const std::string& X : Row)
@@ -644,13 +654,13 @@ protected:
         T->PasteSelectionFromClipboard();
         std::ostringstream Out;
         const TShown Got = ShownCells(T);
-        if (Got != M.Cells) {
+        if (M.Modelled && Got != M.Cells) {
             Out << "the shown cells:\n";
             PrintShown(Out, Got);
             Out << "expected:\n";
             PrintShown(Out, M.Cells);
         }
-        if (AllTexts(T) != Texts)
+        if (M.Modelled && AllTexts(T) != Texts)
             Out << "the grid's texts (hidden ones too) are not those before with the pasted ones\n";
         const std::string Pasted = Whole(T);
         U->Undo();

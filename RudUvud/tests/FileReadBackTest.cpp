@@ -217,8 +217,8 @@ TEST_F(FileReadBack, ALoadEndsTheEditUnderWaySoItsTextDoesNotOverwriteTheFile)
 // ---- The generative round trip --------------------------------------------------------------
 
 // Texts a cell may hold: empty and blank ones, the quotes an empty cell is written as, the
-// writers' separators, markup, line breaks, texts that look like the XML writer's own names, and
-// letters outside ASCII.
+// writers' separators, markup, the ampersand as an earlier XML writer wrote it, line breaks,
+// texts that look like the XML writer's own names, and letters outside ASCII.
 const char* const Pool[] = {
     "",
     "",
@@ -231,6 +231,9 @@ const char* const Pool[] = {
     "q\"t",
     "<b>&amp;",
     "$amp",
+    "$amp;",
+    "a $amp; b & c",
+    "$amp;amp;",
     "FIELD1",
     "\xc3\xa9t\xc3\xa9",
     "\xe4\xb8\xad",
@@ -262,7 +265,8 @@ TCaseGrid Generate(std::mt19937& Rng)
 {
     auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
     TCaseGrid K;
-    K.Cols = 1 + Pick(6);
+    // Grids of one column often: a line of one empty field is where a CSV file has least to go by.
+    K.Cols = Pick(4) == 0 ? 1 : 1 + Pick(6);
     K.Rows = 1 + Pick(7);
     K.FixedCols = Pick(std::min<Integer>(3, K.Cols));
     K.RightCols = Pick(4) == 0 ? Pick(std::min<Integer>(2, K.Cols - K.FixedCols)) : 0;
@@ -415,10 +419,7 @@ std::string RoundTrip(TForm* Form, const TCaseGrid& K, const TWriter& W, bool Fi
         return "the writer shows " + std::to_string(A->RowCount()) + " rows, not " +
                std::to_string(Shown.size());
     const Integer H = K.IncHidden ? A->NumHiddenColumns() : 0;
-    // A CSV line of one empty field is an empty line, which CSV readers take as a line of no
-    // field: the cell keeps its text.
-    const bool KeepsLeftOut =
-        W.KeepsLeftOut || (std::string(W.Name) == "CSV" && !K.Quotes && A->GetSaveColCount() + H == 1);
+    const bool KeepsLeftOut = W.KeepsLeftOut;
     for (Integer D = A->GetSaveStartRow(); D <= A->GetSaveEndRow(); ++D)
         for (Integer P = A->GetSaveStartCol(); P <= A->GetSaveEndCol() + H; ++P) {
             const Integer C = K.IncHidden ? P : A->RemapCol(P);

@@ -49,7 +49,117 @@ protected:
         A->CopySelectionToClipboard();
     }
     static std::string ValueOf(TPayload P) { return P == TPayload::RichText ? RichText("prize") : "prize"; }
+    // Copies the block of W by H cells at (1, 1) of a source grid, as P; its cells hold "a<col>_<row>".
+    void CopyBlock(TPayload P, Integer W, Integer H)
+    {
+        TDidAririzEvar* A = Place(0, 5, 4, "a");
+        SetPaste(A, P, false, false);
+        A->SetSelection(TGridRect{1, 1, W, H});
+        A->CopySelectionToClipboard();
+    }
 };
+
+// A smart paste after an earlier one was undone: the fill over the selection, and the rows it
+// opens, are one undo step with the paste, as they are without the earlier undo.
+TEST_F(InsertingPaste, AfterAnEarlierUndoOneUndoStillTakesBackAWholeSmartPaste)
+{
+    for (const TPayload P : Payloads)
+        for (const bool Insert : {false, true}) {
+            SCOPED_TRACE(std::string(PayloadName(P)) + (Insert ? " inserted" : " pasted over"));
+            CopyOne(P, ValueOf(P));
+            TDidAririzEvar* B = Place(400, 5, 6, "b");
+            auto* U = New<TRudUvudUndoRedo>(Form);
+            TScopeExit Free([&] {
+                B->Free();
+                U->Free();
+            });
+            B->SetUndoRedo(U);
+            SetPaste(B, P, Insert, true);
+            B->SetSelection(TGridRect{1, 1, 1, 1});
+            B->PasteSelectionFromClipboard();
+            U->Undo();
+            const std::string Was = Whole(B);
+            B->SetSelection(TGridRect{2, 3, 3, 4});
+            B->PasteSelectionFromClipboard();
+            EXPECT_EQ(B->Cells(3, 4), ValueOf(P));
+            U->Undo();
+            EXPECT_EQ(Whole(B), Was) << "after one undo";
+        }
+}
+
+// Smartly, a block of one column is pasted again at every following column of a selection of
+// several rows and columns; by insert it goes into the rows the first paste opened, and opens
+// none of its own.
+TEST_F(InsertingPaste, AColumnRepeatedAcrossTheSelectionByInsertGoesIntoTheRowsOpenedForIt)
+{
+    for (const TPayload P : {TPayload::Text, TPayload::CellStream}) {
+        SCOPED_TRACE(PayloadName(P));
+        CopyBlock(P, 1, 2);
+        TDidAririzEvar* B = Place(400, 5, 6, "b");
+        SetPaste(B, P, true, true);
+        B->SetSelection(TGridRect{2, 3, 4, 4});
+        B->PasteSelectionFromClipboard();
+        EXPECT_EQ(B->RowCount(), 8);
+        for (Integer C = 2; C <= 4; ++C) {
+            EXPECT_EQ(B->Cells(C, 3), "a1_1") << "column " << C;
+            EXPECT_EQ(B->Cells(C, 4), "a1_2") << "column " << C;
+            EXPECT_EQ(B->Cells(C, 5), "b" + std::to_string(C) + "_3") << "the row that was at the selection";
+        }
+        B->Free();
+    }
+}
+
+// A cell stream repeats over a selection as the text of the same cells does: a column down a
+// longer column, a row over every selected row; what the paste brought stays.
+TEST_F(InsertingPaste, ACellStreamRepeatsOverTheSelectionAsItsTextDoes)
+{
+    struct TCase {
+        const char* Name;
+        Integer W, H;
+        TGridRect Selection;
+        std::vector<std::vector<std::string>> Want; // from the selection's top left
+    } const Cases[] = {
+        {"three cells of a column over three", 1, 3, {2, 1, 2, 3}, {{"a1_1"}, {"a1_2"}, {"a1_3"}}},
+        {"two cells of a column over five",
+         1,
+         2,
+         {2, 1, 2, 5},
+         {{"a1_1"}, {"a1_2"}, {"a1_1"}, {"a1_2"}, {"a1_1"}}},
+        {"a row over two rows", 2, 1, {2, 2, 3, 3}, {{"a1_1", "a2_1"}, {"a1_1", "a2_1"}}},
+    };
+    for (const TCase& K : Cases)
+        for (const TPayload P : {TPayload::Text, TPayload::CellStream}) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + PayloadName(P));
+            CopyBlock(P, K.W, K.H);
+            TDidAririzEvar* B = Place(400, 5, 6, "b");
+            SetPaste(B, P, false, true);
+            B->SetSelection(K.Selection);
+            B->PasteSelectionFromClipboard();
+            for (std::size_t Y = 0; Y < K.Want.size(); ++Y)
+                for (std::size_t X = 0; X < K.Want[Y].size(); ++X)
+                    EXPECT_EQ(B->Cells(K.Selection.Left + static_cast<Integer>(X),
+                                       K.Selection.Top + static_cast<Integer>(Y)),
+                              K.Want[Y][X])
+                        << "cell " << X << "," << Y << " of the selection";
+            B->Free();
+        }
+}
+
+// The rows a block repeated down a column writes are marked modified, as the rows the paste
+// itself writes are.
+TEST_F(InsertingPaste, TheRowsARepeatedBlockWritesAreMarkedModified)
+{
+    CopyBlock(TPayload::Text, 1, 2);
+    TDidAririzEvar* B = Place(400, 5, 7, "b");
+    B->ShowModified()->Enabled = true;
+    SetPaste(B, TPayload::Text, false, true);
+    B->SetSelection(TGridRect{2, 1, 2, 5});
+    B->PasteSelectionFromClipboard();
+    EXPECT_EQ(B->Cells(2, 5), "a1_1");
+    for (Integer R = 1; R < B->RowCount(); ++R)
+        EXPECT_EQ(B->RowModified(R), R <= 5) << "row " << R;
+    B->Free();
+}
 
 // One cell copied, pasted by insert at a selection of two rows with the smart paste on.
 TEST_F(InsertingPaste, ASmartPasteThatInsertsOverwritesNoRowOfTheGrid)
@@ -173,20 +283,47 @@ TEST_F(InsertingPaste, EveryPayloadMarksTheRowsItWritesModified)
         }
 }
 
+// The texts of B by display row and display column, as stored: a covered cell of a merged block
+// shows as the text kept under it.
+TShown StoredCells(TDidAririzEvar* G)
+{
+    TShown S;
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        S.emplace_back();
+        for (Integer D = 0; D < G->ColCount(); ++D)
+            S.back().push_back(G->GetRealRowCell(G->RealColIndex(D), G->RealRowIndex(R)));
+    }
+    return S;
+}
+
+// Whether row R of G holds a covered cell of a merged block whose base row the paste wrote: the
+// block shows in its rows, and a mark on them is the block's.
+bool InWrittenBlock(TDidAririzEvar* G, const TPasteModel& M, Integer R)
+{
+    for (Integer D = 0; D < G->ColCount(); ++D)
+        if (G->IsMergedNonBaseCell(G->RealColIndex(D), R) &&
+            M.Written.count(G->FullCell(G->RealColIndex(D), R).Top))
+            return true;
+    return false;
+}
+
 // Generated: every payload (text, rich text, cell stream) crossed with both paste actions, the
-// smart paste on and off and three selection shapes (one cell, 2 x 2, whole rows with row
-// select), a block of 1 to 3 by 1 to 3 cells copied (one value where a smart paste fills a
-// selection), pasted anywhere in the normal cells. A model of the shown cells says where every
-// text goes; the rows written are marked modified and no row that was there besides; one undo
-// gives back the grid as it was, redo the grid as the paste left it. GRID_INSERT_PASTE_CASES sets
-// the number of cases (default 180: five of each combination), GRID_INSERT_PASTE_SEED the first
-// seed.
+// smart paste on and off, five selection shapes (one cell, 2 x 2, whole rows with row select, a
+// part of a column, a part of a row), merged blocks in the grid pasted into or none, and an
+// earlier paste undone before or none; a block of 1 to 3 by 1 to 3 cells copied (with the smart
+// paste over several cells: one value, or a block the selection repeats, a column's down a
+// column, a row's across a row), pasted anywhere in the normal cells. A model of the cells says
+// where every text goes (the texts under merged blocks stay); the rows written are marked
+// modified and no row that was there besides; by insert every text the grid held is still in it;
+// one undo gives back the grid as it was, redo the grid as the paste left it.
+// GRID_INSERT_PASTE_CASES sets the number of cases (default 240: one of each combination),
+// GRID_INSERT_PASTE_SEED the first seed.
 TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
 {
-    const unsigned Cases = conservationtest::EnvNumber("GRID_INSERT_PASTE_CASES", 180),
+    const unsigned Cases = conservationtest::EnvNumber("GRID_INSERT_PASTE_CASES", 240),
                    First = conservationtest::EnvNumber("GRID_INSERT_PASTE_SEED", 1);
-    enum TShape { OneCell, TwoByTwo, WholeRows };
-    const char* const ShapeNames[] = {"one cell", "2 x 2", "whole rows"};
+    enum TShape { OneCell, TwoByTwo, WholeRows, ColumnPart, RowPart };
+    const char* const ShapeNames[] = {"one cell", "2 x 2", "whole rows", "a column part", "a row part"};
     constexpr Integer Cols = 6, Rows = 8;
     unsigned Failed = 0;
     for (unsigned Seed = First; Seed < First + Cases && Failed < 5; ++Seed) {
@@ -198,11 +335,28 @@ TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
         K /= 2;
         const bool Smart = K % 2 == 1;
         K /= 2;
-        const TShape Shape = static_cast<TShape>(K % 3);
+        const TShape Shape = static_cast<TShape>(K % 5);
+        K /= 5;
+        const bool Merged = K % 2 == 1;
+        K /= 2;
+        const bool UndoneBefore = K % 2 == 1;
         std::mt19937 Rng(Seed);
         auto Pick = [&](Integer N) { return static_cast<Integer>(Rng() % static_cast<unsigned>(N)); };
-        const bool Fill = Smart && Shape != OneCell;
-        const Integer W = Fill ? 1 : 1 + Pick(3), H = Fill ? 1 : 1 + Pick(3);
+        // A smart paste over several cells takes one value or a block it repeats.
+        Integer W = 1 + Pick(3), H = 1 + Pick(3);
+        if (Smart && Shape != OneCell) {
+            const Integer Kind = Pick(3);
+            if (Kind == 0)
+                W = H = 1;
+            else if (Shape == ColumnPart)
+                W = 1, H = 2 + Pick(2);
+            else if (Shape == RowPart)
+                W = 2 + Pick(2), H = 1;
+            else if (Kind == 1)
+                H = 1, W = 2 + Pick(2);
+            else
+                W = 1, H = 2 + Pick(2);
+        }
         const Integer CL = 1 + Pick(Cols - W), CT = 1 + Pick(Rows - H);
         TGridRect S{};
         const Integer T = 1 + Pick(Rows - 2);
@@ -212,8 +366,14 @@ TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
         } else if (Shape == TwoByTwo) {
             const Integer L = 1 + Pick(Cols - 2);
             S = TGridRect{L, T, L + 1, T + 1};
-        } else {
+        } else if (Shape == WholeRows) {
             S = TGridRect{1, T, Cols - 1, T + Pick(2)};
+        } else if (Shape == ColumnPart) {
+            const Integer L = 1 + Pick(Cols - 1), Top = 1 + Pick(Rows - 3);
+            S = TGridRect{L, Top, L, Top + 1 + Pick(Rows - Top - 1)};
+        } else {
+            const Integer L = 1 + Pick(Cols - 2);
+            S = TGridRect{L, T, L + 1 + Pick(Cols - L - 1), T};
         }
         std::ostringstream Case;
         Case << "seed " << Seed << ": " << PayloadName(P) << (Insert ? " inserted" : " pasted over")
@@ -229,6 +389,26 @@ TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
             B->Free();
             U->Free();
         });
+        // Merged blocks of the grid pasted into: anywhere over the cells replaced; by insert above
+        // the selection or below it, where the rows opened move them down whole.
+        std::set<std::pair<Integer, Integer>> Covered;
+        if (Merged) {
+            for (Integer Tries = 0, Made = 0; Tries < 20 && Made < 2; ++Tries) {
+                const Integer BW = 1 + Pick(2), BH = BW == 1 ? 2 : 1 + Pick(2);
+                const Integer BL = 1 + Pick(Cols - BW), BT = 1 + Pick(Rows - BH);
+                if (Insert && !(BT + BH - 1 < S.Top || BT > S.Bottom))
+                    continue;
+                bool Free = true;
+                for (Integer X = BL - 1; X <= BL + BW && Free; ++X)
+                    for (Integer Y = BT - 1; Y <= BT + BH && Free; ++Y)
+                        Free = !B->IsMergedCell(X, Y);
+                if (!Free)
+                    continue;
+                B->MergeCells(BL, BT, BW, BH);
+                Case << ", merged " << BW << " x " << BH << " at " << BL << "," << BT;
+                ++Made;
+            }
+        }
         if (P == TPayload::RichText)
             A->SetCells(CL, CT, RichText("r" + std::to_string(Seed)));
         SetPaste(A, P, false, false);
@@ -240,50 +420,89 @@ TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
             B->SetOptions(B->Options() + TGridOptions{goRowSelect});
         A->SetSelection(TGridRect{CL, CT, CL + W - 1, CT + H - 1});
         A->CopySelectionToClipboard();
+        if (UndoneBefore) {
+            // The same paste somewhere else first, taken back: what comes after is a step of its own.
+            const Integer L = Shape == WholeRows ? 1 : 1 + Pick(Cols - 1);
+            B->SetSelection(TGridRect{L, 1, L, 1});
+            B->PasteSelectionFromClipboard();
+            U->Undo();
+            for (Integer R = 0; R < B->RowCount(); ++R)
+                B->SetRowModified(R, false);
+            Case << ", a paste at " << L << ",1 undone before";
+        }
 
+        // The selection as the paste widens it over merged blocks at its corners.
+        B->SetSelection(S);
+        B->CorrectSelection();
+        const TGridRect Sel = B->Selection();
+        const Integer Left = Shape == WholeRows ? 1 : Sel.Left;
         TPasteModel M;
-        M.Cells = ShownCells(B);
+        M.Cells = StoredCells(B);
         M.DataRows = Rows;
         M.DataCols = Cols;
+        for (Integer R = 1; R < Rows; ++R)
+            for (Integer C = 1; C < Cols; ++C)
+                if (B->IsMergedNonBaseCell(C, R))
+                    M.Covered.insert({C, R});
+                else if (P == TPayload::CellStream && B->IsMergedCell(C, R))
+                    M.BlockSkips.insert({C, R});
         TShown Clip;
         if (P == TPayload::RichText) {
             Clip = {{RichText("r" + std::to_string(Seed))}};
+            M.Count = 1;
         } else {
             for (Integer Y = 0; Y < H; ++Y) {
                 Clip.emplace_back();
                 for (Integer X = 0; X < W; ++X)
                     Clip.back().push_back(A->Cells(CL + X, CT + Y));
             }
+            // A text of several lines ends in a line end, which the paste counts.
+            M.Count = W * H + (P == TPayload::Text && H > 1 ? 1 : 0);
         }
-        M.Paste(Clip, Insert, Smart, S, S.Left);
+        M.Paste(Clip, Insert, Smart, Sel, Left);
 
         const std::string Was = Whole(B);
-        B->SetSelection(S);
+        const std::multiset<std::string> Before = AllTexts(B);
         B->PasteSelectionFromClipboard();
         std::ostringstream Out;
-        if (const TShown Got = ShownCells(B); Got != M.Cells) {
-            Out << "the shown cells:\n";
+        const TShown Got = StoredCells(B);
+        if (M.Modelled && Got != M.Cells) {
+            Out << "the cells:\n";
             PrintShown(Out, Got);
             Out << "expected:\n";
             PrintShown(Out, M.Cells);
         }
-        // The rows the paste wrote are marked modified; a row it neither wrote nor opened is not.
-        const Integer Opened = B->RowCount() - Rows;
-        for (Integer R = 1; R < B->RowCount(); ++R) {
-            const bool Wrote = M.Written.count(R) != 0;
-            const bool Old = Insert ? R < S.Top || R >= S.Top + Opened : R < Rows;
-            if (Wrote && !B->RowModified(R))
-                Out << "row " << R << " was written and is not marked modified\n";
-            else if (!Wrote && Old && B->RowModified(R))
-                Out << "row " << R << " was not written and is marked modified\n";
+        if (Insert) {
+            const std::multiset<std::string> After = AllTexts(B);
+            std::vector<std::string> Lost;
+            std::set_difference(Before.begin(), Before.end(), After.begin(), After.end(),
+                                std::back_inserter(Lost));
+            for (const std::string& X : Lost)
+                Out << "inserting, the paste wrote over " << X << "\n";
         }
-        const std::string Pasted = Whole(B);
-        U->Undo();
-        if (Whole(B) != Was)
-            Out << "after one undo:\n" << Whole(B) << "expected:\n" << Was;
-        U->Redo();
-        if (Whole(B) != Pasted)
-            Out << "after redo:\n" << Whole(B) << "expected:\n" << Pasted;
+        // The rows the paste wrote are marked modified; a row it neither wrote nor opened is not,
+        // but for the rows the block lands in: they are marked also where a merged block kept
+        // every cell of the row from taking it.
+        const bool StreamRows = !M.Covered.empty() || !M.BlockSkips.empty();
+        const Integer StreamBottom = std::max(Sel.Bottom, Sel.Top + H - 1);
+        if (M.Modelled)
+            for (Integer R = 1; R < B->RowCount() && R < static_cast<Integer>(M.Original.size()); ++R) {
+                const bool Wrote = M.Written.count(R) != 0;
+                if (Wrote && !B->RowModified(R))
+                    Out << "row " << R << " was written and is not marked modified\n";
+                else if (!Wrote && M.Original[static_cast<std::size_t>(R)] && B->RowModified(R) &&
+                         !InWrittenBlock(B, M, R) && !(StreamRows && R >= Sel.Top && R <= StreamBottom))
+                    Out << "row " << R << " was not written and is marked modified\n";
+            }
+        // A paste that changed nothing (merged blocks took every cell) is no step to undo.
+        if (const std::string Pasted = Whole(B); Pasted != Was) {
+            U->Undo();
+            if (Whole(B) != Was)
+                Out << "after one undo:\n" << Whole(B) << "expected:\n" << Was;
+            U->Redo();
+            if (Whole(B) != Pasted)
+                Out << "after redo:\n" << Whole(B) << "expected:\n" << Pasted;
+        }
         Out << TakeErrors();
         if (!Out.str().empty()) {
             ADD_FAILURE() << Case.str() << "\n" << Out.str();

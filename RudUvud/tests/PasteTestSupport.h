@@ -129,47 +129,74 @@ inline void SetPaste(TDidAririzEvar* G, TPayload P, bool Insert, bool Smart)
 
 namespace pastetest {
 
-// Where a selection paste writes, as a model of the shown cells of a grid without merged blocks:
-// Clip (rows of texts; an RTF payload is its one value) pasted with the selection S, its left
-// column Left (the first normal one with row select), on a grid whose data cells lie above
-// display row DataRows and left of display column DataCols (the footer rows and right fixed
-// columns after them), the grid growing its data columns only with ColGrow and its data rows with
-// RowGrow or by insert. A smart paste of one value over a selection of several cells fills the
-// selection (by insert: in as many rows opened at its top); any other paste writes Clip with its
-// top left at (Left, top of S), in rows opened there by insert. Replaced gets the texts written
-// over, Written the display rows written to (after the paste).
+// Where a selection paste writes, as a model of the shown cells of a grid without hidden rows or
+// columns: Clip (rows of texts; an RTF payload is its one value) pasted with the selection S (as
+// the paste widens it over merged blocks), its left column Left (the first normal one with row
+// select), on a grid whose data cells lie above display row DataRows and left of display column
+// DataCols (the footer rows and right fixed columns after them), the grid growing its data
+// columns only with ColGrow and its data rows with RowGrow or by insert. Covered cells of merged
+// blocks take nothing and keep their texts. Count is what the paste counts (every field of a
+// text, the line end after its last line one more; every cell of a stream), by default the
+// block's cells.
+//
+// Without the smart paste, or when Count - 1 is the number of selected cells, the block lands
+// with its top left at (Left, top of S), in rows opened there by insert. A smart paste of one
+// value over several cells fills the selection (by insert: in as many rows opened at its top).
+// Smartly, a block of one column over a one-column selection, or of one row over a one-row
+// selection, repeats down or across the selection (by insert: in rows opened for the whole
+// selection); over several rows and columns a block of one row is pasted again at every
+// following selected row (by insert, each in a row opened for it), one of one column at every
+// following selected column (into the rows the first paste opened). Other smart pastes are not
+// modelled (Modelled false). Replaced gets the texts written over, Written the display rows
+// written to, Original which rows the grid had before (both after the paste).
 struct TPasteModel {
     TShown Cells;
     Integer DataRows = 0, DataCols = 0;
     bool ColGrow = false, RowGrow = true;
+    Integer Count = -1;
+    std::set<std::pair<Integer, Integer>> Covered; // (display column, display row)
+    // Cells the block itself does not write besides (a cell stream's, the base cells of merged
+    // blocks: a stream lands in no cell of a block).
+    std::set<std::pair<Integer, Integer>> BlockSkips;
     std::vector<std::string> Replaced;
     std::set<Integer> Written;
+    std::vector<bool> Original;
+    bool Modelled = true;
 
-    void Paste(const TShown& Clip, bool Insert, bool Smart, const TGridRect& S, Integer Left)
+    void Open(Integer At, Integer N)
     {
-        auto Open = [&](Integer At, Integer N) {
-            const std::vector<std::string> Empty(Cells.empty() ? 0 : Cells.front().size());
-            Cells.insert(Cells.begin() + At, static_cast<std::size_t>(N), Empty);
-            DataRows += N;
-        };
-        auto Write = [&](Integer C, Integer R, const std::string& V) {
-            if (C >= DataCols || R >= DataRows)
-                return;
-            std::string& Cell = Cells[static_cast<std::size_t>(R)][static_cast<std::size_t>(C)];
-            if (!Cell.empty())
-                Replaced.push_back(Cell);
-            Cell = V;
-            Written.insert(R);
-        };
-        const Integer Selected = (S.Right - S.Left + 1) * (S.Bottom - S.Top + 1);
-        if (Smart && Clip.size() == 1 && Clip.front().size() == 1 && Selected > 1) {
-            if (Insert)
-                Open(S.Top, S.Bottom - S.Top + 1);
-            for (Integer R = S.Top; R <= S.Bottom; ++R)
-                for (Integer C = S.Left; C <= S.Right; ++C)
-                    Write(C, R, Clip.front().front());
+        if (N <= 0)
             return;
+        if (Original.size() != Cells.size())
+            Original.assign(Cells.size(), true);
+        const std::vector<std::string> Empty(Cells.empty() ? 0 : Cells.front().size());
+        Cells.insert(Cells.begin() + At, static_cast<std::size_t>(N), Empty);
+        Original.insert(Original.begin() + At, static_cast<std::size_t>(N), false);
+        DataRows += N;
+        for (auto* Cells : {&Covered, &BlockSkips}) {
+            std::set<std::pair<Integer, Integer>> C;
+            for (const auto& [X, Y] : *Cells)
+                C.insert({X, Y >= At ? Y + N : Y});
+            *Cells = std::move(C);
         }
+        std::set<Integer> W;
+        for (Integer R : Written)
+            W.insert(R >= At ? R + N : R);
+        Written = std::move(W);
+    }
+    void Write(Integer C, Integer R, const std::string& V)
+    {
+        if (C >= DataCols || R >= DataRows || Covered.count({C, R}))
+            return;
+        std::string& Cell = Cells[static_cast<std::size_t>(R)][static_cast<std::size_t>(C)];
+        if (!Cell.empty())
+            Replaced.push_back(Cell);
+        Cell = V;
+        Written.insert(R);
+    }
+    // The block with its top left at (Left, Top), in rows opened there by insert.
+    void Block(const TShown& Clip, bool Insert, Integer Top, Integer Left)
+    {
         const Integer W = static_cast<Integer>(Clip.front().size()), H = static_cast<Integer>(Clip.size());
         if (ColGrow && Left + W > DataCols) {
             for (auto& Row : Cells)
@@ -178,12 +205,57 @@ struct TPasteModel {
             DataCols = Left + W;
         }
         if (Insert)
-            Open(S.Top, H);
-        else if (RowGrow && S.Top + H > DataRows)
-            Open(DataRows, S.Top + H - DataRows);
+            Open(Top, H);
+        else if (RowGrow && Top + H > DataRows)
+            Open(DataRows, Top + H - DataRows);
         for (Integer Y = 0; Y < H; ++Y)
             for (Integer X = 0; X < W; ++X)
-                Write(Left + X, S.Top + Y, Clip[static_cast<std::size_t>(Y)][static_cast<std::size_t>(X)]);
+                if (!BlockSkips.count({Left + X, Top + Y}))
+                    Write(Left + X, Top + Y, Clip[static_cast<std::size_t>(Y)][static_cast<std::size_t>(X)]);
+    }
+
+    void Paste(const TShown& Clip, bool Insert, bool Smart, const TGridRect& S, Integer Left)
+    {
+        if (Original.size() != Cells.size())
+            Original.assign(Cells.size(), true);
+        const Integer Selected = (S.Right - S.Left + 1) * (S.Bottom - S.Top + 1);
+        const Integer W = static_cast<Integer>(Clip.front().size()), H = static_cast<Integer>(Clip.size());
+        const Integer N = Count >= 0 ? Count : W * H;
+        if (Smart && N == 1 && Selected > 1) {
+            if (Insert)
+                Open(S.Top, S.Bottom - S.Top + 1);
+            // A cell stream offers the value to the first cell itself, and it lands in no cell
+            // of a merged block.
+            for (Integer R = S.Top; R <= S.Bottom; ++R)
+                for (Integer C = S.Left; C <= S.Right; ++C)
+                    if (!(R == S.Top && C == S.Left && BlockSkips.count({C, R})))
+                        Write(C, R, Clip.front().front());
+            return;
+        }
+        Block(Clip, Insert, S.Top, Left);
+        if (!Smart || N - 1 == Selected || Selected <= 1)
+            return;
+        const Integer Height = S.Bottom - S.Top + 1;
+        auto Text = [&](Integer C, Integer R) {
+            return Cells[static_cast<std::size_t>(R)][static_cast<std::size_t>(C)];
+        };
+        if (S.Left == S.Right && W == 1) {
+            if (Insert && Height > H)
+                Open(S.Top + H, Height - H);
+            for (Integer R = S.Top + H; R <= S.Bottom; ++R)
+                Write(S.Left, R, Text(S.Left, R - H));
+        } else if (S.Top == S.Bottom && H == 1) {
+            for (Integer C = S.Left + W; C <= S.Right; ++C)
+                Write(C, S.Top, Text(C - W, S.Top));
+        } else if (S.Left == S.Right || S.Top == S.Bottom) {
+            Modelled = false;
+        } else if (H == 1) {
+            for (Integer R = S.Top + 1; R <= S.Bottom; ++R)
+                Block(Clip, Insert, R, S.Left);
+        } else if (W == 1) {
+            for (Integer C = S.Left + 1; C <= S.Right; ++C)
+                Block(Clip, false, S.Top, C);
+        }
     }
 };
 

@@ -283,6 +283,12 @@ TEST_F(XmlExchangeTest, ReaderPlacesFieldsOfOtherWriters)
          "<L><R><A>a $amp; b</A><B>&amp;gt;</B></R></L>",
          false,
          {{"a & b", "&gt;"}}},
+        // The grid writes the dollar of a text's own "$amp;" as a reference, which the earlier
+        // writer never wrote: wherever one stands, "$amp;" is the text itself.
+        {"a dollar written as a reference",
+         "<L><R><A>&#36;amp;</A><B>$amp; &amp; $amp;</B></R><R><A>&#x24;</A><B>$amp;</B></R></L>",
+         false,
+         {{"$amp;", "$amp; & $amp;"}, {"$", "$amp;"}}},
         {"rows from attributes",
          "<L><R a=\"1\" b=\"2\"/><R a=\"3\" b=\"4\"/></L>",
          true,
