@@ -451,3 +451,29 @@ TEST_F(GroupedBlocksTest, RowRemovedWhileGroupedFromABlockOverTwoGroupsLeavesNoB
         G->Free();
     }
 }
+
+// Group figures written while grouped by column 4 into a column of the block over rows 5..6 (a
+// group header opened between them, the block's first row hidden): the header is the first
+// shown cell of the block, yet its text is the hidden row's. No figure goes into it: once
+// ungrouped every cell reads as on a grid never grouped.
+TEST_F(GroupedBlocksTest, FiguresGoIntoNoCellOfABlockWhoseFirstRowIsHidden)
+{
+    for (const Integer Kind : {1, 4, 5}) {
+        SCOPED_TRACE(Kind);
+        TDidAririzEvar* Plain = MakeGrid();
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->GetCellsEx(1, R) == "r5")
+                G->HideRow(R);
+        for (const Integer C : {2, 3})
+            G->GroupCalc(C, Kind);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        G->UnHideRowsAll();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}
