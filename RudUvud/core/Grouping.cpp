@@ -1923,10 +1923,12 @@ void TDidAririzEvar::GroupCalc(Integer ACol, Integer Kind)
         auto Put = [&](const AnsiString& Text) {
             if (TargetHidden)
                 SetCellsEx(ACol, Target, Text);
-            else if (BaseCell(ACol, Target).Y == Target)
+            else if (const TBlockBase Block = BlockBase(ACol, Target);
+                     Block.Top == Target && (!Block.Record || Block.RealRow == RealRowIndex(Target)))
                 SetCellEx(ACol, Target, Text);
             // else: a data block a group row was opened in covers the cell; its text is a user's
-            // row's and takes no figure.
+            // row's and takes no figure. (With the block's first row hidden the group row is the
+            // first shown cell of the block: its text is that hidden row's still.)
             // A figure written over a header's text is no new value of the group: UnGroup gives
             // the group's rows their own values still.
             if (FNodes.GroupHeaderTexts.empty())

@@ -757,7 +757,11 @@ void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Intege
         Integer First = -1, Last = -1;
         for (Integer Key : K.Keys) {
             const Integer R = Key == Leaving ? -1 : FCore.Rows.RowOfKey(Key, Total);
-            if (R < 0)
+            // A row grouping opened inside the block is none of its own: the block reaches over it
+            // only between two of its rows. With its last row before or after it gone, the block
+            // ends at the row it has left there (else UnGroup would leave a block over one cell,
+            // and a figure written to the header would go into the user's cell it covers).
+            if (R < 0 || GroupMadeRow(R))
                 continue;
             First = First < 0 ? R : std::min(First, R);
             Last = std::max(Last, R);

@@ -1855,6 +1855,14 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
         const Integer From = std::max(E + 1, First), To = std::min(NodeEnd(E, G) - 1, Last);
         if (To <= From)
             continue;
+        // A node reaching past the end of the node it starts in stands at that node's level, not
+        // below it: its rows may hold a node of the same level. A row heading a node keeps its
+        // place (and the levels of the rows it covers stay with them).
+        bool HeadsNode = false;
+        for (Integer R = From; R <= To && !HeadsNode; ++R)
+            HeadsNode = NodeGraphic(R) != nullptr;
+        if (HeadsNode)
+            continue;
         SortRows(From, To);
     }
     Back.Dismiss();

@@ -404,3 +404,76 @@ TEST_F(GroupedBlocksTest, BlockOverGroupsTheGroupingSortOrderedIsWholeAgain)
         G->Free();
     }
 }
+
+// A row removed while grouped from a block over two groups (the rows 5 and 6 of the block over
+// columns 2..3, a group header opened between them): the block keeps the row left and no more,
+// as on a grid never grouped. The row left hidden by then, no block over one cell stays at
+// UnGroup, and group figures written into the block's columns go into no user's cell.
+TEST_F(GroupedBlocksTest, RowRemovedWhileGroupedFromABlockOverTwoGroupsLeavesNoBlockOverTheHeader)
+{
+    struct Case {
+        const char* Name;
+        const char* Removed; // the id of the row removed while grouped
+        const char* Left;    // the block's row left, hidden after the removal
+        bool Figures;        // group sums written into column 2 then
+    };
+    const Case Cases[] = {
+        {"its last row", "r6", "r5", false},
+        {"its first row", "r5", "r6", false},
+        {"its last row, then figures", "r6", "r5", true},
+        {"its first row, then figures", "r5", "r6", true},
+    };
+    auto RowOf = [](TDidAririzEvar* G, const std::string& Id) {
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->GetCellsEx(1, R) == Id)
+                return R;
+        return Integer(-1);
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* Plain = MakeGrid();
+        Plain->RemoveRows(RowOf(Plain, K.Removed), 1);
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        G->RemoveRows(G->DisplRowIndex(RowOf(G, K.Removed)), 1);
+        G->HideRow(RowOf(G, K.Left));
+        if (K.Figures)
+            G->GroupCalc(2, 1);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        G->UnHideRowsAll();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        // (A block over one cell reads as no block: its base's spans tell.)
+        const Integer Left = RowOf(G, K.Left);
+        EXPECT_EQ(G->BlockBase(2, Left).SpanY, 0);
+        Plain->Free();
+        G->Free();
+    }
+}
+
+// Group figures written while grouped by column 4 into a column of the block over rows 5..6 (a
+// group header opened between them, the block's first row hidden): the header is the first
+// shown cell of the block, yet its text is the hidden row's. No figure goes into it: once
+// ungrouped every cell reads as on a grid never grouped.
+TEST_F(GroupedBlocksTest, FiguresGoIntoNoCellOfABlockWhoseFirstRowIsHidden)
+{
+    for (const Integer Kind : {1, 4, 5}) {
+        SCOPED_TRACE(Kind);
+        TDidAririzEvar* Plain = MakeGrid();
+        TDidAririzEvar* G = MakeGrid();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        for (Integer R = 1; R < G->TotalRowCount(); ++R)
+            if (G->GetCellsEx(1, R) == "r5")
+                G->HideRow(R);
+        for (const Integer C : {2, 3})
+            G->GroupCalc(C, Kind);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        G->UnHideRowsAll();
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

@@ -143,7 +143,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
     const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 80;
     const int Steps = std::getenv("GC_STEPS") ? std::atoi(std::getenv("GC_STEPS")) : 40;
     const int Only = std::getenv("GC_ONLY") ? std::atoi(std::getenv("GC_ONLY")) : 0;
-    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+    // The first seed run (GC_FIRST): a wide run is split into slices of seeds, each its own process.
+    const int FirstSeed = std::getenv("GC_FIRST") ? std::max(1, std::atoi(std::getenv("GC_FIRST"))) : 1;
+    for (int Seed = FirstSeed; Seed <= Seeds; ++Seed) {
         if (Only && Seed != Only)
             continue;
         TDidAririzEvar* G = MakeGrid();

@@ -914,6 +914,31 @@ TEST_F(SortingTest, SortPassesOverPartOfTheRowsAndTheIndexedComparison)
     }
 }
 
+// A node that starts on the last row of another and reaches past it stands at the level of the
+// node it starts in, not below it: the rows of the first node that the second one heads are no
+// rows to order. A sort by either direction leaves every node row on its place, and once the
+// nodes are gone no row keeps a record of column 0 for a level.
+TEST_F(SortingTest, GroupSortLeavesARowHeadingANodeOnItsPlace)
+{
+    Fill(1, {"a", "N1", "N2", "N3", "b", "c"});
+    Fill(2, {"5", "4", "3", "9", "1", "2"});
+    G->AddNode(2, 2); // rows 2..3
+    G->AddNode(3, 3); // rows 3..5, starting on the last row of the first
+    G->AddNode(4, 2); // rows 4..5
+    TSortSettings* S = G->SortSettings();
+    S->Column = 2;
+    for (const TSortDirection Dir : {sdAscending, sdDescending}) {
+        S->Direction = Dir;
+        G->QSort();
+        EXPECT_EQ(Column(1), (Texts{"a", "N1", "N2", "N3", "b", "c"})) << Dir;
+        for (Integer R : {2, 3, 4})
+            EXPECT_TRUE(G->IsNode(R)) << R;
+    }
+    G->RemoveAllNodes();
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        EXPECT_FALSE(G->HasCellProperties(0, R)) << R;
+}
+
 // Sorting inside groups: only the groups of the deepest node level are ordered, each within its
 // own rows; node rows, shallower rows, contracted groups and rows outside nodes stay.
 TEST_F(SortingTest, GroupSortsOrderTheDeepestGroupsOnly)
