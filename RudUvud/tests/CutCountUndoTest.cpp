@@ -280,8 +280,9 @@ struct TStep {
     // them.
     TBlocks BlocksBefore, BlocksAfter;
     // With looks: the cells the step wrote (those it left as they were in Before and After too, as
-    // they were then), and whether it wrote their texts and their looks: undo and redo write back
-    // only what it wrote or changed of them.
+    // they were then), and whether it wrote or changed their texts and their looks when it was
+    // done: undo and redo write back only that of them (a redo that rebases Before on the cells
+    // as they are then does not widen it).
     std::map<TCellKey, std::pair<bool, bool>> Wrote;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
@@ -1224,6 +1225,13 @@ private:
                 auto& W = S.Wrote[K];
                 (X->Look() ? W.second : W.first) = true;
             }
+            // What the step changed of them counts as written: a redo over cells other steps wrote
+            // since changes no more of them than the step did.
+            for (auto& [K, W] : S.Wrote) {
+                const std::string &B = S.Before.at(K), &A = S.After.at(K);
+                W.first = W.first || WithoutLook(B) != WithoutLook(A);
+                W.second = W.second || B.substr(WithoutLook(B).size()) != A.substr(WithoutLook(A).size());
+            }
             Steps.push_back(S);
             Level = After;
             return;
@@ -1314,9 +1322,7 @@ private:
                 auto Text = [](const std::string& X) { return WithoutLook(WithoutBlocks(X)); };
                 auto Look = [&Text](const std::string& X) { return WithoutBlocks(X).substr(Text(X).size()); };
                 const std::string Now = Holder && Holder->count(K) ? (*Holder)[K] : std::string();
-                const std::string &B = S->Before.at(K), &A = S->After.at(K);
-                V = (W->second.first || Text(B) != Text(A) ? Text(Then) : Text(Now)) +
-                    (W->second.second || Look(B) != Look(A) ? Look(Then) : Look(Now));
+                V = (W->second.first ? Text(Then) : Text(Now)) + (W->second.second ? Look(Then) : Look(Now));
             }
             if (Live(K)) {
                 if (V.empty())
