@@ -857,6 +857,7 @@ void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
         return;
     const Integer SX = std::max<Integer>(BP->CellSpanX(), 0);
     const Integer SY = std::max<Integer>(BP->CellSpanY(), 0);
+    const bool Merged = BP->CellSpanX() >= 0 && BP->CellSpanY() >= 0 && (SX > 0 || SY > 0);
     for (Integer I = ACol; I <= ACol + SX; ++I)
         for (Integer J = ARealRow; J <= ARealRow + SY; ++J)
             if (TCellProperties* P = RealRecordAt(I, J)) {
@@ -867,7 +868,10 @@ void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
     for (Integer I = ACol; I <= ACol + SX; ++I)
         for (Integer J = BlockShownRow(ARealRow); J < BlockShownRow(ARealRow + SY + 1); ++J)
             RepaintCell(I, J);
-    --FMergeCount;
+    // As SplitCells: only a block that was merged lowers the count, or the blocks still standing
+    // would be passed by (an image taken then would leave them out).
+    if (Merged)
+        --FMergeCount;
 }
 
 void TBaseGrid::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)

@@ -594,11 +594,18 @@ void KeepTopRowInRange();
 // Merged blocks kept over a change of rows: each block covering one of the listed display rows
 // is split and remembered by its rows' keys; PutBlocksBack merges each again from its first
 // row still there to its last (rows that came in between join it; the row with key Leaving,
-// which moved away, is left out).
+// which moved away, is left out). A block whose span reaches past its last column in the grid
+// (its next columns set aside by a smaller count) is merged again over its own columns only and
+// keeps its span for when they come back: the columns standing at those real places now are not
+// taken into it.
 struct TKeptBlock {
     Integer Col = 0, SpanX = 0;
     std::vector<Integer> Keys;
+    Integer OwnCols = 0; // the block's columns from Col on that are in the grid
 };
+// How many of the real columns from ACol on, up to ACol + SpanX, the block based at (ACol,
+// ARealRow) covers in one of its real rows up to ALast: its own columns in the grid.
+Integer OwnBlockCols(Integer ACol, Integer ARealRow, Integer SpanX, Integer ALast) const;
 std::vector<TKeptBlock> TakeBlocks(const std::vector<Integer>& Displ);
 // The same for the blocks a row opened before each listed real row would fall inside (the row
 // and the one before it in one block), their rows hidden or not.

@@ -711,7 +711,7 @@ std::vector<TDidAririzEvar::TKeptBlock> TDidAririzEvar::TakeBlocks(const std::ve
                 std::find(Seen.begin(), Seen.end(), std::make_pair(B.Col, B.RealRow)) != Seen.end())
                 continue;
             Seen.emplace_back(B.Col, B.RealRow);
-            TKeptBlock K{B.Col, B.SpanX, {}};
+            TKeptBlock K{B.Col, B.SpanX, {}, OwnBlockCols(B.Col, B.RealRow, B.SpanX, B.RealRow + B.SpanY)};
             for (Integer R = B.RealRow; R <= B.RealRow + B.SpanY && R < Total; ++R)
                 K.Keys.push_back(FCore.Rows.RowKey(TRealRow(R), Total));
             Kept.push_back(std::move(K));
@@ -740,7 +740,8 @@ TDidAririzEvar::TakeBlocksOpenedAt(const std::vector<Integer>& RealRows)
             const TCellProperties* BP = RealRecordAt(BC, BR);
             if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BR + BP->CellSpanY() < R)
                 continue;
-            TKeptBlock K{BC, BP->CellSpanX(), {}};
+            TKeptBlock K{
+                BC, BP->CellSpanX(), {}, OwnBlockCols(BC, BR, BP->CellSpanX(), BR + BP->CellSpanY())};
             for (Integer Y = BR; Y <= BR + BP->CellSpanY() && Y < Total; ++Y)
                 K.Keys.push_back(FCore.Rows.RowKey(TRealRow(Y), Total));
             Kept.push_back(std::move(K));
@@ -768,10 +769,35 @@ void TDidAririzEvar::PutBlocksBack(const std::vector<TKeptBlock>& Blocks, Intege
         }
         if (First < 0)
             continue;
-        // By real rows: hidden rows of the block, its first one too, stay in it.
+        // By real rows: hidden rows of the block, its first one too, stay in it. Over its own
+        // columns only: a column standing where one of its columns set aside stood stays out.
+        const Integer Own = std::clamp<Integer>(K.OwnCols, 1, K.SpanX + 1);
         if (Last > First || K.SpanX > 0)
-            MergeRealRows(K.Col, First, K.SpanX + 1, Last);
+            MergeRealRows(K.Col, First, Own, Last);
+        if (Own < K.SpanX + 1)
+            if (TCellProperties* BP = RealCellProperties(K.Col, First)) {
+                BP->SetIsBaseCell(true);
+                BP->SetCellSpanX(K.SpanX);
+                BP->SetCellSpanY(Last - First);
+            }
     }
+}
+
+Integer TDidAririzEvar::OwnBlockCols(Integer ACol, Integer ARealRow, Integer SpanX, Integer ALast) const
+{
+    const Integer Cols = TotalColCount(), Rows = TotalRowCount();
+    Integer Own = 1;
+    for (Integer X = 1; X <= SpanX && ACol + X < Cols; ++X) {
+        bool Covered = false;
+        for (Integer R = ARealRow; R <= ALast && R < Rows && !Covered; ++R) {
+            const TCellProperties* CP = RealRecordAt(ACol + X, R);
+            Covered = CP && !CP->IsBaseCell() && CP->CellSpanX() == X && CP->CellSpanY() == R - ARealRow;
+        }
+        if (!Covered)
+            break;
+        Own = X + 1;
+    }
+    return Own;
 }
 
 void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)

@@ -1299,8 +1299,10 @@ void TDidAririzEvar::PutImageBlocks(const TGridImage* From, const TGridImage& To
                 Last = std::max(Last, C);
             }
         const Integer R = UndoKeyRow(B.RowKey);
-        if (First < 0 || R < 0 || R + B.Rows > TotalRowCount())
+        if (First < 0 || R < 0 || R >= TotalRowCount())
             return;
+        // A block reaching into rows a smaller count set aside is merged over its rows in the
+        // grid (the rows set aside come back with their own cells, plain).
         UndoMergeBlock(First, R, Last - First + 1, B.Rows, Merge);
     };
     for (const TGridImage::TBlock& B : From ? From->Blocks : ImageBlocks())

@@ -280,8 +280,9 @@ struct TStep {
     // them.
     TBlocks BlocksBefore, BlocksAfter;
     // With looks: the cells the step wrote (those it left as they were in Before and After too, as
-    // they were then), and whether it wrote their texts and their looks: undo and redo write back
-    // only what it wrote or changed of them.
+    // they were then), and whether it wrote or changed their texts and their looks when it was
+    // done: undo and redo write back only that of them (a redo that rebases Before on the cells
+    // as they are then does not widen it).
     std::map<TCellKey, std::pair<bool, bool>> Wrote;
     // The program's changes of rows and columns made before the step, and whether columns were
     // hidden: its blocks are compared only while neither changed since.
@@ -1224,6 +1225,13 @@ private:
                 auto& W = S.Wrote[K];
                 (X->Look() ? W.second : W.first) = true;
             }
+            // What the step changed of them counts as written: a redo over cells other steps wrote
+            // since changes no more of them than the step did.
+            for (auto& [K, W] : S.Wrote) {
+                const std::string &B = S.Before.at(K), &A = S.After.at(K);
+                W.first = W.first || WithoutLook(B) != WithoutLook(A);
+                W.second = W.second || B.substr(WithoutLook(B).size()) != A.substr(WithoutLook(A).size());
+            }
             Steps.push_back(S);
             Level = After;
             return;
@@ -1314,9 +1322,7 @@ private:
                 auto Text = [](const std::string& X) { return WithoutLook(WithoutBlocks(X)); };
                 auto Look = [&Text](const std::string& X) { return WithoutBlocks(X).substr(Text(X).size()); };
                 const std::string Now = Holder && Holder->count(K) ? (*Holder)[K] : std::string();
-                const std::string &B = S->Before.at(K), &A = S->After.at(K);
-                V = (W->second.first || Text(B) != Text(A) ? Text(Then) : Text(Now)) +
-                    (W->second.second || Look(B) != Look(A) ? Look(Then) : Look(Now));
+                V = (W->second.first ? Text(Then) : Text(Now)) + (W->second.second ? Look(Then) : Look(Now));
             }
             if (Live(K)) {
                 if (V.empty())
@@ -2510,6 +2516,100 @@ TEST_F(CutCountUndoLooks, MoveDragFromTheHalfShownLastRowLandsUnderThePointer)
         EXPECT_EQ(std::string(G->Cells(Real, 19)), "");
         G->Free();
     }
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A row removed from a block whose next column a smaller count set aside (a hidden column after
+// it stayed) merges the block again over its own column only: the column standing where the one
+// set aside stood is not taken into it, and once the column comes back the block is as it was.
+TEST_F(CutCountUndoLooks, RowRemovedFromABlockLeavesOutTheColumnStandingWhereItsColumnWasSetAside)
+{
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 5);
+    G->MergeCells(2, 1, 2, 2);
+    G->HideColumn(4);
+    G->SetColCount(3); // column 3 goes aside; the hidden column 4 stays, at real column 3
+    ASSERT_EQ(std::string(G->GetRealRowCell(3, 0)), "c4r0");
+    G->RemoveRows(1, 1);
+    EXPECT_TRUE(G->IsMergedCell(2, 1));
+    EXPECT_FALSE(G->IsMergedCell(3, 1)) << "the hidden column was taken into the block";
+    G->UnHideColumnsAll();
+    G->SetColCount(G->ColCount() + 1);
+    ASSERT_EQ(std::string(G->GetRealRowCell(3, 0)), "c3r0");
+    ASSERT_EQ(std::string(G->GetRealRowCell(4, 0)), "c4r0");
+    EXPECT_FALSE(G->IsMergedCell(4, 1));
+    EXPECT_EQ(std::string(G->Cells(4, 1)), "c4r2");
+    const auto I = G->TakeGridImage();
+    ASSERT_EQ(I->Blocks.size(), 1u);
+    EXPECT_EQ(G->UndoKeyCol(I->Blocks[0].ColKey), 2);
+    EXPECT_EQ(I->Blocks[0].Cols, 2);
+    G->Free();
+}
+
+// A block reaching into rows a smaller count set aside comes back when a file drop is undone:
+// merged over its rows in the grid; the rows set aside come back with their own texts.
+TEST_F(CutCountUndoLooks, BlockReachingIntoRowsSetAsideComesBackWhenAFileDropIsUndone)
+{
+    const uitest::TempFolder Folder{"grid-cut-block"};
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 7);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->MergeCells(1, 3, 1, 4); // rows 3 to 6
+    G->SetRowCount(5);         // rows 5 and 6 go aside
+    ASSERT_TRUE(G->IsMergedCell(1, 4));
+    const std::string Name = Folder.File("block.csv");
+    {
+        std::ofstream Out(Name);
+        Out << "f0,g0\nf1,g1\n";
+    }
+    OlePtr<IDataObject> D(CreateDataObject());
+    const auto Files = dragtest::FileList({Name});
+    SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+    ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 2, 2), MK_LBUTTON),
+              DWORD(DROPEFFECT_COPY));
+    uitest::PumpUntilIdle();
+    for (const bool Again : {false, true}) {
+        SCOPED_TRACE(Again ? "redone and undone again" : "undone");
+        if (Again)
+            U->Redo();
+        U->Undo();
+        EXPECT_TRUE(G->IsMergedCell(1, 3));
+        EXPECT_TRUE(G->IsMergedCell(1, 4));
+        EXPECT_FALSE(G->IsMergedCell(1, 2));
+    }
+    G->SetRowCount(7);
+    ASSERT_EQ(std::string(G->Cells(0, 6)), "c0r6");
+    EXPECT_EQ(std::string(G->Cells(1, 3)), "c1r3");
+    EXPECT_EQ(std::string(G->Cells(1, 6)), "c1r6");
+    G->Free();
+    U->Free();
+}
+
+// A block split again by redo after the program split it meanwhile leaves the grid's other
+// blocks counted: they stay in its image (and so in the undo of a file drop).
+TEST_F(CutCountUndoLooks, BlockSplitTwiceLeavesTheOtherBlocksInTheImage)
+{
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->Navigation()->AllowFmtClipboard = true;
+    G->MergeCells(1, 1, 1, 2);
+    G->MergeCells(3, 3, 2, 1);
+    G->SetSelection(TGridRect{3, 3, 4, 3});
+    G->ClearSelection();
+    ASSERT_FALSE(G->IsMergedCell(3, 3));
+    U->Undo();
+    ASSERT_TRUE(G->IsMergedCell(4, 3));
+    G->SplitCells(3, 3);
+    U->Redo(); // splits what is split already
+    const auto I = G->TakeGridImage();
+    ASSERT_EQ(I->Blocks.size(), 1u);
+    EXPECT_EQ(G->UndoKeyCol(I->Blocks[0].ColKey), 1);
+    EXPECT_EQ(I->Blocks[0].Rows, 2);
+    G->Free();
+    U->Free();
 }
 
 } // namespace cutcounttest
