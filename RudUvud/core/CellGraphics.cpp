@@ -82,8 +82,16 @@ TCellGraphic* TDidAririzEvar::CreateCellGraphic(Integer ACol, Integer ARow)
                 Old->Free();
         }
     TCellGraphic* Graphic = New<TCellGraphic>();
-    // Storing the graphic keeps an empty cell empty (SetGraphicObjectEx writes around it).
-    SetGraphicObjectEx(ACol, ARow, Graphic);
+    // Storing the graphic keeps an empty cell empty (SetGraphicObjectEx writes around it). It
+    // reads the cell's text first, which asks the display text handler: a cancel there leaves
+    // the graphic stored nowhere, so it is freed here.
+    try {
+        SetGraphicObjectEx(ACol, ARow, Graphic);
+    } catch (...) {
+        if (GetGraphicObjectEx(ACol, ARow) != Graphic)
+            Graphic->Free();
+        throw;
+    }
     if (NumHiddenColumns() > 0) {
         const Integer D = RemapColInv(ACol);
         if (D != ACol)

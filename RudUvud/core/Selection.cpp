@@ -441,6 +441,15 @@ void TDidAririzEvar::RepaintRect(const TRect& R)
 
 void TDidAririzEvar::SwapCells(const TGridCoord& A, const TGridCoord& B)
 {
+    // While grouped, a row grouping made (a group's header or summary, a sub-group's row) holds no
+    // value of a row's: a value exchanged into it would be gone with the row at UnGroup, and its
+    // text taken into a data row. Refused whole, as rows are by SwapRows: exchanging one half only
+    // would lose the other cell's value.
+    auto Made = [this](const TGridCoord& C) {
+        return C.Y >= 0 && C.Y < RowCount() && GroupMadeRow(RealRowIndex(C.Y));
+    };
+    if (Made(A) || Made(B))
+        throw ERudUvudError("A cell of a row grouping made cannot be exchanged");
     const AnsiString T = Cells(A.X, A.Y);
     TObject* O = Objects(A.X, A.Y);
     SetCells(A.X, A.Y, Cells(B.X, B.Y));
