@@ -69,6 +69,9 @@ struct TGridNodeState {
     // there, as a block keeps what is left of it when some of its columns or rows go.
     struct TGroupBlock {
         std::vector<Integer> ColKeys, RowKeys;
+        // The keys of every column the grid had at Group: a column between the block and the
+        // grouped column at UnGroup that is none of them was inserted inside the block.
+        std::unordered_set<Integer> ColsAtGroup;
     };
     std::vector<TGroupBlock> GroupBlocks;
     // A sub-group in force: its column (the display column it was made on and the column's key),

@@ -948,6 +948,8 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         TGridNodeState::TGroupBlock Kept;
         for (Integer C = B.Col; C <= B.Col + B.SpanX; ++C)
             Kept.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            Kept.ColsAtGroup.insert(FCore.Rows.ColKey(TRealCol(C)));
         // Its data rows (not the rows Group opened inside it): the sort above kept the block on
         // its rows, so these are the rows it covers on a grid sorted and never grouped.
         for (Integer R = B.RealRow; R <= Last; ++R)
@@ -1444,7 +1446,28 @@ void TDidAririzEvar::UnGroupRows()
                     }
                 return E;
             };
-            const auto [C1, C2] = Ends(B.ColKeys, [this](Integer K) { return FCore.Rows.ColOfKey(K); });
+            // The grouped column came back at its place by the count of columns before it: where
+            // a column the grid had at Group stands between it and the block's other columns
+            // (moved past it while grouped), it has left the block, as a column moved out of a
+            // block does, and the block covers no such column.
+            auto [C1, C2] = Ends(B.ColKeys, [&](Integer K) {
+                const Integer At = FCore.Rows.ColOfKey(K);
+                return At == RC ? -1 : At;
+            });
+            const bool InIt = std::find_if(B.ColKeys.begin(), B.ColKeys.end(), [&](Integer K) {
+                                  return FCore.Rows.ColOfKey(K) == RC;
+                              }) != B.ColKeys.end();
+            if (C1 < 0) {
+                C1 = C2 = InIt ? RC : -1;
+            } else if (InIt && (RC < C1 || RC > C2)) {
+                bool Beside = true;
+                for (Integer C = std::min(RC, C2) + 1; C < std::max(RC, C1); ++C)
+                    Beside = Beside && !B.ColsAtGroup.count(FCore.Rows.ColKey(TRealCol(C)));
+                if (Beside) {
+                    C1 = std::min(C1, RC);
+                    C2 = std::max(C2, RC);
+                }
+            }
             const auto [R1, R2] = Ends(B.RowKeys, [&](Integer K) { return FCore.Rows.RowOfKey(K, Total); });
             if (C1 >= 0 && R1 >= 0 && (C2 > C1 || R2 > R1))
                 MergeRealRows(C1, R1, C2 - C1 + 1, R2);

@@ -1106,6 +1106,15 @@ static void SortRange(TDidAririzEvar* G, Integer& First, Integer& Last)
         --Last;
 }
 
+// A range of rows to sort cut to the rows SortRange gives: the data rows.
+static void DataRowsOnly(TDidAririzEvar* G, Integer& First, Integer& Last)
+{
+    Integer DataFirst, DataLast;
+    SortRange(G, DataFirst, DataLast);
+    First = std::max(First, DataFirst);
+    Last = std::min(Last, DataLast);
+}
+
 namespace {
 
 // The order of rows First..Last by the comparison: the offset of the row for each place.
@@ -1380,6 +1389,9 @@ std::shared_ptr<TSortScratch> TakeScratch(TGridSortState& State)
 
 void TDidAririzEvar::QuickSort(Integer ACol, Integer ALeft, Integer ARight)
 {
+    // The fixed rows and the footers are not data: a range that reaches them sorts the data rows
+    // inside it, as QSort does, and a footer stays the grid's last row.
+    DataRowsOnly(this, ALeft, ARight);
     // On a grouped grid, or one with nodes, the rows of the range are sorted inside their groups
     // or nodes, as QSort sorts them: header and summary rows keep their places.
     if (GroupColumn() != -1 || HasNodes()) {
@@ -1499,6 +1511,7 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortIndexed(Integer ALeft, Integer ARight)
 {
+    DataRowsOnly(this, ALeft, ARight);
     if (GroupColumn() != -1 || HasNodes()) {
         FSort.Followed = SortInsideGroups(
             ALeft, ARight, [&](Integer From, Integer To) { QuickSortRowsIndexed(0, From, To); });

@@ -477,3 +477,53 @@ TEST_F(GroupedBlocksTest, FiguresGoIntoNoCellOfABlockWhoseFirstRowIsHidden)
         G->Free();
     }
 }
+
+// A block that begins or ends at the grouped column, and its other column moved away from the
+// grouped column's place while grouped: the grouped column comes back on its place by the count
+// of columns before it, out of the block, and the block covers no column that stands between.
+TEST_F(GroupedBlocksTest, BlockColumnMovedAwayWhileGroupedCoversNoColumnBetween)
+{
+    struct Case {
+        const char* Name;
+        Integer BlockCol, Rows; // the block covers this column and the next one, from row 5
+        Integer From, To;       // display columns moved while grouped by column 4
+    };
+    const Case Cases[] = {
+        {"beginning at it, its last column moved before it", 4, 1, 4, 2},
+        {"ending at it, its first column moved to the front", 3, 1, 3, 1},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto Make = [this, &K] {
+            TDidAririzEvar* G = gridtest::TitledGrid(Form, 6, 8, [](Integer C, Integer R) {
+                if (C == 1)
+                    return "r" + std::to_string(R);
+                if (C == 4) // rows 5 and 6 in one group
+                    return std::to_string(R == 6 ? 5 : R);
+                return std::to_string(C) + "." + std::to_string(R);
+            });
+            G->MergeCells(K.BlockCol, 5, 2, K.Rows);
+            return G;
+        };
+        // The plain grid: the same move, then the grouped column back on its place.
+        TDidAririzEvar* Plain = Make();
+        auto Title = [](TDidAririzEvar* G, const std::string& T) {
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->Cells(C, 0) == T)
+                    return C;
+            return Integer(-1);
+        };
+        TDidAririzEvar* G = Make();
+        G->Group(4);
+        ASSERT_EQ(G->GroupColumn(), 4);
+        const std::string Moved = G->Cells(K.From, 0), Before = G->Cells(K.To, 0);
+        G->MoveColumn(K.From, K.To);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        Plain->MoveColumn(Title(Plain, Moved), Title(Plain, Before));
+        Plain->MoveColumn(Title(Plain, "h4"), 4);
+        EXPECT_EQ(Blocks(G), Blocks(Plain));
+        Plain->Free();
+        G->Free();
+    }
+}

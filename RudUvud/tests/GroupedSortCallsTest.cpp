@@ -56,6 +56,57 @@ TEST_F(GroupedSortCallsTest, RangeSortsKeepEveryRowUnderItsGroupHeader)
     }
 }
 
+// A range the program sorts may reach the fixed rows and the footer (the last rows shown, other
+// rows hidden): the data rows inside it are sorted, the title row stays the first and the footer
+// the last, grouped or not.
+TEST_F(GroupedSortCallsTest, RangeSortsLeaveTheFixedRowsAndTheFooterInPlace)
+{
+    struct Case {
+        const char* Name;
+        bool Indexed, Grouped;
+    };
+    const Case Cases[] = {
+        {"QuickSort", false, false},
+        {"QuickSortIndexed", true, false},
+        {"QuickSort grouped", false, true},
+        {"QuickSortIndexed grouped", true, true},
+    };
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TDidAririzEvar* G = IdGrid(5, 6);
+        G->SetFixedFooters(1);
+        G->HideRow(2);
+        if (K.Grouped) {
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->Group(2);
+            ASSERT_NE(G->GroupColumn(), -1);
+        }
+        const std::string Title = G->Cells(1, 0);
+        G->SortSettings()->Direction = sdDescending;
+        G->SortSettings()->SortIndexes.AddIndex(3, false);
+        if (K.Indexed)
+            G->QuickSortIndexed(0, G->RowCount() - 1);
+        else
+            G->QuickSort(G->RealColIndex(3), 0, G->RowCount() - 1);
+        EXPECT_EQ(G->Cells(1, 0), Title);
+        EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "r6");
+        if (K.Grouped) {
+            G->UnGroup();
+            ASSERT_EQ(G->GroupColumn(), -1);
+        }
+        G->UnHideRowsAll();
+        EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "r6");
+        if (!K.Grouped) {
+            // The data rows were sorted all the same: descending by column 3, r2 hidden in place.
+            std::string Order;
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                Order += G->Cells(1, R) + " ";
+            EXPECT_EQ(Order, "r5 r2 r4 r3 r1 r6 ");
+        }
+        G->Free();
+    }
+}
+
 // Group sorts the rows by the grouped column for its own sake (AutoSortForGrouping): the sort the
 // program set before (its column and direction, and the columns of a multi-column sort) is the
 // program's again once ungrouped, also after grouping anew by another column.
