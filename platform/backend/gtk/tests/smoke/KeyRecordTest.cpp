@@ -164,6 +164,35 @@ protected:
         return XkbSetMap(Manager, XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, Layout);
     }
 
+    // Rounds times: First installed and key code 29 typed, then Second and 29 typed again (sent,
+    // not waited for).
+    void TypedInTurns(XkbDescPtr First, XkbDescPtr Second, int Rounds)
+    {
+        for (int Round = 0; Round < Rounds; ++Round)
+            for (XkbDescPtr Layout : {First, Second}) {
+                Install(Layout);
+                XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
+                XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
+            }
+    }
+
+    // The names the record gives the next Presses presses of key code 29, GDK having read each
+    // after the US layout was back (its y); the strays handed on before them are added to Strays.
+    std::vector<unsigned> NamedPressesOf29(int Presses, std::size_t& Strays)
+    {
+        std::vector<unsigned> Named;
+        for (int I = 0; I < Presses; ++I) {
+            XKeyEvent E;
+            do
+                E = NextPress();
+            while (E.keycode != 29);
+            std::vector<KeyMapWatch::Stray> Before;
+            Named.push_back(Watch->Pressed(29, std::uint32_t(E.time), XK_y, E.state, Before));
+            Strays += Before.size();
+        }
+        return Named;
+    }
+
     // The next key press the program's connection receives.
     XKeyEvent NextPress()
     {
@@ -1273,27 +1302,13 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
 
     const Window Ours = FocusedWindowOfOurs();
     constexpr int Rounds = 6;
-    for (int Round = 0; Round < Rounds; ++Round) {
-        Install(German);
-        XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
-        Install(American);
-        XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
-        XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
-    }
+    TypedInTurns(German, American, Rounds);
     XSync(Manager, False);
-    std::vector<unsigned> Named, Typed;
-    for (int I = 0; I < 2 * Rounds; ++I) {
-        XKeyEvent E;
-        do
-            E = NextPress();
-        while (E.keycode != 29);
-        std::vector<KeyMapWatch::Stray> Before;
-        // GDK came to the key after the US layout was back, and read its y.
-        Named.push_back(Watch->Pressed(29, std::uint32_t(E.time), XK_y, E.state, Before));
+    std::vector<unsigned> Typed;
+    for (int I = 0; I < 2 * Rounds; ++I)
         Typed.push_back(I % 2 ? XK_y : XK_z);
-    }
-    EXPECT_EQ(Named, Typed);
+    std::size_t Strays = 0;
+    EXPECT_EQ(NamedPressesOf29(2 * Rounds, Strays), Typed);
     XkbFreeKeyboard(German, XkbAllComponentsMask, True);
     XkbFreeKeyboard(American, XkbAllComponentsMask, True);
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
@@ -1341,14 +1356,7 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeWhileTheLayoutIsReadAreNamedBy
             if (!Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return Ready; }))
                 return;
         }
-        for (int Round = 0; Round < Rounds; ++Round) {
-            Install(German);
-            XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
-            XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
-            Install(American);
-            XTestFakeKeyEvent(Manager, 29, True, CurrentTime);
-            XTestFakeKeyEvent(Manager, 29, False, CurrentTime);
-        }
+        TypedInTurns(German, American, Rounds);
         XSync(Manager, False);
         std::lock_guard<std::mutex> Lock(Mutex);
         Typed = true;
@@ -1377,19 +1385,12 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeWhileTheLayoutIsReadAreNamedBy
             << "the record read no layout";
     }
 
-    std::vector<unsigned> Got, Want;
-    for (int I = 0; I < 2 * Rounds; ++I) {
-        XKeyEvent E;
-        do
-            E = NextPress();
-        while (E.keycode != 29);
-        std::vector<KeyMapWatch::Stray> Before;
-        // GDK came to the key after the US layout was back, and read its y.
-        Got.push_back(Watch->Pressed(29, std::uint32_t(E.time), XK_y, E.state, Before));
+    std::vector<unsigned> Want;
+    for (int I = 0; I < 2 * Rounds; ++I)
         Want.push_back(I % 2 ? XK_y : XK_z);
-        EXPECT_TRUE(Before.empty());
-    }
-    EXPECT_EQ(Got, Want);
+    std::size_t Strays = 0;
+    EXPECT_EQ(NamedPressesOf29(2 * Rounds, Strays), Want);
+    EXPECT_EQ(Strays, 0u);
     WhileReading = nullptr;
     XkbFreeKeyboard(German, XkbAllComponentsMask, True);
     XkbFreeKeyboard(American, XkbAllComponentsMask, True);
