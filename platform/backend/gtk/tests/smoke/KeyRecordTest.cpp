@@ -5159,6 +5159,85 @@ TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfte
     }
 }
 
+// A typing tool that gives a spare key code one character after another without giving it back
+// in between: when the record leaves out a press typed in the same millisecond as the next
+// character's, each press is named by its own character, once (GDK read none, or the later
+// character for both). Layouts installed whole one after the other, the first never typed in,
+// leave the one press typed in the second named by it.
+TEST_F(KeyRecord, CharactersGivenOneAfterAnotherToASpareKeyCodeAreNamedOnceEachWhenAPressIsLeftOut)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    const unsigned Spare = SpareKeycode(Manager);
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    XkbDescPtr German = Compiled("pc+de+inet(evdev)");
+    XkbDescPtr American = Compiled("pc+us+inet(evdev)");
+    ASSERT_TRUE(German && American);
+    const KeySym Ka = 0x10030ab, Me = 0x10030e1;
+    enum class Reading { Nothing, TheLater };
+    struct Case {
+        const char* Name;
+        bool Whole;     // layouts installed whole (key code 29), else characters given to the spare one
+        bool Extension; // the characters given through the keyboard extension's map request
+        bool LeftOut;   // the first character's press left out of the record
+        Reading Read;
+    };
+    const Case Cases[] = {
+        {"core request, GDK read none", false, false, true, Reading::Nothing},
+        {"core request, GDK read the later character", false, false, true, Reading::TheLater},
+        {"keyboard extension, GDK read none", false, true, true, Reading::Nothing},
+        {"keyboard extension, GDK read the later character", false, true, true, Reading::TheLater},
+        {"layouts installed whole, the first never typed in", true, true, false, Reading::TheLater},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        const unsigned Key = C.Whole ? 29u : Spare;
+        // The first character, then the second (of layouts: z in the German one, y in the US one)
+        // given at once, the key pressed, and a spare key code given back.
+        const std::vector<KeySym> Text =
+            C.Whole ? std::vector<KeySym>{XK_z, XK_y} : std::vector<KeySym>{Ka, Me};
+        if (C.Whole) {
+            ASSERT_TRUE(Install(German));
+            ASSERT_TRUE(Install(American));
+            XSync(Manager, False);
+        } else {
+            GiveSpare(Tool.get(), Spare, Ka, C.Extension);
+            GiveSpare(Tool.get(), Spare, Me, C.Extension);
+        }
+        XTestFakeKeyEvent(Tool.get(), Key, True, CurrentTime);
+        XTestFakeKeyEvent(Tool.get(), Key, False, CurrentTime);
+        XSync(Tool.get(), False);
+        if (!C.Whole)
+            GiveSpare(Tool.get(), Spare, NoSymbol, C.Extension);
+        // A key the record has, typed after it.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 4; })) << "the keys were not recorded";
+        const XKeyEvent E = NextPress();
+        ASSERT_EQ(E.keycode, Key);
+        // GDK gives the press the record left out first, in the millisecond of the one it has.
+        const unsigned Gdk = C.Read == Reading::TheLater ? unsigned(Text.back()) : 0u;
+        std::vector<KeySym> Named;
+        std::vector<KeyMapWatch::Stray> Before;
+        for (int Press = C.LeftOut ? 0 : 1; Press < 2; ++Press)
+            Named.push_back(Watch->Pressed(Key, std::uint32_t(E.time), Gdk, E.state, Before));
+        const XKeyEvent A = NextPress();
+        EXPECT_EQ(Watch->Pressed(A.keycode, std::uint32_t(A.time), XK_a, A.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Named, C.LeftOut ? Text : std::vector<KeySym>{Text.back()});
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+    }
+    XkbFreeKeyboard(German, XkbAllComponentsMask, True);
+    XkbFreeKeyboard(American, XkbAllComponentsMask, True);
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+}
+
 // Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
 // are typed leave the program running, each key named by its layout; alone, or with a second
 // record at once (a second one in the program, or another program's), both running through it.
