@@ -1199,8 +1199,11 @@ private:
     }
 
     // Reads the keyboard layout the server has, between two requests that change nothing: the record
-    // shows which changes of the layout came before the reading. A layout changed between the two
-    // is read again; one changed again before it was read is not known (GDK's reading stands).
+    // shows which changes of the layout came before the reading. The server is held still for the
+    // reading (a few requests, answered at once): a change made meanwhile by another program (a
+    // typing tool giving a key code its character, a compiler installing a layout) would leave
+    // the layout read, and every one made from it, unknown. A layout changed between the two
+    // marks all the same is read again.
     void ReadLayout()
     {
         ReadNamedLayouts();
@@ -1211,6 +1214,7 @@ private:
             LayoutWanted = false;
             Reading = Read::Before;
         }
+        XGrabServer(Reader);
         Window Focus = None;
         int Revert = 0;
         XGetInputFocus(Reader, &Focus, &Revert);
@@ -1221,6 +1225,8 @@ private:
         if (Map)
             XkbGetCompatMap(Reader, XkbSymInterpMask, Map);
         XGetInputFocus(Reader, &Focus, &Revert);
+        XUngrabServer(Reader);
+        XFlush(Reader);
         // The keyboard extension's own notices to this connection are of no use.
         while (XPending(Reader)) {
             XEvent E;
