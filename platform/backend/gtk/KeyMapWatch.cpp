@@ -840,6 +840,7 @@ private:
         std::uint64_t After; // the presses recorded before it
         std::shared_ptr<const KeyLayout::KeyGiven> Extension = nullptr;
         std::uint64_t Loaded = 0; // given back by a layout loaded by name: that layout (0: not a load)
+        bool Alone = false;       // the request changed this key code alone (a typing tool's character)
 
         bool Gives() const { return Symbols || Extension; }
     };
@@ -1021,9 +1022,10 @@ private:
     // A press of the key code of Recorded, at Time, whose own character the record left out: a
     // change of that key code's symbols after the one the last press read had, in force at the
     // press (made before the first press recorded after it, given back after the last recorded
-    // before it) and given back before the change Recorded was typed in, that no press recorded
-    // had (nullptr: none; the press is Recorded). Other keys may have been typed in between
-    // (Shift held for either, a letter typed meanwhile).
+    // before it) and given back before the change Recorded was typed in, or replaced by the next
+    // character given to that key code alone (up to the one Recorded was typed in), that no press
+    // recorded had (nullptr: none; the press is Recorded). Other keys may have been typed in
+    // between (Shift held for either, a letter typed meanwhile).
     const Given* LeftOut(const Key& Recorded, std::uint32_t Time) const
     {
         const auto H = Givens.find(Recorded.Keycode);
@@ -1033,12 +1035,18 @@ private:
         const std::uint64_t After = L != LastGiven.end() ? L->second : 0;
         const std::deque<Given>& Changes = H->second;
         const std::uint64_t Earlier = PressesBefore(Time);
-        for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index < Recorded.Given; ++I) {
+        for (std::size_t I = 0; I + 1 < Changes.size() && Changes[I + 1].Index <= Recorded.Given; ++I) {
             const Given& C = Changes[I];
+            const Given& Next = Changes[I + 1];
             // Given back by the change after it; a layout loaded does not count: it gives back
             // every key code, those too that a layout installed whole gave symbols no press needed.
-            if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || Changes[I + 1].Gives() ||
-                Changes[I + 1].Loaded || C.After > Earlier || Changes[I + 1].After < Earlier)
+            const bool Back = !Next.Gives() && !Next.Loaded && Next.Index < Recorded.Given;
+            // Or the key code given the next character at once, as a typing tool that never gives
+            // it back between two does. Not a layout installed whole, which gives every key code
+            // symbols, whether or not a key is typed before the next comes.
+            const bool Replaced = Next.Gives() && C.Alone && Next.Alone;
+            if (C.Index <= After || !C.Gives() || Later(C.Time, Time) || !(Back || Replaced) ||
+                C.After > Earlier || Next.After < Earlier)
                 continue;
             const bool Pressed = std::any_of(Keys.begin(), Keys.end(), [&](const Key& K) {
                 return K.Press && K.Keycode == Recorded.Keycode && K.Given == C.Index;
@@ -1191,8 +1199,11 @@ private:
     }
 
     // Reads the keyboard layout the server has, between two requests that change nothing: the record
-    // shows which changes of the layout came before the reading. A layout changed between the two
-    // is read again; one changed again before it was read is not known (GDK's reading stands).
+    // shows which changes of the layout came before the reading. The server is held still for the
+    // reading (a few requests, answered at once): a change made meanwhile by another program (a
+    // typing tool giving a key code its character, a compiler installing a layout) would leave
+    // the layout read, and every one made from it, unknown. A layout changed between the two
+    // marks all the same is read again.
     void ReadLayout()
     {
         ReadNamedLayouts();
@@ -1203,6 +1214,7 @@ private:
             LayoutWanted = false;
             Reading = Read::Before;
         }
+        XGrabServer(Reader);
         Window Focus = None;
         int Revert = 0;
         XGetInputFocus(Reader, &Focus, &Revert);
@@ -1213,6 +1225,8 @@ private:
         if (Map)
             XkbGetCompatMap(Reader, XkbSymInterpMask, Map);
         XGetInputFocus(Reader, &Focus, &Revert);
+        XUngrabServer(Reader);
+        XFlush(Reader);
         // The keyboard extension's own notices to this connection are of no use.
         while (XPending(Reader)) {
             XEvent E;
@@ -3308,8 +3322,9 @@ private:
                 // Mapped back to nothing: the layout's again.
                 const bool Back =
                     std::all_of(Symbols->begin(), Symbols->end(), [](unsigned S) { return S == 0; });
-                GivenAnew(First + I, Given{++GivenCount, std::uint32_t(D.server_time),
-                                           Back ? nullptr : Symbols, Presses});
+                Given C{++GivenCount, std::uint32_t(D.server_time), Back ? nullptr : Symbols, Presses};
+                C.Alone = Count == 1;
+                GivenAnew(First + I, std::move(C));
                 if (Back)
                     Codes.erase(First + I);
                 else
@@ -3378,10 +3393,10 @@ private:
         for (std::size_t I = 0; I < Keys.size(); ++I) {
             const bool Empty = std::all_of(Keys[I].Symbols.begin(), Keys[I].Symbols.end(),
                                            [](std::uint32_t S) { return S == 0; });
-            GivenAnew(
-                First + unsigned(I),
-                Given{++GivenCount, std::uint32_t(D.server_time), nullptr, Presses,
-                      Empty ? nullptr : std::make_shared<const KeyLayout::KeyGiven>(std::move(Keys[I]))});
+            Given C{++GivenCount, std::uint32_t(D.server_time), nullptr, Presses,
+                    Empty ? nullptr : std::make_shared<const KeyLayout::KeyGiven>(std::move(Keys[I]))};
+            C.Alone = Count == 1;
+            GivenAnew(First + unsigned(I), std::move(C));
         }
         Edits[Layout] = Edit{std::vector<unsigned char>(P, P + Bytes), bool(D.client_swapped), false};
         LastEdit = {D.id_base, Layout};

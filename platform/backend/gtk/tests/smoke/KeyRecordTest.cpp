@@ -19,10 +19,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 
@@ -95,6 +97,95 @@ Window FramedWithFocus(Display* Owner, Display* Manager, Window& Frame)
     XSync(Owner, False);
     return W;
 }
+
+// What a record's reading of the layout meets: run once, after the first request of the reading,
+// on the record's thread (nullptr: nothing).
+std::atomic<std::function<void()>*> WhileReading{nullptr};
+
+int AfterReadingRequest(Display*)
+{
+    if (std::function<void()>* Run = WhileReading.exchange(nullptr))
+        (*Run)();
+    return 0;
+}
+
+// Which program holds the server (the base of its ids; 0: none), as a record of the requests that
+// grab and let go the server shows it.
+class ServerHolder {
+public:
+    explicit ServerHolder(const char* Name) : Control(XOpenDisplay(Name)), Data(XOpenDisplay(Name))
+    {
+        XRecordRange* Range = Control && Data ? XRecordAllocRange() : nullptr;
+        if (!Range)
+            return;
+        Range->core_requests.first = X_GrabServer;
+        Range->core_requests.last = X_UngrabServer;
+        XRecordClientSpec All = XRecordAllClients;
+        Context = XRecordCreateContext(Control, 0, &All, 1, &Range, 1);
+        XFree(Range);
+        XSync(Control, False);
+        if (!Context)
+            return;
+        Thread = std::thread(
+            [this] { XRecordEnableContext(Data, Context, Heard, reinterpret_cast<XPointer>(this)); });
+        std::unique_lock<std::mutex> Lock(Mutex);
+        Changed.wait(Lock, [&] { return Started; });
+    }
+    ~ServerHolder()
+    {
+        if (Thread.joinable()) {
+            XRecordDisableContext(Control, Context);
+            XSync(Control, False);
+            Thread.join();
+        }
+        if (Context)
+            XRecordFreeContext(Control, Context);
+        for (Display* D : {Control, Data})
+            if (D)
+                XCloseDisplay(D);
+    }
+    ServerHolder(const ServerHolder&) = delete;
+    ServerHolder& operator=(const ServerHolder&) = delete;
+
+    bool Running() const { return Thread.joinable(); }
+
+    // Waits until Done says so or the program of Base holds the server (true then).
+    bool HeldByOrUntil(unsigned long Base, const std::function<bool()>& Done)
+    {
+        std::unique_lock<std::mutex> Lock(Mutex);
+        Changed.wait(Lock, [&] { return Holder == Base || Done(); });
+        return Holder == Base;
+    }
+    void Notify()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        Changed.notify_all();
+    }
+
+private:
+    static void Heard(XPointer Self, XRecordInterceptData* D)
+    {
+        auto* H = reinterpret_cast<ServerHolder*>(Self);
+        {
+            std::lock_guard<std::mutex> Lock(H->Mutex);
+            if (D->category == XRecordStartOfData)
+                H->Started = true;
+            else if (D->category == XRecordFromClient && D->data_len > 0)
+                H->Holder = D->data[0] == X_GrabServer ? D->id_base : 0;
+            H->Changed.notify_all();
+        }
+        XRecordFreeData(D);
+    }
+
+    Display* Control;
+    Display* Data;
+    XRecordContext Context = 0;
+    std::thread Thread;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    bool Started = false;
+    unsigned long Holder = 0;
+};
 
 // The program's connection and a window manager's, each with its own windows, and the record
 // watching them with the program's windows named as ours.
@@ -192,6 +283,80 @@ protected:
         }
         return Named;
     }
+
+    // Starts the record anew, with Send run on a thread of its own once the record's first reading
+    // of the layout has made its first request (on the third connection a record opens), that
+    // request sent to the server first when Sent (else it may still wait in the connection's
+    // buffer): the reading goes on once the server has made what Send asks, or holds still for
+    // the reading. Returns once Send is done.
+    void RestartedWhileReading(const std::function<void()>& Send, bool Sent)
+    {
+        ServerHolder Holder(DisplayString(Program));
+        ASSERT_TRUE(Holder.Running()) << "the server records nothing";
+        struct State {
+            std::mutex Mutex;
+            std::condition_variable Changed;
+            bool Ready = false, Made = false, Read = false;
+            Display* Reader = nullptr;
+            std::thread Sender;
+        };
+        const auto At = std::make_shared<State>();
+        ReadingHook = [At, &Holder, &Send, Sent] {
+            {
+                std::unique_lock<std::mutex> Lock(At->Mutex);
+                if (!At->Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return At->Ready; }))
+                    return;
+            }
+            xcb_connection_t* C = XGetXCBConnection(At->Reader);
+            if (Sent)
+                std::free(xcb_get_atom_name_reply(C, xcb_get_atom_name(C, XA_PRIMARY), nullptr));
+            At->Sender = std::thread([At, &Holder, &Send] {
+                Send();
+                {
+                    std::lock_guard<std::mutex> Lock(At->Mutex);
+                    At->Made = true;
+                }
+                Holder.Notify();
+            });
+            Holder.HeldByOrUntil(xcb_get_setup(C)->resource_id_base, [&] {
+                std::lock_guard<std::mutex> Lock(At->Mutex);
+                return At->Made;
+            });
+            std::lock_guard<std::mutex> Lock(At->Mutex);
+            At->Read = true;
+            At->Changed.notify_all();
+        };
+        int Opened = 0;
+        const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
+            Display* D = XOpenDisplay(Name);
+            if (D && ++Opened == 3) {
+                At->Reader = D;
+                WhileReading = &ReadingHook;
+                XSetAfterFunction(D, AfterReadingRequest);
+            }
+            return D;
+        };
+        Watch.reset();
+        Watch = KeyMapWatch::Start(
+            DisplayString(Program), [this] { ++Strayed; }, Connect);
+        ASSERT_TRUE(Watch);
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
+        Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        bool Read = false;
+        {
+            std::unique_lock<std::mutex> Lock(At->Mutex);
+            At->Ready = true;
+            At->Changed.notify_all();
+            Read = At->Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return At->Read; });
+        }
+        WhileReading = nullptr;
+        if (At->Sender.joinable())
+            At->Sender.join();
+        ASSERT_TRUE(Read) << "the record read no layout";
+    }
+
+    // Run by the record's first reading of the layout (RestartedWhileReading).
+    std::function<void()> ReadingHook;
 
     // The next key press the program's connection receives.
     XKeyEvent NextPress()
@@ -1316,25 +1481,9 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeAreNamedByThem)
     XSync(Program, False);
 }
 
-namespace {
-
-// What a record's reading of the layout meets: run once, after the first request of the reading,
-// on the record's thread (nullptr: nothing).
-std::atomic<std::function<void()>*> WhileReading{nullptr};
-
-int AfterReadingRequest(Display*)
-{
-    if (std::function<void()>* Run = WhileReading.exchange(nullptr))
-        (*Run)();
-    return 0;
-}
-
-} // namespace
-
-// The same, with the layouts installed while the record reads the layout the server has, between
-// the first and the last request of that reading (a busy machine lets a compiler's installs fall
-// there): the record misses the reading, and knows none of the layouts made from the one it tried
-// to read. Every key is still named by the layout it was typed in.
+// The same, with the layouts installed as the record begins to read the layout the server has (a
+// busy machine lets a compiler's installs fall there): the record may not know the layout they
+// were made from. Every key is still named by the layout it was typed in.
 TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeWhileTheLayoutIsReadAreNamedByThem)
 {
     XkbDescPtr German = Compiled("pc+de+inet(evdev)");
@@ -1344,54 +1493,18 @@ TEST_F(KeyRecord, KeysTypedInLayoutsInstalledWholeWhileTheLayoutIsReadAreNamedBy
     XSync(Manager, False);
     const Window Ours = FocusedWindowOfOurs();
 
-    // A record of its own, the layouts installed and the keys typed once it reads the layout: on
-    // the third connection a record opens.
     constexpr int Rounds = 6;
-    std::mutex Mutex;
-    std::condition_variable Changed;
-    bool Ready = false, Typed = false;
-    std::function<void()> Installs = [&] {
-        {
-            std::unique_lock<std::mutex> Lock(Mutex);
-            if (!Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return Ready; }))
-                return;
-        }
+    const auto Installs = [&] {
         TypedInTurns(German, American, Rounds);
         XSync(Manager, False);
-        std::lock_guard<std::mutex> Lock(Mutex);
-        Typed = true;
-        Changed.notify_all();
     };
-    int Opened = 0;
-    const KeyMapWatch::Connector Connect = [&](const char* Name) -> Display* {
-        Display* D = XOpenDisplay(Name);
-        if (D && ++Opened == 3) {
-            WhileReading = &Installs;
-            XSetAfterFunction(D, AfterReadingRequest);
-        }
-        return D;
-    };
-    Watch.reset();
-    Watch = KeyMapWatch::Start(
-        DisplayString(Program), [this] { ++Strayed; }, Connect);
-    ASSERT_TRUE(Watch);
-    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Program));
-    Watch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-    {
-        std::unique_lock<std::mutex> Lock(Mutex);
-        Ready = true;
-        Changed.notify_all();
-        ASSERT_TRUE(Changed.wait_for(Lock, std::chrono::minutes(2), [&] { return Typed; }))
-            << "the record read no layout";
-    }
-
+    ASSERT_NO_FATAL_FAILURE(RestartedWhileReading(Installs, false));
     std::vector<unsigned> Want;
     for (int I = 0; I < 2 * Rounds; ++I)
         Want.push_back(I % 2 ? XK_y : XK_z);
     std::size_t Strays = 0;
     EXPECT_EQ(NamedPressesOf29(2 * Rounds, Strays), Want);
     EXPECT_EQ(Strays, 0u);
-    WhileReading = nullptr;
     XkbFreeKeyboard(German, XkbAllComponentsMask, True);
     XkbFreeKeyboard(American, XkbAllComponentsMask, True);
     ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
@@ -5157,6 +5270,126 @@ TEST_F(KeyRecord, ACharacterWhosePressTheRecordLeftOutIsNamedByItsChangeAlsoAfte
         Afresh();
         Strayed = 0;
     }
+}
+
+// A typing tool that gives a spare key code one character after another without giving it back
+// in between: when the record leaves out a press typed in the same millisecond as the next
+// character's, each press is named by its own character, once (GDK read none, or the later
+// character for both). Layouts installed whole one after the other, the first never typed in,
+// leave the one press typed in the second named by it.
+TEST_F(KeyRecord, CharactersGivenOneAfterAnotherToASpareKeyCodeAreNamedOnceEachWhenAPressIsLeftOut)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    const unsigned Spare = SpareKeycode(Manager);
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    XkbDescPtr German = Compiled("pc+de+inet(evdev)");
+    XkbDescPtr American = Compiled("pc+us+inet(evdev)");
+    ASSERT_TRUE(German && American);
+    const KeySym Ka = 0x10030ab, Me = 0x10030e1;
+    enum class Reading { Nothing, TheLater };
+    struct Case {
+        const char* Name;
+        bool Whole;     // layouts installed whole (key code 29), else characters given to the spare one
+        bool Extension; // the characters given through the keyboard extension's map request
+        bool LeftOut;   // the first character's press left out of the record
+        Reading Read;
+    };
+    const Case Cases[] = {
+        {"core request, GDK read none", false, false, true, Reading::Nothing},
+        {"core request, GDK read the later character", false, false, true, Reading::TheLater},
+        {"keyboard extension, GDK read none", false, true, true, Reading::Nothing},
+        {"keyboard extension, GDK read the later character", false, true, true, Reading::TheLater},
+        {"layouts installed whole, the first never typed in", true, true, false, Reading::TheLater},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const Window Ours = FocusedWindowOfOurs();
+        Watch->Strays(Watch->Mark());
+        const std::uint64_t Mark = Watch->Mark();
+        const unsigned Key = C.Whole ? 29u : Spare;
+        // The first character, then the second (of layouts: z in the German one, y in the US one)
+        // given at once, the key pressed, and a spare key code given back.
+        const std::vector<KeySym> Text =
+            C.Whole ? std::vector<KeySym>{XK_z, XK_y} : std::vector<KeySym>{Ka, Me};
+        if (C.Whole) {
+            ASSERT_TRUE(Install(German));
+            ASSERT_TRUE(Install(American));
+            XSync(Manager, False);
+        } else {
+            GiveSpare(Tool.get(), Spare, Ka, C.Extension);
+            GiveSpare(Tool.get(), Spare, Me, C.Extension);
+        }
+        XTestFakeKeyEvent(Tool.get(), Key, True, CurrentTime);
+        XTestFakeKeyEvent(Tool.get(), Key, False, CurrentTime);
+        XSync(Tool.get(), False);
+        if (!C.Whole)
+            GiveSpare(Tool.get(), Spare, NoSymbol, C.Extension);
+        // A key the record has, typed after it.
+        Type();
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Mark + 4; })) << "the keys were not recorded";
+        const XKeyEvent E = NextPress();
+        ASSERT_EQ(E.keycode, Key);
+        // GDK gives the press the record left out first, in the millisecond of the one it has.
+        const unsigned Gdk = C.Read == Reading::TheLater ? unsigned(Text.back()) : 0u;
+        std::vector<KeySym> Named;
+        std::vector<KeyMapWatch::Stray> Before;
+        for (int Press = C.LeftOut ? 0 : 1; Press < 2; ++Press)
+            Named.push_back(Watch->Pressed(Key, std::uint32_t(E.time), Gdk, E.state, Before));
+        const XKeyEvent A = NextPress();
+        EXPECT_EQ(Watch->Pressed(A.keycode, std::uint32_t(A.time), XK_a, A.state, Before), unsigned(XK_a));
+        EXPECT_EQ(Named, C.LeftOut ? Text : std::vector<KeySym>{Text.back()});
+        EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+        XDestroyWindow(Program, Ours);
+        XSync(Program, False);
+        Afresh();
+    }
+    XkbFreeKeyboard(German, XkbAllComponentsMask, True);
+    XkbFreeKeyboard(American, XkbAllComponentsMask, True);
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+}
+
+// A typing tool gives a spare key code a character through the keyboard extension once the
+// record's reading of the layout the server has is under way (a busy machine may let it fall
+// between the first and the last request of that reading), a key is typed, and a layout is
+// installed whole before GDK comes to the key: the key is named by the layout it was typed in
+// (made from the one before it), not as GDK read it by the later one.
+TEST_F(KeyRecord, AKeyTypedInALayoutChangedWhileTheLayoutIsReadIsNamedByIt)
+{
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    const unsigned Spare = SpareKeycode(Manager);
+    ASSERT_GT(Spare, 8u) << "no key code is spare";
+    XkbDescPtr German = Compiled("pc+de+inet(evdev)");
+    ASSERT_TRUE(German);
+    using Other = std::unique_ptr<Display, int (*)(Display*)>;
+    Other Tool(uitest::OpenDisplay(), XCloseDisplay);
+    ASSERT_TRUE(Tool);
+    constexpr KeyCode Z = 52; // z in the US layout, y in the German one
+    const Window Ours = FocusedWindowOfOurs();
+
+    const auto Changes = [&] {
+        GiveSpare(Tool.get(), Spare, 0x10030ab, true);
+        XTestFakeKeyEvent(Tool.get(), Z, True, CurrentTime);
+        XTestFakeKeyEvent(Tool.get(), Z, False, CurrentTime);
+        XkbSetMap(Tool.get(), XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask, German);
+        XSync(Tool.get(), False);
+    };
+    ASSERT_NO_FATAL_FAILURE(RestartedWhileReading(Changes, true));
+    // GDK came to the key after the German layout was installed, and read y.
+    XKeyEvent E;
+    do
+        E = NextPress();
+    while (E.keycode != Z);
+    std::vector<KeyMapWatch::Stray> Before;
+    EXPECT_EQ(Watch->Pressed(Z, std::uint32_t(E.time), XK_y, E.state, Before), unsigned(XK_z));
+    EXPECT_TRUE(Before.empty()) << Before.size() << " strays";
+    XkbFreeKeyboard(German, XkbAllComponentsMask, True);
+    GiveSpare(Tool.get(), Spare, NoSymbol, true);
+    ASSERT_TRUE(LoadLayout("pc+us+inet(evdev)"));
+    XDestroyWindow(Program, Ours);
+    XSync(Program, False);
 }
 
 // Keyboard layouts loaded one after another (a layout switcher's, then a typing tool's) while keys
