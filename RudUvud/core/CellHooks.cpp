@@ -589,6 +589,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
     const Integer Rows = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
+    std::vector<Integer> Came;                       // the keys of the columns brought back
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
@@ -604,6 +605,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
         }
         if (L.Key >= 0)
             FCore.Rows.RestoreColKey(TRealCol(C), L.Key);
+        Came.push_back(FCore.Rows.ColKey(TRealCol(C)));
         SetColWidths(D, L.Size);
         for (auto& [Key, Cell] : L.Cells) {
             const Integer R = FCore.Rows.RowOfKey(Key, Rows);
@@ -643,7 +645,45 @@ void TDidAririzEvar::BringBackCols(Integer From)
                 FCore.FColumnOrder.clear();
         }
     UncoverStrayCells(Back);
+    CoverClaimedCells(Came);
     Invalidate();
+}
+
+void TDidAririzEvar::CoverClaimedCells(const std::vector<Integer>& ColKeys)
+{
+    if (MergeCount() <= 0)
+        return;
+    const Integer Cols = TotalColCount(), Rows = TotalRowCount();
+    std::vector<Integer> Real;
+    for (const Integer Key : ColKeys)
+        if (const Integer C = FCore.Rows.ColOfKey(Key); C > 0 && C < Cols)
+            Real.push_back(C);
+    // Left to right: a block claiming two columns that came back covers the first before the
+    // second is looked at.
+    std::sort(Real.begin(), Real.end());
+    for (const Integer C : Real)
+        for (Integer R = 0; R < Rows; ++R) {
+            // The block the cell left of it stands in, by its base.
+            const TCellProperties* L = RealRecordAt(C - 1, R);
+            if (!L || L->CellSpanX() < 0 || L->CellSpanY() < 0)
+                continue;
+            const Integer BC = L->IsBaseCell() ? C - 1 : C - 1 - L->CellSpanX();
+            const Integer BR = L->IsBaseCell() ? R : R - L->CellSpanY();
+            const TCellProperties* BP = BC == C - 1 && BR == R ? L : RealRecordAt(BC, BR);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanY() < 0 || BC + BP->CellSpanX() < C ||
+                BR + BP->CellSpanY() < R)
+                continue;
+            // A cell of a block of its own stays in it.
+            const TCellProperties* CP = RealRecordAt(C, R);
+            if (CP && CP->CellSpanX() >= 0 && CP->CellSpanY() >= 0 &&
+                (!CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0))
+                continue;
+            if (TCellProperties* Cell = RealCellProperties(C, R)) {
+                Cell->SetIsBaseCell(false);
+                Cell->SetCellSpanX(C - BC);
+                Cell->SetCellSpanY(R - BR);
+            }
+        }
 }
 
 void TDidAririzEvar::UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells)

@@ -567,6 +567,11 @@ void BringBackCols(Integer From);
 // record marks it covered by a base that no longer has a block reaching it (the block was
 // split, or merged again narrower, while the cell was set aside) is a plain cell again.
 void UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells);
+// Once columns came back (by their keys): a cell of one of them that a block left of it claims
+// (its span kept for the column while it was set aside, the block merged meanwhile over its
+// columns in the grid only) is covered by that block again, unless it is part of a block of its
+// own.
+void CoverClaimedCells(const std::vector<Integer>& ColKeys);
 // Writes the cell of column ColKey in row RowKey where it is kept now: in the grid, hidden or
 // shown, or with its row or column set aside by a smaller count. A cell holding text keeps it
 // unless Over. The cell's record goes with it, or is freed when the cell is not written.

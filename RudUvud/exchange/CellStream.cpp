@@ -1418,6 +1418,8 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     // To had comes back at the end.
     if (GroupColumn() >= 0 && (From.GroupCol >= 0 || To.GroupCol >= 0))
         UnGroupBeforeReading();
+    // The blocks as the grid holds them before the change moves any row.
+    const std::vector<TGridImage::TBlock> Was = ImageBlocks();
     auto Index = [](const std::vector<Integer>& Keys) {
         std::map<Integer, std::size_t> M;
         for (std::size_t I = 0; I < Keys.size(); ++I)
@@ -1561,6 +1563,26 @@ void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
     }
 
     PutImageBlocks(&From, To);
+    // A block both images hold is left as it is, unless the rows the change brought back reshaped
+    // it (a row coming back between its rows joins it): it is merged again as To has it.
+    if (!Was.empty()) {
+        const std::vector<TGridImage::TBlock> Now = ImageBlocks();
+        auto Holds = [](const std::vector<TGridImage::TBlock>& List, const TGridImage::TBlock& B) {
+            return std::find(List.begin(), List.end(), B) != List.end();
+        };
+        for (const TGridImage::TBlock& B : To.Blocks) {
+            if (Holds(Now, B) || !Holds(Was, B) || !Holds(From.Blocks, B))
+                continue;
+            Integer First = -1, Last = -1;
+            for (const Integer Key : B.ColKeys)
+                if (const Integer C = ColNow(Key); C >= 0) {
+                    First = First < 0 ? C : std::min(First, C);
+                    Last = std::max(Last, C);
+                }
+            if (const Integer R = RowNow(B.RowKey); First >= 0 && R >= 0)
+                UndoMergeBlock(First, R, Last - First + 1, B.Rows, true);
+        }
+    }
     for (const auto& [RowKey, ColKey] : NoRecord)
         if (const Integer Real = RowNow(RowKey), Col = ColNow(ColKey); Real >= 0 && Col >= 0)
             DropLeftRecord(Col, Real);

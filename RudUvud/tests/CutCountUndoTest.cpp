@@ -2613,3 +2613,112 @@ TEST_F(CutCountUndoLooks, BlockSplitTwiceLeavesTheOtherBlocksInTheImage)
 }
 
 } // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A block whose next column a smaller count set aside (a hidden column after it stayed) and which
+// the program merged again over its own column only (a row of it removed, one opened inside it,
+// one moved out of it) is whole again once the column comes back: the cell of that column is
+// covered by it, and the hidden column after it stays out.
+TEST_F(CutCountUndoLooks, BlockIsWholeAgainWhenItsColumnSetAsideComesBack)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Change;
+        Integer Rows; // the block's rows afterwards, from row 1 on
+    } const Cases[] = {
+        {"a row of it removed", [](TDidAririzEvar* G) { G->RemoveRows(2, 1); }, 2},
+        {"a row opened inside it", [](TDidAririzEvar* G) { G->InsertRows(2, 1); }, 4},
+        {"its last row moved out", [](TDidAririzEvar* G) { G->MoveRow(3, 4); }, 2},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 5, 6);
+        G->MergeCells(2, 1, 2, 3); // columns 2 and 3, rows 1 to 3
+        G->HideColumn(4);
+        G->SetColCount(3); // column 3 goes aside; the hidden column 4 stays, at real column 3
+        ASSERT_EQ(std::string(G->GetRealRowCell(3, 0)), "c4r0");
+        K.Change(G);
+        ASSERT_FALSE(G->IsMergedCell(3, 1)) << "the hidden column was taken into the block";
+        G->UnHideColumnsAll();
+        G->SetColCount(G->ColCount() + 1);
+        ASSERT_EQ(std::string(G->GetRealRowCell(3, 0)), "c3r0");
+        for (Integer R = 1; R <= K.Rows; ++R) {
+            EXPECT_TRUE(G->IsMergedCell(3, R)) << "row " << R;
+            EXPECT_FALSE(G->IsMergedCell(4, R)) << "row " << R;
+        }
+        EXPECT_FALSE(G->IsMergedCell(3, K.Rows + 1));
+        const auto I = G->TakeGridImage();
+        ASSERT_EQ(I->Blocks.size(), 1u);
+        EXPECT_EQ(G->UndoKeyCol(I->Blocks[0].ColKey), 2);
+        EXPECT_EQ(I->Blocks[0].Cols, 2);
+        EXPECT_EQ(I->Blocks[0].Rows, K.Rows);
+        // The cell of the column that came back is part of the block: an edit of it is refused
+        // as of any covered cell, and splitting the block gives it back its own text.
+        G->SplitCells(2, 1);
+        EXPECT_EQ(std::string(G->Cells(3, 1)), "c3r1");
+        EXPECT_FALSE(G->IsMergedCell(3, 1));
+        G->Free();
+    }
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A block whose first row is hidden and whose next row lost its mark as covered (a smaller row
+// count left it so) stays in the grid a file drop loads, over the rows the load leaves; the undo
+// brings the grid's rows back between them. The block comes back as the grid had it before the
+// drop, not grown over the rows that came back inside it.
+TEST_F(CutCountUndoLooks, FileDropUndoGivesBackABlockOverAHiddenRowAsItWas)
+{
+    struct TReach : TDidAririzEvar {
+        static TCellProperties* Record(TDidAririzEvar* G, Integer C, Integer R)
+        {
+            return (G->*(&TReach::RealRecordAt))(C, R);
+        }
+    };
+    const uitest::TempFolder Folder{"grid-cut-hidden-block"};
+    auto* G = PlaceGrid<dragtest::TMoveGrid>(0, 4, 9);
+    auto* U = New<TRudUvudUndoRedo>(Form);
+    G->SetUndoRedo(U);
+    G->MergeCells(2, 5, 1, 2); // rows 5 and 6
+    TCellProperties* Covered = TReach::Record(G, 2, 6);
+    ASSERT_NE(Covered, nullptr);
+    Covered->SetIsBaseCell(true);
+    Covered->SetCellSpanX(-1);
+    Covered->SetCellSpanY(-1);
+    G->HideRowList({3, 5, 7});
+    const std::string Name = Folder.File("drop.csv");
+    {
+        std::ofstream Out(Name);
+        Out << "f0,g0,h0\n";
+    }
+    OlePtr<IDataObject> D(CreateDataObject());
+    const auto Files = dragtest::FileList({Name});
+    SetDataBytes(D.get(), CF_HDROP, Files.data(), Files.size());
+    ASSERT_EQ(dragtest::DropFromOutside(G, D.get(), dragtest::CellPoint(G, 1, 1), MK_LBUTTON),
+              DWORD(DROPEFFECT_COPY));
+    uitest::PumpUntilIdle();
+    for (const bool Again : {false, true}) {
+        SCOPED_TRACE(Again ? "redone and undone again" : "undone");
+        if (Again) {
+            U->Redo();
+            uitest::PumpUntilIdle();
+        }
+        U->Undo();
+        const auto I = G->TakeGridImage();
+        ASSERT_EQ(I->Blocks.size(), 1u);
+        EXPECT_EQ(G->UndoKeyRow(I->Blocks[0].RowKey), 5);
+        EXPECT_EQ(I->Blocks[0].Rows, 2);
+        const TCellProperties* Below = TReach::Record(G, 2, 7);
+        EXPECT_FALSE(Below && !Below->IsBaseCell()) << "the hidden row after the block was taken into it";
+    }
+    G->UnHideRowsAll();
+    EXPECT_EQ(std::string(G->Cells(2, 7)), "c2r7");
+    EXPECT_FALSE(G->IsMergedCell(2, 7));
+    G->Free();
+    U->Free();
+}
+
+} // namespace cutcounttest
