@@ -1773,7 +1773,8 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
         if (U && Cell.Props)
             U->RegisterLook(this, S.Col.Value(), RealRow(S.Row).Value(), Look, CellLook(S));
         Arrived.push_back({&Cell, At});
-        FPastedRows.push_back(At.Row.Value());
+        if (FPastedRows.empty() || FPastedRows.back() != At.Row.Value())
+            FPastedRows.push_back(At.Row.Value());
     }
     MergeArrivedBlocks(Arrived, U);
     return static_cast<Integer>(Arrived.size());

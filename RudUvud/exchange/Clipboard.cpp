@@ -417,7 +417,8 @@ void TDidAririzEvar::StorePastedField(TDisplCell At, AnsiString Value)
     if (!AskPastedField(At, Value))
         return;
     PasteInCell(At, Value);
-    FPastedRows.push_back(At.Row.Value());
+    if (FPastedRows.empty() || FPastedRows.back() != At.Row.Value())
+        FPastedRows.push_back(At.Row.Value());
     AfterPastedField(At, Value);
 }
 
