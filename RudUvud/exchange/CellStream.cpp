@@ -1795,6 +1795,8 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
         if (U && Cell.Props)
             U->RegisterLook(this, S.Col.Value(), RealRow(S.Row).Value(), Look, CellLook(S));
         Arrived.push_back({&Cell, At});
+        if (FPastedRows.empty() || FPastedRows.back() != At.Row.Value())
+            FPastedRows.push_back(At.Row.Value());
     }
     MergeArrivedBlocks(Arrived, U);
     return static_cast<Integer>(Arrived.size());

@@ -343,8 +343,11 @@ void TDidAririzEvar::PasteNotify(TPoint, TGridRect PastedArea, TClipOperation)
 {
     if (!ShowModified()->Enabled)
         return;
-    for (Integer J = std::max<Integer>(0, PastedArea.Top); J <= PastedArea.Bottom && J < RowCount(); ++J)
-        SetRowModified(J, true);
+    // A row of the rectangle that took nothing (merged blocks or protected cells kept every cell
+    // of it) is not modified by the paste.
+    for (const Integer J : FPastedRows)
+        if (J >= std::max<Integer>(0, PastedArea.Top) && J <= PastedArea.Bottom && J < RowCount())
+            SetRowModified(J, true);
 }
 
 void TDidAririzEvar::PasteInCell(TDisplCell At, const AnsiString& Field)
@@ -414,6 +417,8 @@ void TDidAririzEvar::StorePastedField(TDisplCell At, AnsiString Value)
     if (!AskPastedField(At, Value))
         return;
     PasteInCell(At, Value);
+    if (FPastedRows.empty() || FPastedRows.back() != At.Row.Value())
+        FPastedRows.push_back(At.Row.Value());
     AfterPastedField(At, Value);
 }
 
@@ -508,6 +513,8 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
                                            static_cast<Integer>(std::min<Int64>(ARow + Height - 1, MaxInt))});
     }
     TPasteStep Step(*this);
+    FPastedRows.clear();
+    FFirstOffered = false;
     Integer Count = 0, MaxCol = ACol, LastRow = ARow;
     Integer Row = ARow;
     Rows = 0;
@@ -543,6 +550,7 @@ Integer TDidAririzEvar::PasteText(Integer ACol, Integer ARow, const char* Text, 
             // cell shows it, over the text kept there. Nor does a row grouping made (a group's
             // header or summary, a sub-group's row), whose texts go with the next UnGroup.
             if (!(Insert && Empty) && PasteTakesField(TDisplCell{TDisplCol(Col), TDisplRow(Row)})) {
+                FFirstOffered = FFirstOffered || Count == 1;
                 StorePastedField(TDisplCell{TDisplCol(Col), TDisplRow(Row)}, L.Fields[F]);
                 Stored = true;
             }
@@ -628,6 +636,8 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
     AnsiString Data;
     bool TooLarge = false;
     FFirstPasted.reset();
+    FFirstOffered = false;
+    FPastedRows.clear();
 
     if (DoAllowFmtPaste() && CB->HasFormat(GridCellsClipboardFormat())) {
         if (ReadBlock(CB, GridCellsClipboardFormat(), MaxPasteCellBytes, Data, TooLarge)) {
@@ -670,11 +680,13 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             // cells that may not take what arrives keep what they hold (see TakesArrivingCell).
             if (!P.Cells.empty())
                 FFirstPasted = P.Cells.front().Text;
-            PlaceCellStream(P, TDisplCell{TDisplCol(ACol), TDisplRow(ARow)}, Opening);
+            const TDisplCell Origin{TDisplCol(ACol), TDisplRow(ARow)};
+            FFirstOffered = !P.Cells.empty() && TakesArrivingCell(Origin, false, true);
+            PlaceCellStream(P, Origin, Opening);
             const Integer Own =
                 HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(Handle())) : 0;
-            const TPoint Origin = Own != 0 && P.ID == Own ? FCopyOrigin : TPoint{-1, -1};
-            PasteNotify(Origin, TGridRect{ACol, ARow, ACol + P.ColCount - 1, ARow + P.RowCount - 1},
+            const TPoint From = Own != 0 && P.ID == Own ? FCopyOrigin : TPoint{-1, -1};
+            PasteNotify(From, TGridRect{ACol, ARow, ACol + P.ColCount - 1, ARow + P.RowCount - 1},
                         FLastClipOperation);
             PasteDone();
             return P.ColCount * P.RowCount;
@@ -709,7 +721,8 @@ Integer TDidAririzEvar::PasteFunc(Integer ACol, Integer ARow, Integer& Cols, Int
             if (Insert)
                 ARow = InsertPastedRows(ARow, 1);
             const TDisplCell At{TDisplCol(ACol), TDisplRow(ARow)};
-            if (PasteTakesField(At))
+            FFirstOffered = PasteTakesField(At);
+            if (FFirstOffered)
                 StorePastedField(At, Data);
             Step.Close();
             PasteNotify(FCopyOrigin, TGridRect{ACol, ARow, ACol, ARow}, FLastClipOperation);
@@ -843,13 +856,20 @@ void TDidAririzEvar::SmartPaste(const TGridRect& S, Integer N, Integer Lines, In
                     continue;
                 AnsiString W = V;
                 bool Allow = true;
-                if (D != TopLeft && OnClipboardBeforePasteCell)
+                // The first cell was offered the value by the paste itself, and took or refused
+                // it, unless the paste offered it none (a cell stream lands in no cell of a
+                // merged block): then it is offered here as every other cell is.
+                const bool Offered = D == TopLeft && FFirstPasted && FFirstOffered;
+                const bool Ask = D != TopLeft || (FFirstPasted && !FFirstOffered);
+                if (Ask && OnClipboardBeforePasteCell)
                     OnClipboardBeforePasteCell(this, C, R, W, Allow);
-                // The first cell was offered the value by the paste itself, and took or refused it.
-                if (Allow && !(D == TopLeft && FFirstPasted))
+                FPastedRows.clear();
+                if (Allow && !Offered) {
                     PasteInCell(D, W);
+                    FPastedRows.push_back(R);
+                }
                 PasteNotify(FCopyOrigin, TGridRect{C, R, C, R}, coCopy);
-                if (D != TopLeft && OnClipboardAfterPasteCell)
+                if (Ask && OnClipboardAfterPasteCell)
                     OnClipboardAfterPasteCell(this, C, R, W);
             }
     }

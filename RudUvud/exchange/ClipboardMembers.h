@@ -71,7 +71,8 @@ void CopyRTFFunc(Integer ACol, Integer ARow);
 void CopyBinFunc(const TGridRect& R);
 virtual void PasteStart() {}
 virtual void PasteDone() {}
-// After a paste: marks the pasted rows modified when ShowModified is enabled.
+// After a paste: marks the rows of the pasted rectangle that took a value modified when
+// ShowModified is enabled.
 virtual void PasteNotify(TPoint Origin, TGridRect PastedArea, TClipOperation Operation);
 virtual void CellSelect(Integer, Integer) {}
 virtual bool DoAllowFmtPaste();
@@ -107,6 +108,12 @@ void SmartPaste(const TGridRect& S, Integer N, Integer Lines, Integer Fields);
 // The value of the first cell the last paste brought (before any cell took or refused it);
 // unset before a paste reads the clipboard.
 std::optional<AnsiString> FFirstPasted;
+// Whether the last paste offered that value to its first cell itself (a cell stream offers none
+// to a cell of a merged block): the smart fill offers it where the paste did not.
+bool FFirstOffered = false;
+// The display rows the running paste stored a value in (PasteNotify marks those of its rectangle
+// modified, not a row whose cells merged blocks or protections kept).
+std::vector<Integer> FPastedRows;
 TPoint FCopyOrigin{-1, -1};
 TClipOperation FLastClipOperation = coCut;
 bool FCopyMultiLineAsCSV = false;

@@ -283,6 +283,78 @@ TEST_F(InsertingPaste, EveryPayloadMarksTheRowsItWritesModified)
         }
 }
 
+// One value pasted smartly over a selection that widens over a merged block: the block's base
+// cell takes the value whatever payload brought it, as every other selected cell that shows one
+// does, and the texts kept under the covered cells stay. The cell stream, which lands in no cell
+// of a block by itself, gives the grid the text paste gives.
+TEST_F(InsertingPaste, OneValueFillsAMergedBlockAtTheSelectionsCornerWhateverThePayload)
+{
+    struct TCase {
+        const char* Name;
+        TGridRect Selection;
+        std::vector<TPoint> Filled; // the cells that show the value afterwards
+    } const Cases[] = {
+        {"the block alone", {3, 2, 3, 2}, {{2, 2}}},
+        {"the block and a column right of it", {2, 2, 4, 3}, {{2, 2}, {4, 2}, {4, 3}}},
+        {"a row above the block", {2, 1, 3, 3}, {{2, 1}, {3, 1}, {2, 2}}},
+    };
+    for (const TCase& K : Cases) {
+        std::string ByText;
+        for (const TPayload P : Payloads) {
+            SCOPED_TRACE(std::string(K.Name) + ", " + PayloadName(P));
+            CopyOne(P, ValueOf(P));
+            TDidAririzEvar* B = Place(400, 5, 6, "b");
+            TScopeExit Free([&] { B->Free(); });
+            B->MergeCells(2, 2, 2, 2);
+            SetPaste(B, P, false, true);
+            B->SetSelection(K.Selection);
+            B->PasteSelectionFromClipboard();
+            const std::string Value = ValueOf(P);
+            for (Integer R = 1; R < B->RowCount(); ++R)
+                for (Integer C = 1; C < B->ColCount(); ++C) {
+                    const bool Filled = std::find_if(K.Filled.begin(), K.Filled.end(), [&](const TPoint& F) {
+                                            return F.X == C && F.Y == R;
+                                        }) != K.Filled.end();
+                    EXPECT_EQ(std::string(B->GetRealRowCell(C, R)),
+                              Filled ? Value : "b" + std::to_string(C) + "_" + std::to_string(R))
+                        << "cell " << C << "," << R;
+                }
+            if (P == TPayload::Text)
+                ByText = Whole(B);
+            else if (P == TPayload::CellStream)
+                EXPECT_EQ(Whole(B), ByText) << "the stream and the text of one value differ";
+        }
+    }
+}
+
+// A paste marks modified the rows it stored a value in, and no row of its rectangle whose cells
+// merged blocks or protected cells kept from taking one: a block of three rows pasted where the
+// middle row's cells are covered by a block from the left, or read-only.
+TEST_F(InsertingPaste, ARowThatTookNothingIsNotMarkedModified)
+{
+    for (const bool ReadOnly : {false, true})
+        for (const TPayload P : {TPayload::Text, TPayload::CellStream}) {
+            SCOPED_TRACE(std::string(PayloadName(P)) + (ReadOnly ? ", read-only row" : ", covered row"));
+            CopyBlock(P, 2, 3);
+            TDidAririzEvar* B = Place(400, 6, 7, "b");
+            TScopeExit Free([&] { B->Free(); });
+            if (ReadOnly) {
+                B->SetReadOnly(2, 3, true);
+                B->SetReadOnly(3, 3, true);
+            } else {
+                B->MergeCells(1, 3, 3, 1);
+            }
+            B->ShowModified()->Enabled = true;
+            SetPaste(B, P, false, false);
+            B->SetSelection(TGridRect{2, 2, 2, 2});
+            B->PasteSelectionFromClipboard();
+            EXPECT_EQ(B->Cells(3, 4), "a2_3") << "the block's last row landed";
+            EXPECT_EQ(std::string(B->GetRealRowCell(2, 3)), "b2_3") << "the middle row took nothing";
+            for (Integer R = 1; R < B->RowCount(); ++R)
+                EXPECT_EQ(B->RowModified(R), R == 2 || R == 4) << "row " << R;
+        }
+}
+
 // The texts of B by display row and display column, as stored: a covered cell of a merged block
 // shows as the text kept under it.
 TShown StoredCells(TDidAririzEvar* G)
@@ -294,17 +366,6 @@ TShown StoredCells(TDidAririzEvar* G)
             S.back().push_back(G->GetRealRowCell(G->RealColIndex(D), G->RealRowIndex(R)));
     }
     return S;
-}
-
-// Whether row R of G holds a covered cell of a merged block whose base row the paste wrote: the
-// block shows in its rows, and a mark on them is the block's.
-bool InWrittenBlock(TDidAririzEvar* G, const TPasteModel& M, Integer R)
-{
-    for (Integer D = 0; D < G->ColCount(); ++D)
-        if (G->IsMergedNonBaseCell(G->RealColIndex(D), R) &&
-            M.Written.count(G->FullCell(G->RealColIndex(D), R).Top))
-            return true;
-    return false;
 }
 
 // Generated: every payload (text, rich text, cell stream) crossed with both paste actions, the
@@ -481,17 +542,13 @@ TEST_F(InsertingPaste, GeneratedPastesGoWhereTheModelSaysAndUndoWhole)
                 Out << "inserting, the paste wrote over " << X << "\n";
         }
         // The rows the paste wrote are marked modified; a row it neither wrote nor opened is not,
-        // but for the rows the block lands in: they are marked also where a merged block kept
-        // every cell of the row from taking it.
-        const bool StreamRows = !M.Covered.empty() || !M.BlockSkips.empty();
-        const Integer StreamBottom = std::max(Sel.Bottom, Sel.Top + H - 1);
+        // also where merged blocks kept every cell of the row from taking what it brought.
         if (M.Modelled)
             for (Integer R = 1; R < B->RowCount() && R < static_cast<Integer>(M.Original.size()); ++R) {
                 const bool Wrote = M.Written.count(R) != 0;
                 if (Wrote && !B->RowModified(R))
                     Out << "row " << R << " was written and is not marked modified\n";
-                else if (!Wrote && M.Original[static_cast<std::size_t>(R)] && B->RowModified(R) &&
-                         !InWrittenBlock(B, M, R) && !(StreamRows && R >= Sel.Top && R <= StreamBottom))
+                else if (!Wrote && M.Original[static_cast<std::size_t>(R)] && B->RowModified(R))
                     Out << "row " << R << " was not written and is marked modified\n";
             }
         // A paste that changed nothing (merged blocks took every cell) is no step to undo.

@@ -224,12 +224,11 @@ struct TPasteModel {
         if (Smart && N == 1 && Selected > 1) {
             if (Insert)
                 Open(S.Top, S.Bottom - S.Top + 1);
-            // A cell stream offers the value to the first cell itself, and it lands in no cell
-            // of a merged block.
+            // Every selected cell that shows one takes the value, a merged block's base cell too
+            // (which a cell stream does not write by itself).
             for (Integer R = S.Top; R <= S.Bottom; ++R)
                 for (Integer C = S.Left; C <= S.Right; ++C)
-                    if (!(R == S.Top && C == S.Left && BlockSkips.count({C, R})))
-                        Write(C, R, Clip.front().front());
+                    Write(C, R, Clip.front().front());
             return;
         }
         Block(Clip, Insert, S.Top, Left);
