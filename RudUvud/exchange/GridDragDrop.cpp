@@ -1058,6 +1058,28 @@ void TDidAririzEvar::ApplyCellMove()
         if (R < 0 || R >= RowCount())
             continue;
         if (Remove && D.Taken != TCellDragRecord::dtRTFCell && RemovesWhole(Ri)) {
+            // The rows a contracted node hides stay: the node is opened first, so that they are
+            // not left hidden with no node to show them (only the rows below this one move down,
+            // and those are done). Undo closes it again once the row is back.
+            if (const TCellGraphic* N = NodeGraphic(R); N && N->CellBoolean) {
+                const std::shared_ptr<const TGridImage> Shut = Undo() ? TakeGridImage() : nullptr;
+                const Integer Shown = RowCount();
+                ExpandNodeInt(RealRow(DR).Value());
+                // The rows emptied below it have moved down by the rows it shows.
+                if (Top > R) {
+                    Top += RowCount() - Shown;
+                    Bottom += RowCount() - Shown;
+                }
+                if (Shut) {
+                    const std::shared_ptr<const TGridImage> Open = TakeGridImage();
+                    auto Undone = std::make_shared<TGridStep>(), Redone = std::make_shared<TGridStep>();
+                    Undone->From = Open;
+                    Undone->To = Shut;
+                    Redone->From = Shut;
+                    Redone->To = Open;
+                    U->RegisterImage(this, std::move(Undone), std::move(Redone));
+                }
+            }
             // Undo puts the row back with its key, then its texts and looks by their columns'
             // keys (registered first, so that undo takes them back after the row is back, into
             // the columns that held them whatever moved since).

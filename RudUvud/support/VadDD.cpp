@@ -236,31 +236,36 @@ HRESULT TDAEDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD
     if (Reader->HasCol()) {
         Taken = DropCol(P, Reader->Col());
     } else {
+        // One drop lands one payload: the richest one taken ends it (a link written over the
+        // first cell of a block that has just landed would leave neither what was dragged nor
+        // the link). The cell stream first; else a file list, then RTF or text; a link only when
+        // nothing else was taken.
         if (Reader->HasGridCells()) {
             if (std::unique_ptr<TMemoryStream> S = Reader->Stream())
                 Taken = DropStream(P, S.get());
-        } else if (GRTFAware && Reader->HasRTF() && AllowText) {
+        } else {
+            if (Reader->HasFile() && AllowFiles) {
+                TStringList Files;
+                if (Reader->SomeFiles(&Files) && DropFiles(P, &Files))
+                    Taken = ReadOnlyTaken = true;
+            }
             // Text that holds a NUL is not taken cut at it (a moving source would lose the rest).
-            Taken = !Reader->SomeTextCut(CF_RTFFormat()) && DropRTF(P, Reader->RTF());
-        } else if (Reader->HasText() && AllowText && !Link) {
-            Taken = !Reader->SomeTextCut(CF_TEXT) && DropText(P, Reader->Text());
-        }
-        if (Reader->HasFile() && AllowFiles) {
-            TStringList Files;
-            if (Reader->SomeFiles(&Files) && DropFiles(P, &Files))
-                Taken = ReadOnlyTaken = true;
+            if (!Taken && GRTFAware && Reader->HasRTF() && AllowText)
+                Taken = !Reader->SomeTextCut(CF_RTFFormat()) && DropRTF(P, Reader->RTF());
+            else if (!Taken && Reader->HasText() && AllowText && !Link)
+                Taken = !Reader->SomeTextCut(CF_TEXT) && DropText(P, Reader->Text());
         }
         // A link whose text or link block holds a NUL is not taken cut at it either.
-        if (Link && !Reader->SomeTextCut(CF_TEXT) && !Reader->SomeTextCut(CF_URLFormat())) {
+        if (!Taken && Link && !Reader->SomeTextCut(CF_TEXT) && !Reader->SomeTextCut(CF_URLFormat())) {
             if (DropURL(P, Reader->Text()))
                 Taken = ReadOnlyTaken = true;
         }
     }
     // A link or a file is copied: the program that offered it keeps it (a file manager told
-    // "move" deletes the file), whatever it allowed.
+    // "move" deletes the file), whatever it allowed. Any other payload is answered as the drag
+    // was while it moved over the grid: a drag that offered a link was shown a copy.
     if (effect && Taken)
-        *effect =
-            ReadOnlyTaken ? (Allowed & DROPEFFECT_COPY) : StandardEffect(KeyStateToShift(keyState), Allowed);
+        *effect = ReadOnlyTaken ? (Allowed & DROPEFFECT_COPY) : OfferedEffect(keyState, Allowed);
     return S_OK;
 }
 

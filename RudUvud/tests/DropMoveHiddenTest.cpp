@@ -469,4 +469,58 @@ TEST_F(DropMoveHidden, AGridThatTakesNoTextTakesDraggedCellsOnlyWithTheCellStrea
     }
 }
 
+// The rows a contracted node hides belong to its row: a row-select move with OleRemoveRows that
+// takes the node's row away must not leave them hidden with no node left to show them again.
+// Whatever becomes of the moved row, every text of those rows can still be shown in the source.
+TEST_F(DropMoveHidden, RemovingAContractedNodesRowLeavesItsChildRowsWithinReach)
+{
+    struct TCase {
+        const char* Name;
+        bool Same, Insert, Stream;
+    };
+    for (const TCase& K :
+         {TCase{"to another grid", false, false, false}, TCase{"cells to another grid", false, false, true},
+          TCase{"within the grid", true, false, false},
+          TCase{"within the grid, rows inserted", true, true, false}}) {
+        SCOPED_TRACE(K.Name);
+        // 5 columns by 8 rows, one fixed row and column; row 2 a node over rows 3 and 4, contracted.
+        TMoveGrid* A = PlaceGrid<TMoveGrid>(0, 5, 8);
+        TMoveGrid* B = K.Same ? A : PlaceGrid<TMoveGrid>(400, 5, 8, "b");
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        A->SetFixedCols(1);
+        for (TMoveGrid* G : {A, B})
+            G->Navigation()->AllowFmtClipboard = K.Stream;
+        A->AddNode(2, 3);
+        A->ContractNode(2);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        A->DragDropSettings()->OleRemoveRows = true;
+        A->DragDropSettings()->OleInsertRows = K.Insert;
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(A->RowCount(), 6);
+        // The node's row (display row 2) goes below the last row shown.
+        const DWORD Effect = Drag(A, TGridRect{1, 2, 4, 2}, B, 1, 5);
+        ASSERT_EQ(Effect, DWORD(DROPEFFECT_MOVE));
+        // Every node left is opened: the child rows' texts must then be shown.
+        for (Integer R = 0; R < A->RowCount(); ++R)
+            if (A->IsNode(R))
+                A->ExpandNode(R);
+        std::vector<std::string> Shown;
+        for (Integer R = 0; R < A->RowCount(); ++R)
+            for (Integer C = 1; C < A->ColCount(); ++C)
+                Shown.push_back(A->Cells(C, R));
+        for (Integer R : {3, 4})
+            for (Integer C = 1; C < 5; ++C) {
+                const std::string T = "c" + std::to_string(C) + "r" + std::to_string(R);
+                EXPECT_TRUE(std::find(Shown.begin(), Shown.end(), T) != Shown.end())
+                    << T << " stays in a hidden row no node shows again";
+            }
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
 } // namespace dropmovehidden

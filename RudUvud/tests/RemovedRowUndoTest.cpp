@@ -30,7 +30,8 @@ std::vector<std::string> RealRows(TDidAririzEvar* G)
 
 // Row 2 of the source, followed by hidden rows (3 and 4 under a contracted node whose row is
 // row 2, or 3 hidden by HideRow), is moved with OleRemoveRows onto row 5 of another grid or of the same
-// one; one undo gives the source's rows back in their order, with the same rows hidden.
+// one; one undo gives the source's rows back in their order, with the same rows hidden (the node
+// closed again), and redo takes the row away again.
 TEST_F(RemovedRowUndo, UndoPutsTheRowBackBeforeTheHiddenRowsAfterIt)
 {
     for (const bool Node : {true, false})
@@ -56,8 +57,19 @@ TEST_F(RemovedRowUndo, UndoPutsTheRowBackBeforeTheHiddenRowsAfterIt)
             ASSERT_EQ(dragtest::Drag(A, TGridRect{1, 2, 3, 2}, B, 1, SameGrid ? 4 : 5),
                       DWORD(DROPEFFECT_MOVE));
             ASSERT_EQ(A->TotalRowCount(), 7) << "the dragged row is removed";
+            // The rows the removed node hid are shown: no node is left to show them.
+            const std::vector<std::string> After = RealRows(A);
+            if (Node)
+                EXPECT_EQ(After[2].rfind("hidden:", 0), std::string::npos);
             U->Undo();
             EXPECT_EQ(RealRows(A), Before);
+            if (Node) {
+                EXPECT_TRUE(A->IsNode(2));
+                EXPECT_TRUE(A->GetNodeState(2)) << "the node is closed again over its rows";
+                // Redo takes the row away again and shows the rows it hid.
+                U->Redo();
+                EXPECT_EQ(RealRows(A), After);
+            }
             if (B != A)
                 B->Free();
             A->Free();

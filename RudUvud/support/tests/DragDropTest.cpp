@@ -137,9 +137,9 @@ TEST(DragDrop, TargetRecognisesAndDispatchesInOrder)
     EnterAndDrop(T, ColText.get());
     EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"col:7"}));
 
-    // Text, files and a URL: files, then the URL from the plain text, which is not dropped a
-    // second time as text; a link is answered as a copy even without Ctrl. A target that takes
-    // no URLs gets the text as text.
+    // Text, files and a URL: one payload lands, the richest taken. The files; a link, answered
+    // as a copy even without Ctrl, only when no file is taken (never its plain text a second
+    // time as text). A target that takes no URLs gets the text as text when it takes no files.
     T.Calls.clear();
     T.AllowFiles = T.AllowURLs = true;
     auto Mixed = Object({{CF_TEXT, Bytes(std::string("http://x.test/\0", 15))},
@@ -147,12 +147,23 @@ TEST(DragDrop, TargetRecognisesAndDispatchesInOrder)
                          {CF_URLFormat(), {0}}});
     EXPECT_EQ(EnterAndDrop(T, Mixed.get()), DROPEFFECT_COPY);
     EXPECT_EQ(DropFormatsByte(T.OfferedFormats), 0x01 | 0x02 | 0x10);
-    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"files:/tmp/獎品.txt|/tmp/b|", "url:http://x.test/"}));
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"files:/tmp/獎品.txt|/tmp/b|"}));
+    T.Calls.clear();
+    T.AllowFiles = false;
+    EXPECT_EQ(EnterAndDrop(T, Mixed.get()), DROPEFFECT_COPY);
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"url:http://x.test/"}));
     T.Calls.clear();
     T.AllowURLs = false;
     EnterAndDrop(T, Mixed.get(), MK_LBUTTON | MK_CONTROL);
-    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"text:http://x.test/", "files:/tmp/獎品.txt|/tmp/b|"}));
-    T.AllowURLs = true;
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"text:http://x.test/"}));
+    T.AllowFiles = T.AllowURLs = true;
+    // Cells with a link: the cells alone, answered as the drag was shown (a move).
+    T.Calls.clear();
+    auto CellsLink = Object({{CF_GridCells(), {3, 0, 0, 0, 'a', 'b', 'c'}},
+                             {CF_TEXT, Bytes(std::string("http://x.test/\0", 15))},
+                             {CF_URLFormat(), {0}}});
+    EXPECT_EQ(EnterAndDrop(T, CellsLink.get()), DROPEFFECT_MOVE);
+    EXPECT_EQ(T.Calls, (std::vector<AnsiString>{"cells:abc"}));
 
     // RTF with the switch off: offered, not counted, not dropped.
     T.Calls.clear();
