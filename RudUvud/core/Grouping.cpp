@@ -353,10 +353,18 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
     if (TC < 0)
         return;
     // The group's header: the nearest row above that Group made (a sub-group's rows lie inside
-    // the group); a summary closes the group before, and a row after it stands in none.
-    Integer Head = ARealRow - 1;
-    while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
-        --Head;
+    // the group); a summary closes the group before, and a row after it stands in none. The
+    // nodes covering the row above name the header from node to node, whatever the rows between;
+    // a row no header of Group covers (past a summary) looks up the rows.
+    Integer Head = -1;
+    for (const auto& [R, Node] : NodesAround({ARealRow}))
+        if (R < ARealRow && FNodes.GroupRows.count(GroupRowKey(R)))
+            Head = R;
+    if (Head < 0) {
+        Head = ARealRow - 1;
+        while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
+            --Head;
+    }
     if (Head < 0)
         return;
     const Integer HeadKey = GroupRowKey(Head);
@@ -366,6 +374,10 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
     if (Shown == FNodes.GroupHeaderTexts.end() || OwnCell(TC, Head) != Shown->second)
         return;
     const AnsiString Value = FNodes.GroupValues[GroupRowKey(ARealRow)];
+    // The header shows that value already: nothing to follow, and the group's other rows need
+    // not be read.
+    if (FNodes.GroupRows[HeadKey] == Value)
+        return;
     for (Integer R = Head + 1; R < Total - FCore.FixedFooters; ++R) {
         const Integer Key = GroupRowKey(R);
         if (FNodes.GroupRows.count(Key))
@@ -377,8 +389,6 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
             It != FNodes.GroupValues.end() && It->second != Value)
             return;
     }
-    if (FNodes.GroupRows[HeadKey] == Value)
-        return;
     FNodes.GroupRows[HeadKey] = Value;
     Shown->second = Value;
     SetOwnCell(TC, Head, Value);
