@@ -487,8 +487,10 @@ TObject* TBaseGrid::GetObjectEx(Integer ACol, Integer ARow) const
 void TBaseGrid::SetObjectEx(Integer ACol, Integer ARow, TObject* Obj)
 {
     // A cell with an empty text may be skipped by code that walks only filled cells, so the blank
-    // is written for the moment the record is created and taken away again afterwards.
-    const bool Empty = GetCellEx(ACol, ARow).empty();
+    // is written for the moment the record is created and taken away again afterwards. Empty is
+    // what the cell stores: a display text handler's answer must neither keep the blank in a cell
+    // it shows filled nor have a stored text overwritten because it shows the cell empty.
+    const bool Empty = StoredCellText(ACol, ARow).empty();
     if (Empty)
         SetCellEx(ACol, ARow, " ");
     GetCellProperties(ACol, ARow)->SetCellObject(Obj);
@@ -507,7 +509,8 @@ void TBaseGrid::SetGraphicObjectEx(Integer ACol, Integer ARow, TObject* Obj)
 {
     if (ComponentState().Contains(csDestroying))
         return;
-    const bool Empty = GetCellEx(ACol, ARow).empty();
+    // Read as SetObjectEx does: the stored text, not the displayed one.
+    const bool Empty = StoredCellText(ACol, ARow).empty();
     if (Empty)
         SetCellEx(ACol, ARow, " ");
     TCellProperties* CP = LookRecordAt(ACol, ARow);
@@ -1081,12 +1084,23 @@ Integer TBaseGrid::FixedRowsHeight() const
 
 // ---- Text ------------------------------------------------------------------------------------
 
+AnsiString TBaseGrid::StoredCellText(Integer ACol, Integer ARow)
+{
+    // A cell without an object has no record: one lookup gives its text. The others may be part
+    // of a merged cell, whose base cell holds the text.
+    const TGridCell* C = ACol >= 0 && ARow >= 0 ? CellStore().Find(ACol, ARow) : nullptr;
+    if (C && !C->Object)
+        return C->Text;
+    if (RecordAt(ACol, ARow))
+        return BaseText(ACol, ARow);
+    return Cells(ACol, ARow);
+}
+
 AnsiString TBaseGrid::GetCellEx(Integer ACol, Integer ARow)
 {
     TPoint B{ACol, ARow};
     AnsiString Result;
-    // A cell without an object has no record: one lookup gives its text. The others may be part
-    // of a merged cell, whose base cell holds the text.
+    // As StoredCellText, with the base cell kept for the display hooks.
     const TGridCell* C = ACol >= 0 && ARow >= 0 ? CellStore().Find(ACol, ARow) : nullptr;
     if (C && !C->Object) {
         Result = C->Text;

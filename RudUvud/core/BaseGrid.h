@@ -569,6 +569,8 @@ public:
     // ---- Text, painting and focus ----
     AnsiString GetCellEx(Integer ACol, Integer ARow);
     void SetCellEx(Integer ACol, Integer ARow, const AnsiString& Value);
+    // The text the cell (its block's base cell) stores, without the display hooks.
+    AnsiString StoredCellText(Integer ACol, Integer ARow);
     // The same by stored cell (real column, display row).
     AnsiString GetCellEx(TStoredCell At) { return GetCellEx(At.Col.Value(), At.Row.Value()); }
     void SetCellEx(TStoredCell At, const AnsiString& Value)

@@ -82,9 +82,9 @@ TCellGraphic* TDidAririzEvar::CreateCellGraphic(Integer ACol, Integer ARow)
                 Old->Free();
         }
     TCellGraphic* Graphic = New<TCellGraphic>();
-    // Storing the graphic keeps an empty cell empty (SetGraphicObjectEx writes around it). It
-    // reads the cell's text first, which asks the display text handler: a cancel there leaves
-    // the graphic stored nowhere, so it is freed here.
+    // Storing the graphic keeps an empty cell empty (SetGraphicObjectEx writes a blank around it,
+    // which reaches the change handlers): a cancel there leaves the graphic stored nowhere, so it
+    // is freed here.
     try {
         SetGraphicObjectEx(ACol, ARow, Graphic);
     } catch (...) {

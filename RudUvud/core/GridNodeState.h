@@ -72,6 +72,9 @@ struct TGridNodeState {
         // The keys of every column the grid had at Group: a column between the block and the
         // grouped column at UnGroup that is none of them was inserted inside the block.
         std::unordered_set<Integer> ColsAtGroup;
+        // The block's other columns stood before the grouped column (it ended there), else after
+        // it: a column of it found on the other side at UnGroup was moved there, out of it.
+        bool RestBefore = false;
     };
     std::vector<TGroupBlock> GroupBlocks;
     // A sub-group in force: its column (the display column it was made on and the column's key),

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <unordered_set>
 
 // ---- Colours ---------------------------------------------------------------------------------------
@@ -353,10 +354,18 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
     if (TC < 0)
         return;
     // The group's header: the nearest row above that Group made (a sub-group's rows lie inside
-    // the group); a summary closes the group before, and a row after it stands in none.
-    Integer Head = ARealRow - 1;
-    while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
-        --Head;
+    // the group); a summary closes the group before, and a row after it stands in none. The
+    // nodes covering the row above name the header from node to node, whatever the rows between;
+    // a row no header of Group covers (past a summary) looks up the rows.
+    Integer Head = -1;
+    for (const auto& [R, Node] : NodesAround({ARealRow}))
+        if (R < ARealRow && FNodes.GroupRows.count(GroupRowKey(R)))
+            Head = R;
+    if (Head < 0) {
+        Head = ARealRow - 1;
+        while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
+            --Head;
+    }
     if (Head < 0)
         return;
     const Integer HeadKey = GroupRowKey(Head);
@@ -366,6 +375,10 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
     if (Shown == FNodes.GroupHeaderTexts.end() || OwnCell(TC, Head) != Shown->second)
         return;
     const AnsiString Value = FNodes.GroupValues[GroupRowKey(ARealRow)];
+    // The header shows that value already: nothing to follow, and the group's other rows need
+    // not be read.
+    if (FNodes.GroupRows[HeadKey] == Value)
+        return;
     for (Integer R = Head + 1; R < Total - FCore.FixedFooters; ++R) {
         const Integer Key = GroupRowKey(R);
         if (FNodes.GroupRows.count(Key))
@@ -377,8 +390,6 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
             It != FNodes.GroupValues.end() && It->second != Value)
             return;
     }
-    if (FNodes.GroupRows[HeadKey] == Value)
-        return;
     FNodes.GroupRows[HeadKey] = Value;
     Shown->second = Value;
     SetOwnCell(TC, Head, Value);
@@ -950,6 +961,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
             Kept.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
         for (Integer C = 0; C < TotalColCount(); ++C)
             Kept.ColsAtGroup.insert(FCore.Rows.ColKey(TRealCol(C)));
+        Kept.RestBefore = B.Col < RC;
         // Its data rows (not the rows Group opened inside it): the sort above kept the block on
         // its rows, so these are the rows it covers on a grid sorted and never grouped.
         for (Integer R = B.RealRow; R <= Last; ++R)
@@ -1446,29 +1458,58 @@ void TDidAririzEvar::UnGroupRows()
                     }
                 return E;
             };
-            // The grouped column came back at its place by the count of columns before it: where
-            // a column the grid had at Group stands between it and the block's other columns
-            // (moved past it while grouped), it has left the block, as a column moved out of a
-            // block does, and the block covers no such column.
-            auto [C1, C2] = Ends(B.ColKeys, [&](Integer K) {
-                const Integer At = FCore.Rows.ColOfKey(K);
-                return At == RC ? -1 : At;
-            });
             const bool InIt = std::find_if(B.ColKeys.begin(), B.ColKeys.end(), [&](Integer K) {
                                   return FCore.Rows.ColOfKey(K) == RC;
                               }) != B.ColKeys.end();
-            if (C1 < 0) {
-                C1 = C2 = InIt ? RC : -1;
-            } else if (InIt && (RC < C1 || RC > C2)) {
-                bool Beside = true;
-                for (Integer C = std::min(RC, C2) + 1; C < std::max(RC, C1); ++C)
-                    Beside = Beside && !B.ColsAtGroup.count(FCore.Rows.ColKey(TRealCol(C)));
-                if (Beside) {
-                    C1 = std::min(C1, RC);
-                    C2 = std::max(C2, RC);
-                }
-            }
+            auto Own = [&](Integer C) {
+                return std::find(B.ColKeys.begin(), B.ColKeys.end(), FCore.Rows.ColKey(TRealCol(C))) !=
+                       B.ColKeys.end();
+            };
             const auto [R1, R2] = Ends(B.RowKeys, [&](Integer K) { return FCore.Rows.RowOfKey(K, Total); });
+            Integer C1 = -1, C2 = -1;
+            if (InIt) {
+                // The grouped column came back at its place by the count of columns before it, and
+                // never left the block: the block is what stands beside it of its own columns (and
+                // of columns inserted among them while grouped), on the side they stood at Group.
+                // A column of it moved away while grouped has left it, as a column moved out of a
+                // block does on a grid never grouped, and so does the block the rest made while
+                // grouped when that rest was one column and the move took it along whole: it is
+                // split again.
+                auto Joins = [&](Integer C) {
+                    return Own(C) || !B.ColsAtGroup.count(FCore.Rows.ColKey(TRealCol(C)));
+                };
+                C1 = C2 = RC;
+                while (B.RestBefore && C1 > 0 && Joins(C1 - 1))
+                    --C1;
+                while (!B.RestBefore && C2 + 1 < TotalColCount() && Joins(C2 + 1))
+                    ++C2;
+                while (C1 < RC && !Own(C1))
+                    ++C1;
+                while (C2 > RC && !Own(C2))
+                    --C2;
+                for (const Integer Key : B.ColKeys) {
+                    const Integer C = FCore.Rows.ColOfKey(Key);
+                    if (C < 0 || (C >= C1 && C <= C2) || R1 < 0)
+                        continue;
+                    const TCellProperties* CP = RealRecordAt(C, R1);
+                    if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+                        continue;
+                    const Integer BC = CP->IsBaseCell() ? C : C - CP->CellSpanX();
+                    const Integer BR = CP->IsBaseCell() ? R1 : R1 - CP->CellSpanY();
+                    const TCellProperties* BP = RealRecordAt(BC, BR);
+                    if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BP->CellSpanY() < 0 || BR < R1 ||
+                        BR + BP->CellSpanY() > R2)
+                        continue;
+                    bool Rest = true; // the block covers columns of the rest that left only
+                    for (Integer X = BC; X <= BC + BP->CellSpanX(); ++X)
+                        Rest = Rest && Own(X) && (X < C1 || X > C2);
+                    if (Rest)
+                        SplitRealBlock(BC, BR);
+                }
+            } else {
+                // The grouped column is gone: the block is what is left of its other columns.
+                std::tie(C1, C2) = Ends(B.ColKeys, [&](Integer K) { return FCore.Rows.ColOfKey(K); });
+            }
             if (C1 >= 0 && R1 >= 0 && (C2 > C1 || R2 > R1))
                 MergeRealRows(C1, R1, C2 - C1 + 1, R2);
         }

@@ -217,6 +217,45 @@ TEST_F(CellGraphicsTest, AttachingKeepsTheTextAndReplacingFreesTheOldGraphic)
     EXPECT_EQ(G->GetPrintGraphicSize(4, 4, 100, 100, 1.0), (TPoint{0, 0}));
 }
 
+// Whether a cell counts as empty while a graphic or an object is stored is what the cell holds,
+// not what a display text handler shows: a text shown empty is no empty cell to write around.
+TEST_F(CellGraphicsTest, StoringKeepsTheStoredTextWhateverTheDisplayHandlerShows)
+{
+    struct Case {
+        const char* Stored;
+        const char* Shown; // nullptr: the stored text is shown
+    };
+    const Case Cases[] = {{"abc", ""}, {"abc", "xyz"}, {"", "shown"}, {"", nullptr}, {"abc", nullptr}};
+    TStringList Foreign;
+    Integer Row = 1;
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(std::string(K.Stored) + " shown as " + (K.Shown ? K.Shown : "itself"));
+        ASSERT_LT(Row + 2, G->RowCount());
+        // Column 3, rows Row .. Row + 1: a block of two rows, written through its lower cell.
+        for (Integer C = 1; C <= 3; ++C)
+            G->SetCells(C, Row, K.Stored);
+        G->MergeCells(3, Row, 1, 2);
+        G->OnGetDisplText = [&K](TObject*, Integer, Integer, AnsiString& V) {
+            if (K.Shown)
+                V = K.Shown;
+        };
+        TCellGraphic* Graphic = G->CreateCellGraphic(1, Row);
+        G->SetObjectEx(2, Row, &Foreign);
+        G->SetGraphicObjectEx(3, Row + 1, &Foreign);
+        G->OnGetDisplText = nullptr;
+        EXPECT_EQ(G->GetCellGraphic(1, Row), Graphic);
+        EXPECT_EQ(G->GetObjectEx(2, Row), &Foreign);
+        EXPECT_EQ(G->GetGraphicObjectEx(3, Row + 1), &Foreign);
+        for (Integer C = 1; C <= 3; ++C)
+            EXPECT_EQ(G->GetCellEx(C, Row), K.Stored) << "column " << C;
+        EXPECT_EQ(G->GetCellEx(3, Row + 1), K.Stored);
+        G->SetObjectEx(2, Row, nullptr);
+        G->SetGraphicObjectEx(3, Row + 1, nullptr);
+        G->SplitCells(3, Row);
+        ++Row;
+    }
+}
+
 TEST_F(CellGraphicsTest, AnotherObjectInTheSlotIsNoGraphic)
 {
     TStringList Foreign;

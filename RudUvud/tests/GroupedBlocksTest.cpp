@@ -491,6 +491,12 @@ TEST_F(GroupedBlocksTest, BlockColumnMovedAwayWhileGroupedCoversNoColumnBetween)
     const Case Cases[] = {
         {"beginning at it, its last column moved before it", 4, 1, 4, 2},
         {"ending at it, its first column moved to the front", 3, 1, 3, 1},
+        // Two rows tall, the rest of the block is a block of its own while grouped, which the
+        // move takes along whole; on the plain grid the moved column leaves the block, which
+        // stays on the grouped column.
+        {"beginning at it, two rows tall, its last column moved before it", 4, 2, 4, 2},
+        {"ending at it, two rows tall, its first column moved to the front", 3, 2, 3, 1},
+        {"ending at it, two rows tall, its first column moved to the end", 3, 2, 3, 4},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
