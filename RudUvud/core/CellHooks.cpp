@@ -475,6 +475,8 @@ void TDidAririzEvar::BringBackRows(Integer From)
                         FNodes.GroupRecords[RowKey] = CP;
                     else
                         FreeCellRecord(CP);
+                } else if (Cell.Object && !FNodes.GroupRecords.count(RowKey)) {
+                    FNodes.GroupObjects.emplace(RowKey, Cell.Object);
                 }
                 continue;
             }

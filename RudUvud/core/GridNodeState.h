@@ -38,6 +38,10 @@ struct TGridNodeState {
     // of the cell at Group and put back at UnGroup, by row key. Blocks are not kept here: their
     // records stay with the block's other cells.
     std::unordered_map<Integer, TCellProperties*> GroupRecords;
+    // Each data row's object of the grouped column that the program put in the cell itself (no
+    // record holds it), taken out at Group and put back at UnGroup by row key, as the records
+    // are: the program's own, never freed here.
+    std::unordered_map<Integer, TObject*> GroupObjects;
     // The looks (colours, font, alignment, borders, ...) of the grouped column's cells in merged
     // blocks, copied at Group: the records stay with the blocks, which lose the column, and
     // UnGroup gives each cell its own look back, by row key.

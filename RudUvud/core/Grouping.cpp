@@ -212,7 +212,18 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
             continue;
         TGridCell* Hidden = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC)) : nullptr;
         const Integer D = Hidden ? -1 : DisplRowIndex(R);
-        TCellProperties* CP = AsRecord(Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr);
+        TObject* Object = Hidden ? Hidden->Object : D >= 0 ? Objects(RC, D) : nullptr;
+        TCellProperties* CP = AsRecord(Object);
+        if (!CP && Object) {
+            // The program's own object in the cell: it goes with the row, not with the place the
+            // cell stood in (the column's cells left behind would follow the display rows).
+            FNodes.GroupObjects[Key] = Object;
+            if (Hidden)
+                Hidden->Object = nullptr;
+            else
+                SetObjects(RC, D, nullptr);
+            continue;
+        }
         if (!CP)
             continue;
         if (!CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0) {
@@ -277,6 +288,22 @@ void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
         }
         ++It;
     }
+    // The program's own objects, into the cells of their rows: a record the cell has now holds it
+    // (as a record does an object set on its cell), or the cell itself.
+    for (const auto& [Key, Object] : FNodes.GroupObjects) {
+        const Integer R = FCore.Rows.RowOfKey(Key, Total);
+        if (R < 0 || FNodes.GroupRows.count(Key))
+            continue;
+        if (TCellProperties* Has = RealRecordAt(RC, R)) {
+            if (!Has->CellObject())
+                Has->SetCellObject(Object);
+        } else if (IsHiddenRow(R)) {
+            if (TGridCell* C = FCore.Rows.HiddenCell(TRealRow(R), TRealCol(RC), true); C && !C->Object)
+                C->Object = Object;
+        } else if (const Integer D = DisplRowIndex(R); !Objects(RC, D)) {
+            SetObjects(RC, D, Object);
+        }
+    }
     // The looks of the cells that stood in blocks, onto the records the cells have now (a block
     // made again over them keeps its shape), or onto new ones.
     for (const auto& [Key, Look] : FNodes.GroupLooks) {
@@ -292,6 +319,7 @@ void TDidAririzEvar::DropGroupRecords()
     for (const auto& Kept : FNodes.GroupRecords)
         FreeCellRecord(Kept.second);
     FNodes.GroupRecords.clear();
+    FNodes.GroupObjects.clear();
     for (const auto& Kept : FNodes.GroupLooks)
         if (TFreedKept* Freed = FreedKept())
             Freed->Loose.push_back(Kept.second);
@@ -1439,6 +1467,9 @@ void TDidAririzEvar::UnGroupRows()
                 if (const auto Rec = FNodes.GroupRecords.find(Key); Rec != FNodes.GroupRecords.end()) {
                     Cell.Object = Rec->second;
                     FNodes.GroupRecords.erase(Rec);
+                } else if (const auto Obj = FNodes.GroupObjects.find(Key); Obj != FNodes.GroupObjects.end()) {
+                    Cell.Object = Obj->second;
+                    FNodes.GroupObjects.erase(Obj);
                 }
                 PutCellByKeys(ValueColKey, Key, std::move(Cell), true);
             }

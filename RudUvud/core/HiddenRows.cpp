@@ -1098,14 +1098,19 @@ bool TDidAririzEvar::WriteSetAsideLook(Integer ColKey, Integer RowKey, const Ans
     if (FNodes.GroupColumn == -1 || ColKey != FNodes.GroupColKey || RowKey < 0 ||
         FNodes.GroupRows.count(RowKey) || FNodes.GroupLooks.count(RowKey))
         return false;
+    // The program's own object in the cell meets the look as it would in the cell.
     TGridCell Kept;
     if (const auto It = FNodes.GroupRecords.find(RowKey); It != FNodes.GroupRecords.end())
         Kept.Object = It->second;
+    else if (const auto Obj = FNodes.GroupObjects.find(RowKey); Obj != FNodes.GroupObjects.end())
+        Kept.Object = Obj->second;
     PutKeptLook(Kept, Stand, Look);
+    FNodes.GroupRecords.erase(RowKey);
+    FNodes.GroupObjects.erase(RowKey);
     if (TCellProperties* CP = AsRecord(Kept.Object))
         FNodes.GroupRecords[RowKey] = CP;
-    else
-        FNodes.GroupRecords.erase(RowKey);
+    else if (Kept.Object)
+        FNodes.GroupObjects[RowKey] = Kept.Object;
     return true;
 }
 

@@ -622,9 +622,14 @@ void TDidAririzEvar::SetLoadRowCount(Integer Count)
 void TDidAririzEvar::ClearRealColumn(Integer RC)
 {
     ClearPropRect(RC, 0, RC, RowCount() - 1);
-    for (Integer R = 0; R < RowCount(); ++R)
+    // The program's objects in the cells go too: left in the store past the last column, they
+    // would turn up in the next column added there.
+    for (Integer R = 0; R < RowCount(); ++R) {
         if (!Cells(RC, R).empty())
             SetCells(RC, R, "");
+        if (Objects(RC, R))
+            SetObjects(RC, R, nullptr);
+    }
     // Undo no longer finds the column's changes (it is removed or becomes a new column), and the
     // hidden rows' texts and records of it go too.
     FCore.Rows.RealColumnCleared(TRealCol(RC), [this](TGridCell& Cell) {

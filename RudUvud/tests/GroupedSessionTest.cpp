@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,81 @@ protected:
                 if (V == "?" && Got.count(Id) && Got.at(Id).count(Title))
                     V = Got.at(Id).at(Title);
     }
+    // The program's objects (in the cell itself, or held by the cell's record), check boxes and
+    // ints on the columns grouped and sub-grouped by, the same on a grid and its twin.
+    static TObject* Tag(int Col, Integer Row)
+    {
+        static TObject Tags[3][64];
+        return &Tags[Col][Row % 64];
+    }
+    static void Dress(TDidAririzEvar* G, int Seed)
+    {
+        std::uint64_t State = static_cast<std::uint64_t>(Seed) * 7919ULL + 17;
+        auto D = [&State](std::uint64_t N) {
+            State = State * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<Integer>((State >> 33) % N);
+        };
+        const char* Titles[] = {"h2", "h3", "h4"};
+        for (int T = 0; T < 3; ++T) {
+            const Integer C = RealColOfTitle(G, Titles[T]);
+            for (Integer R = 1; R < G->RowCount(); ++R)
+                switch (D(5)) {
+                case 0:
+                    G->SetObjects(C, R, Tag(T, R));
+                    break;
+                case 1:
+                    G->SetObjectsEx(C, R, Tag(T, R));
+                    break;
+                case 2:
+                    G->AddCheckBox(C, R, D(2) != 0, false);
+                    break;
+                case 3:
+                    // (Numbers the groups of "h4" are made of.)
+                    if (T == 2)
+                        G->SetInts(C, R, D(3));
+                    break;
+                default:
+                    break;
+                }
+        }
+    }
+    // Each cell's object (own: in the cell; rec: held by its record) and check box, by column
+    // title and row id, with its int where it holds one. Read with every row shown.
+    static std::string Dressing(TDidAririzEvar* G)
+    {
+        auto Name = [](TObject* O) -> std::string {
+            for (int T = 0; T < 3; ++T)
+                for (Integer R = 0; R < 64; ++R)
+                    if (O == Tag(T, R))
+                        return "t" + std::to_string(T) + "." + std::to_string(R);
+            return O ? "?" : "-";
+        };
+        const Integer Id = RealColOfTitle(G, "h1");
+        std::string S;
+        std::map<std::string, std::string> Cells;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            for (Integer C = 1; C < G->TotalColCount(); ++C) {
+                std::string V;
+                TObject* O = G->Objects(C, R);
+                if (TCellProperties* CP = G->AsRecord(O)) {
+                    if (CP->CellObject())
+                        V += " rec:" + Name(CP->CellObject());
+                } else if (O) {
+                    V += " own:" + Name(O);
+                }
+                bool State = false;
+                if (G->GetCheckBoxState(C, R, State))
+                    V += State ? " check:1" : " check:0";
+                if (const std::string T = G->GetCellsEx(C, R);
+                    !T.empty() && std::all_of(T.begin(), T.end(), [](char X) { return std::isdigit(X); }))
+                    V += " int:" + std::to_string(G->Ints(C, R));
+                if (!V.empty())
+                    Cells[G->GetCellsEx(C, 0) + "/" + G->GetCellsEx(Id, R)] = V;
+            }
+        for (const auto& [Cell, V] : Cells)
+            S += Cell + V + "\n";
+        return S;
+    }
     static std::string Show(const TModel& M)
     {
         std::string S;
@@ -149,11 +225,14 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         if (Only && Seed != Only)
             continue;
         TDidAririzEvar* G = MakeGrid();
+        Dress(G, Seed);
         TModel M = Read(G);
         TPicks Pick{static_cast<std::uint64_t>(Seed)};
         // The twin, never grouped: its sessions leave out the changes of row order (sorts, rows
         // inserted, moved or swapped) that a grouped grid makes inside its groups only.
         TDidAririzEvar* P = Seed % 2 == 0 ? MakeGrid() : nullptr;
+        if (P)
+            Dress(P, Seed);
         auto PC = [&](const std::string& Title) { return RealColOfTitle(P, Title); };
         auto PR = [&](const std::string& Id) {
             const Integer C = PC("h1");
@@ -717,9 +796,12 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     if (G->MergeCount() == 0) // (a covered cell reads as its block)
                         EXPECT_EQ(Show(Got), Show(M))
                             << "ungrouped in the session, seed " << Seed << " step " << Step;
-                    if (P && G->RowCount() == G->TotalRowCount())
+                    if (P && G->RowCount() == G->TotalRowCount()) {
                         EXPECT_EQ(Cover(G), Cover(P))
                             << "ungrouped in the session, seed " << Seed << " step " << Step;
+                        EXPECT_EQ(Dressing(G), Dressing(P))
+                            << "ungrouped in the session, seed " << Seed << " step " << Step;
+                    }
                     const Integer C = RealColOfTitle(G, GroupTitle);
                     if (C >= 0 && !G->IsHiddenColumn(C))
                         G->Group(G->DisplColIndex(C));
@@ -851,6 +933,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         G->ExpandAll();
         if (P) {
             EXPECT_EQ(Cover(G), Cover(P));
+            EXPECT_EQ(Dressing(G), Dressing(P));
             P->Free();
         }
         // The nodes gone, no cell of the fixed column keeps a record grouping or a node made: it

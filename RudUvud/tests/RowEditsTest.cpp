@@ -208,6 +208,30 @@ TEST_F(RowEditsTest, MarksKeptByRealRowStayOnTheRowsShownWhereTheyAreSetOrRead)
     }
 }
 
+// A removed column takes the program's objects in its cells along: a column added later, in
+// its place or at the end, starts with none.
+TEST_F(RowEditsTest, AColumnAddedAfterARemovedOneHoldsNoneOfItsObjects)
+{
+    static TObject Tag[11];
+    const std::pair<const char*, std::function<void(TDidAririzEvar*)>> Adds[] = {
+        {"inserted in its place", [](TDidAririzEvar* X) { X->InsertCols(2, 1); }},
+        {"inserted at the end", [](TDidAririzEvar* X) { X->InsertCols(X->ColCount(), 1); }},
+        {"one more column", [](TDidAririzEvar* X) { X->SetColCount(X->ColCount() + 1); }},
+    };
+    for (const auto& [Name, Add] : Adds) {
+        TDidAririzEvar* X = gridtest::NewShownGrid(Form, 4, 11);
+        for (Integer R = 1; R < 11; ++R)
+            X->SetObjects(2, R, &Tag[R]);
+        X->RemoveCols(2, 1);
+        Add(X);
+        ASSERT_EQ(X->ColCount(), 4) << Name;
+        for (Integer C = 0; C < X->ColCount(); ++C)
+            for (Integer R = 0; R < X->RowCount(); ++R)
+                EXPECT_EQ(X->Objects(C, R), nullptr) << Name << ": cell " << C << "," << R;
+        X->Free();
+    }
+}
+
 TEST_F(RowEditsTest, ColumnEditsAndClearing)
 {
     for (Integer R = 0; R < 11; ++R) {
