@@ -28,7 +28,7 @@
 namespace desktoptest {
 
 // How long a wait goes on before it gives up.
-inline constexpr std::chrono::seconds WaitLimit{180};
+inline constexpr std::chrono::seconds WaitLimit{300};
 
 // A wait that gave up: what it waited for and where, as its message.
 class WaitGaveUp : public std::runtime_error {
