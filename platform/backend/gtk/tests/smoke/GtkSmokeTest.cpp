@@ -12,6 +12,7 @@
 #include "platform/backend/gtk/ClipboardData.h"
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/backend/gtk/GtkNative.h"
+#include "platform/rtl/Guards.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/DesktopPump.h"
 #include "platform/testing/XDisplay.h"
@@ -297,6 +298,24 @@ class ManagedForm {
 public:
     ManagedForm()
     {
+        // A wait that gives up ends the test here: the window and the manager go all the same.
+        try {
+            Start();
+        } catch (...) {
+            End();
+            throw;
+        }
+    }
+    ~ManagedForm() { End(); }
+    bool Ready() const { return Started; }
+    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(Native)); }
+    bool Shown() const { return gtk_widget_get_mapped(Native); }
+    // Whether the window manager shows the desktop (the program's windows hidden).
+    static bool Desktop() { return Shell("xprop -root _NET_SHOWING_DESKTOP | grep -q '= 1'"); }
+
+private:
+    void Start()
+    {
         // It runs once it names itself on the root window (where a manager that ended may have
         // left its name).
         Shell("xprop -root -remove _NET_SUPPORTING_WM_CHECK");
@@ -317,6 +336,11 @@ public:
         if (!Native)
             return;
         PumpUntil([&] { return gtk_widget_get_mapped(Native); }, "the window shown");
+        // The click waits for the window on the screen. One made before the manager has put the
+        // window up falls on the desktop and is the user's latest act, later than the time of the
+        // user's act our window carries (an earlier test's input): the manager, keeping new
+        // windows from stealing the focus, then gives it none, and nothing else would.
+        PumpUntil([&] { return OnScreen(); }, "the window on the screen");
         POINT inText{30, 30};
         ClientToScreen(Form.Text, &inText);
         // (Not waiting for the pointer to get there: it may be there already, which xdotool would
@@ -327,7 +351,7 @@ public:
         PumpUntil([&] { return Focused() && GetFocus() == Form.Text; }, "the text box focused");
         Started = true;
     }
-    ~ManagedForm()
+    void End()
     {
         if (Form.Window)
             DestroyWindow(Form.Window);
@@ -336,14 +360,16 @@ public:
             kill(Manager, SIGTERM);
             waitpid(Manager, nullptr, 0);
         }
+        Form = smoke::Form{};
+        Manager = 0;
     }
-    bool Ready() const { return Started; }
-    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(Native)); }
-    bool Shown() const { return gtk_widget_get_mapped(Native); }
-    // Whether the window manager shows the desktop (the program's windows hidden).
-    static bool Desktop() { return Shell("xprop -root _NET_SHOWING_DESKTOP | grep -q '= 1'"); }
+    // Whether the X server has shown the window (its manager has put it there): the server said
+    // so, and what the manager did to its place before was read with it.
+    bool OnScreen() const
+    {
+        return !(gdk_window_get_state(gtk_widget_get_window(Native)) & GDK_WINDOW_STATE_WITHDRAWN);
+    }
 
-private:
     pid_t Manager = 0;
     smoke::Form Form;
     GtkWidget* Native = nullptr;
@@ -1022,6 +1048,8 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
             g_spawn_close_pid(Pid);
         }
     } stop{peer};
+    // A wait that gives up leaves no step of its drag for the tests after it to take.
+    const TScopeExit forget([] { DragSteps.clear(); });
 
     WNDCLASS wc{};
     wc.lpfnWndProc = DragSourceProc;

@@ -82,20 +82,6 @@ protected:
         return Where.empty() ? "nobody" : Where.substr(1);
     }
 
-    // A window of the program's put into a new frame of the manager's and shown.
-    Window Framed(Window& Frame, Window W = None)
-    {
-        Frame = Shown(Manager, DefaultRootWindow(Manager));
-        if (!W)
-            W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
-        XSync(Program, False);
-        XReparentWindow(Manager, W, Frame, 0, 0);
-        XSync(Manager, False);
-        XMapWindow(Program, W);
-        XSync(Program, False);
-        return W;
-    }
-
     // How the program changes a window while its main window has the focus.
     struct Change {
         const char* Name;
@@ -111,26 +97,21 @@ protected:
     // key typed there goes.
     std::string TypedOnAnotherDesktopAfter(const Change& C)
     {
-        const Window Root = DefaultRootWindow(Program);
         Window MainFrame = None, Frame = None;
         const Window Main = Framed(MainFrame);
         const Window W = C.Make();
         XSync(Program, False);
         if (!C.Shows)
             Framed(Frame, W);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         if (C.Shows) {
             XMapWindow(Program, W);
             XSync(Program, False);
             if (!C.Passed) {
                 // The manager frames it, and leaves the focus where it is.
-                Frame = Shown(Manager, Root);
-                XReparentWindow(Manager, W, Frame, 0, 0);
-                XSync(Manager, False);
+                Frame = FrameOf(W);
             }
         } else {
             if (C.Destroys)
@@ -142,8 +123,7 @@ protected:
             XSync(Manager, False);
         }
         // A person's desktop switch.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         const std::string Where = TypedTo({});
         if (!C.Destroys)
             XDestroyWindow(Program, W);
@@ -244,17 +224,14 @@ TEST_F(KeyHandOverEdge, AWindowMadeAPopupOrNoLongerOneAfterItWasMadeIsTakenAsItI
     A.override_redirect = False;
     XChangeWindowAttributes(Program, W, CWOverrideRedirect, &A);
     XSync(Program, False);
-    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(Main);
     Afresh();
-    XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(Main);
     XMapWindow(Program, W);
     XSync(Program, False);
     Window Frame = Shown(Manager, Root);
     XReparentWindow(Manager, W, Frame, 0, 0);
-    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(None, RevertToNone);
     EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
     XDestroyWindow(Program, W);
     XDestroyWindow(Program, Main);
@@ -303,11 +280,9 @@ TEST_F(KeyHandOverEdge, APanelTrayHoldingTheProgramsIconIsNoWindowManager)
         const Window Main = Framed(Frame);
         const Window Second = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
         XSync(Program, False);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, C.FromOurs ? Main : Theirs, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(C.FromOurs ? Main : Theirs);
         if (C.ShowsFirst) {
             XMapWindow(Program, Second);
             XSync(Program, False);
@@ -414,16 +389,12 @@ TEST_F(KeyHandOverEdge, AKeyTypedIntoTheMainWindowBetweenTheManagersMovesEndsNoH
         XSelectInput(Program, Main, KeyPressMask);
         const Window Dialog = XCreateSimpleWindow(Program, Root, 0, 0, 40, 40, 0, 0, 0);
         XSync(Program, False);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         XMapWindow(Program, Dialog);
         XSync(Program, False);
-        const Window Frame = Shown(Manager, Root);
-        XReparentWindow(Manager, Dialog, Frame, 0, 0);
-        XSync(Manager, False);
+        const Window Frame = FrameOf(Dialog);
         Window Focus = Main;
         std::string Got, Want;
         for (const std::string& Step : Steps) {
@@ -436,8 +407,7 @@ TEST_F(KeyHandOverEdge, AKeyTypedIntoTheMainWindowBetweenTheManagersMovesEndsNoH
             XSetInputFocus(Manager, Focus, Focus ? RevertToParent : RevertToNone, CurrentTime);
             XSync(Manager, False);
         }
-        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Dialog);
         EXPECT_EQ(Got, Want) << "a key typed while the manager handed the focus on was lost";
         XDestroyWindow(Program, Dialog);
         XDestroyWindow(Program, Main);
@@ -465,30 +435,23 @@ TEST_F(KeyHandOverEdge, APersonsClickEndsAHandOverTheManagerNeverFinishes)
         const Window Main = Framed(MainFrame);
         const Window Dialog = Plain();
         XSync(Program, False);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         XMapWindow(Program, Dialog);
         XSync(Program, False);
-        const Window Frame = Shown(Manager, Root);
-        XReparentWindow(Manager, Dialog, Frame, 0, 0);
-        XSync(Manager, False);
+        const Window Frame = FrameOf(Dialog);
         // The manager moves the focus through none and back to the main window.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, At, At);
         XTestFakeButtonEvent(Manager, 1, True, CurrentTime);
         XTestFakeButtonEvent(Manager, 1, False, CurrentTime);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
         XSync(Manager, False);
         // A person's desktop switch.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedTo({}), "nobody") << "a key typed on another desktop was taken";
         XDestroyWindow(Program, Dialog);
         XDestroyWindow(Program, Main);
@@ -703,8 +666,7 @@ TEST_F(KeyHandOverEdge, AReleaseTheWindowUnderThePointerWasGivenIsNotHandedOnAga
     XSetInputFocus(Program, W, RevertToParent, CurrentTime);
     XSync(Program, False);
     XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 100, 100);
-    XSetInputFocus(Manager, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(PointerRoot, RevertToPointerRoot);
     std::string Got;
     const auto Handed = [&](const std::vector<KeyMapWatch::Stray>& Strays) {
         for (const KeyMapWatch::Stray& S : Strays)
@@ -760,27 +722,21 @@ TEST_F(KeyHandOverEdge, AWheelTurnedOverTheProgramEndsNoHandOver)
         XSelectInput(Program, Main, ButtonPressMask | ButtonReleaseMask);
         const Window Dialog = Plain();
         XSync(Program, False);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         XMapWindow(Program, Dialog);
         XSync(Program, False);
-        const Window Frame = Shown(Manager, Root);
-        XReparentWindow(Manager, Dialog, Frame, 0, 0);
-        XSync(Manager, False);
+        const Window Frame = FrameOf(Dialog);
         // The wheel over the main window (its frame at the top left corner).
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 5, 5);
         XTestFakeButtonEvent(Manager, Button, True, CurrentTime);
         XTestFakeButtonEvent(Manager, Button, False, CurrentTime);
         XWarpPointer(Manager, None, Root, 0, 0, 0, 0, 900, 700);
         XSync(Manager, False);
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedTo({}), "program") << "a key typed while the manager handed the focus on was lost";
-        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Dialog);
         XDestroyWindow(Program, Dialog);
         XDestroyWindow(Program, Main);
         XSync(Program, False);
@@ -810,14 +766,11 @@ TEST_F(KeyHandOverEdge, AWindowTheProgramHidesTakenOutOfItsFrameEndsNoManager)
         const Window Other = Framed(OtherFrame);
         // Both have had the focus: the manager hands nothing on.
         XSetInputFocus(Manager, Other, RevertToParent, CurrentTime);
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         // The desktop switch.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         std::string Got = TypedTo({});
         const Window Hidden = HidesMain ? Main : Other;
         XUnmapWindow(Program, Hidden);

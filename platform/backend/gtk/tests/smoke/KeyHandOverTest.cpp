@@ -80,15 +80,8 @@ protected:
     // gives it.
     Window Framed(Window& Frame)
     {
-        Frame = Shown(Manager, DefaultRootWindow(Manager));
-        const Window W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
-        XSync(Program, False);
-        XReparentWindow(Manager, W, Frame, 0, 0);
-        XSync(Manager, False);
-        XMapWindow(Program, W);
-        XSync(Program, False);
-        XSetInputFocus(Manager, W, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        const Window W = KeyWatchTest::Framed(Frame);
+        GiveFocus(W);
         return W;
     }
 };
@@ -104,19 +97,16 @@ TEST_F(KeyHandOver, AFocusTheProgramPlacedItselfEndsTheHandOver)
     const Window A = Framed(FrameA);
     const Window B = Framed(FrameB);
     const Window Dialog = Shown(Program, Root);
-    XSetInputFocus(Manager, A, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(A);
     Afresh();
-    XSetInputFocus(Manager, A, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(A);
     // The program closes its dialog and focuses B itself.
     XDestroyWindow(Program, Dialog);
     XSync(Program, False);
     XSetInputFocus(Program, B, RevertToParent, CurrentTime);
     XSync(Program, False);
     // A person's desktop switch.
-    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(None, RevertToNone);
     EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
     XDestroyWindow(Program, A);
     XDestroyWindow(Program, B);
@@ -152,35 +142,26 @@ TEST_F(KeyHandOver, TheHandOverOfWindowsShownEndsWithoutTheirFocus)
          [&](Window Main, Window) {
              XSetInputFocus(Program, None, RevertToNone, CurrentTime);
              XSync(Program, False);
-             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-             XSync(Manager, False);
+             GiveFocus(Main);
          }},
         {"the manager gives the focus to another program's window, then to the main window",
          [&](Window Main, Window) {
-             XSetInputFocus(Manager, Theirs, RevertToNone, CurrentTime);
-             XSync(Manager, False);
-             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-             XSync(Manager, False);
+             GiveFocus(Theirs, RevertToNone);
+             GiveFocus(Main);
          }},
-        {"the manager keeps the focus on the main window",
-         [&](Window Main, Window) {
-             XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-             XSync(Manager, False);
-         }},
+        {"the manager keeps the focus on the main window", [&](Window Main, Window) { GiveFocus(Main); }},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
         Window Frame = None;
         const Window Main = Framed(Frame);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         const Window First = Shown(Program, Root);
         const Window Second = Shown(Program, Root);
         C.Do(Main, First);
         // A person's desktop switch.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
             << "a key typed on another desktop was taken";
         XDestroyWindow(Program, First);
@@ -217,11 +198,9 @@ TEST_F(KeyHandOver, AnEmbedderTakingTheFocusOffIsNoWindowManager)
         if (!Showing)
             XMapWindow(Program, Second);
         XSync(Program, False);
-        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Ours);
         Afresh();
-        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Ours);
         if (Showing)
             XMapWindow(Program, Second);
         else
@@ -343,13 +322,11 @@ TEST_F(KeyHandOver, ARequestThatChangesNothingOnTheScreenStartsNoHandOver)
         const Window Inside = XCreateSimpleWindow(Program, Hidden, 0, 0, 10, 10, 0, 0, 0);
         XSync(Program, False);
         Afresh();
-        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Ours);
         C.Do(Program, Ours, Hidden, Inside);
         XSync(Program, False);
         // A person's desktop switch.
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
             << "a key typed on another desktop was taken";
         if (!C.Destroys)
@@ -414,8 +391,7 @@ TEST_F(KeyHandOver, AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
     Window Frame = None;
     const Window Ours = Framed(Frame);
     Afresh();
-    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(Ours);
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
     EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
@@ -437,15 +413,12 @@ TEST_F(KeyHandOver, AKeyTypedAfterThePersonCameBackToTheProgramsFrameIsTheProgra
     Window Frame = None;
     const Window Ours = Framed(Frame);
     Afresh();
-    XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(Ours);
     // Away to another desktop: the key typed there is nobody's.
-    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(None, RevertToNone);
     ASSERT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "a key typed on another desktop was taken";
     // Back: the frame first.
-    XSetInputFocus(Manager, Frame, RevertToPointerRoot, CurrentTime);
-    XSync(Manager, False);
+    GiveFocus(Frame, RevertToPointerRoot);
     EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
         << "a key typed back at the program was lost";
     XDestroyWindow(Program, Ours);
@@ -493,8 +466,7 @@ TEST_F(KeyHandOver, KeysTypedWhileTheManagerHandsTheFocusOnAreTheProgramsHowever
         Window MainFrame = None, DialogFrame = None;
         const Window Main = Framed(MainFrame);
         Afresh();
-        XSetInputFocus(Manager, Main, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Main);
         // The dialog, put into its frame and shown.
         DialogFrame = Shown(Manager, DefaultRootWindow(Manager));
         const Window Dialog = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
@@ -510,17 +482,14 @@ TEST_F(KeyHandOver, KeysTypedWhileTheManagerHandsTheFocusOnAreTheProgramsHowever
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         for (const int To : S.Moves) {
-            XSetInputFocus(Manager, To ? Main : None, RevertToParent, CurrentTime);
-            XSync(Manager, False);
+            GiveFocus(To ? Main : None);
             if (!To)
                 EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
                     << "a key typed while the manager handed the focus on was lost";
         }
-        XSetInputFocus(Manager, Dialog, RevertToParent, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(Dialog);
         EXPECT_EQ(TypedInto(Dialog), std::vector<std::string>{}) << "the dialog's key was not read once";
-        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
-        XSync(Manager, False);
+        GiveFocus(None, RevertToNone);
         EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
             << "a key typed on another desktop was taken";
         XDestroyWindow(Program, Dialog);

@@ -131,6 +131,37 @@ protected:
         XSync(Manager, False);
     }
 
+    // The manager gives the focus to W (or takes it to none).
+    void GiveFocus(Window W, int Revert = RevertToParent)
+    {
+        XSetInputFocus(Manager, W, Revert, CurrentTime);
+        XSync(Manager, False);
+    }
+
+    // The manager puts the program's window W into a new frame of its own, shown: the frame.
+    Window FrameOf(Window W)
+    {
+        const Window Frame = Shown(Manager, DefaultRootWindow(Manager));
+        XReparentWindow(Manager, W, Frame, 0, 0);
+        XSync(Manager, False);
+        return Frame;
+    }
+
+    // A window of the program's (W, or a new one) put into a new frame of the manager's and
+    // shown.
+    Window Framed(Window& Frame, Window W = None)
+    {
+        Frame = Shown(Manager, DefaultRootWindow(Manager));
+        if (!W)
+            W = XCreateSimpleWindow(Program, DefaultRootWindow(Program), 0, 0, 50, 50, 0, 0, 0);
+        XSync(Program, False);
+        XReparentWindow(Manager, W, Frame, 0, 0);
+        XSync(Manager, False);
+        XMapWindow(Program, W);
+        XSync(Program, False);
+        return W;
+    }
+
     // The focus on none, the strays left dropped: the next case starts afresh.
     void Afresh()
     {
