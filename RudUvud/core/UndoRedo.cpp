@@ -296,8 +296,13 @@ void TRudUvudUndoRedo::JoinHeld()
 {
     const Integer Since = FHold;
     FHold = -1;
-    if (Since >= 0)
+    if (Since >= 0) {
         JoinSince(Since);
+        // Only empty sequences came (a paste that changed no cell): they are gone, and what was
+        // undone before stays undone, to be redone.
+        if (FItems->Count() == Since)
+            FLevel = std::min(FHoldLevel, Since);
+    }
     while (FMaxLevel > 0 && FItems->Count() > FMaxLevel && DropStep(true)) {
     }
 }

@@ -278,8 +278,13 @@ public:
     Integer Level() const { return FLevel; }
     // The items from Count on (Count = the number of items now, nothing being undone) are
     // recorded as one step, however many sequences they come in: the limit drops none of them
-    // until JoinHeld joins them (see JoinSince) and ends the hold.
-    void HoldSince(Integer Count) { FHold = Count; }
+    // until JoinHeld joins them (see JoinSince) and ends the hold. A hold that ends with nothing
+    // registered after Count (only empty sequences) leaves the undo level as it was.
+    void HoldSince(Integer Count)
+    {
+        FHold = Count;
+        FHoldLevel = FLevel;
+    }
     void JoinHeld();
     // Whether a hold is taken (HoldSince) and not joined yet.
     bool Holding() const { return FHold >= 0; }
@@ -331,4 +336,5 @@ private:
     Integer FLevel = 0;
     Integer FMaxLevel = 0;
     Integer FHold = -1;
+    Integer FHoldLevel = 0; // the level when the hold was taken
 };

@@ -87,6 +87,43 @@ TEST_F(InsertingPaste, AfterAnEarlierUndoOneUndoStillTakesBackAWholeSmartPaste)
         }
 }
 
+// A paste that changes nothing after an undo (every cell refused it) leaves the undo as it was:
+// the undone paste is still undone and can be redone, and nothing counts as done that the grid
+// does not show.
+TEST_F(InsertingPaste, APasteThatChangesNothingAfterAnUndoKeepsTheRedo)
+{
+    for (const TPayload P : Payloads)
+        for (const bool Smart : {false, true}) {
+            SCOPED_TRACE(std::string(PayloadName(P)) + (Smart ? " smart" : ""));
+            TDidAririzEvar* B = Place(400, 5, 6, "b");
+            auto* U = New<TRudUvudUndoRedo>(Form);
+            TScopeExit Free([&] {
+                B->Free();
+                U->Free();
+            });
+            B->SetUndoRedo(U);
+            SetPaste(B, P, false, Smart);
+            const std::string Before = Whole(B);
+            CopyOne(P, ValueOf(P));
+            B->SetSelection(TGridRect{1, 1, 1, 1});
+            B->PasteSelectionFromClipboard();
+            const std::string Pasted = Whole(B);
+            ASSERT_NE(Pasted, Before);
+            U->Undo();
+            ASSERT_EQ(Whole(B), Before);
+            const Integer Level = U->Level();
+            B->OnCanEditCell = [](TObject*, Integer, Integer, bool& CanEdit) { CanEdit = false; };
+            B->SetSelection(TGridRect{2, 2, 3, 3});
+            B->PasteSelectionFromClipboard();
+            B->OnCanEditCell = nullptr;
+            EXPECT_EQ(Whole(B), Before);
+            EXPECT_EQ(U->Level(), Level) << "the undone paste counts as done";
+            ASSERT_TRUE(U->CanRedo());
+            U->Redo();
+            EXPECT_EQ(Whole(B), Pasted) << "after the redo";
+        }
+}
+
 // Smartly, a block of one column is pasted again at every following column of a selection of
 // several rows and columns; by insert it goes into the rows the first paste opened, and opens
 // none of its own.
