@@ -365,6 +365,7 @@ public:
         // already (one that focuses no window as it maps): keys typed into it reach no program.
         WmWindow = ManagerWindow();
         CheckAtom = XInternAtom(Control, "_NET_SUPPORTING_WM_CHECK", False);
+        ClockAtom = XInternAtom(Control, "_DRAWMERE_KEY_RECORD_CLOCK", False);
         UserTimeAtom = XInternAtom(Control, "_NET_WM_USER_TIME", False);
         UserTimeWindowAtom = XInternAtom(Control, "_NET_WM_USER_TIME_WINDOW", False);
         // A connection of its own is told of every change of the windows on the root, in the
@@ -433,11 +434,18 @@ public:
         // A key that reached no window (a stray, or one waiting for the window given the focus
         // next) is never the one GDK gives, though the next press of the same key may come in the
         // same millisecond: taken for it, the waiting key would be lost.
-        auto Match = [&] {
+        // One that went to another program (a grab of its own took it) is not either, unless the
+        // record holds no other: GDK's may come in the same millisecond, after it in the record.
+        const auto MatchAny = [&](bool Others) {
             return std::find_if(Keys.begin(), Keys.end(), [&](const Key& K) {
                 return K.Press && K.Keycode == Keycode && K.Time == Time && K.To != Went::Stray &&
-                       K.To != Went::Waiting;
+                       K.To != Went::Waiting && K.To != Went::WaitingOurs && (Others || K.To != Went::Others);
             });
+        };
+        const auto Unshared = [&] { return MatchAny(false) != Keys.end(); };
+        auto Match = [&] {
+            const auto It = MatchAny(false);
+            return It != Keys.end() ? It : MatchAny(true);
         };
         // Another press of the same key in the same millisecond that the window under the pointer
         // decides is settled first: one that reached no window, taken for the press GDK gives,
@@ -472,17 +480,19 @@ public:
         const auto Passed = [&] { return Latest && Later(Latest, Time); };
         const bool Recovering = Lagging && Serials == LaggedAt && MarksShown == LaggedMarks;
         std::uint64_t Asked = 0;
-        if (It == Keys.end() && !Ended && !Passed() && !(Recovering && !Working && !Marker)) {
+        // Found only as another program's (or not yet), the press GDK gives is waited for: such
+        // a one is taken only once the record has come past it.
+        const auto Found = [&] { return Unshared() || Passed(); };
+        if (!Unshared() && !Ended && !Passed() && !(Recovering && !Working && !Marker)) {
             Asked = AskMark(Lock);
-            UntilRecorded(Lock, Asked, Recovering, [&] { return Match() != Keys.end() || Passed(); });
+            UntilRecorded(Lock, Asked, Recovering, Found);
             // What the record came to may be such a press, still being placed: settled first.
             // Found to have reached no window, the press GDK gives is a later one, waited for as
             // this one was.
             if (Settling()) {
                 Settle();
-                if (Match() == Keys.end() && !Ended && !Passed())
-                    UntilRecorded(Lock, AskMark(Lock), Recovering,
-                                  [&] { return Match() != Keys.end() || Passed(); });
+                if (!Found() && !Ended)
+                    UntilRecorded(Lock, AskMark(Lock), Recovering, Found);
             }
             It = Match();
             if (It == Keys.end() && !Passed()) {
@@ -545,6 +555,7 @@ public:
         if (Settled >= Needed)
             LayoutLagging = false;
         const Key K = *It;
+        GdkDown.set(K.Keycode & 0xff);
         // The keys before it went to other programs, or to none (strays, taken first). Keys that
         // may have reached a window of ours and did not, as GDK gave a later one, reached none.
         // Keys typed with the focus on none after another program's window went wait for the
@@ -762,13 +773,28 @@ private:
     // Waiting, WaitingMaybe: to none, or to the window under the pointer, after the window of
     // another program that had the focus went; the keys are ours if the next window given the
     // focus is.
+    // WaitingOurs: to none after a window of ours that had the focus went; the keys are ours
+    // unless the next window given the focus is another program's (whose program takes them, as
+    // keys typed after a window of another's went are ours), and ours when no window is given it
+    // within WaitLimit. Every program on the desktop can tell so from the server alone: a key is
+    // never taken by two.
     // Held: taken by a grab that froze the keyboard, which may yet give it back.
     // Placing: the window under the pointer decides, and windows may have been shown or hidden
     // between the key and the record's look at the screen: settled once the record has read up to
     // a point where it holds the server still.
-    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held, Placing };
+    enum class Went { Ours, Others, Stray, Maybe, Waiting, WaitingMaybe, Held, Placing, WaitingOurs };
 
-    static bool Undecided(Went To) { return To == Went::Waiting || To == Went::WaitingMaybe; }
+    static bool Undecided(Went To)
+    {
+        return To == Went::Waiting || To == Went::WaitingMaybe || To == Went::WaitingOurs;
+    }
+
+    // Where a key waiting for a window went once the focus was given to one: to ours (Ours), or
+    // to another program's.
+    static Went FocusedOn(Went To, bool Ours)
+    {
+        return !Ours ? Went::Others : To == Went::WaitingMaybe ? Went::Maybe : Went::Stray;
+    }
 
     // A grab of the keyboard (Key: started by that key's press, until its release), and a key's
     // grab on a window.
@@ -828,6 +854,9 @@ private:
         std::uint64_t Given = 0;   // the last change of its key code's symbols before it (0: none)
         std::uint64_t Presses = 0; // the presses recorded up to this one
         bool FromGdk = false;      // a release GDK gave the program: never a stray
+        // When the record came to it: a key waiting for a window is settled WaitLimit later at
+        // the latest, whether or not anything else happens on the server by then.
+        std::chrono::steady_clock::time_point Heard = std::chrono::steady_clock::now();
     };
 
     // A change of a key code's symbols, numbered in order: through the core request (Symbols, as
@@ -1346,8 +1375,10 @@ private:
         Reverted = true;
         // Taken from another program's window: the keys typed until the focus is set anew are
         // the next window's. From a window manager's window, they stay whose they were.
-        if (!FromNobody)
+        if (!FromNobody) {
             Orphaned = !FromOurs;
+            Bereft = FromOurs;
+        }
     }
 
     // Another program's window that has the focus goes (W or a window around it, with Inside the
@@ -1362,6 +1393,17 @@ private:
             (Client ? ClientOf(GivenUp) == Client : Around(GivenUp, W, Inside))) {
             GivenUp = None;
             Orphaned = true;
+            Bereft = false;
+            Reverted = Focus == PointerRoot;
+            return;
+        }
+        // The same for a window of ours that gave the focus up: the keys wait as they do when it
+        // goes with the focus on it.
+        if (OursGivenUp && (Focus == PointerRoot || Nobodys(Focus)) &&
+            (Client ? ClientOf(OursGivenUp) == Client : Around(OursGivenUp, W, Inside))) {
+            OursGivenUp = None;
+            Bereft = true;
+            Orphaned = false;
             Reverted = Focus == PointerRoot;
             return;
         }
@@ -1587,30 +1629,34 @@ private:
     // they are ours.
     bool Decide(unsigned long W, std::uint32_t Now)
     {
-        Expire(Now);
+        bool Taken = Expire(Now);
         if (Nobodys(W) || W == PointerRoot || W == Root)
-            return false;
+            return Taken;
         const bool Ours = Mine(W);
-        bool Taken = false;
         for (Placement& Pl : Placements)
             if (!Pl.Decided)
                 Pl.Decided = Ours ? 1 : 2;
         for (Key& K : Keys)
             if (Undecided(K.To)) {
-                K.To = !Ours ? Went::Others : K.To == Went::Waiting ? Went::Stray : Went::Maybe;
+                K.To = FocusedOn(K.To, Ours);
                 Taken = Taken || Ours;
             }
-        Orphaned = false;
+        Orphaned = Bereft = false;
         return Taken;
     }
 
     // Keys typed into no window wait for the window that takes the keys next, but not for ever:
-    // those typed longer than WaitLimit before the server time Now are nobody's.
-    void Expire(std::uint32_t Now)
+    // those typed longer than WaitLimit before the server time Now are the program's whose window
+    // had the focus last (ours: strays; another's: not ours). True when some are ours.
+    bool Expire(std::uint32_t Now)
     {
+        bool Taken = false;
         for (Key& K : Keys)
-            if (Undecided(K.To) && Later(Now, K.Time + WaitLimit))
-                K.To = Went::Others;
+            if (Undecided(K.To) && Later(Now, K.Time + WaitLimit)) {
+                Taken = Taken || K.To == Went::WaitingOurs;
+                K.To = K.To == Went::WaitingOurs ? Went::Stray : Went::Others;
+            }
+        return Taken;
     }
 
     // The focus as the record follows it, kept while the server may still refuse the request
@@ -1625,7 +1671,9 @@ private:
         bool Reverted;
         bool LastOurs;
         bool Orphaned;
+        bool Bereft;
         unsigned long GivenUp;
+        unsigned long OursGivenUp;
         bool Left;
         std::set<unsigned long> Awaited;
         bool Owed;
@@ -1644,7 +1692,9 @@ private:
         Reverted = S.Reverted;
         LastOurs = S.LastOurs;
         Orphaned = S.Orphaned;
+        Bereft = S.Bereft;
         GivenUp = S.GivenUp;
+        OursGivenUp = S.OursGivenUp;
         Left = S.Left;
         Awaited = S.Awaited;
         Owed = S.Owed;
@@ -2320,6 +2370,7 @@ private:
         bool Reverted;
         bool LastOurs;
         bool Orphaned;
+        bool Bereft;
         bool DeviceGrabbed; // the keyboard behind the master the key was typed on grabbed alone
         bool Left = false;  // the focus taken off ours by another program, none of ours going
     };
@@ -2585,9 +2636,10 @@ private:
             // or all it had); taken for a stray, one GDK gave would be the program's twice.
             if (Late && To != Pl.Tentative)
                 To = Doubtful(Pl.Tentative, To);
+            To = WithItsPress(*K, To);
             // The focus was set anew meanwhile: keys waiting for a window are that window's.
             if (Undecided(To) && Pl.Decided)
-                To = Pl.Decided == 2 ? Went::Others : To == Went::Waiting ? Went::Stray : Went::Maybe;
+                To = FocusedOn(To, Pl.Decided == 1);
             K->To = To;
             KEY_TRACE("key %u %s at %u placed: to %d\n", K->Keycode, K->Press ? "press" : "release",
                       unsigned(K->Time), int(To));
@@ -2595,7 +2647,8 @@ private:
                 Notify = true;
         }
         Placements.erase(Placements.begin(), Placements.begin() + std::ptrdiff_t(Todo.size()));
-        Expire(Latest);
+        if (Expire(Latest))
+            Notify = true;
         Arrived.notify_all();
     }
 
@@ -2605,10 +2658,12 @@ private:
     // the focus; otherwise Now stands.
     static Went Doubtful(Went Was, Went Now)
     {
-        const auto Programs = [](Went W) { return W == Went::Ours || W == Went::Maybe || W == Went::Stray; };
+        const auto Programs = [](Went W) {
+            return W == Went::Ours || W == Went::Maybe || W == Went::Stray || W == Went::WaitingOurs;
+        };
         if (Programs(Was) && Programs(Now))
             return Went::Maybe;
-        if (Undecided(Was) && Undecided(Now))
+        if (Undecided(Was) && Undecided(Now) && Was != Went::WaitingOurs && Now != Went::WaitingOurs)
             return Went::WaitingMaybe;
         return Now;
     }
@@ -2665,7 +2720,7 @@ private:
     {
         const bool Device = std::any_of(DevicesGrabbed.begin(), DevicesGrabbed.end(),
                                         [&](const Grab& G) { return TypedOn(K, G.Device); });
-        return Aim{Focus, Reverted, LastOurs, Orphaned, Device, Left};
+        return Aim{Focus, Reverted, LastOurs, Orphaned, Bereft, Device, Left};
     }
 
     // Whether a grab naming the input extension's device Device (0: the core keyboard) takes the
@@ -2707,6 +2762,24 @@ private:
         return Ungrabbed(AimNow(K), Under);
     }
 
+    // A release R typed into no window, which To has waiting for the window given the focus
+    // next, goes with its press: the program's when its press was (given by GDK, or handed on),
+    // another program's when its press went there. Only one whose press is not known (pressed
+    // before the record started, or waiting as well) waits on.
+    Went WithItsPress(const Key& R, Went To) const
+    {
+        if (R.Press || !Undecided(To))
+            return To;
+        const auto Press = std::find_if(Keys.rbegin(), Keys.rend(), [&](const Key& P) {
+            return P.Press && P.Keycode == R.Keycode && P.Serial < R.Serial;
+        });
+        if (Press != Keys.rend())
+            return Press->To == Went::Others                             ? Went::Others
+                   : Press->To == Went::Ours || Press->To == Went::Stray ? Went::Stray
+                                                                         : To;
+        return GdkDown.test(R.Keycode & 0xff) || StrayDown.test(R.Keycode & 0xff) ? Went::Stray : To;
+    }
+
     // Where a key no grab took went, with the focus as A has it and the windows under the
     // pointer Under (when they decide it).
     Went Ungrabbed(const Aim& A, const std::vector<unsigned long>* Under) const
@@ -2735,11 +2808,14 @@ private:
                : ToSprite && !Mine(Sprite) && !Managers(Sprite) ? Went::Others
                // Typed into no window after a person took the focus off ours: nobody's.
                : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs && A.Left ? Went::Others
-               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs           ? Went::Stray
-               : OnPointer && LastOurs                                            ? Went::Maybe
-               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned           ? Went::Waiting
-               : OnPointer && Orphaned                                            ? Went::WaitingMaybe
-                                                                                  : Went::Others;
+               // Typed into no window after ours that had the focus went: ours, unless the window
+               // given the focus next is another program's.
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs && A.Bereft ? Went::WaitingOurs
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && LastOurs             ? Went::Stray
+               : OnPointer && LastOurs                                              ? Went::Maybe
+               : (Nobodys(Focus) || (OnPointer && Nowhere)) && Orphaned             ? Went::Waiting
+               : OnPointer && Orphaned                                              ? Went::WaitingMaybe
+                                                                                    : Went::Others;
     }
 
     // The window W taken away (with Inside, the windows inside it; Destroyed: destroyed, not
@@ -2787,16 +2863,18 @@ private:
         // A window taken for a frame around another program's window, which its own program
         // gives the focus to, is part of that program holding a third one's window inside (an
         // embedder): the keys typed into it are its own. (A window manager may focus the frame
-        // around one of ours, whose keys reach no program.)
-        if (Frames.count(W) && ClientOf(W) == D.id_base && !HoldsOurs(W))
+        // around one of ours, whose keys reach no program; and the frame around another
+        // program's window alike, passing through it on the way to a window: every program's
+        // record reads it as no program's, so that all of them wait for the same window.)
+        if (Frames.count(W) && ClientOf(W) == D.id_base && !HoldsOurs(W) && !ManagersClient(D.id_base))
             Frames.erase(W);
         // The server ignores a focus set with a time before the focus last changed (a program
         // answering late) or past its own clock: the keys keep going where they went.
         const std::uint32_t Now = std::uint32_t(D.server_time);
         if (At != CurrentTime && ((FocusSet && Later(FocusTime, At)) || (Now && Later(At, Now))))
             return;
-        Undo = FocusState{D.id_base, Minor,    Focus,        FocusTime, FocusSet, FocusRevert,
-                          Reverted,  LastOurs, Orphaned,     GivenUp,   Left,     Awaited,
+        Undo = FocusState{D.id_base, Minor,    Focus,        FocusTime, FocusSet,    FocusRevert, Reverted,
+                          LastOurs,  Orphaned, Bereft,       GivenUp,   OursGivenUp, Left,        Awaited,
                           Owed,      Reached,  ManagerActed, Starting,  LeftBy};
         FocusTime = At != CurrentTime ? At : Now ? Now : Latest;
         FocusSet = true;
@@ -2834,6 +2912,7 @@ private:
                           (W == None || W == PointerRoot || Nobodys(W))
                       ? Was
                       : None;
+        OursGivenUp = Mine(Was) && (W == None || W == PointerRoot || Nobodys(W)) ? Was : None;
         Focus = W;
         // Following the pointer, the keys are whose window is under it: still strays after ours.
         if (Mine(W))
@@ -2895,10 +2974,15 @@ private:
             // window manager's frame): the window leaves the frame as it goes (put back on the
             // root from the manager's save set, or destroyed with it), and the focus moves as it
             // was set to; reverted to the frame, it goes on to none as the frame goes.
+            // Another program's record sees no window of its own or of a program's go with the
+            // focus (ours stays, put back on the root): the keys typed now are ours at once, as
+            // they are nobody else's.
             if ((Mine(Focus) || (Focus != None && Nobodys(Focus))) && WithinClient(Focus, D.id_base)) {
                 if (FocusRevert == RevertToParent)
                     FocusRevert = RevertToNone;
+                const bool WasBereft = Bereft;
                 FocusTakenFrom(Focus, false);
+                Bereft = WasBereft;
             }
             OthersTakenAway(None, false, D.id_base);
             GrabWindowGone(None, false, D.id_base, true);
@@ -3145,6 +3229,9 @@ private:
             bool ByGrab = false;
             const Aim At = AimNow(K);
             K.To = KeyboardFrozen() ? Went::Held : Placed(K, Under ? &*Under : nullptr, None, &ByGrab);
+            K.To = WithItsPress(K, K.To);
+            if (!K.Press)
+                GdkDown.reset(K.Keycode & 0xff);
             // A key typed into the window of ours that has the focus once a window the manager
             // handed the focus on to has had it (a person working on in the window the focus was
             // left on): the manager has handed on what it was to. Before, the manager may still be
@@ -3192,7 +3279,8 @@ private:
             K.Changed = MapChanges;
             if (Latest == 0 || Later(K.Time, Latest))
                 Latest = K.Time;
-            Expire(K.Time);
+            if (Expire(K.Time))
+                Notify = true;
             Keys.push_back(K);
             if (K.Press) {
                 Recent.emplace_back(K.Presses, K.Time);
@@ -3227,6 +3315,14 @@ private:
                         Unmanaged.erase(W);
                 }
             }
+        } else if (D.category == XRecordFromClient && P[0] == DeletePropertyRequest && Bytes >= 12 &&
+                   D.id_base == ControlBase && ClockAtom && Card32(P + 8, D.client_swapped) == ClockAtom) {
+            // The server's time, asked for as keys waited: those waiting longer than the bound
+            // are settled now.
+            ClockOut = false;
+            KEY_TRACE("server time %u\n", unsigned(D.server_time));
+            if (Expire(std::uint32_t(D.server_time)))
+                Notify = true;
         } else if (D.category == XRecordFromClient &&
                    (P[0] == ChangePropertyRequest || P[0] == DeletePropertyRequest) && Bytes >= 12) {
             PropertyChanged(P, Bytes, D.client_swapped);
@@ -3509,20 +3605,28 @@ private:
         DataThread = std::thread([this] { Drain(); });
         for (;;) {
             std::deque<Recorded> Batch;
-            bool Late = false;
+            bool Late = false, Due = false;
+            const auto Settle = SettleBy();
             {
                 std::unique_lock<std::mutex> Lock(QueueMutex);
                 if (Queue.empty()) {
                     Working = false;
                     const auto Came = [&] { return !Queue.empty() || Drained; };
-                    if (!Held)
-                        QueueArrived.wait(Lock, Came);
-                    else
+                    if (Held)
                         Late = !QueueArrived.wait_until(Lock, HeldSince + HoldBound, Came);
+                    else if (Settle)
+                        Due = !QueueArrived.wait_until(Lock, *Settle, Came);
+                    else
+                        QueueArrived.wait(Lock, Came);
                 }
                 if (Queue.empty() && Drained)
                     break;
                 Batch.swap(Queue);
+            }
+            // Keys have waited for a window as long as they may, and nothing came meanwhile.
+            if (Due && Batch.empty()) {
+                AskClock();
+                continue;
             }
             for (Recorded& R : Batch)
                 Handle(R);
@@ -3540,6 +3644,58 @@ private:
         LetGo();
         DataThread.join();
         Finish();
+    }
+
+    // When keys waiting for a window are to be settled (none: no key waits): the bound past the
+    // first of them, or a while after the server's time was asked for and did not show.
+    std::optional<std::chrono::steady_clock::time_point> SettleBy()
+    {
+        std::lock_guard<std::mutex> Lock(Mutex);
+        std::optional<std::chrono::steady_clock::time_point> By;
+        for (const Key& K : Keys)
+            if (Undecided(K.To)) {
+                By = K.Heard + std::chrono::milliseconds(WaitLimit + 20);
+                break;
+            }
+        // Asked again a second after a time that did not show, and never more than five times a
+        // second (the server's clock a little behind this machine's).
+        if (By && ClockAsked)
+            By = std::max(*By, *ClockAsked + (ClockOut ? std::chrono::milliseconds(1000)
+                                                       : std::chrono::milliseconds(200)));
+        return By;
+    }
+
+    // Asks for the server's time, which the record shows: the keys waiting past the bound then
+    // are settled as any later event would settle them. Without the record's own connection
+    // to ask on, the bound is told by this machine's clock.
+    void AskClock()
+    {
+        if (ClockAtom && !Ended) {
+            {
+                std::lock_guard<std::mutex> Lock(Mutex);
+                ClockAsked = std::chrono::steady_clock::now();
+                ClockOut = true;
+            }
+            // The server sends the record what it recorded only as it writes to some program:
+            // a question answered (one the record leaves out) has it sent at once.
+            xcb_connection_t* C = XGetXCBConnection(Control);
+            xcb_delete_property(C, xcb_window_t(Root), xcb_atom_t(ClockAtom));
+            xcb_discard_reply(C, xcb_get_atom_name(C, xcb_atom_t(ClockAtom)).sequence);
+            xcb_flush(C);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> Lock(Mutex);
+            const auto Now = std::chrono::steady_clock::now();
+            for (Key& K : Keys)
+                if (Undecided(K.To) && Now - K.Heard >= std::chrono::milliseconds(WaitLimit)) {
+                    Notify = Notify || K.To == Went::WaitingOurs;
+                    K.To = K.To == Went::WaitingOurs ? Went::Stray : Went::Others;
+                }
+            Arrived.notify_all();
+        }
+        if (Notify.exchange(false) && OnStray)
+            OnStray();
     }
 
     void Finish()
@@ -3635,6 +3791,7 @@ private:
     bool UnseenGrab = false;
     // The key codes whose press was handed on as a stray and whose release was not.
     std::bitset<256> StrayDown;
+    std::bitset<256> GdkDown;         // keys whose press GDK gave the program, until their release
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master
     // Keys as the keyboards behind the master typed them, their core events still to come.
@@ -3645,12 +3802,14 @@ private:
         unsigned Device;
     };
     std::deque<Source> Sources;
-    bool LastOurs = false;          // the focus was on one of ours when last on a program's
-    bool Left = false;              // taken off ours to no window by a person's choice
-    unsigned long LeftBy = 0;       // the window manager whose move that was (0: another program's)
-    bool Orphaned = false;          // moved from another program's window taken away
-    unsigned long GivenUp = None;   // another program's window that gave the focus up
-    std::optional<FocusState> Undo; // before the last focus request, while it may fail
+    bool LastOurs = false;            // the focus was on one of ours when last on a program's
+    bool Left = false;                // taken off ours to no window by a person's choice
+    unsigned long LeftBy = 0;         // the window manager whose move that was (0: another program's)
+    bool Orphaned = false;            // moved from another program's window taken away
+    bool Bereft = false;              // moved from a window of ours taken away
+    unsigned long GivenUp = None;     // another program's window that gave the focus up
+    unsigned long OursGivenUp = None; // a window of ours that gave the focus up
+    std::optional<FocusState> Undo;   // before the last focus request, while it may fail
     // The window manager handing the focus on between our windows: the windows of ours shown
     // that have not had the focus yet, whether one hidden or destroyed left it to give the focus to
     // another of ours, whether a window it handed the focus on to has had it since, and whether the
@@ -3675,6 +3834,12 @@ private:
     // Windows of ours the program asked to show.
     std::set<unsigned long> AskedShown;
     Atom CheckAtom = None, UserTimeAtom = None, UserTimeWindowAtom = None;
+    // Deleted from the root (where it never is) on the record's own connection to learn the
+    // server's time: the record shows the request with it.
+    Atom ClockAtom = None;
+    // When the server's time was last asked for, and whether the record has not shown it yet.
+    std::optional<std::chrono::steady_clock::time_point> ClockAsked;
+    bool ClockOut = false;
     // The clients that put windows of ours into frames of theirs: window managers.
     std::set<unsigned long> Framers;
     std::deque<Placement> Placements; // keys the window under the pointer decides, being placed

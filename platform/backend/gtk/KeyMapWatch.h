@@ -19,7 +19,11 @@
 // keys), and the server drops what is typed then. Such keys, pressed after the focus was last
 // on one of our windows, are strays: the program takes them as typed to its active window. Not
 // when a person moved the focus off ours (another program did, or the window manager did while it
-// had nothing of ours to hand on, as when another desktop is chosen): those go nowhere.
+// had nothing of ours to hand on, as when another desktop is chosen): those go nowhere. Typed
+// after the window that had the focus went (ours or another program's), they belong to the
+// program whose window is given the focus next, or, when none is within a few seconds, to the
+// program whose window had it last: every program that keeps such a record tells so alike from
+// what the server did, and no key is taken by two.
 
 #include <chrono>
 #include <cstdint>

@@ -472,7 +472,9 @@ namespace {
 // own window) before it takes the window out of its frame and ends; the next manager names itself,
 // frames the window anew and gives it the focus back. Every key typed after the old manager took
 // the window out of its frame, until the new one focuses it, is the program's: no person moved the
-// focus, and no other window could take those keys.
+// focus, and no other window could take those keys. Typed after the program's window that gave the
+// focus up left its frame, they wait for the window given the focus next (here the program's, by
+// the new manager), and come then, in order, before the key typed into it.
 TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePrograms)
 {
     const Window Root = DefaultRootWindow(Program);
@@ -544,7 +546,7 @@ TEST_F(KeyHandOverEdge, KeysTypedWhileAManagerEndsAfterTakingTheFocusOffAreThePr
         XSetInputFocus(New.get(), Main, RevertToParent, CurrentTime);
         XSync(New.get(), False);
         Got += " " + TypedTo({{"main", Program}});
-        EXPECT_EQ(Got, "program program program program main")
+        EXPECT_EQ(Got, "nobody nobody nobody nobody program+program+program+program+main")
             << "keys typed while the window manager ended and the next one started were lost";
         XDeleteProperty(New.get(), Root, Check);
         XDestroyWindow(Program, Main);

@@ -32,6 +32,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -394,8 +395,16 @@ TEST_F(KeyHandOver, AKeyGrabRefusedForAGrabHeldBeforeTheStartTakesNoKey)
     GiveFocus(Ours);
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
-    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}))
+    // The key waits for the window given the focus next: the program's.
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+    const Window Next = Shown(Program, Root);
+    XSelectInput(Program, Next, KeyPressMask);
+    XSync(Program, False);
+    XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedInto(Next), (std::vector<std::string>{"down", "up"}))
         << "the key was taken for the refused grab";
+    XDestroyWindow(Program, Next);
     XDestroyWindow(Manager, Frame);
     XSync(Manager, False);
 }
@@ -554,7 +563,9 @@ enum class By { Program, Manager, Other, Panel };
 // hands the focus on from the moment it takes it off ours until it reaches one of ours: it frames
 // our windows after that move, and has started once it frames one. A manager that took the focus
 // off ours to no window and then takes a shown window of ours out of its frame, or ends, made that
-// move as it ended (the focus is to come back), unless a person clicked since.
+// move as it ended (the focus is to come back), unless a person clicked since. Keys typed after
+// the window of ours that had the focus (or gave it up to no window) went wait for the window given
+// the focus next: the program's strays when it is one of ours, nobody's when another program's.
 struct Model {
     static constexpr int Count = 3;
     Target Focus{On::Other};
@@ -569,6 +580,11 @@ struct Model {
     bool Hiding = false, Reached = false, Acted = false;
     // The manager named itself anew and has given no window the focus yet.
     bool Starting = false;
+    // A window of ours that had the focus went (keys wait), the window of ours that gave the focus
+    // up to no window (-1: none), the keys waiting, and those since handed on (before the next key).
+    bool Bereft = false;
+    int GivenUp = -1;
+    int Waiting = 0, Owed = 0;
 
     bool Handing() const { return Hiding || !Awaited.empty(); }
     // A person clicks: what the manager does next answers the click, and a move it made before
@@ -585,6 +601,20 @@ struct Model {
         Awaited.clear();
         Hiding = false;
         Reached = Acted = false;
+    }
+    // A focus that a window of ours moved to it gave up: on no window, following the pointer.
+    static bool GivenUpTo(const Target& T)
+    {
+        return T.Kind == On::Nothing || T.Kind == On::Manager || T.Kind == On::Frame || T.Kind == On::Pointer;
+    }
+    // Window I, or the window that held it, goes (hidden, destroyed, taken out of its frame): the
+    // keys typed from now on wait, when it gave the focus up.
+    void GivenUpGone(int I)
+    {
+        if (GivenUp == I && GivenUpTo(Focus)) {
+            Bereft = true;
+            GivenUp = -1;
+        }
     }
     static bool Nobodys(const Target& T)
     {
@@ -605,6 +635,13 @@ struct Model {
             return;
         const Target Was = Focus;
         Focus = T;
+        GivenUp = Was.Kind == On::Ours && GivenUpTo(T) ? Was.I : -1;
+        if (T.Kind == On::Ours || T.Kind == On::Other || T.Kind == On::Tray) {
+            if (T.Kind == On::Ours)
+                Owed += Waiting;
+            Waiting = 0;
+            Bereft = false;
+        }
         if (T.Kind == On::Ours)
             LastOurs = true;
         else if (!Nobodys(T))
@@ -644,6 +681,7 @@ struct Model {
     // on its frame) is there a focus to hand on.
     void Hide(int I)
     {
+        GivenUpGone(I);
         if (!Shown[I])
             return;
         Shown[I] = false;
@@ -654,8 +692,10 @@ struct Model {
             Hiding = true;
             Reached = Acted = false;
         }
-        if (Focus.Kind == On::Ours)
+        if (Focus.Kind == On::Ours) {
             Focus = Target{On::Frame, I};
+            Bereft = true;
+        }
     }
     // The manager puts window I into a frame, or takes it out (shown, it is hidden and shown
     // again meanwhile): the focus on it reverts to the window it was in (the root, or the frame).
@@ -667,8 +707,12 @@ struct Model {
             Starting = false;
         if (!Into && Shown[I])
             Ending();
-        if (Focus.Kind == On::Ours && Focus.I == I && Shown[I])
+        if (Focus.Kind == On::Ours && Focus.I == I && Shown[I]) {
             Focus = Into ? Target{On::Root} : Target{On::Frame, I};
+            Bereft = true;
+        } else {
+            GivenUpGone(I);
+        }
     }
     void Ending()
     {
@@ -703,6 +747,10 @@ struct Model {
         case On::Tray:
             return Dest::Tray;
         default:
+            if (LastOurs && !Left && Bereft) {
+                ++Waiting;
+                return Dest::Nobody;
+            }
             return LastOurs && !Left ? Dest::Stray : Dest::Nobody;
         }
     }
@@ -844,8 +892,16 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
             int Revert = 0;
             XGetInputFocus(Manager, &Focus, &Revert);
             ASSERT_EQ(Focus, WindowOf(M.Focus)) << "the model lost the focus after:" << Trail;
+            // The keys that waited for the window of ours now focused come first.
+            const int Owed = std::exchange(M.Owed, 0);
             const Dest Want = M.Typed();
-            const std::vector<std::string> Strays = TypedAndRecorded();
+            std::vector<std::string> Strays = TypedAndRecorded();
+            ASSERT_GE(Strays.size(), std::size_t(2 * Owed)) << "a key that waited was lost after:" << Trail;
+            for (int K = 0; K < Owed; ++K)
+                ASSERT_EQ(std::vector<std::string>(Strays.begin() + 2 * K, Strays.begin() + 2 * K + 2),
+                          (std::vector<std::string>{"down", "up"}))
+                    << Trail;
+            Strays.erase(Strays.begin(), Strays.begin() + 2 * Owed);
             const int ToOurs = Drain(Program), ToOther = Drain(Other.get()), ToTray = Drain(Panel.get());
             const Dest Got = !Strays.empty() ? Dest::Stray
                              : ToOurs        ? Dest::Ours
@@ -879,6 +935,8 @@ TEST_F(KeyHandOver, EveryKeyReachesWhereTheHandOverRuleSendsIt)
                 XDestroyWindow(Program, Wins[I]);
                 XSync(Program, False);
                 M.Hide(I);
+                if (M.GivenUp == I)
+                    M.GivenUp = -1;
                 Make(I);
                 M.ManagerWorked();
                 M.NoFocus[I] = M.Passed[I] = false;

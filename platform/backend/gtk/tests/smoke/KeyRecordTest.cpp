@@ -423,7 +423,8 @@ protected:
     }
 
     // The pointer on the root, and the program's window in a frame of the manager's gone with the
-    // focus on it: the focus reverts to the frame, on which keys reach no program. The frame.
+    // focus on it: the focus reverts to the frame, on which keys reach no program (they wait for
+    // the window given the focus next). The frame.
     Window FocusLeftOnAFrame()
     {
         XWarpPointer(Manager, None, DefaultRootWindow(Manager), 0, 0, 0, 0, 600, 500);
@@ -433,6 +434,44 @@ protected:
         XDestroyWindow(Program, Ours);
         XSync(Program, False);
         return Frame;
+    }
+
+    // The key typed now, as "down"/"up" of the strays: handed on at once, or once the manager
+    // gives the focus to a new window of the program's (typed after the program's window that
+    // had the focus went, the key waits for the window focused next), before the key then typed
+    // into that window.
+    std::vector<std::string> TypedTillOursFocused()
+    {
+        std::vector<std::string> Keys = TypedAndRecorded();
+        for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+        return Keys;
+    }
+
+    // The strays handed on once the manager gives the focus to a new window of the program's
+    // (keys typed after the program's window that had the focus went wait for it), before the key
+    // then typed into that window.
+    std::vector<KeyMapWatch::Stray> StraysOnceOursFocused()
+    {
+        const Window Next = MappedWindow(Program, DefaultRootWindow(Program));
+        XSelectInput(Program, Next, KeyPressMask);
+        XSync(Program, False);
+        XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Type();
+        XEvent E;
+        do
+            XNextEvent(Program, &E);
+        while (E.type != KeyPress || E.xkey.window != Next);
+        std::vector<KeyMapWatch::Stray> Before;
+        Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before);
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Program, Next);
+        XSync(Program, False);
+        XSync(Manager, False);
+        Strayed = 0;
+        return Before;
     }
 
     // After a case: the focus on none, Frame gone, the strays left dropped.
@@ -583,19 +622,102 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
         {"the manager hides what its frame holds",
          [](Display*, Display* M, Window F, Window) { XUnmapSubwindows(M, F); }},
     };
+    const Window Root = DefaultRootWindow(Manager);
+    for (const Way& W : Ways) {
+        for (const bool ToOurs : {true, false}) {
+            SCOPED_TRACE(std::string(W.Name) +
+                         (ToOurs ? ", then another of ours focused" : ", then another program's focused"));
+            // A window of the program in a frame of the window manager's, the focus on it as the
+            // program sets it (back to the frame when the window goes).
+            Window Frame = None;
+            const Window Ours = FramedWithFocus(Program, Manager, Frame);
+            Display* const Owner = ToOurs ? Program : Manager;
+            const Window Next = MappedWindow(Owner, Root);
+            XSync(Owner, False);
+            W.Take(Program, Manager, Frame, Ours);
+            XSync(Program, False);
+            XSync(Manager, False);
+            // The key waits for the window given the focus next: the program's when that window
+            // is one of its own; another program's window is that program's to take it.
+            EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+                << "taken before a window had the focus";
+            XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            if (ToOurs)
+                EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+            else
+                EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+            XDestroyWindow(Owner, Next);
+            XSync(Owner, False);
+            EndCase(Frame);
+        }
+    }
+}
+
+// The program's focused window taken off the screen with no window given the focus after it (the
+// program closed it while its other windows were away, or the manager hid it as the desktop was
+// shown or another desktop chosen), and shown and focused again, before or after the wait is over.
+// The keys typed while it was away wait for the window given the focus next: that window, come
+// back, takes them first; with none given it, they are the program's once the wait is over,
+// though nothing else happens on the desktop to settle them. Either way they come once.
+TEST_F(KeyRecord, KeysTypedWhileTheFocusedWindowIsAwayComeOnceItIsBackOrTheWaitIsOver)
+{
+    struct Way {
+        const char* Name;
+        bool ByManager; // the manager hides its frame (else the program its window)
+        bool Back;      // shown and focused again while the keys wait
+    };
+    const Way Ways[] = {
+        {"the program hides its window, nothing focused after", false, false},
+        {"the manager hides its frame, nothing focused after", true, false},
+        {"the manager hides its frame and shows it again", true, true},
+    };
+    const auto Named = [&](const std::vector<KeyMapWatch::Stray>& Strays, std::vector<std::string>& Keys) {
+        for (const KeyMapWatch::Stray& S : Strays)
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
+    };
+    const std::vector<std::string> Both = {"down", "up", "down", "up"};
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
-        // A window of the program in a frame of the window manager's, the focus on it as the
-        // program sets it (back to the frame when the window goes).
+        PointerAway();
+        Afresh();
         Window Frame = None;
         const Window Ours = FramedWithFocus(Program, Manager, Frame);
-        W.Take(Program, Manager, Frame, Ours);
+        XSelectInput(Program, Ours, KeyPressMask);
+        XSync(Program, False);
+        W.ByManager ? XUnmapWindow(Manager, Frame) : XUnmapWindow(Program, Ours);
         XSync(Program, False);
         XSync(Manager, False);
-        Type();
-        EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
-        XDestroyWindow(Manager, Frame);
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before a window had the focus";
+        std::vector<std::string> Keys;
+        if (!W.Back) {
+            // Nothing else happens on the desktop: the record settles them by itself (a minute at
+            // most here, far past the wait).
+            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (Keys.size() < Both.size() && std::chrono::steady_clock::now() < End) {
+                Named(Watch->Strays(Watch->Mark()), Keys);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(Keys, Both)
+                << "the keys typed while no window had the focus did not come by themselves";
+            Keys.clear();
+        }
+        // The window back and focused: a key typed into it comes after the waiting ones (unless
+        // handed on already), which come once.
+        W.ByManager ? XMapWindow(Manager, Frame) : XMapWindow(Program, Ours);
+        XSync(Program, False);
         XSync(Manager, False);
+        XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        EXPECT_EQ(TypedIntoOurs(Ours), W.Back ? Both : std::vector<std::string>{});
+        EXPECT_EQ(TypedIntoOurs(Ours), std::vector<std::string>{}) << "a key came twice";
+        Named(Watch->Strays(Watch->Mark()), Keys);
+        EXPECT_EQ(Keys, std::vector<std::string>{}) << "a key came twice";
+        EndCase(Frame);
+        Strayed = 0;
     }
 }
 
@@ -607,8 +729,9 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusedWindowWentIsAStray)
 // a window is the manager handing the focus on between the program's windows, and so is the
 // program giving the focus up
 // itself, or the manager hiding the window or moving it into another frame: the key is the
-// program's stray. Once the program's window has the focus again, the key typed into it comes
-// alone.
+// program's stray (taken from under the focus, the window leaves it to the window focused next,
+// here the program's again). Once the program's window has the focus again, the key typed into it
+// comes alone (after that stray).
 TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOursShowOrGo)
 {
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
@@ -690,17 +813,21 @@ TEST_F(KeyRecord, AKeyTypedAfterTheFocusLeftOursForNoWindowIsAStrayOnlyWhileOurs
             XSync(O.get(), False);
             XSync(Manager, False);
             // Only the manager hands the focus on, and only to a window shown (the one hidden or
-            // destroyed had no focus to hand on); another program's move is a person's.
+            // destroyed had no focus to hand on); another program's move is a person's. With the
+            // program's window taken from under the focus, the key waits for the window focused
+            // next: here the program's again, before the key typed into it.
             const bool Strays = (B == Before::Shown || W.HandsOn) && !ByOther;
-            EXPECT_EQ(TypedAndRecorded(),
-                      (Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
+            const bool Waits = W.HandsOn;
+            EXPECT_EQ(TypedAndRecorded(), (Strays && !Waits ? std::vector<std::string>{"down", "up"}
+                                                            : std::vector<std::string>{}));
             XMapWindow(Manager, Frame);
             XMapWindow(Program, Ours);
             XSync(Program, False);
             XSync(Manager, False);
             XSetInputFocus(Manager, Ours, RevertToParent, CurrentTime);
             XSync(Manager, False);
-            EXPECT_EQ(TypedIntoOurs(Ours), std::vector<std::string>{});
+            EXPECT_EQ(TypedIntoOurs(Ours), (Strays && Waits ? std::vector<std::string>{"down", "up"}
+                                                            : std::vector<std::string>{}));
             if (B != Before::Destroyed)
                 XDestroyWindow(Program, Second);
             XDestroyWindow(Program, Ours);
@@ -1875,15 +2002,17 @@ TEST_F(KeyRecord, TheFocusIsFollowedAsTheServerMovesIt)
         XSync(Program, False);
         XSync(O.get(), False);
         XSync(Manager, False);
-        EXPECT_EQ(TypedAndRecorded(),
-                  (W.Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
-        // A window of the program's given the focus takes no key that went elsewhere.
+        std::vector<std::string> Took = TypedAndRecorded();
+        // A window of the program's given the focus takes no key that went elsewhere; a key
+        // typed after the program's own window went with the focus waits for it.
         const Window Next = MappedWindow(Program, Root);
         XSelectInput(Program, Next, KeyPressMask);
         XSync(Program, False);
         XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
         XSync(Manager, False);
-        EXPECT_EQ(TypedIntoOurs(Next), std::vector<std::string>{});
+        const std::vector<std::string> Then = TypedIntoOurs(Next);
+        Took.insert(Took.end(), Then.begin(), Then.end());
+        EXPECT_EQ(Took, (W.Strays ? std::vector<std::string>{"down", "up"} : std::vector<std::string>{}));
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XDestroyWindow(Program, Next);
         XSync(Program, False);
@@ -1951,6 +2080,7 @@ TEST_F(KeyRecord, AKeyPlacedAfterTheServerWasLetGoIsGivenOnce)
 // Keys typed after another program's focused window went wait for the window that takes the
 // focus next, but not for ever: given to one of the program's more than five seconds of server
 // time later, they are nobody's; those typed less than that before are still the program's.
+// Typed after the program's own focused window went, they are the program's after the bound.
 TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
 {
     using Other = std::unique_ptr<Display, int (*)(Display*)>;
@@ -1982,6 +2112,24 @@ TEST_F(KeyRecord, KeysTypedIntoNoWindowWaitFiveSecondsAtMost)
     XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
     XDestroyWindow(Program, Ours);
     XSync(Program, False);
+    XSync(Manager, False);
+    // After the program's own focused window went, a key no window was given the focus for
+    // within the bound is the program's: handed on once the record hears of a later time.
+    const Window Gone = FocusedWindowOfOurs();
+    XDestroyWindow(Program, Gone);
+    XSync(Program, False);
+    const Time Then = ServerTime(Manager, Root);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{}) << "taken before the bound";
+    ASSERT_TRUE(Eventually([&] { return ServerTime(Manager, Root) - Then > 6000; }));
+    EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+    // The key typed just now waits still: another program's window focused takes it.
+    const Window Theirs2 = MappedWindow(Manager, Root);
+    XSync(Manager, False);
+    XSetInputFocus(Manager, Theirs2, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+    XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+    XDestroyWindow(Manager, Theirs2);
     XSync(Manager, False);
 }
 
@@ -2149,8 +2297,10 @@ TEST_F(KeyRecord, AKeyAShortcutGrabbedThroughTheInputExtensionTookIsNoStray)
         EXPECT_GT(XPending(O.get()), 0) << "the grab was not given the key";
         Release();
         XSync(O.get(), False);
-        // Let go, the grab takes no key: the next is the program's stray.
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"})) << "taken by a grab let go";
+        // Let go, the grab takes no key: the next is the program's stray (once the program's
+        // next window has the focus).
+        EXPECT_EQ(TypedTillOursFocused(), (std::vector<std::string>{"down", "up"}))
+            << "taken by a grab let go";
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
@@ -2335,14 +2485,19 @@ TEST_F(KeyRecord, AKeyAGrabGaveBackGoesWhereItWouldHaveGone)
         while (W.Back && (E.type != KeyPress || E.xkey.window != Frame))
             XNextEvent(Manager, &E);
         ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= Before + 2; }));
-        // Given back, the key is a stray once the record has come to the request that gave it
-        // back (it tells of it).
-        if (W.Back)
-            EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
         Release();
         XSync(O.get(), False);
+        // Given back, the key reached no window: a stray once the record has come to the request
+        // that gave it back (it tells of it) and the program's next window has the focus.
+        if (W.Back) {
+            std::vector<std::string> Keys;
+            for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
+                if (S.Keycode == Keycode)
+                    Keys.push_back(S.Press ? "down" : "up");
+            EXPECT_EQ(Keys, (std::vector<std::string>{"down", "up"}));
+        }
         // The next key, typed once the grab is let go, is a stray alone: the grab kept its key.
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        EXPECT_EQ(TypedTillOursFocused(), (std::vector<std::string>{"down", "up"}));
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XDestroyWindow(Manager, Frame);
         XSync(Manager, False);
@@ -2768,7 +2923,7 @@ TEST_F(KeyRecord, AKeyGrabTheServerRefusedTakesNoKey)
             LetGo();
             XSync(First.get(), False);
             const Window Frame = FocusLeftOnAFrame();
-            EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+            EXPECT_EQ(TypedTillOursFocused(), (std::vector<std::string>{"down", "up"}));
             EndCase(Frame);
         }
 }
@@ -2857,10 +3012,11 @@ TEST_F(KeyRecord, KeysAFrozenGrabOfTheKeyboardHeldGoWhereTheyGoOnceItEnds)
             A.LetGo(O.get());
             // The server has sent what it sends the grab by the time it answers.
             EXPECT_EQ(PressesSent(O.get()), W.Given) << "the server sent the key elsewhere";
-            // The next key, typed with the grab gone, is a stray after the ones held.
+            // The next key, typed with the grab gone, is a stray after the ones held (once the
+            // program's next window has the focus).
             std::vector<std::string> Keys = W.Strays;
             Keys.insert(Keys.end(), {"down", "up"});
-            EXPECT_EQ(TypedAndRecorded(), Keys);
+            EXPECT_EQ(TypedTillOursFocused(), Keys);
             EndCase(Frame);
         }
     }
@@ -2932,8 +3088,12 @@ TEST_F(KeyRecord, AKeyLetGoFromAGrabOfAnyKeyOrAnyModifiersIsNotTaken)
             A.LetGo(O.get(), W.LetGoKey, W.LetGoModifiers);
             XSync(O.get(), False);
             const Window Frame = FocusLeftOnAFrame();
-            EXPECT_EQ(TypedAndRecorded(),
-                      (W.Taken ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
+            // A key no grab takes waits for the program's window given the focus next (the grab
+            // would take a key typed into that window too).
+            if (W.Taken)
+                EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{});
+            else
+                EXPECT_EQ(TypedTillOursFocused(), (std::vector<std::string>{"down", "up"}));
             EXPECT_EQ(PressesSent(O.get()), W.Taken ? 1 : 0) << "the server sent the key elsewhere";
             EndCase(Frame);
         }
@@ -3119,6 +3279,10 @@ TEST_F(KeyRecord, AWindowShownOrHiddenUnderThePointerAfterAKeyChangesNotWhereItW
         for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
             if (S.Keycode == Keycode)
                 Keys.push_back(S.Press ? "down" : "up");
+        // A key that reached no window waits for the program's window given the focus next.
+        for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
+            if (S.Keycode == Keycode)
+                Keys.push_back(S.Press ? "down" : "up");
         EXPECT_EQ(Keys,
                   (W.ThereAtTheKey ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"}));
         // The other program was given the key when its window was there.
@@ -3181,7 +3345,9 @@ TEST_F(KeyRecord, KeysTypedIntoAnotherProgramsWindowHoldingAThirdsAreNotOurs)
 // A window manager that lets the focus follow the pointer sets it so itself between two of the
 // program's windows (as the program shows another): a key typed with the pointer on no window
 // reached no program, as when the server moved the focus so from the program's window that went,
-// and is the program's.
+// and is the program's. Typed after the window that had the focus or gave it up went, it waits
+// for the window the manager gives the focus next (another program's would take it); set on the
+// root, or on none first, the focus was given up by no window that went.
 TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray)
 {
     const Window Root = DefaultRootWindow(Manager);
@@ -3190,12 +3356,22 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         const char* Name;
         int Revert;                       // how the program sets the focus on its window
         std::vector<unsigned long> Focus; // where the manager then sets the focus, in turn
+        bool Waits;                       // the key waits for the next window given the focus
     };
     const Way Ways[] = {
-        {"the server moves the focus to the pointer as the program's window goes", RevertToPointerRoot, {}},
-        {"the manager sets the focus to the pointer from the program's window", RevertToNone, {PointerRoot}},
-        {"the manager sets the focus to the root from the program's window", RevertToNone, {Root}},
-        {"the manager sets the focus to none and then to the pointer", RevertToNone, {None, PointerRoot}},
+        {"the server moves the focus to the pointer as the program's window goes",
+         RevertToPointerRoot,
+         {},
+         true},
+        {"the manager sets the focus to the pointer from the program's window",
+         RevertToNone,
+         {PointerRoot},
+         true},
+        {"the manager sets the focus to the root from the program's window", RevertToNone, {Root}, false},
+        {"the manager sets the focus to none and then to the pointer",
+         RevertToNone,
+         {None, PointerRoot},
+         false},
     };
     for (const Way& W : Ways) {
         SCOPED_TRACE(W.Name);
@@ -3213,7 +3389,15 @@ TEST_F(KeyRecord, AKeyTypedWithTheFocusSetToFollowThePointerOntoNoWindowIsAStray
         XDestroyWindow(Program, Ours);
         XSync(Program, False);
         XSync(Manager, False);
-        EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        if (W.Waits) {
+            EXPECT_EQ(TypedAndRecorded(), std::vector<std::string>{})
+                << "taken before a window had the focus";
+            XSetInputFocus(Manager, Next, RevertToParent, CurrentTime);
+            XSync(Manager, False);
+            EXPECT_EQ(Taken(), (std::vector<std::string>{"down", "up"}));
+        } else {
+            EXPECT_EQ(TypedAndRecorded(), (std::vector<std::string>{"down", "up"}));
+        }
         XDestroyWindow(Program, Next);
         XSync(Program, False);
         EndCase(Frame);
@@ -3756,10 +3940,11 @@ TEST_F(KeyRecord, KeysAGrabThatFreezesTheKeyboardHeldGoWhereTheServerSendsThem)
             EXPECT_EQ(PressesSent(O.get()) > 0, Theirs) << "the server sent the key elsewhere";
             std::vector<std::string> Strays =
                 Theirs || A.TakesKeys ? std::vector<std::string>{} : std::vector<std::string>{"down", "up"};
-            // The next key, typed with the grab gone, goes where the focus is.
+            // The next key, typed with the grab gone, goes where the focus is. Strays wait for the
+            // program's window given the focus next.
             if (W.How != Then::FocusTheirsAndGoOn)
                 Strays.insert(Strays.end(), {"down", "up"});
-            EXPECT_EQ(TypedAndRecorded(), Strays);
+            EXPECT_EQ(TypedTillOursFocused(), Strays);
             EndCase(Frame);
         }
     }
@@ -3855,6 +4040,9 @@ TEST_F(KeyRecord, AWindowChangedUnderThePointerAfterAKeyChangesNotWhereItWent)
             }
         }
         for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            Strays.push_back(S);
+        // A key that reached no window waits for the program's window given the focus next.
+        for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
             Strays.push_back(S);
         const int Strayed = int(std::count_if(Strays.begin(), Strays.end(), [&](const KeyMapWatch::Stray& S) {
             return S.Press && S.Keycode == Keycode;
@@ -4353,29 +4541,30 @@ TEST_F(KeyRecord, AGrabOfAnotherKeyboardTakesNoKeyTypedOnTheUsersOwn)
         }));
         PointerAway();
         const Window Frame = FocusLeftOnAFrame();
-        // The key "a", then "b", which no grab takes: the strays once both are recorded.
+        // The key "a", then "b", which no grab takes: the strays once the program's next window
+        // has the focus (they wait for it), handed on before the key typed into it.
         Type();
         XTestFakeKeyEvent(Manager, B, True, CurrentTime);
         XTestFakeKeyEvent(Manager, B, False, CurrentTime);
         XSync(Manager, False);
-        std::vector<std::string> Keys;
-        EXPECT_TRUE(Eventually([&] {
-            for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
-                Keys.push_back(std::string(S.Keycode == B         ? "b "
-                                           : S.Keycode == Keycode ? "a "
-                                                                  : "? ") +
-                               (S.Press ? "down" : "up"));
-            return !Keys.empty() && Keys.back() == "b up";
-        }));
-        const std::vector<std::string> Expected =
-            W.Taken ? std::vector<std::string>{"b down", "b up"}
-                    : std::vector<std::string>{"a down", "a up", "b down", "b up"};
-        EXPECT_EQ(Keys, Expected);
+        std::vector<KeyMapWatch::Stray> Strays;
         // The grabbing program selected nothing else: any event it was sent is the key's.
         XSync(O.get(), False);
         EXPECT_EQ(XPending(O.get()) > 0, W.Taken) << "where the grab took the key";
         Release();
         XSync(O.get(), False);
+        for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
+            Strays.push_back(S);
+        std::vector<std::string> Keys;
+        for (const KeyMapWatch::Stray& S : Strays)
+            Keys.push_back(std::string(S.Keycode == B         ? "b "
+                                       : S.Keycode == Keycode ? "a "
+                                                              : "? ") +
+                           (S.Press ? "down" : "up"));
+        const std::vector<std::string> Expected =
+            W.Taken ? std::vector<std::string>{"b down", "b up"}
+                    : std::vector<std::string>{"a down", "a up", "b down", "b up"};
+        EXPECT_EQ(Keys, Expected);
         EndCase(Frame);
         Strayed = 0;
     }
@@ -5682,4 +5871,180 @@ TEST_F(KeyRecord, CharactersSentThroughASpareKeyCodeAreNamedByTheirChangeHowever
         Afresh();
         Strayed = 0;
     }
+}
+
+// Two programs with a record each (two copies of the program): the focus on a window of the
+// first, which goes, and the window manager then gives the focus to a window of the second. A
+// key typed between reached no window; it is one key, typed once, and exactly one of the two
+// programs takes it (the one whose window the focus went to), whichever way the window went and
+// whether the focus waited on the manager's frame, on the root or on none meanwhile.
+TEST_F(KeyRecord, AKeyTypedBetweenTwoProgramsWindowsIsTakenByOneOfThem)
+{
+    Display* Second = uitest::OpenDisplay();
+    ASSERT_TRUE(Second);
+    // The focus on a third program's window while the second record starts: the keys typed for
+    // the start are neither program's.
+    const Window Busy = MappedWindow(Manager, DefaultRootWindow(Manager));
+    XSync(Manager, False);
+    XSetInputFocus(Manager, Busy, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    std::atomic<int> SecondStrayed{0};
+    std::unique_ptr<KeyMapWatch> SecondWatch =
+        KeyMapWatch::Start(DisplayString(Second), [&] { ++SecondStrayed; });
+    ASSERT_TRUE(SecondWatch);
+    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Second));
+    SecondWatch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+    // The second record runs once it has recorded a key.
+    ASSERT_TRUE(Eventually([&] {
+        const std::uint64_t Before = SecondWatch->Mark();
+        Type();
+        const auto Start = std::chrono::steady_clock::now();
+        while (SecondWatch->Mark() < Before + 2 &&
+               std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SecondWatch->Mark() >= Before + 2;
+    }));
+    struct Way {
+        const char* Name;
+        bool Framed;  // the first program's window in a frame of the manager's (the focus back to it)
+        int Revert;   // else where the focus goes when the window goes
+        bool Destroy; // destroyed, else hidden
+    };
+    const Way Ways[] = {
+        {"framed, destroyed", true, RevertToParent, true},
+        {"framed, hidden", true, RevertToParent, false},
+        {"unframed, destroyed, focus to none", false, RevertToNone, true},
+        {"unframed, destroyed, focus to the pointer's root", false, RevertToPointerRoot, true},
+        {"unframed, hidden, focus to the root", false, RevertToParent, false},
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        PointerAway();
+        Window Frame = None;
+        Window First = None;
+        if (W.Framed) {
+            First = FramedWithFocus(Program, Manager, Frame);
+        } else {
+            First = MappedWindow(Program, DefaultRootWindow(Program));
+            XSync(Program, False);
+            XSetInputFocus(Manager, First, W.Revert, CurrentTime);
+            XSync(Manager, False);
+        }
+        const Window Theirs = MappedWindow(Second, DefaultRootWindow(Second));
+        XSelectInput(Second, Theirs, KeyPressMask);
+        XSync(Second, False);
+        W.Destroy ? XDestroyWindow(Program, First) : XUnmapWindow(Program, First);
+        XSync(Program, False);
+        // The key typed while no program's window has the focus, recorded by both.
+        const std::uint64_t FirstMark = Watch->Mark(), SecondMark = SecondWatch->Mark();
+        Type();
+        ASSERT_TRUE(Eventually(
+            [&] { return Watch->Mark() >= FirstMark + 2 && SecondWatch->Mark() >= SecondMark + 2; }));
+        // The manager hands the focus on to the second program's window, and a key is typed into it.
+        XSetInputFocus(Manager, Theirs, RevertToParent, CurrentTime);
+        XSync(Manager, False);
+        Type();
+        XEvent E;
+        do
+            XNextEvent(Second, &E);
+        while (E.type != KeyPress || E.xkey.window != Theirs);
+        ASSERT_TRUE(Eventually([&] { return SecondWatch->Mark() >= SecondMark + 4; }));
+        std::vector<KeyMapWatch::Stray> Before;
+        SecondWatch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before);
+        int SecondTook = 0;
+        for (const KeyMapWatch::Stray& S : Before)
+            SecondTook += S.Keycode == Keycode && S.Press;
+        int FirstTook = 0;
+        ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= FirstMark + 4; }));
+        for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+            FirstTook += S.Keycode == Keycode && S.Press;
+        EXPECT_EQ(FirstTook + SecondTook, 1)
+            << "the first program took the key " << FirstTook << " time(s), the second " << SecondTook;
+        XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
+        XDestroyWindow(Second, Theirs);
+        if (!W.Destroy)
+            XDestroyWindow(Program, First);
+        if (Frame != None)
+            XDestroyWindow(Manager, Frame);
+        XSync(Second, False);
+        XSync(Program, False);
+        XSync(Manager, False);
+        Strayed = 0;
+    }
+    SecondWatch.reset();
+    XCloseDisplay(Second);
+    XDestroyWindow(Manager, Busy);
+    XSync(Manager, False);
+}
+
+// The first program's window that has the focus goes with the focus set to follow the pointer,
+// which is over a window of a second program (with a record of its own): the server gives the key
+// typed then to that window, and the second program takes it from there. The first program, whose
+// window had the focus last, takes it neither at once nor once a window of its own is focused next.
+TEST_F(KeyRecord, AKeyTheServerGaveAnotherProgramsWindowUnderThePointerIsNotOurs)
+{
+    Display* Second = uitest::OpenDisplay();
+    ASSERT_TRUE(Second);
+    // The focus on a third program's window while the second record starts: the keys typed for
+    // the start are neither program's.
+    const Window Root = DefaultRootWindow(Manager);
+    const Window Busy = MappedWindow(Manager, Root);
+    XSync(Manager, False);
+    XSetInputFocus(Manager, Busy, RevertToParent, CurrentTime);
+    XSync(Manager, False);
+    std::atomic<int> SecondStrayed{0};
+    std::unique_ptr<KeyMapWatch> SecondWatch =
+        KeyMapWatch::Start(DisplayString(Second), [&] { ++SecondStrayed; });
+    ASSERT_TRUE(SecondWatch);
+    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Second));
+    SecondWatch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+    // The second record runs once it has recorded a key.
+    ASSERT_TRUE(Eventually([&] {
+        const std::uint64_t Before = SecondWatch->Mark();
+        Type();
+        const auto Start = std::chrono::steady_clock::now();
+        while (SecondWatch->Mark() < Before + 2 &&
+               std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SecondWatch->Mark() >= Before + 2;
+    }));
+    XDestroyWindow(Manager, Busy);
+    XSync(Manager, False);
+    Afresh();
+    const Window First = MappedWindow(Program, Root);
+    XSync(Program, False);
+    XSetInputFocus(Manager, First, RevertToPointerRoot, CurrentTime);
+    XSync(Manager, False);
+    const Window Theirs = MappedWindow(Second, Root);
+    XSelectInput(Second, Theirs, KeyPressMask);
+    XSync(Second, False);
+    XWarpPointer(Manager, None, Theirs, 0, 0, 0, 0, 50, 50);
+    XSync(Manager, False);
+    XDestroyWindow(Program, First);
+    XSync(Program, False);
+    const std::uint64_t FirstMark = Watch->Mark();
+    Type();
+    XEvent E;
+    do
+        XNextEvent(Second, &E);
+    while (E.type != KeyPress || E.xkey.window != Theirs);
+    std::vector<KeyMapWatch::Stray> Before;
+    EXPECT_EQ(SecondWatch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, Before),
+              unsigned(XK_a));
+    for (const KeyMapWatch::Stray& S : Before)
+        ADD_FAILURE() << "the second program took a key before the one its window was given: " << S.Keycode
+                      << " " << S.Press << " at " << S.Time << " (given at " << E.xkey.time << ")";
+    ASSERT_TRUE(Eventually([&] { return Watch->Mark() >= FirstMark + 2; }));
+    int FirstTook = 0;
+    for (const KeyMapWatch::Stray& S : Watch->Strays(Watch->Mark()))
+        FirstTook += S.Keycode == Keycode && S.Press;
+    PointerAway();
+    for (const KeyMapWatch::Stray& S : StraysOnceOursFocused())
+        FirstTook += S.Keycode == Keycode && S.Press && S.Time == std::uint32_t(E.xkey.time);
+    EXPECT_EQ(FirstTook, 0)
+        << "the key another program's window was given was taken by the first program too";
+    SecondWatch.reset();
+    XDestroyWindow(Second, Theirs);
+    XSync(Second, False);
+    XCloseDisplay(Second);
 }

@@ -107,6 +107,10 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             return Count > 0;
         });
+        // The probe no longer the window that gave the focus up as it goes (keys typed after
+        // would wait for the next window given the focus): the focus left on none.
+        XSetInputFocus(Program, PointerRoot, RevertToNone, CurrentTime);
+        XSetInputFocus(Program, None, RevertToNone, CurrentTime);
         XDestroyWindow(Program, Probe);
         XSync(Program, False);
         return Ran;
