@@ -228,8 +228,11 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
             continue;
         if (!CP->IsBaseCell() || CP->CellSpanX() > 0 || CP->CellSpanY() > 0) {
             // A cell of a block: its record stays with the block, a copy of its look is kept.
+            // The program's object held by the cell's record goes with the look: the column's
+            // cells leave the block with the column, a hidden row's record too.
             auto* Look = new TCellProperties(this, RC, R);
             CopyCellLook(Look, CP);
+            Look->SetCellObject(CP->CellObject());
             FNodes.GroupLooks[Key] = Look;
             continue;
         }
@@ -252,9 +255,11 @@ bool TDidAririzEvar::PutCellLook(Integer RC, Integer ARealRow, TCellProperties* 
             Has->SetGraphicObject(Kept->GraphicObject());
             Kept->SetGraphicObject(nullptr);
         }
-        if (Take && !Has->CellObject() && Kept->CellObject()) {
+        // (A kept look lends its object: a cancelled change finds the look as it was.)
+        if (!Has->CellObject() && Kept->CellObject()) {
             Has->SetCellObject(Kept->CellObject());
-            Kept->SetCellObject(nullptr);
+            if (Take)
+                Kept->SetCellObject(nullptr);
         }
         return false;
     }
@@ -272,8 +277,11 @@ bool TDidAririzEvar::PutCellLook(Integer RC, Integer ARealRow, TCellProperties* 
         }
         return true;
     }
-    if (TCellProperties* To = RealCellProperties(RC, ARealRow))
+    if (TCellProperties* To = RealCellProperties(RC, ARealRow)) {
         CopyCellLook(To, Kept);
+        if (!To->CellObject() && Kept->CellObject())
+            To->SetCellObject(Kept->CellObject());
+    }
     return false;
 }
 

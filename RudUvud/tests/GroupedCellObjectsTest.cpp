@@ -86,4 +86,35 @@ TEST_F(GroupedCellObjectsTest, GroupedColumnsObjectsFollowRowsHiddenAndShownWhil
     }
 }
 
+// A block across the grouped column keeps that column's cells in it while grouped: an object the
+// program hung on such a cell (held by the cell's record) comes back with its row at UnGroup, the
+// row shown or hidden at Group.
+TEST_F(GroupedCellObjectsTest, ObjectsOfCellsInABlockAcrossTheGroupedColumnComeBack)
+{
+    static TObject Tag;
+    for (const bool Hidden : {false, true}) {
+        SCOPED_TRACE(Hidden ? "row hidden" : "row shown");
+        TDidAririzEvar* G = IdGrid(6, 9, true);
+        // Columns 2..4 of r4 and r5 in one block, r5's cell of column 3 holding the object.
+        G->MergeCells(2, 4, 3, 2);
+        G->SetObjectsEx(3, 5, &Tag);
+        ASSERT_EQ(G->AsRecord(G->Objects(3, 5))->CellObject(), &Tag);
+        if (Hidden)
+            G->HideRow(5);
+        G->Group(3);
+        ASSERT_EQ(G->GroupColumn(), 3);
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        G->UnHideRowsAll();
+        Integer Row = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(1, R) == "r5")
+                Row = R;
+        ASSERT_GE(Row, 0);
+        const TCellProperties* CP = G->AsRecord(G->Objects(3, Row));
+        EXPECT_TRUE(CP && CP->CellObject() == &Tag) << "r5's object in column 3 is gone";
+        G->Free();
+    }
+}
+
 } // namespace
