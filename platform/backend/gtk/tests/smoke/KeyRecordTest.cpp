@@ -5889,21 +5889,8 @@ TEST_F(KeyRecord, AKeyTypedBetweenTwoProgramsWindowsIsTakenByOneOfThem)
     XSetInputFocus(Manager, Busy, RevertToParent, CurrentTime);
     XSync(Manager, False);
     std::atomic<int> SecondStrayed{0};
-    std::unique_ptr<KeyMapWatch> SecondWatch =
-        KeyMapWatch::Start(DisplayString(Second), [&] { ++SecondStrayed; });
-    ASSERT_TRUE(SecondWatch);
-    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Second));
-    SecondWatch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-    // The second record runs once it has recorded a key.
-    ASSERT_TRUE(Eventually([&] {
-        const std::uint64_t Before = SecondWatch->Mark();
-        Type();
-        const auto Start = std::chrono::steady_clock::now();
-        while (SecondWatch->Mark() < Before + 2 &&
-               std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return SecondWatch->Mark() >= Before + 2;
-    }));
+    std::unique_ptr<KeyMapWatch> SecondWatch = SecondRecord(Second, SecondStrayed);
+    ASSERT_TRUE(SecondWatch) << "the second record did not run";
     struct Way {
         const char* Name;
         bool Framed;  // the first program's window in a frame of the manager's (the focus back to it)
@@ -5993,21 +5980,8 @@ TEST_F(KeyRecord, AKeyTheServerGaveAnotherProgramsWindowUnderThePointerIsNotOurs
     XSetInputFocus(Manager, Busy, RevertToParent, CurrentTime);
     XSync(Manager, False);
     std::atomic<int> SecondStrayed{0};
-    std::unique_ptr<KeyMapWatch> SecondWatch =
-        KeyMapWatch::Start(DisplayString(Second), [&] { ++SecondStrayed; });
-    ASSERT_TRUE(SecondWatch);
-    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Second));
-    SecondWatch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-    // The second record runs once it has recorded a key.
-    ASSERT_TRUE(Eventually([&] {
-        const std::uint64_t Before = SecondWatch->Mark();
-        Type();
-        const auto Start = std::chrono::steady_clock::now();
-        while (SecondWatch->Mark() < Before + 2 &&
-               std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return SecondWatch->Mark() >= Before + 2;
-    }));
+    std::unique_ptr<KeyMapWatch> SecondWatch = SecondRecord(Second, SecondStrayed);
+    ASSERT_TRUE(SecondWatch) << "the second record did not run";
     XDestroyWindow(Manager, Busy);
     XSync(Manager, False);
     Afresh();

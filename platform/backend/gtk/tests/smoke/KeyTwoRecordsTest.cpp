@@ -45,19 +45,8 @@ protected:
         const Window Busy = Shown(Manager, Root);
         XSetInputFocus(Manager, Busy, RevertToParent, CurrentTime);
         XSync(Manager, False);
-        SecondWatch = KeyMapWatch::Start(DisplayString(Second), [this] { ++SecondStrayed; });
-        ASSERT_TRUE(SecondWatch);
-        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(Second));
-        SecondWatch->Ours(Setup->resource_id_base, Setup->resource_id_mask);
-        ASSERT_TRUE(Eventually([&] {
-            const std::uint64_t Before = SecondWatch->Mark();
-            Type();
-            const auto Start = std::chrono::steady_clock::now();
-            while (SecondWatch->Mark() < Before + 2 &&
-                   std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return SecondWatch->Mark() >= Before + 2;
-        }));
+        SecondWatch = SecondRecord(Second, SecondStrayed);
+        ASSERT_TRUE(SecondWatch) << "the second record did not run";
         XSetInputFocus(Manager, None, RevertToNone, CurrentTime);
         XDestroyWindow(Manager, Busy);
         XSync(Manager, False);

@@ -116,6 +116,28 @@ protected:
         return Ran;
     }
 
+    // The record of a second program on the connection D, told of strays through Count, once it
+    // runs (it has recorded a key typed for it); nullptr when it does not start or run. The keys
+    // typed for the start go where the focus is: the caller gives it to neither program first.
+    std::unique_ptr<KeyMapWatch> SecondRecord(Display* D, std::atomic<int>& Count)
+    {
+        std::unique_ptr<KeyMapWatch> W = KeyMapWatch::Start(DisplayString(D), [&Count] { ++Count; });
+        if (!W)
+            return nullptr;
+        const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(D));
+        W->Ours(Setup->resource_id_base, Setup->resource_id_mask);
+        const bool Ran = Eventually([&] {
+            const std::uint64_t Before = W->Mark();
+            Type();
+            const auto Start = std::chrono::steady_clock::now();
+            while (W->Mark() < Before + 2 &&
+                   std::chrono::steady_clock::now() - Start < std::chrono::milliseconds(500))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return W->Mark() >= Before + 2;
+        });
+        return Ran ? std::move(W) : nullptr;
+    }
+
     void TearDown() override
     {
         Watch.reset();
