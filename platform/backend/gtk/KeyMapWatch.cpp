@@ -20,6 +20,7 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bitset>
 #include <chrono>
@@ -1094,6 +1095,21 @@ private:
             std::uint64_t& Last = LastGiven[K.Keycode];
             Last = std::max(Last, K.Given);
         }
+        Leaves(K);
+    }
+
+    // K leaves the record: a press notes where it went, for its release, which may come long
+    // after. Taken by the program (GDK gave it, or it was handed on, as the keys waiting are as
+    // they go) or gone to another program; held by a grab or still being placed, not known.
+    void Leaves(const Key& K)
+    {
+        PressGone& G = PressesGone[K.Keycode & 0xff];
+        if (!K.Press || K.Serial <= G.Serial)
+            return;
+        G.Serial = K.Serial;
+        G.To = K.To == Went::Others                          ? std::optional<Went>(Went::Others)
+               : K.To == Went::Held || K.To == Went::Placing ? std::nullopt
+                                                             : std::optional<Went>(Went::Stray);
     }
 
     // The layouts kept: those of the keys still recorded (GDK may yet give them, or they are to
@@ -1150,8 +1166,10 @@ private:
             return;
         const auto Oldest =
             std::find_if(Keys.begin(), Keys.end(), [](const Key& K) { return K.To == Went::Others; });
-        if (Oldest != Keys.end())
+        if (Oldest != Keys.end()) {
+            Leaves(*Oldest);
             Keys.erase(Oldest);
+        }
     }
 
     // The symbol of Keycode with the modifiers and group of State in the keyboard layout In, as
@@ -2764,8 +2782,9 @@ private:
 
     // A release R typed into no window, which To has waiting for the window given the focus
     // next, goes with its press: the program's when its press was (given by GDK, or handed on),
-    // another program's when its press went there. Only one whose press is not known (pressed
-    // before the record started, or waiting as well) waits on.
+    // another program's when its press went there, also when the press has left the record
+    // since. Only one whose press is not known (pressed before the record started, or waiting as
+    // well) waits on.
     Went WithItsPress(const Key& R, Went To) const
     {
         if (R.Press || !Undecided(To))
@@ -2773,10 +2792,15 @@ private:
         const auto Press = std::find_if(Keys.rbegin(), Keys.rend(), [&](const Key& P) {
             return P.Press && P.Keycode == R.Keycode && P.Serial < R.Serial;
         });
-        if (Press != Keys.rend())
+        const PressGone& Gone = PressesGone[R.Keycode & 0xff];
+        if (Gone.Serial && Gone.Serial < R.Serial && (Press == Keys.rend() || Press->Serial < Gone.Serial)) {
+            if (Gone.To)
+                return *Gone.To;
+        } else if (Press != Keys.rend()) {
             return Press->To == Went::Others                             ? Went::Others
                    : Press->To == Went::Ours || Press->To == Went::Stray ? Went::Stray
                                                                          : To;
+        }
         return GdkDown.test(R.Keycode & 0xff) || StrayDown.test(R.Keycode & 0xff) ? Went::Stray : To;
     }
 
@@ -3791,6 +3815,14 @@ private:
     bool UnseenGrab = false;
     // The key codes whose press was handed on as a stray and whose release was not.
     std::bitset<256> StrayDown;
+    // The last press of each key code that left the record (GDK gave a later key, the strays were
+    // handed on, or keys past the bound went) and where it went: the release of a key held for
+    // long, or while many others were typed, goes with its press all the same.
+    struct PressGone {
+        std::uint64_t Serial = 0; // the press (0: none has left)
+        std::optional<Went> To;   // the program's (Stray) or another's (Others); none: not known
+    };
+    std::array<PressGone, 256> PressesGone{};
     std::bitset<256> GdkDown;         // keys whose press GDK gave the program, until their release
     std::vector<Grab> DevicesGrabbed; // keyboards behind the master, grabbed alone
     std::bitset<256> Keyboards;       // the ids of the keyboards behind the master

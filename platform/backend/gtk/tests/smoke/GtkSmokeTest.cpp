@@ -26,10 +26,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -908,21 +910,47 @@ DWORD DragResult = 0xFFFF;
 struct DragStep {
     std::function<bool()> Ready; // what must be seen before the action
     std::string Action;          // an xdotool command line
+    // When the step first found what it needs not there yet.
+    std::optional<std::chrono::steady_clock::time_point> Waiting = std::nullopt;
 };
 std::vector<DragStep> DragSteps;
+
+// A step's command, which fails when it does not end within the bound of the test's waits: a
+// "mousemove --sync" to where the pointer already is never ends, and a step hangs the drag's
+// loop, where no wait of the test's can give up.
+bool RunStep(const std::string& action)
+{
+    return Shell("timeout " + std::to_string(desktoptest::WaitLimit.count()) + " " + action);
+}
 
 gboolean TakeDragStep(gpointer)
 {
     if (DragSteps.empty())
         return G_SOURCE_REMOVE;
     DragStep& next = DragSteps.front();
-    if (next.Ready && !next.Ready())
-        return G_SOURCE_CONTINUE;
+    if (next.Ready && !next.Ready()) {
+        // The steps run inside the drag's own loop, which ends only once the button is let go:
+        // a step whose answer never comes would hold the drag, and the test, for good. Past the
+        // bound of the test's waits the step fails and the button is let go, ending the drag.
+        const auto now = std::chrono::steady_clock::now();
+        if (!next.Waiting)
+            next.Waiting = now;
+        if (now - *next.Waiting < desktoptest::WaitLimit)
+            return G_SOURCE_CONTINUE;
+        ADD_FAILURE() << "gave up waiting for what the drag step \"" << next.Action << "\" needs after "
+                      << desktoptest::WaitLimit.count() << " s";
+        DragSteps.clear();
+        RunStep("xdotool mouseup 1");
+        return G_SOURCE_REMOVE;
+    }
     // What our own windows sent each other (the drop target's answer to the drag) is read and
     // handled before the next step.
     gdk_display_sync(gdk_display_get_default());
-    Shell(next.Action);
+    const std::string action = next.Action;
     DragSteps.erase(DragSteps.begin());
+    // A step that failed is no step taken: the test says which, rather than waiting on for what
+    // it should have brought.
+    EXPECT_TRUE(RunStep(action)) << "the drag step \"" << action << "\" failed";
     return DragSteps.empty() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
 }
 
@@ -1033,7 +1061,8 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
 {
     if (!HaveCommand("xdotool"))
         return uitest::SkipMissing("xdotool not found");
-    std::string out = std::string(DRAWMERE_SMOKE_OUTPUT) + "/dnd-peer-text";
+    // The test program's own file: runs side by side never read each other's.
+    std::string out = std::string(DRAWMERE_SMOKE_OUTPUT) + "/dnd-peer-text-" + std::to_string(getpid());
     std::remove(out.c_str());
     const char* argv[] = {DRAWMERE_DND_PEER, "100", "100", "from peer", out.c_str(), nullptr};
     GPid peer = 0;
@@ -1041,13 +1070,18 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
                               nullptr, &peer, nullptr));
     struct Stop {
         GPid Pid;
+        std::string Out;
+        bool Ended = false; // reaped already
         ~Stop()
         {
-            kill(Pid, SIGTERM);
-            waitpid(Pid, nullptr, 0);
+            if (!Ended) {
+                kill(Pid, SIGTERM);
+                waitpid(Pid, nullptr, 0);
+            }
             g_spawn_close_pid(Pid);
+            std::remove(Out.c_str());
         }
-    } stop{peer};
+    } stop{peer, out};
     // A wait that gives up leaves no step of its drag for the tests after it to take.
     const TScopeExit forget([] { DragSteps.clear(); });
 
@@ -1073,12 +1107,18 @@ TEST_F(GtkSmoke, TextDragsToAndFromAnotherProgramsTextView)
             Drops.Text = reinterpret_cast<const char*>(it->second.data());
         return 1; // copy
     });
+    // The other program ended (it could not reach the display): its window will never come.
+    int peerStatus = 0;
     PumpUntil(
         [&] {
-            return gtk_widget_get_mapped(Gtk()->NativeWindow(source)) &&
-                   gtk_widget_get_mapped(Gtk()->NativeWindow(target)) && ReadFile(out).has_value();
+            stop.Ended = stop.Ended || waitpid(peer, &peerStatus, WNOHANG) == peer;
+            return stop.Ended ||
+                   (gtk_widget_get_mapped(Gtk()->NativeWindow(source)) &&
+                    gtk_widget_get_mapped(Gtk()->NativeWindow(target)) && ReadFile(out).has_value());
         },
         "the other program's window");
+    ASSERT_FALSE(stop.Ended) << "the other program ended before its window showed (wait status " << peerStatus
+                             << ")";
     PumpFor(300);
 
     // Theirs to ours: press on the selected first line, move past the drag threshold, over our

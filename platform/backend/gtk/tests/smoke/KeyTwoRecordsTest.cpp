@@ -257,6 +257,100 @@ TEST_F(KeyTwoRecords, AKeyLetGoAfterItsWindowWentIsNotTheNextProgramsRelease)
     }
 }
 
+// A key pressed in the second program's window and let go while no window has the focus (the
+// window that had it went), the first program's window focused next: the release goes with its
+// press, to the second program, also when the first program's record let go of that press long
+// before (it handed on its strays meanwhile, or many keys were typed while the key was held). The
+// first program, given a release of a key it never had pressed, would act on a key let go that
+// it never saw go down.
+TEST_F(KeyTwoRecords, AReleaseGoesWithAPressTheRecordNoLongerHolds)
+{
+    Display* Third = uitest::OpenDisplay();
+    ASSERT_TRUE(Third);
+    const KeyCode Held = XKeysymToKeycode(Manager, XK_f);
+    struct Way {
+        const char* Name;
+        bool Many; // keys typed into a third program's window while it is held, which then goes
+    };
+    const Way Ways[] = {{"the first program handed on its strays meanwhile", false},
+                        {"600 keys typed into a third program's window meanwhile", true}};
+    const auto Key = [&](KeyCode Code, bool Down) { XTestFakeKeyEvent(Manager, Code, Down, CurrentTime); };
+    const auto Both = [&](std::uint64_t A, std::uint64_t B, std::uint64_t More) {
+        XSync(Manager, False);
+        return Eventually([&] { return Watch->Mark() >= A + More && SecondWatch->Mark() >= B + More; });
+    };
+    const auto Releases = [&](const std::vector<KeyMapWatch::Stray>& Strays) {
+        int N = 0;
+        for (const KeyMapWatch::Stray& S : Strays)
+            N += S.Keycode == Held && !S.Press;
+        return N;
+    };
+    for (const Way& W : Ways) {
+        SCOPED_TRACE(W.Name);
+        const Window Theirs = Shown(Third, DefaultRootWindow(Third));
+        XSync(Third, False);
+        Focus(Theirs);
+        Settled();
+        Window FrameA = None, FrameB = None;
+        const Window A = Framed(Program, &FrameA), B = Framed(Second, &FrameB);
+        XSelectInput(Program, A, KeyPressMask);
+        XSelectInput(Second, B, KeyPressMask);
+        XSync(Program, False);
+        XSync(Second, False);
+        Focus(B);
+        std::uint64_t First = Watch->Mark(), Other = SecondWatch->Mark();
+        Key(Held, true);
+        ASSERT_TRUE(Both(First, Other, 1));
+        XEvent E;
+        ASSERT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Second, B, KeyPress, &E); }));
+        std::vector<KeyMapWatch::Stray> Before;
+        SecondWatch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_f, 0, Before);
+        if (W.Many) {
+            Focus(Theirs);
+            First = Watch->Mark();
+            Other = SecondWatch->Mark();
+            for (int I = 0; I < 300; ++I) {
+                Key(Keycode, true);
+                Key(Keycode, false);
+            }
+            ASSERT_TRUE(Both(First, Other, 600));
+            XDestroyWindow(Third, Theirs);
+            XSync(Third, False);
+        } else {
+            EXPECT_EQ(Releases(Watch->Strays(Watch->Mark())), 0);
+            XDestroyWindow(Second, B);
+            XSync(Second, False);
+        }
+        First = Watch->Mark();
+        Other = SecondWatch->Mark();
+        Key(Held, false);
+        ASSERT_TRUE(Both(First, Other, 1));
+        Focus(A);
+        TypedAndRecorded();
+        ASSERT_TRUE(Eventually([&] { return XCheckTypedWindowEvent(Program, A, KeyPress, &E); }));
+        std::vector<KeyMapWatch::Stray> FirstBefore;
+        Watch->Pressed(E.xkey.keycode, std::uint32_t(E.xkey.time), XK_a, 0, FirstBefore);
+        EXPECT_EQ(Releases(FirstBefore) + Releases(Watch->Strays(Watch->Mark())), 0)
+            << "the first program was handed the release of a key pressed in the second's window";
+        EXPECT_EQ(Releases(SecondWatch->Strays(SecondWatch->Mark())), 1)
+            << "the second program, given the press, was not handed its release";
+        XDestroyWindow(Program, A);
+        if (W.Many) {
+            XDestroyWindow(Second, B);
+        } else {
+            XDestroyWindow(Third, Theirs);
+            XSync(Third, False);
+        }
+        XDestroyWindow(Manager, FrameA);
+        XDestroyWindow(Manager, FrameB);
+        XSync(Program, False);
+        XSync(Second, False);
+        XSync(Manager, False);
+        Focus(None);
+    }
+    XCloseDisplay(Third);
+}
+
 // The first program's focused window goes, a key is typed while no window has the focus, and the
 // window manager passes through a frame (as managers focus a frame before the window inside it)
 // before it gives the focus to a window of one of the two programs. The key was typed once and
