@@ -434,6 +434,9 @@ TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
         RecordHandedOut(ACol, ARow);
         return CP;
     }
+    // An object the program put in the slot stays the cell's: the new record holds it, as it
+    // holds one set on the cell (a merge or a column moved into a block would lose it otherwise).
+    TObject* Own = Objects(ACol, ARow);
     // Held until the cell owns it: a record the cell never took goes back to the store.
     std::unique_ptr<TCellProperties> Held(new (FRecordStore.Allocate())
                                               TCellProperties(this, ACol, ARow, TCellProperties::TInStore{}));
@@ -441,6 +444,7 @@ TCellProperties* TBaseGrid::GetCellProperties(Integer ACol, Integer ARow)
     TCellProperties* CP = Held.release();
     FPropsCreated = true;
     SeedRecord(CP, ACol, ARow);
+    CP->SetCellObject(Own);
     return CP;
 }
 
@@ -794,7 +798,7 @@ void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer 
         for (Integer J = Top; J <= Last; ++J) {
             TCellProperties* CP = RealCellProperties(I, J);
             if (!CP)
-                continue; // a foreign object keeps its slot; the cell stays plain
+                continue;
             const bool Base = I == ACol && J == Top;
             CP->SetIsBaseCell(Base);
             CP->SetCellSpanX(Base ? NCols - 1 : I - ACol);
@@ -817,8 +821,8 @@ TCellProperties* TBaseGrid::RealCellProperties(Integer ACol, Integer ARealRow)
         return nullptr;
     if (TCellProperties* CP = AsRecord(H->Object))
         return CP;
-    if (H->Object)
-        return nullptr;
+    // The program's object in the slot: the record holds it (as on a shown row).
+    TObject* Own = H->Object;
     auto* CP =
         new (FRecordStore.Allocate()) TCellProperties(this, ACol, ARealRow, TCellProperties::TInStore{});
     H->Object = CP;
@@ -826,6 +830,7 @@ TCellProperties* TBaseGrid::RealCellProperties(Integer ACol, Integer ARealRow)
     // With the defaults of a shown cell: those of the row it shows before when shown again.
     SeedRecordAsShown(CP, ACol,
                       RowCount() <= 0 ? 0 : std::clamp<Integer>(BlockShownRow(ARealRow), 0, RowCount() - 1));
+    CP->SetCellObject(Own);
     return CP;
 }
 

@@ -602,7 +602,7 @@ protected:
     // The record of real cell (ACol, ARealRow), in a shown row or in a hidden row's store entry.
     TCellProperties* RealRecordAt(Integer ACol, Integer ARealRow) const;
     // The same, created on first use (a hidden row's new record takes the defaults a shown cell's
-    // would); nullptr when the slot holds an object of the program's.
+    // would); an object of the program's in the slot is held by the new record.
     TCellProperties* RealCellProperties(Integer ACol, Integer ARealRow);
     // Gives a new record the grid's defaults for the cell at column ACol, display row ARow.
     void SeedRecord(TCellProperties* CP, Integer ACol, Integer ARow);

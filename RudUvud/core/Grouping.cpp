@@ -233,6 +233,13 @@ void TDidAririzEvar::KeepGroupRecords(Integer RC)
             auto* Look = new TCellProperties(this, RC, R);
             CopyCellLook(Look, CP);
             Look->SetCellObject(CP->CellObject());
+            // So does the cell's own graphic (a check box, a comment, a picture): the record
+            // leaves with the column and would free it.
+            if (TObject* Gr = CP->GraphicObject();
+                Gr && Gr != FSharedGraphic && Gr->ClassName() == "TCellGraphic") {
+                Look->SetGraphicObject(Gr);
+                CP->SetGraphicObject(nullptr);
+            }
             FNodes.GroupLooks[Key] = Look;
             continue;
         }
@@ -251,9 +258,11 @@ bool TDidAririzEvar::PutCellLook(Integer RC, Integer ARealRow, TCellProperties* 
         // in the block and takes its look on that record, and its graphic (check box, comment,
         // picture) and object when that record has none.
         CopyCellLook(Has, Kept);
-        if (Take && !Has->GraphicObject() && Kept->GraphicObject()) {
+        // (A kept look lends its graphic as well: the look lets go of it once the change holds.)
+        if (!Has->GraphicObject() && Kept->GraphicObject()) {
             Has->SetGraphicObject(Kept->GraphicObject());
-            Kept->SetGraphicObject(nullptr);
+            if (Take)
+                Kept->SetGraphicObject(nullptr);
         }
         // (A kept look lends its object: a cancelled change finds the look as it was.)
         if (!Has->CellObject() && Kept->CellObject()) {
@@ -281,6 +290,8 @@ bool TDidAririzEvar::PutCellLook(Integer RC, Integer ARealRow, TCellProperties* 
         CopyCellLook(To, Kept);
         if (!To->CellObject() && Kept->CellObject())
             To->SetCellObject(Kept->CellObject());
+        if (!To->GraphicObject() && Kept->GraphicObject())
+            To->SetGraphicObject(Kept->GraphicObject());
     }
     return false;
 }
@@ -318,6 +329,11 @@ void TDidAririzEvar::PutGroupRecordsBack(Integer RC)
         const Integer R = FCore.Rows.RowOfKey(Key, Total);
         if (R >= 0 && !FNodes.GroupRows.count(Key))
             PutCellLook(RC, R, Look, false);
+        // A graphic the cell has taken is the cell's record's now (a cancelled change gives the
+        // look its graphic back); one no cell took goes with the look.
+        const TCellProperties* Has = R >= 0 ? RealRecordAt(RC, R) : nullptr;
+        if (Look->GraphicObject() && Has && Has->GraphicObject() == Look->GraphicObject())
+            Look->SetGraphicObject(nullptr);
     }
     DropGroupRecords();
 }
@@ -328,11 +344,18 @@ void TDidAririzEvar::DropGroupRecords()
         FreeCellRecord(Kept.second);
     FNodes.GroupRecords.clear();
     FNodes.GroupObjects.clear();
-    for (const auto& Kept : FNodes.GroupLooks)
-        if (TFreedKept* Freed = FreedKept())
+    for (const auto& Kept : FNodes.GroupLooks) {
+        TObject* Gr = Kept.second->GraphicObject();
+        if (TFreedKept* Freed = FreedKept()) {
             Freed->Loose.push_back(Kept.second);
-        else
+            if (Gr)
+                Freed->Graphics.push_back(Gr);
+        } else {
             delete Kept.second;
+            if (Gr)
+                Gr->Free();
+        }
+    }
     FNodes.GroupLooks.clear();
 }
 

@@ -42,6 +42,8 @@ struct TGroupingChange::TImage {
     TSelectedCellList Selected;
     std::unordered_map<TCellProperties*, TCellProperties::TImage> Records;
     std::unordered_map<TCellGraphic*, TGraphicImage> Graphics;
+    // The graphics the looks grouping keeps outside the store hold (of the cells of blocks).
+    std::vector<std::pair<TCellProperties*, TObject*>> LookGraphics;
     // The undo list: its items, the done ones and its limit, lifted while the change runs.
     TRudUvudUndoRedo* Undo = nullptr;
     Integer UndoCount = 0, UndoLevel = 0, UndoMax = 0;
@@ -131,6 +133,9 @@ void TGroupingChange::Take()
     I.RequestedFixedRows = G->FCore.RequestedFixedRows;
     I.RequestedFixedCols = G->FCore.RequestedFixedCols;
     I.Nodes = G->FNodes;
+    for (const auto& Kept : G->FNodes.GroupLooks)
+        if (TObject* Gr = Kept.second->GraphicObject())
+            I.LookGraphics.emplace_back(Kept.second, Gr);
     I.Selected = G->FSel.SelectedCells;
     if (TRudUvudUndoRedo* U = G->UndoRedo()) {
         I.Undo = U;
@@ -210,6 +215,11 @@ void TGroupingChange::PutBack()
         Gr->CellAngle = Image.Angle;
         Gr->CellErrFrom = Image.ErrFrom;
         Gr->SetGroupTag(Image.Tag);
+    }
+    // The kept looks hold their graphics again (lent to a cell, or let go of, by the change).
+    for (const auto& [Look, Gr] : I.LookGraphics) {
+        Look->SetGraphicObject(Gr);
+        Graphics.erase(Gr);
     }
     for (TObject* O : Graphics)
         O->Free();

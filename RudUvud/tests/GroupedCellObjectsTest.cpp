@@ -3,6 +3,8 @@
 
 #include "RudUvud/tests/GroupedGridFixture.h"
 
+#include "platform/rtl/Exceptions.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -113,6 +115,37 @@ TEST_F(GroupedCellObjectsTest, ObjectsOfCellsInABlockAcrossTheGroupedColumnComeB
         ASSERT_GE(Row, 0);
         const TCellProperties* CP = G->AsRecord(G->Objects(3, Row));
         EXPECT_TRUE(CP && CP->CellObject() == &Tag) << "r5's object in column 3 is gone";
+        G->Free();
+    }
+}
+
+// A check box on a cell of the grouped column inside a block is the row's own as well: it comes
+// back with its state at UnGroup, and a cancelled UnGroup leaves it where it was.
+TEST_F(GroupedCellObjectsTest, CheckBoxOfACellInABlockAcrossTheGroupedColumnComesBack)
+{
+    for (const bool Cancel : {false, true}) {
+        SCOPED_TRACE(Cancel ? "an UnGroup cancelled first" : "ungrouped at once");
+        TDidAririzEvar* G = IdGrid(6, 9, true);
+        G->MergeCells(2, 4, 3, 2);
+        G->AddCheckBox(3, 5, true, false);
+        G->Group(3);
+        ASSERT_EQ(G->GroupColumn(), 3);
+        if (Cancel) {
+            G->OnCellsChanged = [](TObject*, const TRect&) { Abort(); };
+            EXPECT_THROW(G->UnGroup(), EAbort);
+            G->OnCellsChanged = nullptr;
+            ASSERT_EQ(G->GroupColumn(), 3);
+        }
+        G->UnGroup();
+        ASSERT_EQ(G->GroupColumn(), -1);
+        Integer Row = -1;
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            if (G->Cells(1, R) == "r5")
+                Row = R;
+        ASSERT_GE(Row, 0);
+        bool State = false;
+        EXPECT_TRUE(G->GetCheckBoxState(3, Row, State)) << "r5's check box in column 3 is gone";
+        EXPECT_TRUE(State);
         G->Free();
     }
 }

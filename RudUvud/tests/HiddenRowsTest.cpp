@@ -321,6 +321,43 @@ TEST(GridMoves, ColumnsMoveWithTheirCellsWidthsAndHiddenNeighbours)
 
 namespace {
 
+// An object the program put straight into a cell's slot stays with the cell when a block comes
+// over it, by a merge or by its column moved into the block, on a shown or a hidden row: the
+// record the cell takes in the block holds it.
+TEST_F(HiddenTest, AProgramsObjectStaysInACellABlockComesOver)
+{
+    static TObject Tag;
+    for (const bool ByMove : {false, true})
+        for (const bool Hidden : {false, true}) {
+            SCOPED_TRACE(std::string(ByMove ? "column moved into a block" : "merged over") +
+                         (Hidden ? ", row hidden" : ", row shown"));
+            SetUp();
+            // Real row 5 holds the object in the column titled r0c3.
+            G->SetObjects(3, 5, &Tag);
+            if (Hidden)
+                G->HideRow(5);
+            // Display rows 4 .. 5 reach real row 5 (with it hidden, real rows 4 .. 6).
+            if (ByMove) {
+                G->MergeCells(1, 4, 2, 2);
+                G->MoveColumn(3, 2); // r0c3 goes between the block's two columns
+            } else {
+                G->MergeCells(2, 4, 2, 2);
+            }
+            G->UnHideRowsAll();
+            Integer C = 0;
+            while (C < G->ColCount() && G->Cells(C, 0) != "r0c3")
+                ++C;
+            ASSERT_LT(C, G->ColCount());
+            TObject* O = G->Objects(C, 5);
+            const TCellProperties* CP = G->AsRecord(O);
+            EXPECT_EQ(CP ? CP->CellObject() : O, &Tag) << "the program's object is gone";
+            EXPECT_GT(G->BlockBase(C, 5).SpanX, 0) << "the cell is not in the block";
+            EXPECT_EQ(G->GetObjectEx(C, 5), &Tag);
+            TearDown();
+        }
+    SetUp();
+}
+
 // HiddenRow answers a hidden row's stored cells by its real index, nothing for a shown row;
 // GetAllColCount counts hidden columns too.
 TEST_F(HiddenTest, HiddenRowAndAllColumns)
