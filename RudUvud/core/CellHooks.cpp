@@ -498,7 +498,12 @@ void TDidAririzEvar::BringBackRows(Integer From)
                 Back.emplace_back(Key, FCore.Rows.RowKey(R, Total));
         }
     }
+    // A row coming back between two rows of a merged block (its hidden rows) joins the block, as
+    // a row inserted there does: the block is kept by its rows' keys and merged again over them,
+    // else its base would reach over the row that came back and leave its last row out.
+    const std::vector<TKeptBlock> Blocks = TakeBlocksOpenedAt(FCore.Rows.BroughtBackBefore(From, Before));
     FCore.Rows.BroughtBack(From, Before, MouseActions()->RowSelectPersistent);
+    PutBlocksBack(Blocks);
     // A row that stayed hidden after a cut row and is shown now gets the row before itself again
     // (a row still hidden is passed by the placing among the hidden rows above).
     if (FNodes.GroupColumn == -1)

@@ -439,6 +439,9 @@ public:
     // as many as were before it when it was cut (Before, in order; no fewer than the hidden rows
     // before the shown row above it), and everything kept by real row follows.
     void BroughtBack(Integer Shown, const std::vector<Integer>& Before, bool MarksReal);
+    // The real rows (as they stand before BroughtBack) that the rows brought back will stand
+    // right before, for those placed among the hidden rows (none for one that stays at the end).
+    std::vector<Integer> BroughtBackBefore(Integer Shown, const std::vector<Integer>& Before) const;
     // The rows and columns a smaller count cut, the one cut last first: a larger count brings
     // them back in this order. Their keys belong to no row or column of the grid meanwhile.
     std::deque<TCutLine>& CutRows() { return FCutRows; }
@@ -562,6 +565,8 @@ public:
 
 private:
     Integer HiddenBefore(Integer RealRow) const;
+    // The hidden rows each row brought back by BroughtBack will stand after, in order.
+    std::vector<Integer> HiddenBeforeBroughtBack(Integer Shown, const std::vector<Integer>& Before) const;
     Integer DisplColAt(Integer RealCol) const;
     // The store becomes Entries (ascending real index).
     void SetHidden(std::vector<TGridItem>&& Entries);

@@ -74,6 +74,54 @@
 
 namespace cutcounttest {
 
+// The first cell, by real column and row, where the grid's merged blocks disagree with
+// themselves (empty when none does): a covered cell names a base whose spans reach it, and every
+// cell of a base's block is covered by that base. A block keeps its span over columns a smaller
+// count set aside; the cells standing at their places meanwhile are not its own, so only the
+// columns it covers in its first row from its base on are its own.
+std::string BlockFault(TDidAririzEvar* G)
+{
+    struct TReach : TDidAririzEvar {
+        static const TCellProperties* Record(TDidAririzEvar* G, Integer C, Integer R)
+        {
+            return (G->*(&TReach::RealRecordAt))(C, R);
+        }
+    };
+    const Integer Cols = G->TotalColCount(), Rows = G->TotalRowCount();
+    auto At = [](Integer C, Integer R) {
+        return "real cell (" + std::to_string(C) + ", " + std::to_string(R) + ")";
+    };
+    auto CoveredBy = [&](Integer C, Integer R, Integer DX, Integer DY) {
+        const TCellProperties* CP = TReach::Record(G, C, R);
+        return CP && !CP->IsBaseCell() && CP->CellSpanX() == DX && CP->CellSpanY() == DY;
+    };
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C) {
+            const TCellProperties* CP = TReach::Record(G, C, R);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer SX = CP->CellSpanX(), SY = CP->CellSpanY();
+            if (!CP->IsBaseCell()) {
+                const TCellProperties* BP =
+                    C - SX >= 0 && R - SY >= 0 ? TReach::Record(G, C - SX, R - SY) : nullptr;
+                if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < SX || BP->CellSpanY() < SY)
+                    return At(C, R) + " is covered by no block reaching it";
+                continue;
+            }
+            Integer Own = 1;
+            while (Own <= SX && C + Own < Cols && CoveredBy(C + Own, R, Own, 0))
+                ++Own;
+            for (Integer Y = 0; Y <= SY; ++Y) {
+                if (R + Y >= Rows)
+                    return At(C, R) + " reaches past the last row";
+                for (Integer X = Y == 0 ? 1 : 0; X < Own; ++X)
+                    if (!CoveredBy(C + X, R + Y, X, Y))
+                        return At(C + X, R + Y) + " is not covered by the block of " + At(C, R);
+            }
+        }
+    return {};
+}
+
 using TCellKey = std::pair<std::string, std::string>; // (row name, column name)
 using TCells = std::map<TCellKey, std::string>;
 
@@ -850,7 +898,16 @@ private:
         return Order;
     }
 
+    // One step; with looks, every merged block agrees with itself after it.
     void Step()
+    {
+        OneStep();
+        if (Draws.Looks && Found.empty())
+            if (const std::string F = BlockFault(G); !F.empty())
+                Fail("the blocks disagree after the step: " + F + "\n");
+    }
+
+    void OneStep()
     {
         Model = Read(G, Draws.Looks, Plain);
         Names();
@@ -2719,6 +2776,70 @@ TEST_F(CutCountUndoLooks, FileDropUndoGivesBackABlockOverAHiddenRowAsItWas)
     EXPECT_FALSE(G->IsMergedCell(2, 7));
     G->Free();
     U->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// A row a smaller count set aside comes back among the hidden rows where it was, which may be
+// inside a merged block whose next row was hidden since: the block takes it in, as it takes in a
+// row opened there, and every cell of the block stays covered by it.
+TEST_F(CutCountUndoLooks, RowComingBackInsideABlockOverHiddenRowsJoinsIt)
+{
+    struct TCase {
+        const char* Name;
+        Integer Cols, Rows;
+        std::function<void(TDidAririzEvar*)> Shape;
+        std::function<void(TDidAririzEvar*)> BringBack;
+        Integer Col, Row, Width, Height; // the block afterwards, by real column and row
+    } const Cases[] = {
+        {"a row", 3, 6,
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->SetRowCount(4);         // row 5 goes aside after one hidden row
+             G->MergeCells(1, 2, 2, 2); // rows 3 and 4
+             G->HideRow(4);             // inside the block
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(4); }, 1, 3, 2, 3},
+        {"a row before two hidden rows of the block", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->SetRowCount(5);         // row 6 goes aside after one hidden row
+             G->MergeCells(1, 2, 2, 3); // rows 3 to 5
+             G->HideRows(4, 5);
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(4); }, 1, 3, 2, 4},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, K.Cols, K.Rows);
+        K.Shape(G);
+        ASSERT_EQ(BlockFault(G), "");
+        K.BringBack(G);
+        EXPECT_EQ(BlockFault(G), "");
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        EXPECT_EQ(BlockFault(G), "");
+        const auto I = G->TakeGridImage();
+        ASSERT_EQ(I->Blocks.size(), 1u);
+        EXPECT_EQ(G->UndoKeyCol(I->Blocks[0].ColKey), K.Col);
+        EXPECT_EQ(G->UndoKeyRow(I->Blocks[0].RowKey), K.Row);
+        EXPECT_EQ(I->Blocks[0].Cols, K.Width);
+        EXPECT_EQ(I->Blocks[0].Rows, K.Height);
+        // Every text is kept, the one of the line that came back too: split, the block gives
+        // each cell its own again.
+        G->SplitCells(K.Col, K.Row);
+        EXPECT_EQ(BlockFault(G), "");
+        std::multiset<std::string> Texts, Want;
+        for (Integer R = 0; R < K.Rows; ++R)
+            for (Integer C = 0; C < K.Cols; ++C) {
+                Texts.insert(G->GetRealRowCell(C, R));
+                Want.insert("c" + std::to_string(C) + "r" + std::to_string(R));
+            }
+        EXPECT_EQ(Texts, Want);
+        G->Free();
+    }
 }
 
 } // namespace cutcounttest
