@@ -76,9 +76,9 @@ namespace cutcounttest {
 
 // The first cell, by real column and row, where the grid's merged blocks disagree with
 // themselves (empty when none does): a covered cell names a base whose spans reach it, and every
-// cell of a base's block is covered by that base. A block keeps its span over columns a smaller
-// count set aside; the cells standing at their places meanwhile are not its own, so only the
-// columns it covers in its first row from its base on are its own.
+// cell of a base's block is covered by that base. A block keeps its spans over rows and columns a
+// smaller count set aside; the cells standing at their places meanwhile are not its own, so only
+// the columns (rows) it covers in its first row (column) from its base on are its own.
 std::string BlockFault(TDidAririzEvar* G)
 {
     struct TReach : TDidAririzEvar {
@@ -108,16 +108,15 @@ std::string BlockFault(TDidAririzEvar* G)
                     return At(C, R) + " is covered by no block reaching it";
                 continue;
             }
-            Integer Own = 1;
+            Integer Own = 1, OwnRows = 1;
             while (Own <= SX && C + Own < Cols && CoveredBy(C + Own, R, Own, 0))
                 ++Own;
-            for (Integer Y = 0; Y <= SY; ++Y) {
-                if (R + Y >= Rows)
-                    return At(C, R) + " reaches past the last row";
+            while (OwnRows <= SY && R + OwnRows < Rows && CoveredBy(C, R + OwnRows, 0, OwnRows))
+                ++OwnRows;
+            for (Integer Y = 0; Y < OwnRows; ++Y)
                 for (Integer X = Y == 0 ? 1 : 0; X < Own; ++X)
                     if (!CoveredBy(C + X, R + Y, X, Y))
                         return At(C + X, R + Y) + " is not covered by the block of " + At(C, R);
-            }
         }
     return {};
 }
