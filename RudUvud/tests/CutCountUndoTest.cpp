@@ -47,6 +47,9 @@
 // before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
 // sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
 // once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
+// With GRID_CUT_COUNT_BLOCK_CHECK=1, after every step of that run each merged block agrees with
+// itself: every covered cell names a base whose block reaches it, and every cell of a block is
+// covered by its base.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -119,6 +122,31 @@ std::string BlockFault(TDidAririzEvar* G)
                         return At(C + X, R + Y) + " is not covered by the block of " + At(C, R);
         }
     return {};
+}
+
+// The grid's merged blocks by real row and column, to show with a failure: B for a base, c for
+// a covered cell, with its spans; h marks a hidden row.
+std::string DumpBlocks(TDidAririzEvar* G)
+{
+    struct TReach : TDidAririzEvar {
+        static const TCellProperties* Record(TDidAririzEvar* G, Integer C, Integer R)
+        {
+            return (G->*(&TReach::RealRecordAt))(C, R);
+        }
+    };
+    std::ostringstream S;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S << (G->IsHiddenRow(R) ? "h" : " ") << R << ":";
+        for (Integer C = 0; C < G->TotalColCount(); ++C) {
+            const TCellProperties* CP = TReach::Record(G, C, R);
+            if (!CP || CP->CellSpanX() < 0)
+                S << "   .   ";
+            else
+                S << (CP->IsBaseCell() ? " B" : " c") << CP->CellSpanX() << "," << CP->CellSpanY() << "  ";
+        }
+        S << "\n";
+    }
+    return S.str();
 }
 
 using TCellKey = std::pair<std::string, std::string>; // (row name, column name)
@@ -898,15 +926,15 @@ private:
     }
 
     // One step; with looks and GRID_CUT_COUNT_BLOCK_CHECK set, every merged block agrees with
-    // itself after it (off by default: some smaller and larger row counts still leave blocks
-    // that disagree).
+    // itself after it (off by default: a smaller count that sets aside rows or columns between
+    // those of a block that stay still leaves blocks that disagree).
     void Step()
     {
         OneStep();
         static const bool BlockCheck = conservationtest::EnvNumber("GRID_CUT_COUNT_BLOCK_CHECK", 0) != 0;
         if (Draws.Looks && BlockCheck && Found.empty())
             if (const std::string F = BlockFault(G); !F.empty())
-                Fail("the blocks disagree after the step: " + F + "\n");
+                Fail("the blocks disagree after the step: " + F + "\n" + DumpBlocks(G));
     }
 
     void OneStep()
@@ -2784,10 +2812,13 @@ TEST_F(CutCountUndoLooks, FileDropUndoGivesBackABlockOverAHiddenRowAsItWas)
 
 namespace cutcounttest {
 
-// A row a smaller count set aside comes back among the hidden rows where it was, which may be
-// inside a merged block whose next row was hidden since: the block takes it in, as it takes in a
-// row opened there, and every cell of the block stays covered by it.
-TEST_F(CutCountUndoLooks, RowComingBackInsideABlockOverHiddenRowsJoinsIt)
+// Merged blocks stay whole while a smaller count sets rows or columns aside and a larger one
+// brings them back. A row coming back among the hidden rows where it was may land inside a block
+// whose next row was hidden since: the block takes it in, as it takes in a row opened there. A
+// row (column) set aside with a block's base leaves the block's hidden rows (columns) as plain
+// cells meanwhile, no cell naming a base that is gone, and the block covers them again once the
+// line is back.
+TEST_F(CutCountUndoLooks, BlocksStayWholeWhileRowsAndColumnsGoAsideAndComeBack)
 {
     struct TCase {
         const char* Name;
@@ -2812,6 +2843,38 @@ TEST_F(CutCountUndoLooks, RowComingBackInsideABlockOverHiddenRowsJoinsIt)
              G->HideRows(4, 5);
          },
          [](TDidAririzEvar* G) { G->SetRowCount(4); }, 1, 3, 2, 4},
+        {"the base's row set aside, the next hidden", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 4, 2, 2); // rows 4 and 5
+             G->HideRow(5);
+             G->SetRowCount(4); // rows 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(6); }, 1, 4, 2, 2},
+        {"the base's row set aside, two hidden after it", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 3, 2, 3); // rows 3 to 5
+             G->HideRows(4, 5);
+             G->SetRowCount(3); // rows 3 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(5); }, 1, 3, 2, 3},
+        {"the base's column set aside, the next hidden", 7, 4,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(4, 1, 2, 2); // columns 4 and 5
+             G->HideColumn(5);
+             G->SetColCount(4); // columns 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetColCount(6); }, 4, 1, 2, 2},
+        {"a row opened again at the end by redo, before the block's hidden last row", 3, 6,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 4, 2, 2); // rows 4 and 5
+             G->HideRow(5);
+         },
+         [](TDidAririzEvar* G) {
+             TOpenedFixed Fixed;
+             Fixed.RowsHiddenBefore = {0};
+             G->UndoOpened({{G->RowCount(), 999}}, {}, true, Fixed);
+         },
+         1, 4, 2, 3},
     };
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -2834,11 +2897,13 @@ TEST_F(CutCountUndoLooks, RowComingBackInsideABlockOverHiddenRowsJoinsIt)
         G->SplitCells(K.Col, K.Row);
         EXPECT_EQ(BlockFault(G), "");
         std::multiset<std::string> Texts, Want;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                if (const std::string T = G->GetRealRowCell(C, R); !T.empty())
+                    Texts.insert(T);
         for (Integer R = 0; R < K.Rows; ++R)
-            for (Integer C = 0; C < K.Cols; ++C) {
-                Texts.insert(G->GetRealRowCell(C, R));
+            for (Integer C = 0; C < K.Cols; ++C)
                 Want.insert("c" + std::to_string(C) + "r" + std::to_string(R));
-            }
         EXPECT_EQ(Texts, Want);
         G->Free();
     }
