@@ -455,7 +455,7 @@ void TDidAririzEvar::BringBackRows(Integer From)
     const Integer Total = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Follow; // a row brought back and the row after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
-    std::vector<TCutLine::TBlock> Loosened;          // blocks based in them that reach rows that stayed
+    std::vector<TCutLine::TBlock> Loosened;          // blocks kept by them, to merge again
     for (Integer D = From; D < RowCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
@@ -522,7 +522,7 @@ void TDidAririzEvar::BringBackRows(Integer From)
             if (To >= FixedRows() && D < RowCount() - FCore.FixedFooters)
                 MoveRow(D, To);
         }
-    // Each row in its place, a block based in one of them takes its rows that stayed in again.
+    // Each row in its place, a block kept by one of them takes its rows that stayed in again.
     std::vector<TKeptBlock> Rejoin;
     for (TCutLine::TBlock& B : Loosened)
         if (const Integer C = FCore.Rows.ColOfKey(B.Across); C >= 0)
@@ -614,7 +614,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
     std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
     std::vector<Integer> Came;                       // the keys of the columns brought back
-    std::vector<TCutLine::TBlock> Loosened;          // blocks based in them that reach columns that stayed
+    std::vector<TCutLine::TBlock> Loosened;          // blocks kept by them, to merge again
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
@@ -670,7 +670,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
             if (NoOrder)
                 FCore.FColumnOrder.clear();
         }
-    // Each column in its place, a block based in one of them takes its columns that stayed in
+    // Each column in its place, a block kept by one of them takes its columns that stayed in
     // again, over the rows it covered; it keeps its span over rows set aside meanwhile.
     for (const TCutLine::TBlock& B : Loosened) {
         const Integer R = FCore.Rows.RowOfKey(B.Across, Rows);
@@ -691,6 +691,8 @@ void TDidAririzEvar::BringBackCols(Integer From)
     Invalidate();
 }
 
+// Not only blocks based in a cut line: a block whose base stays and whose lines are cut between
+// lines of it that stay is kept by its first line cut, as its lines after that one shift.
 std::vector<std::vector<TCutLine::TBlock>> TDidAririzEvar::LoosenCutBlocks(const std::vector<Integer>& Lines,
                                                                            bool AreRows)
 {
@@ -711,38 +713,50 @@ std::vector<std::vector<TCutLine::TBlock>> TDidAririzEvar::LoosenCutBlocks(const
     for (size_t K = 0; K < Lines.size(); ++K) {
         const Integer A = Lines[K];
         for (Integer X = 0; X < Across; ++X) {
-            const TCellProperties* BP = Record(A, X);
+            // The block's base, found from its first line across in this line.
+            const TCellProperties* CP = Record(A, X);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0 ||
+                (!CP->IsBaseCell() && (AreRows ? CP->CellSpanX() : CP->CellSpanY()) != 0))
+                continue;
+            const Integer A0 = CP->IsBaseCell() ? A : A - (AreRows ? CP->CellSpanY() : CP->CellSpanX());
+            const TCellProperties* BP = A0 == A ? CP : Record(A0, X);
             if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BP->CellSpanY() < 0)
                 continue;
             const Integer SpanAlong = AreRows ? BP->CellSpanY() : BP->CellSpanX();
             const Integer SpanAcross = AreRows ? BP->CellSpanX() : BP->CellSpanY();
             // Its own lines each way: those it covers from its base on (a span may reach over
             // lines set aside before, whose places other lines hold now).
-            Integer Last = A, Wide = 1;
-            while (Last < A + SpanAlong && Last + 1 < Along && Covered(Last + 1, X, Last + 1 - A, 0))
+            Integer Last = A0, Wide = 1;
+            while (Last < A0 + SpanAlong && Last + 1 < Along && Covered(Last + 1, X, Last + 1 - A0, 0))
                 ++Last;
-            while (Wide <= SpanAcross && X + Wide < Across && Covered(A, X + Wide, 0, Wide))
+            while (Wide <= SpanAcross && X + Wide < Across && Covered(A0, X + Wide, 0, Wide))
                 ++Wide;
-            bool Stays = false;
+            // Looked at from its first line cut only, and only when lines of it after that one
+            // stay: a block losing its last lines keeps its span for them.
+            bool Before = A > Last, Stays = false;
+            for (Integer B = A0; B < A && !Before; ++B)
+                Before = IsCut(B);
             for (Integer B = A + 1; B <= Last && !Stays; ++B)
                 Stays = !IsCut(B);
-            if (!Stays)
+            if (Before || !Stays)
                 continue;
             TCutLine::TBlock Block;
             Block.Across = AreRows ? FCore.Rows.ColKey(TRealCol(X)) : FCore.Rows.RowKey(TRealRow(X), Rows);
             Block.Span = SpanAcross;
             Block.Own = Wide;
-            for (Integer B = A; B <= Last; ++B) {
+            for (Integer B = A0; B <= Last; ++B) {
                 Block.Keys.push_back(AreRows ? FCore.Rows.RowKey(TRealRow(B), Rows)
                                              : FCore.Rows.ColKey(TRealCol(B)));
-                if (IsCut(B))
+                // The lines after the first one cut that stay are plain meanwhile; those before
+                // it stay in the block with its base.
+                if (B < A || IsCut(B))
                     continue;
                 for (Integer Y = 0; Y < Wide; ++Y)
-                    if (Covered(B, X + Y, B - A, Y)) {
-                        TCellProperties* CP = Record(B, X + Y);
-                        CP->SetIsBaseCell(true);
-                        CP->SetCellSpanX(-1);
-                        CP->SetCellSpanY(-1);
+                    if (Covered(B, X + Y, B - A0, Y)) {
+                        TCellProperties* Cell = Record(B, X + Y);
+                        Cell->SetIsBaseCell(true);
+                        Cell->SetCellSpanX(-1);
+                        Cell->SetCellSpanY(-1);
                     }
             }
             Found[K].push_back(std::move(Block));

@@ -2857,6 +2857,13 @@ TEST_F(CutCountUndoLooks, BlocksStayWholeWhileRowsAndColumnsGoAsideAndComeBack)
              G->SetRowCount(3); // rows 3 and 6 go aside
          },
          [](TDidAririzEvar* G) { G->SetRowCount(5); }, 1, 3, 2, 3},
+        {"rows of a block set aside between its base and a hidden row of it", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 3, 2, 4); // rows 3 to 6
+             G->HideRow(5);
+             G->SetRowCount(4); // rows 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(6); }, 1, 3, 2, 4},
         {"the base's column set aside, the next hidden", 7, 4,
          [](TDidAririzEvar* G) {
              G->MergeCells(4, 1, 2, 2); // columns 4 and 5
@@ -2880,7 +2887,7 @@ TEST_F(CutCountUndoLooks, BlocksStayWholeWhileRowsAndColumnsGoAsideAndComeBack)
         SCOPED_TRACE(K.Name);
         auto* G = PlaceGrid<dragtest::TMoveGrid>(0, K.Cols, K.Rows);
         K.Shape(G);
-        ASSERT_EQ(BlockFault(G), "");
+        EXPECT_EQ(BlockFault(G), "");
         K.BringBack(G);
         EXPECT_EQ(BlockFault(G), "");
         G->UnHideRowsAll();
