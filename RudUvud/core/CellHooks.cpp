@@ -611,6 +611,28 @@ void TDidAririzEvar::BringBackCols(Integer From)
 {
     auto& Kept = FCore.Rows.CutCols();
     const Integer Rows = TotalRowCount();
+    // The blocks a column placed before real column W falls inside (W covered by a block that
+    // begins left of it), hidden rows too: split, and kept by their columns' keys.
+    auto ColBlocksOpenedAt = [&](Integer W) {
+        std::vector<TKeptColBlock> Found;
+        if (MergeCount() <= 0 || W <= 0)
+            return Found;
+        for (Integer R = 0; R < Rows; ++R) {
+            const TCellProperties* CP = RealRecordAt(W, R);
+            if (!CP || CP->IsBaseCell() || CP->CellSpanX() <= 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer BC = W - CP->CellSpanX(), BR = R - CP->CellSpanY();
+            const TCellProperties* BP = RealRecordAt(BC, BR);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanY() < 0 || BC + BP->CellSpanX() < W)
+                continue;
+            TKeptColBlock K{FCore.Rows.RowKey(TRealRow(BR), Rows), BP->CellSpanY(), {}};
+            for (Integer X = BC; X <= BC + BP->CellSpanX() && X < TotalColCount(); ++X)
+                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(X)));
+            Found.push_back(std::move(K));
+            SplitRealBlock(BC, BR);
+        }
+        return Found;
+    };
     std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
     std::vector<Integer> Came;                       // the keys of the columns brought back
@@ -625,7 +647,12 @@ void TDidAririzEvar::BringBackCols(Integer From)
         // Among the hidden columns where it was, after those before the shown column left of it.
         const Integer Low = D > 0 ? RealColIndex(D - 1) - (D - 1) : 0;
         const Integer Want = D + std::clamp(L.HiddenBefore, Low, NumHiddenColumns());
+        // A column coming back between two columns of a merged block (its hidden ones) joins the
+        // block, as a column inserted there does: the block is kept by its columns' keys and
+        // merged again over them once the column's cells are in.
+        std::vector<TKeptColBlock> Opened;
         if (Want != C) {
+            Opened = ColBlocksOpenedAt(Want);
             RealColumnMoved(C, Want);
             C = Want;
         }
@@ -654,6 +681,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
             if (AsRecord(Y->Object))
                 Back.emplace_back(FCore.Rows.ColKey(TRealCol(C)), Key);
         }
+        PutColBlocksBack(Opened);
     }
     // A column that stayed hidden after a cut column and is shown now gets the column before
     // itself again, as rows do. The program's column order stays as it was.

@@ -2864,6 +2864,14 @@ TEST_F(CutCountUndoLooks, BlocksStayWholeWhileRowsAndColumnsGoAsideAndComeBack)
              G->SetRowCount(4); // rows 4 and 6 go aside
          },
          [](TDidAririzEvar* G) { G->SetRowCount(6); }, 1, 3, 2, 4},
+        {"a column", 6, 3,
+         [](TDidAririzEvar* G) {
+             G->HideColumn(2);
+             G->SetColCount(4);         // column 5 goes aside after one hidden column
+             G->MergeCells(3, 1, 2, 2); // columns 3 and 4
+             G->HideColumn(4);          // inside the block
+         },
+         [](TDidAririzEvar* G) { G->SetColCount(4); }, 3, 1, 3, 2},
         {"the base's column set aside, the next hidden", 7, 4,
          [](TDidAririzEvar* G) {
              G->MergeCells(4, 1, 2, 2); // columns 4 and 5
