@@ -47,9 +47,8 @@
 // before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
 // sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
 // once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
-// With GRID_CUT_COUNT_BLOCK_CHECK=1, after every step of that run each merged block agrees with
-// itself: every covered cell names a base whose block reaches it, and every cell of a block is
-// covered by its base.
+// After every step of that run each merged block agrees with itself: every covered cell names a
+// base whose block reaches it, and every cell of a block is covered by its base.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -925,14 +924,11 @@ private:
         return Order;
     }
 
-    // One step; with looks and GRID_CUT_COUNT_BLOCK_CHECK set, every merged block agrees with
-    // itself after it (off by default: a smaller count that sets aside rows or columns between
-    // those of a block that stay still leaves blocks that disagree).
+    // One step; with looks, every merged block agrees with itself after it.
     void Step()
     {
         OneStep();
-        static const bool BlockCheck = conservationtest::EnvNumber("GRID_CUT_COUNT_BLOCK_CHECK", 0) != 0;
-        if (Draws.Looks && BlockCheck && Found.empty())
+        if (Draws.Looks && Found.empty())
             if (const std::string F = BlockFault(G); !F.empty())
                 Fail("the blocks disagree after the step: " + F + "\n" + DumpBlocks(G));
     }
