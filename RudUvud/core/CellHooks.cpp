@@ -11,6 +11,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <iterator>
 
 // ---- Hooks -------------------------------------------------------------------------------------
 
@@ -407,17 +408,20 @@ void TDidAririzEvar::CutShownRows(Integer From)
     for (Integer C = 0; C < Cols; ++C)
         ColKeys.push_back(FCore.Rows.ColKey(TRealCol(C)));
     std::vector<Integer> Real;
+    for (Integer D = From; D < Old; ++D)
+        Real.push_back(RealRow(TDisplRow(D)).Value());
+    const std::vector<std::vector<TCutLine::TBlock>> Blocks = LoosenCutBlocks(Real, true);
     std::vector<TCutLine> Cut;
     for (Integer D = From; D < Old; ++D) {
-        const Integer R = RealRow(TDisplRow(D)).Value();
+        const Integer R = Real[static_cast<size_t>(D - From)];
         TCutLine L;
+        L.Blocks = Blocks[static_cast<size_t>(D - From)];
         L.Size = RowHeights(D);
         L.HiddenBefore = HiddenBelow(R);
         std::vector<TGridCell> Cells = TakeRowCells(D);
         for (Integer C = 0; C < static_cast<Integer>(Cells.size()) && C < Cols; ++C)
             if (!Cells[C].Text.empty() || Cells[C].Object)
                 L.Cells.push_back({ColKeys[static_cast<size_t>(C)], std::move(Cells[C])});
-        Real.push_back(R);
         Cut.push_back(std::move(L));
     }
     // The row after each that stays (a hidden one): shown by the time the row comes back, it
@@ -451,9 +455,11 @@ void TDidAririzEvar::BringBackRows(Integer From)
     const Integer Total = TotalRowCount();
     std::vector<std::pair<Integer, Integer>> Follow; // a row brought back and the row after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
+    std::vector<TCutLine::TBlock> Loosened;          // blocks kept by them, to merge again
     for (Integer D = From; D < RowCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
+        std::move(L.Blocks.begin(), L.Blocks.end(), std::back_inserter(Loosened));
         const TRealRow R = RealRow(TDisplRow(D));
         if (L.Key >= 0 && L.NextKey >= 0)
             Follow.emplace_back(L.Key, L.NextKey);
@@ -498,7 +504,12 @@ void TDidAririzEvar::BringBackRows(Integer From)
                 Back.emplace_back(Key, FCore.Rows.RowKey(R, Total));
         }
     }
+    // A row coming back between two rows of a merged block (its hidden rows) joins the block, as
+    // a row inserted there does: the block is kept by its rows' keys and merged again over them,
+    // else its base would reach over the row that came back and leave its last row out.
+    const std::vector<TKeptBlock> Blocks = TakeBlocksOpenedAt(FCore.Rows.BroughtBackBefore(From, Before));
     FCore.Rows.BroughtBack(From, Before, MouseActions()->RowSelectPersistent);
+    PutBlocksBack(Blocks);
     // A row that stayed hidden after a cut row and is shown now gets the row before itself again
     // (a row still hidden is passed by the placing among the hidden rows above).
     if (FNodes.GroupColumn == -1)
@@ -511,6 +522,12 @@ void TDidAririzEvar::BringBackRows(Integer From)
             if (To >= FixedRows() && D < RowCount() - FCore.FixedFooters)
                 MoveRow(D, To);
         }
+    // Each row in its place, a block kept by one of them takes its rows that stayed in again.
+    std::vector<TKeptBlock> Rejoin;
+    for (TCutLine::TBlock& B : Loosened)
+        if (const Integer C = FCore.Rows.ColOfKey(B.Across); C >= 0)
+            Rejoin.push_back({C, B.Span, std::move(B.Keys), B.Own});
+    PutBlocksBack(Rejoin);
     UncoverStrayCells(Back);
     Invalidate();
 }
@@ -548,6 +565,10 @@ void TDidAririzEvar::CutShownCols(Integer From)
     for (Integer R = 0; R < Rows; ++R)
         RowKeys.push_back(FCore.Rows.RowKey(TRealRow(R), Rows));
     auto& Kept = FCore.Rows.CutCols();
+    std::vector<Integer> Real;
+    for (Integer D = From; D < ColCount(); ++D)
+        Real.push_back(RealColIndex(D));
+    const std::vector<std::vector<TCutLine::TBlock>> Blocks = LoosenCutBlocks(Real, false);
     // The column after each that stays (a hidden one): shown by the time the column comes back, it
     // stands after the column again.
     std::vector<Integer> NextKeys;
@@ -563,6 +584,7 @@ void TDidAririzEvar::CutShownCols(Integer From)
         TCutLine L;
         L.Key = FCore.Rows.ColKey(TRealCol(C));
         L.NextKey = NextKeys[static_cast<size_t>(D - From)];
+        L.Blocks = Blocks[static_cast<size_t>(D - From)];
         L.Size = ColWidths(D);
         L.HiddenBefore = C - D;
         for (Integer R = 0; R < Rows; ++R) {
@@ -589,19 +611,48 @@ void TDidAririzEvar::BringBackCols(Integer From)
 {
     auto& Kept = FCore.Rows.CutCols();
     const Integer Rows = TotalRowCount();
+    // The blocks a column placed before real column W falls inside (W covered by a block that
+    // begins left of it), hidden rows too: split, and kept by their columns' keys.
+    auto ColBlocksOpenedAt = [&](Integer W) {
+        std::vector<TKeptColBlock> Found;
+        if (MergeCount() <= 0 || W <= 0)
+            return Found;
+        for (Integer R = 0; R < Rows; ++R) {
+            const TCellProperties* CP = RealRecordAt(W, R);
+            if (!CP || CP->IsBaseCell() || CP->CellSpanX() <= 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer BC = W - CP->CellSpanX(), BR = R - CP->CellSpanY();
+            const TCellProperties* BP = RealRecordAt(BC, BR);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanY() < 0 || BC + BP->CellSpanX() < W)
+                continue;
+            TKeptColBlock K{FCore.Rows.RowKey(TRealRow(BR), Rows), BP->CellSpanY(), {}};
+            for (Integer X = BC; X <= BC + BP->CellSpanX() && X < TotalColCount(); ++X)
+                K.ColKeys.push_back(FCore.Rows.ColKey(TRealCol(X)));
+            Found.push_back(std::move(K));
+            SplitRealBlock(BC, BR);
+        }
+        return Found;
+    };
     std::vector<std::pair<Integer, Integer>> Follow; // a column brought back and the one after it
     std::vector<std::pair<Integer, Integer>> Back;   // the cells brought back with a record (keys)
     std::vector<Integer> Came;                       // the keys of the columns brought back
+    std::vector<TCutLine::TBlock> Loosened;          // blocks kept by them, to merge again
     for (Integer D = From; D < ColCount() && !Kept.empty(); ++D) {
         TCutLine L = std::move(Kept.front());
         Kept.pop_front();
+        std::move(L.Blocks.begin(), L.Blocks.end(), std::back_inserter(Loosened));
         if (L.Key >= 0 && L.NextKey >= 0)
             Follow.emplace_back(L.Key, L.NextKey);
         Integer C = RealColIndex(D);
         // Among the hidden columns where it was, after those before the shown column left of it.
         const Integer Low = D > 0 ? RealColIndex(D - 1) - (D - 1) : 0;
         const Integer Want = D + std::clamp(L.HiddenBefore, Low, NumHiddenColumns());
+        // A column coming back between two columns of a merged block (its hidden ones) joins the
+        // block, as a column inserted there does: the block is kept by its columns' keys and
+        // merged again over them once the column's cells are in.
+        std::vector<TKeptColBlock> Opened;
         if (Want != C) {
+            Opened = ColBlocksOpenedAt(Want);
             RealColumnMoved(C, Want);
             C = Want;
         }
@@ -630,6 +681,7 @@ void TDidAririzEvar::BringBackCols(Integer From)
             if (AsRecord(Y->Object))
                 Back.emplace_back(FCore.Rows.ColKey(TRealCol(C)), Key);
         }
+        PutColBlocksBack(Opened);
     }
     // A column that stayed hidden after a cut column and is shown now gets the column before
     // itself again, as rows do. The program's column order stays as it was.
@@ -646,9 +698,99 @@ void TDidAririzEvar::BringBackCols(Integer From)
             if (NoOrder)
                 FCore.FColumnOrder.clear();
         }
+    // Each column in its place, a block kept by one of them takes its columns that stayed in
+    // again, over the rows it covered; it keeps its span over rows set aside meanwhile.
+    for (const TCutLine::TBlock& B : Loosened) {
+        const Integer R = FCore.Rows.RowOfKey(B.Across, Rows);
+        Integer First = -1, Last = -1;
+        for (const Integer Key : B.Keys)
+            if (const Integer C = FCore.Rows.ColOfKey(Key); C >= 0) {
+                First = First < 0 ? C : std::min(First, C);
+                Last = std::max(Last, C);
+            }
+        if (R < 0 || First < 0 || (Last == First && B.Own <= 1))
+            continue;
+        MergeRealRows(First, R, Last - First + 1, std::min(R + B.Own - 1, Rows - 1));
+        if (TCellProperties* BP = RealRecordAt(First, R); BP && B.Span > BP->CellSpanY())
+            BP->SetCellSpanY(B.Span);
+    }
     UncoverStrayCells(Back);
     CoverClaimedCells(Came);
     Invalidate();
+}
+
+// Not only blocks based in a cut line: a block whose base stays and whose lines are cut between
+// lines of it that stay is kept by its first line cut, as its lines after that one shift.
+std::vector<std::vector<TCutLine::TBlock>> TDidAririzEvar::LoosenCutBlocks(const std::vector<Integer>& Lines,
+                                                                           bool AreRows)
+{
+    std::vector<std::vector<TCutLine::TBlock>> Found(Lines.size());
+    if (MergeCount() <= 0)
+        return Found;
+    const Integer Rows = TotalRowCount(), Cols = TotalColCount();
+    // Along the cut: rows for rows, columns for columns; Across the other way.
+    const Integer Along = AreRows ? Rows : Cols, Across = AreRows ? Cols : Rows;
+    auto Record = [&](Integer A, Integer X) { return AreRows ? RealRecordAt(X, A) : RealRecordAt(A, X); };
+    auto Covered = [&](Integer A, Integer X, Integer DA, Integer DX) {
+        const TCellProperties* CP = Record(A, X);
+        return CP && !CP->IsBaseCell() && (AreRows ? CP->CellSpanY() : CP->CellSpanX()) == DA &&
+               (AreRows ? CP->CellSpanX() : CP->CellSpanY()) == DX;
+    };
+    // Lines ascends: the shown lines from the first cut on, in their order.
+    auto IsCut = [&](Integer A) { return std::binary_search(Lines.begin(), Lines.end(), A); };
+    for (size_t K = 0; K < Lines.size(); ++K) {
+        const Integer A = Lines[K];
+        for (Integer X = 0; X < Across; ++X) {
+            // The block's base, found from its first line across in this line.
+            const TCellProperties* CP = Record(A, X);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0 ||
+                (!CP->IsBaseCell() && (AreRows ? CP->CellSpanX() : CP->CellSpanY()) != 0))
+                continue;
+            const Integer A0 = CP->IsBaseCell() ? A : A - (AreRows ? CP->CellSpanY() : CP->CellSpanX());
+            const TCellProperties* BP = A0 == A ? CP : Record(A0, X);
+            if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < 0 || BP->CellSpanY() < 0)
+                continue;
+            const Integer SpanAlong = AreRows ? BP->CellSpanY() : BP->CellSpanX();
+            const Integer SpanAcross = AreRows ? BP->CellSpanX() : BP->CellSpanY();
+            // Its own lines each way: those it covers from its base on (a span may reach over
+            // lines set aside before, whose places other lines hold now).
+            Integer Last = A0, Wide = 1;
+            while (Last < A0 + SpanAlong && Last + 1 < Along && Covered(Last + 1, X, Last + 1 - A0, 0))
+                ++Last;
+            while (Wide <= SpanAcross && X + Wide < Across && Covered(A0, X + Wide, 0, Wide))
+                ++Wide;
+            // Looked at from its first line cut only, and only when lines of it after that one
+            // stay: a block losing its last lines keeps its span for them.
+            bool Before = A > Last, Stays = false;
+            for (Integer B = A0; B < A && !Before; ++B)
+                Before = IsCut(B);
+            for (Integer B = A + 1; B <= Last && !Stays; ++B)
+                Stays = !IsCut(B);
+            if (Before || !Stays)
+                continue;
+            TCutLine::TBlock Block;
+            Block.Across = AreRows ? FCore.Rows.ColKey(TRealCol(X)) : FCore.Rows.RowKey(TRealRow(X), Rows);
+            Block.Span = SpanAcross;
+            Block.Own = Wide;
+            for (Integer B = A0; B <= Last; ++B) {
+                Block.Keys.push_back(AreRows ? FCore.Rows.RowKey(TRealRow(B), Rows)
+                                             : FCore.Rows.ColKey(TRealCol(B)));
+                // The lines after the first one cut that stay are plain meanwhile; those before
+                // it stay in the block with its base.
+                if (B < A || IsCut(B))
+                    continue;
+                for (Integer Y = 0; Y < Wide; ++Y)
+                    if (Covered(B, X + Y, B - A0, Y)) {
+                        TCellProperties* Cell = Record(B, X + Y);
+                        Cell->SetIsBaseCell(true);
+                        Cell->SetCellSpanX(-1);
+                        Cell->SetCellSpanY(-1);
+                    }
+            }
+            Found[K].push_back(std::move(Block));
+        }
+    }
+    return Found;
 }
 
 void TDidAririzEvar::CoverClaimedCells(const std::vector<Integer>& ColKeys)

@@ -572,6 +572,10 @@ void UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells);
 // columns in the grid only) is covered by that block again, unless it is part of a block of its
 // own.
 void CoverClaimedCells(const std::vector<Integer>& ColKeys);
+// The merged blocks based in the real rows (columns) Lines, about to be cut, that reach rows
+// (columns) staying in the grid, for each line: their cells there leave them, plain again, and
+// each is kept by its lines' keys to be merged again over them when the line comes back.
+std::vector<std::vector<TCutLine::TBlock>> LoosenCutBlocks(const std::vector<Integer>& Lines, bool AreRows);
 // Writes the cell of column ColKey in row RowKey where it is kept now: in the grid, hidden or
 // shown, or with its row or column set aside by a smaller count. A cell holding text keeps it
 // unless Over. The cell's record goes with it, or is freed when the cell is not written.

@@ -830,21 +830,41 @@ std::vector<Integer> TGridRowTables::CutAtEnd(TRealRowList CutList, Integer OldT
     return Keys;
 }
 
+std::vector<Integer> TGridRowTables::HiddenBeforeBroughtBack(Integer Shown,
+                                                             const std::vector<Integer>& Before) const
+{
+    const Integer Hidden = HiddenCount(), Back = static_cast<Integer>(Before.size());
+    // The hidden rows before the shown row above the first one: it stays after them.
+    Integer Low = 0;
+    while (Low < Hidden && FHiddenRowStore.IdxAt(Low) - Low < Shown)
+        ++Low;
+    std::vector<Integer> After(static_cast<size_t>(Back));
+    for (Integer K = 0; K < Back; ++K)
+        After[static_cast<size_t>(K)] =
+            std::clamp(std::max(Before[static_cast<size_t>(K)], K ? After[static_cast<size_t>(K - 1)] : Low),
+                       Low, Hidden);
+    return After;
+}
+
+std::vector<Integer> TGridRowTables::BroughtBackBefore(Integer Shown,
+                                                       const std::vector<Integer>& Before) const
+{
+    std::vector<Integer> Rows;
+    if (Before.empty() || HiddenCount() == 0)
+        return Rows;
+    for (const Integer H : HiddenBeforeBroughtBack(Shown, Before))
+        if (H < HiddenCount())
+            Rows.push_back(FHiddenRowStore.IdxAt(H));
+    return Rows;
+}
+
 void TGridRowTables::BroughtBack(Integer Shown, const std::vector<Integer>& Before, bool MarksReal)
 {
     const Integer Hidden = HiddenCount(), Back = static_cast<Integer>(Before.size());
     if (Back == 0 || Hidden == 0)
         return;
     const Integer Total = static_cast<Integer>(FKeys.size()) > 0 ? FKeys.Count() : Shown + Back + Hidden;
-    // The hidden rows before the shown row above the first one: it stays after them.
-    Integer Low = 0;
-    while (Low < Hidden && FHiddenRowStore.IdxAt(Low) - Low < Shown)
-        ++Low;
-    std::vector<Integer> After(static_cast<size_t>(Back)); // hidden rows before each, in order
-    for (Integer K = 0; K < Back; ++K)
-        After[static_cast<size_t>(K)] =
-            std::clamp(std::max(Before[static_cast<size_t>(K)], K ? After[static_cast<size_t>(K - 1)] : Low),
-                       Low, Hidden);
+    const std::vector<Integer> After = HiddenBeforeBroughtBack(Shown, Before); // hidden rows before each
     // Now: the shown rows and the hidden ones in their order, then the rows brought back.
     const Integer Brought = Shown + Hidden;
     std::vector<Integer> NewIndex(static_cast<size_t>(std::max(Total, Brought + Back)));

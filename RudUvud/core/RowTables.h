@@ -267,6 +267,16 @@ struct TCutLine {
     // the time the line comes back, that row (column) has it before itself again.
     Integer NextKey = -1;
     std::vector<std::pair<Integer, TGridCell>> Cells;
+    // A merged block based in the line that reached lines which stayed: those lines' cells are
+    // taken out of it meanwhile (a block has no base then), and it is merged again over its lines
+    // by their keys when the line comes back. Across is the key of the base's column (of a row)
+    // or row (of a column), Span the block's extent that way, Own the columns of a row's block
+    // standing in the grid then; Keys are the block's lines along the cut, the line's own first.
+    struct TBlock {
+        Integer Across = -1, Span = 0, Own = 0;
+        std::vector<Integer> Keys;
+    };
+    std::vector<TBlock> Blocks;
 };
 
 // The hidden rows, ordered by real index, in blocks of a few hundred. One row goes in or out at a
@@ -439,6 +449,9 @@ public:
     // as many as were before it when it was cut (Before, in order; no fewer than the hidden rows
     // before the shown row above it), and everything kept by real row follows.
     void BroughtBack(Integer Shown, const std::vector<Integer>& Before, bool MarksReal);
+    // The real rows (as they stand before BroughtBack) that the rows brought back will stand
+    // right before, for those placed among the hidden rows (none for one that stays at the end).
+    std::vector<Integer> BroughtBackBefore(Integer Shown, const std::vector<Integer>& Before) const;
     // The rows and columns a smaller count cut, the one cut last first: a larger count brings
     // them back in this order. Their keys belong to no row or column of the grid meanwhile.
     std::deque<TCutLine>& CutRows() { return FCutRows; }
@@ -562,6 +575,8 @@ public:
 
 private:
     Integer HiddenBefore(Integer RealRow) const;
+    // The hidden rows each row brought back by BroughtBack will stand after, in order.
+    std::vector<Integer> HiddenBeforeBroughtBack(Integer Shown, const std::vector<Integer>& Before) const;
     Integer DisplColAt(Integer RealCol) const;
     // The store becomes Entries (ascending real index).
     void SetHidden(std::vector<TGridItem>&& Entries);

@@ -368,7 +368,12 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
         }
     }
     if (!EndBefore.empty()) {
+        // A row placed between two rows of a merged block (among its hidden rows) joins it, as a
+        // row brought back by a larger count does.
+        const std::vector<TKeptBlock> Blocks =
+            TakeBlocksOpenedAt(FCore.Rows.BroughtBackBefore(EndFrom, EndBefore));
         FCore.Rows.BroughtBack(EndFrom, EndBefore, MouseActions()->RowSelectPersistent);
+        PutBlocksBack(Blocks);
         Invalidate();
     }
     PutFixed();

@@ -47,6 +47,8 @@
 // before the drop, in their places (every row shown first, or not); and rows grouped by a column (and
 // sub-grouped by another, or not) may be cleared and the clear undone (or undone, redone and undone again):
 // once ungrouped the grid holds every cell it held, the grouped and sub-grouped columns' too.
+// After every step of that run each merged block agrees with itself: every covered cell names a
+// base whose block reaches it, and every cell of a block is covered by its base.
 // GRID_CUT_COUNT_LOOK_CASES sets its number of sequences (default 100).
 
 #include "RudUvud/tests/ConservationTestSupport.h"
@@ -73,6 +75,78 @@
 #include <vector>
 
 namespace cutcounttest {
+
+// The first cell, by real column and row, where the grid's merged blocks disagree with
+// themselves (empty when none does): a covered cell names a base whose spans reach it, and every
+// cell of a base's block is covered by that base. A block keeps its spans over rows and columns a
+// smaller count set aside; the cells standing at their places meanwhile are not its own, so only
+// the columns (rows) it covers in its first row (column) from its base on are its own.
+std::string BlockFault(TDidAririzEvar* G)
+{
+    struct TReach : TDidAririzEvar {
+        static const TCellProperties* Record(TDidAririzEvar* G, Integer C, Integer R)
+        {
+            return (G->*(&TReach::RealRecordAt))(C, R);
+        }
+    };
+    const Integer Cols = G->TotalColCount(), Rows = G->TotalRowCount();
+    auto At = [](Integer C, Integer R) {
+        return "real cell (" + std::to_string(C) + ", " + std::to_string(R) + ")";
+    };
+    auto CoveredBy = [&](Integer C, Integer R, Integer DX, Integer DY) {
+        const TCellProperties* CP = TReach::Record(G, C, R);
+        return CP && !CP->IsBaseCell() && CP->CellSpanX() == DX && CP->CellSpanY() == DY;
+    };
+    for (Integer R = 0; R < Rows; ++R)
+        for (Integer C = 0; C < Cols; ++C) {
+            const TCellProperties* CP = TReach::Record(G, C, R);
+            if (!CP || CP->CellSpanX() < 0 || CP->CellSpanY() < 0)
+                continue;
+            const Integer SX = CP->CellSpanX(), SY = CP->CellSpanY();
+            if (!CP->IsBaseCell()) {
+                const TCellProperties* BP =
+                    C - SX >= 0 && R - SY >= 0 ? TReach::Record(G, C - SX, R - SY) : nullptr;
+                if (!BP || !BP->IsBaseCell() || BP->CellSpanX() < SX || BP->CellSpanY() < SY)
+                    return At(C, R) + " is covered by no block reaching it";
+                continue;
+            }
+            Integer Own = 1, OwnRows = 1;
+            while (Own <= SX && C + Own < Cols && CoveredBy(C + Own, R, Own, 0))
+                ++Own;
+            while (OwnRows <= SY && R + OwnRows < Rows && CoveredBy(C, R + OwnRows, 0, OwnRows))
+                ++OwnRows;
+            for (Integer Y = 0; Y < OwnRows; ++Y)
+                for (Integer X = Y == 0 ? 1 : 0; X < Own; ++X)
+                    if (!CoveredBy(C + X, R + Y, X, Y))
+                        return At(C + X, R + Y) + " is not covered by the block of " + At(C, R);
+        }
+    return {};
+}
+
+// The grid's merged blocks by real row and column, to show with a failure: B for a base, c for
+// a covered cell, with its spans; h marks a hidden row.
+std::string DumpBlocks(TDidAririzEvar* G)
+{
+    struct TReach : TDidAririzEvar {
+        static const TCellProperties* Record(TDidAririzEvar* G, Integer C, Integer R)
+        {
+            return (G->*(&TReach::RealRecordAt))(C, R);
+        }
+    };
+    std::ostringstream S;
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        S << (G->IsHiddenRow(R) ? "h" : " ") << R << ":";
+        for (Integer C = 0; C < G->TotalColCount(); ++C) {
+            const TCellProperties* CP = TReach::Record(G, C, R);
+            if (!CP || CP->CellSpanX() < 0)
+                S << "   .   ";
+            else
+                S << (CP->IsBaseCell() ? " B" : " c") << CP->CellSpanX() << "," << CP->CellSpanY() << "  ";
+        }
+        S << "\n";
+    }
+    return S.str();
+}
 
 using TCellKey = std::pair<std::string, std::string>; // (row name, column name)
 using TCells = std::map<TCellKey, std::string>;
@@ -850,7 +924,16 @@ private:
         return Order;
     }
 
+    // One step; with looks, every merged block agrees with itself after it.
     void Step()
+    {
+        OneStep();
+        if (Draws.Looks && Found.empty())
+            if (const std::string F = BlockFault(G); !F.empty())
+                Fail("the blocks disagree after the step: " + F + "\n" + DumpBlocks(G));
+    }
+
+    void OneStep()
     {
         Model = Read(G, Draws.Looks, Plain);
         Names();
@@ -2719,6 +2802,122 @@ TEST_F(CutCountUndoLooks, FileDropUndoGivesBackABlockOverAHiddenRowAsItWas)
     EXPECT_FALSE(G->IsMergedCell(2, 7));
     G->Free();
     U->Free();
+}
+
+} // namespace cutcounttest
+
+namespace cutcounttest {
+
+// Merged blocks stay whole while a smaller count sets rows or columns aside and a larger one
+// brings them back. A row coming back among the hidden rows where it was may land inside a block
+// whose next row was hidden since: the block takes it in, as it takes in a row opened there. A
+// row (column) set aside with a block's base leaves the block's hidden rows (columns) as plain
+// cells meanwhile, no cell naming a base that is gone, and the block covers them again once the
+// line is back.
+TEST_F(CutCountUndoLooks, BlocksStayWholeWhileRowsAndColumnsGoAsideAndComeBack)
+{
+    struct TCase {
+        const char* Name;
+        Integer Cols, Rows;
+        std::function<void(TDidAririzEvar*)> Shape;
+        std::function<void(TDidAririzEvar*)> BringBack;
+        Integer Col, Row, Width, Height; // the block afterwards, by real column and row
+    } const Cases[] = {
+        {"a row", 3, 6,
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->SetRowCount(4);         // row 5 goes aside after one hidden row
+             G->MergeCells(1, 2, 2, 2); // rows 3 and 4
+             G->HideRow(4);             // inside the block
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(4); }, 1, 3, 2, 3},
+        {"a row before two hidden rows of the block", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->HideRow(2);
+             G->SetRowCount(5);         // row 6 goes aside after one hidden row
+             G->MergeCells(1, 2, 2, 3); // rows 3 to 5
+             G->HideRows(4, 5);
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(4); }, 1, 3, 2, 4},
+        {"the base's row set aside, the next hidden", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 4, 2, 2); // rows 4 and 5
+             G->HideRow(5);
+             G->SetRowCount(4); // rows 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(6); }, 1, 4, 2, 2},
+        {"the base's row set aside, two hidden after it", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 3, 2, 3); // rows 3 to 5
+             G->HideRows(4, 5);
+             G->SetRowCount(3); // rows 3 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(5); }, 1, 3, 2, 3},
+        {"rows of a block set aside between its base and a hidden row of it", 3, 7,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 3, 2, 4); // rows 3 to 6
+             G->HideRow(5);
+             G->SetRowCount(4); // rows 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetRowCount(6); }, 1, 3, 2, 4},
+        {"a column", 6, 3,
+         [](TDidAririzEvar* G) {
+             G->HideColumn(2);
+             G->SetColCount(4);         // column 5 goes aside after one hidden column
+             G->MergeCells(3, 1, 2, 2); // columns 3 and 4
+             G->HideColumn(4);          // inside the block
+         },
+         [](TDidAririzEvar* G) { G->SetColCount(4); }, 3, 1, 3, 2},
+        {"the base's column set aside, the next hidden", 7, 4,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(4, 1, 2, 2); // columns 4 and 5
+             G->HideColumn(5);
+             G->SetColCount(4); // columns 4 and 6 go aside
+         },
+         [](TDidAririzEvar* G) { G->SetColCount(6); }, 4, 1, 2, 2},
+        {"a row opened again at the end by redo, before the block's hidden last row", 3, 6,
+         [](TDidAririzEvar* G) {
+             G->MergeCells(1, 4, 2, 2); // rows 4 and 5
+             G->HideRow(5);
+         },
+         [](TDidAririzEvar* G) {
+             TOpenedFixed Fixed;
+             Fixed.RowsHiddenBefore = {0};
+             G->UndoOpened({{G->RowCount(), 999}}, {}, true, Fixed);
+         },
+         1, 4, 2, 3},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        auto* G = PlaceGrid<dragtest::TMoveGrid>(0, K.Cols, K.Rows);
+        K.Shape(G);
+        EXPECT_EQ(BlockFault(G), "");
+        K.BringBack(G);
+        EXPECT_EQ(BlockFault(G), "");
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        EXPECT_EQ(BlockFault(G), "");
+        const auto I = G->TakeGridImage();
+        ASSERT_EQ(I->Blocks.size(), 1u);
+        EXPECT_EQ(G->UndoKeyCol(I->Blocks[0].ColKey), K.Col);
+        EXPECT_EQ(G->UndoKeyRow(I->Blocks[0].RowKey), K.Row);
+        EXPECT_EQ(I->Blocks[0].Cols, K.Width);
+        EXPECT_EQ(I->Blocks[0].Rows, K.Height);
+        // Every text is kept, the one of the line that came back too: split, the block gives
+        // each cell its own again.
+        G->SplitCells(K.Col, K.Row);
+        EXPECT_EQ(BlockFault(G), "");
+        std::multiset<std::string> Texts, Want;
+        for (Integer R = 0; R < G->TotalRowCount(); ++R)
+            for (Integer C = 0; C < G->TotalColCount(); ++C)
+                if (const std::string T = G->GetRealRowCell(C, R); !T.empty())
+                    Texts.insert(T);
+        for (Integer R = 0; R < K.Rows; ++R)
+            for (Integer C = 0; C < K.Cols; ++C)
+                Want.insert("c" + std::to_string(C) + "r" + std::to_string(R));
+        EXPECT_EQ(Texts, Want);
+        G->Free();
+    }
 }
 
 } // namespace cutcounttest
