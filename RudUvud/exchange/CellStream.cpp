@@ -948,7 +948,9 @@ void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
         MakePlain(*CP);
         CP->SetOwnerCol(C);
         CP->SetOwnerRow(Y);
-        if (Cell.Graphic)
+        // A node stays on its row, over the rows it hides: a graphic arriving in its cell would
+        // take their node away (a node arriving there spans no more than the stream's rows).
+        if (Cell.Graphic && !NodeStaysIn(At))
             PlaceGraphic(this, C, Y, *Cell.Graphic);
     }
 }
@@ -1011,6 +1013,11 @@ bool TDidAririzEvar::CellGraphicTravels(TStoredCell At)
 {
     const Integer C = At.Col.Value(), R = At.Row.Value();
     return GraphicTravels(GetCellGraphic(C, R), GetCellType(C, R));
+}
+
+bool TDidAririzEvar::NodeStaysIn(TStoredCell At)
+{
+    return At.Col.Value() == 0 && NodeGraphic(At.Row.Value()) != nullptr;
 }
 
 AnsiString TDidAririzEvar::RecordLook(TCellProperties* CP, TCellGraphic* G, TCellType Type)

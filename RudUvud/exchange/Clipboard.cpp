@@ -290,7 +290,8 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried, bool Fo
     // Exactly the cells emptied lose their properties with their texts (with the formats on the
     // clipboard): a protected cell keeps its read-only flag, a hidden column its cells, and a cell
     // holding a picture the program lent it (which stays the program's and is not carried) keeps
-    // its properties with the picture, as a move of cells does.
+    // its properties with the picture, as a move of cells does. A node stays with its row, whose
+    // hidden rows are its own.
     const bool Formats = FormatsCarried;
     Integer LastRow = -1;
     for (const TStoredCell& C : Carried) {
@@ -311,7 +312,7 @@ void TDidAririzEvar::CutCarried(const std::vector<TStoredCell>& Carried, bool Fo
         SetGridCell(C, AnsiString());
         if (Had)
             UserEmptiedCell(RC, RealRow(C.Row).Value());
-        if (Formats && (!GetCellGraphic(RC, J) || CellGraphicTravels(C))) {
+        if (Formats && !NodeStaysIn(C) && (!GetCellGraphic(RC, J) || CellGraphicTravels(C))) {
             // A block loses its cells' properties only whole: it is split first, and undo merges
             // it again.
             if (IsMergedCell(C)) {

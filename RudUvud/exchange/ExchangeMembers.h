@@ -246,6 +246,9 @@ AnsiString CellLook(TStoredCell At);
 // Whether the graphic of the stored cell At travels with the cell in a cell stream (none does
 // without a graphic; a picture the program lent the cell does not).
 bool CellGraphicTravels(TStoredCell At);
+// Whether the stored cell At holds a node (column 0 of a node row): a move or a cut that empties
+// the cell leaves the node with its row, since the rows it hides would stay hidden without it.
+bool NodeStaysIn(TStoredCell At);
 // SeedRow: the display row whose defaults a record left without a look takes (a hidden row's
 // cell written through a row past the grid's end takes those of the row it shows at); -1: the
 // cell's own.

@@ -987,8 +987,9 @@ void TDidAririzEvar::ApplyCellMove()
             const TStoredCell Cell{D.Cols[Ci], R};
             // A covered cell of a moved merged block leaves the block but keeps its own text,
             // which did not travel. Properties go only where they travelled: a cell whose graphic
-            // stayed (a picture the program lent it) keeps them with it.
-            if (!FXchg.KeepPropsOnClear && D.PropsTaken &&
+            // stayed (a picture the program lent it) keeps them with it. A node stays with its
+            // row, whose hidden rows are its own: emptied, they would stay hidden with no node.
+            if (!FXchg.KeepPropsOnClear && D.PropsTaken && !NodeStaysIn(Cell) &&
                 (!GetCellGraphic(Cell.Col.Value(), R.Value()) || CellGraphicTravels(Cell))) {
                 // A block the cell lies in is split whole before its properties go (a block the
                 // move takes only part of would be left cut), and the step takes it back.

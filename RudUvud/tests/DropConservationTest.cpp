@@ -3,15 +3,17 @@
 // (OleInsertRows, OleRemoveRows, OleEntireRows, OleCopyAlways, row select, growth), the payload
 // (text, cell stream, RTF slot, link), move and copy, and the state of both grids (hidden rows and
 // columns, filters, merged blocks, read-only cells, cells OnCanEditCell refuses, a fixed column,
-// rows or columns set aside by a smaller count that a growing drop brings back) with drop points
-// anywhere, over the dragged cells too.
+// rows or columns set aside by a smaller count that a growing drop brings back, outline nodes
+// expanded and contracted, nested ones too) with drop points anywhere, over the dragged cells too.
 //
 // A model computes from the grids before the drop what must become of them, independently of the
 // grid's own drop code; after each drop every text of both grids is where the model says: where it
 // was or where it landed. A drop that may not land whole changes nothing in either grid. With an
 // undo on the grids, undoing the drop loses no text either: every text the grids held before is
 // in one of them after the undo, and each grid is as it was, its rows in their real order (hidden
-// ones among them) and the rows and columns set aside still aside with their texts.
+// ones among them) and the rows and columns set aside still aside with their texts. After the drop
+// and after its undo no row stays hidden with nothing a user can undo: a row hidden by a node is
+// under a contracted node that shows it again.
 //
 // GRID_DROP_CASES sets the number of generated cases (default 2000); GRID_DROP_SEED the first seed.
 
@@ -50,6 +52,12 @@ const char* const PayloadNames[] = {"text", "stream", "RTF slot", "link"};
 
 constexpr Integer RealCols = 7, Rows = 11;
 
+// An outline node made by AddNode on real row Row over Span rows (its own included).
+struct TNodeSetup {
+    Integer Row = 0, Span = 0;
+    bool Contracted = false;
+};
+
 // One grid's set-up.
 struct TGridSetup {
     Integer FixedCols = 1;
@@ -68,6 +76,9 @@ struct TGridSetup {
 
     // The last rows (columns) set aside by a smaller count.
     Integer AsideRows = 0, AsideCols = 0;
+
+    // Outline nodes (on real rows, before any row is hidden), the outer one of a nest first.
+    std::vector<TNodeSetup> Nodes;
 };
 
 // The texts of the rows and columns a smaller count set aside, as a growth brings them back
@@ -130,6 +141,9 @@ struct TCase {
                 S << " tab or quote " << P.X << "," << P.Y;
             for (const TPoint& P : U.Rich)
                 S << " rich " << P.X << "," << P.Y;
+            for (const TNodeSetup& N : U.Nodes)
+                S << (N.Contracted ? " contracted" : " expanded") << " node " << N.Row << " over " << N.Span
+                  << " rows";
         }
         return S.str();
     }
@@ -148,6 +162,10 @@ struct TModel {
     std::multiset<std::vector<std::string>> Hidden;
     std::vector<std::string> RealOrder; // every real row in order, hidden ones marked
     TAside Aside;                       // what a growth of the grid brings back
+    // By display row: the rows a contracted node there holds hidden (texts by real column), which
+    // come back below it when its row is removed.
+    std::vector<std::vector<std::vector<std::string>>> Kids;
+    std::vector<char> NodeRow; // by display row: a node's row
     Integer FixedCols = 0, FixedRows = 1, FixedRightCols = 0;
 
     Integer RowCount() const { return static_cast<Integer>(Text.size()); }
@@ -166,6 +184,8 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->insert(V->begin() + At, static_cast<std::size_t>(N), std::vector<char>(W));
         Base.insert(Base.begin() + At, static_cast<std::size_t>(N), std::vector<TPoint>(W));
+        Kids.insert(Kids.begin() + At, static_cast<std::size_t>(N), {});
+        NodeRow.insert(NodeRow.begin() + At, static_cast<std::size_t>(N), 0);
         // A column set aside keeps its cells with their rows: the new rows have none there.
         for (std::vector<std::string>& Col : Aside.Cols)
             if (static_cast<std::size_t>(At) <= Col.size())
@@ -213,11 +233,87 @@ struct TModel {
         for (auto* V : {&Covered, &Merged, &ReadOnly})
             V->erase(V->begin() + R);
         Base.erase(Base.begin() + R);
+        Kids.erase(Kids.begin() + R);
+        NodeRow.erase(NodeRow.begin() + R);
         for (std::vector<std::string>& Col : Aside.Cols)
             if (static_cast<std::size_t>(R) < Col.size())
                 Col.erase(Col.begin() + R);
     }
+    // Removing display row R, which may be a contracted node's: the node is opened first, so the
+    // rows it held hidden are shown in its place.
+    void RemoveRow(Integer R)
+    {
+        const std::vector<std::vector<std::string>> Shows = Kids[R];
+        EraseRow(R);
+        InsertRows(R, static_cast<Integer>(Shows.size()));
+        for (std::size_t K = 0; K < Shows.size(); ++K) {
+            const Integer At = R + static_cast<Integer>(K);
+            std::vector<std::string> Was;
+            for (std::size_t C = 0; C < Shows[K].size() && C < Text[At].size(); ++C) {
+                Text[At][C] = Shown[At][C] = Shows[K][C];
+                Base[At][C] = TPoint{static_cast<Integer>(C), At};
+                if (!Shows[K][C].empty())
+                    Was.push_back(Shows[K][C]);
+            }
+            std::sort(Was.begin(), Was.end());
+            if (const auto It = Hidden.find(Was); It != Hidden.end())
+                Hidden.erase(It);
+        }
+    }
 };
+
+// The last real row a contracted node on display row D shows again when opened (its span, or with
+// span 0 the rows up to the next node row).
+Integer NodeLast(TDidAririzEvar* G, Integer D)
+{
+    const Integer Head = G->RealRowIndex(D), Span = G->GetNodeSpan(D);
+    if (Span > 0)
+        return Head + Span - 1;
+    Integer E = D + 1;
+    while (E < G->RowCount() && !G->IsNode(E))
+        ++E;
+    return E < G->RowCount() ? G->RealRowIndex(E) - 1 : G->TotalRowCount() - 1;
+}
+
+// The rows hidden by a node that no contracted node shows again: hidden for good, as far as a user
+// can tell. A contracted node's row may be hidden itself (by hand or by a filter): shown again by
+// those means, it opens; a row hidden by hand or by a filter can be shown by its own means.
+std::string RowsHiddenForGood(TDidAririzEvar* G)
+{
+    // Every contracted node, shown or hidden, with the real rows it would show.
+    std::vector<std::pair<Integer, Integer>> Reach;
+    std::vector<std::pair<Integer, const TCellGraphic*>> Nodes;
+    for (Integer I = 0; I < G->TotalRowCount(); ++I) {
+        const TCellGraphic* N = nullptr;
+        if (const TGridItem* H = G->HiddenRow(I)) {
+            if (const TCellProperties* CP = H->Items.empty() ? nullptr : G->AsRecord(H->Items[0].Object))
+                N = dynamic_cast<const TCellGraphic*>(CP->GraphicObject());
+        } else if (const Integer D = G->DisplRowIndex(I); D >= G->FixedRows() && G->IsNode(D)) {
+            N = G->GetCellGraphic(0, D);
+        }
+        if (N && N->CellType == ctNode)
+            Nodes.push_back({I, N});
+    }
+    for (std::size_t K = 0; K < Nodes.size(); ++K)
+        if (const auto& [Head, N] = Nodes[K]; N->CellBoolean)
+            Reach.push_back({Head + 1, N->CellIndex > 0       ? Head + N->CellIndex - 1
+                                       : K + 1 < Nodes.size() ? Nodes[K + 1].first - 1
+                                                              : G->TotalRowCount() - 1});
+    std::ostringstream Out;
+    for (Integer I = 0; I < G->TotalRowCount(); ++I)
+        if (const TGridItem* H = G->HiddenRow(I); H && H->Level == NodeHideLevel) {
+            const bool Reached = std::any_of(Reach.begin(), Reach.end(),
+                                             [&](const auto& P) { return P.first <= I && I <= P.second; });
+            if (!Reached) {
+                Out << " real row " << I << " (";
+                for (const TGridCell& C : H->Items)
+                    if (!C.Text.empty())
+                        Out << "\"" << C.Text << "\" ";
+                Out << ")";
+            }
+        }
+    return Out.str();
+}
 
 TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& ReadOnly,
                 const TAside* Aside = nullptr)
@@ -249,6 +345,17 @@ TModel Snapshot(TDidAririzEvar* G, const std::set<std::pair<Integer, Integer>>& 
         M.Merged.push_back(Mer);
         M.ReadOnly.push_back(RO);
         M.Base.push_back(Bs);
+        std::vector<std::vector<std::string>> Kids;
+        if (G->IsNode(R) && G->GetNodeState(R))
+            for (Integer I = G->RealRowIndex(R) + 1; I <= NodeLast(G, R); ++I)
+                if (const TGridItem* H = G->HiddenRow(I); H && H->Level == NodeHideLevel) {
+                    std::vector<std::string> T;
+                    for (const TGridCell& C : H->Items)
+                        T.push_back(C.Text);
+                    Kids.push_back(T);
+                }
+        M.Kids.push_back(Kids);
+        M.NodeRow.push_back(G->IsNode(R));
     }
     for (Integer I = 0; I < G->TotalRowCount(); ++I)
         if (const TGridItem* H = G->HiddenRow(I)) {
@@ -280,6 +387,9 @@ std::multiset<std::string> Texts(const TModel& M)
         T.insert(Row.begin(), Row.end());
     return T;
 }
+
+// The moves the model expects to remove a contracted node's row (its hidden rows shown again).
+unsigned ContractedRowsRemoved = 0;
 
 // What must become of the grids: the target (and source) models after the drop, or nothing when the
 // drop may not land.
@@ -420,6 +530,10 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
     for (Integer R0 = S.Bottom; R0 >= S.Top; --R0) {
         const Integer R = Now(R0);
         bool Whole = Remove && K.Payload != pRTF;
+        // A node's graphic in a column that is not fixed keeps its row, but where the cell stream
+        // carries it.
+        if (Sm.NodeRow[R] && Src.FixedCols == 0 && K.Payload != pStream)
+            Whole = false;
         // Every real column right of the last fixed one, a hidden one just after it too.
         const Integer First = Src.FixedCols > 0 ? Src.DisplToReal[Src.FixedCols - 1] + 1 : 0;
         for (Integer C = First; Whole && C < Sm.TotalCols(); ++C) {
@@ -432,7 +546,8 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
                 Whole = false;
         }
         if (Whole) {
-            Sm.EraseRow(R);
+            ContractedRowsRemoved += !Sm.Kids[R].empty();
+            Sm.RemoveRow(R);
         } else if (!K.CopyAlways) {
             for (Integer C : Cols)
                 if (Travels(R0, C))
@@ -524,6 +639,40 @@ TCase Generate(unsigned Seed)
             K.Setup[1].AsideCols = K.Setup[0].AsideCols;
         }
     }
+    {
+        // Outline nodes, a nested one inside too, expanded or contracted (drawn apart, so that
+        // the rest of a seed's case stays what it was). No node reaches the last two rows.
+        std::mt19937 Extra(Seed * 5039u + 17);
+        auto ExtraPick = [&](Integer N) { return static_cast<Integer>(Extra() % static_cast<unsigned>(N)); };
+        for (TGridSetup& U : K.Setup) {
+            if (ExtraPick(100) >= 45)
+                continue;
+            TNodeSetup Outer;
+            Outer.Row = 1 + ExtraPick(5);
+            Outer.Span = std::min<Integer>(2 + ExtraPick(5), Rows - 2 - Outer.Row);
+            Outer.Contracted = ExtraPick(100) < 55;
+            U.Nodes.push_back(Outer);
+            if (Outer.Span >= 3 && ExtraPick(100) < 50) {
+                TNodeSetup Inner;
+                Inner.Row = Outer.Row + 1 + ExtraPick(Outer.Span - 2);
+                Inner.Span = 2 + ExtraPick(Outer.Row + Outer.Span - Inner.Row - 1);
+                Inner.Contracted = ExtraPick(100) < 55;
+                U.Nodes.push_back(Inner);
+            }
+            const Integer Next = Outer.Row + Outer.Span;
+            if (Next + 2 <= Rows - 2 && ExtraPick(100) < 40) {
+                TNodeSetup After;
+                After.Row = Next;
+                After.Span = 2 + ExtraPick(Rows - 2 - Next - 1);
+                After.Contracted = ExtraPick(100) < 55;
+                U.Nodes.push_back(After);
+            }
+            // Rows set aside would cut through the nodes' rows.
+            U.AsideRows = 0;
+        }
+        if (K.SameGrid)
+            K.Setup[1] = K.Setup[0];
+    }
     return K;
 }
 
@@ -575,6 +724,13 @@ protected:
         for (Integer C : U.HiddenCols)
             G->HideColumn(C);
         G->SetFixedRightCols(U.FixedRightCols);
+        // Nodes on real rows before any row is hidden; the nested ones contract first, so that a
+        // contracted outer node holds them as they were.
+        for (const TNodeSetup& N : U.Nodes)
+            G->AddNode(N.Row, N.Span);
+        for (auto N = U.Nodes.rbegin(); N != U.Nodes.rend(); ++N)
+            if (N->Contracted)
+                G->ContractNode(N->Row);
         for (Integer R : U.HiddenRows)
             if (R < G->RowCount() - 2)
                 G->HideRow(R);
@@ -754,6 +910,20 @@ protected:
                             break;
                         }
         }
+        {
+            // Often from a contracted node's row on (drawn apart, so that the rest of a seed's case
+            // stays what it was).
+            std::mt19937 Extra(K.Seed * 3571u + 5);
+            std::vector<Integer> Heads;
+            for (Integer R = T; R < A->RowCount(); ++R)
+                if (A->IsNode(R) && A->GetNodeState(R))
+                    Heads.push_back(R);
+            if (!Heads.empty() && Extra() % 100 < 60) {
+                const Integer H = S.Bottom - S.Top;
+                S.Top = Heads[Extra() % Heads.size()];
+                S.Bottom = std::min(A->RowCount() - 1, S.Top + H);
+            }
+        }
         if (K.SameGrid && Rng() % 2) {
             // Over or beside the dragged cells.
             K.DropCol = std::max<Integer>(0, S.Left + Pick(4) - 1);
@@ -801,7 +971,11 @@ protected:
                 Effect = static_cast<DWORD>(Ef);
             };
             const TPoint At = DropPoint, O = B->ClientToScreen(TPoint{0, 0});
-            const TPoint From = CellPoint(A, K.PressCol, S.Top), AO = A->ClientToScreen(TPoint{0, 0});
+            TPoint From = CellPoint(A, K.PressCol, S.Top);
+            const TPoint AO = A->ClientToScreen(TPoint{0, 0});
+            // A press on a node's glyph opens or closes the node: the drag starts right of it.
+            if (A->IsNode(S.Top) && A->InNodeRect(S.Top, From.X - AO.X))
+                From.X = AO.X + A->CellRect(K.PressCol, S.Top).Right - 6;
             const unsigned Keys = K.Move ? 0u : unsigned(uitest::ksCtrl);
             uitest::ScriptDrag({{A->Handle(), From.X - AO.X + 3, From.Y - AO.Y, Keys},
                                 {B->Handle(), At.X - O.X, At.Y - O.Y, Keys},
@@ -844,6 +1018,17 @@ protected:
             if (Effect != Want)
                 Out << "the drop answered " << Effect << ", expected " << Want << "\n";
         }
+        // Every row a node hides is under a contracted node that shows it again.
+        auto WithinReach = [&](const char* When) {
+            for (int I = 0; I < (K.SameGrid ? 1 : 2); ++I)
+                if (const std::string Lost = RowsHiddenForGood(I ? static_cast<TDidAririzEvar*>(B) : A);
+                    !Lost.empty())
+                    Out << (K.SameGrid ? "grid"
+                            : I        ? "target"
+                                       : "source")
+                        << When << ": hidden with no contracted node over them:" << Lost << "\n";
+        };
+        WithinReach("");
         // Undone, the drop leaves each grid as it was (texts, size, merged blocks), and redone, as
         // the drop left it.
         if (U && E.Lands) {
@@ -876,6 +1061,7 @@ protected:
             };
             U->Undo();
             uitest::PumpUntilIdle();
+            WithinReach(" after the undo");
             const TModel UndoneA = Snapshot(A, {}), UndoneB = Snapshot(B, {});
             std::multiset<std::string> Had = Texts(Src), Have = Texts(UndoneA);
             if (!K.SameGrid) {
@@ -944,6 +1130,7 @@ TEST_F(DropConservation, EveryTextIsWhereItWasOrWhereItLanded)
 {
     const unsigned Cases = EnvNumber("GRID_DROP_CASES", 2000), First = EnvNumber("GRID_DROP_SEED", 1);
     unsigned Failed = 0;
+    ContractedRowsRemoved = 0;
     for (unsigned Seed = First; Seed < First + Cases; ++Seed) {
         const TCase K = Generate(Seed);
         const std::string Found = Run(K);
@@ -953,8 +1140,11 @@ TEST_F(DropConservation, EveryTextIsWhereItWasOrWhereItLanded)
                 break;
         }
     }
-    // The cases reach both ends: many land, many are refused.
+    // The cases reach both ends: many land, many are refused; some moves remove a contracted node's
+    // row.
     if (Failed == 0) {
+        if (Cases >= 2000)
+            EXPECT_GT(ContractedRowsRemoved, 0u);
         EXPECT_GT(LandedCount, Cases / 4);
         EXPECT_LT(LandedCount, Cases - Cases / 10);
     }

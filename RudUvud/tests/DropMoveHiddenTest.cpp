@@ -523,4 +523,86 @@ TEST_F(DropMoveHidden, RemovingAContractedNodesRowLeavesItsChildRowsWithinReach)
     }
 }
 
+// A move of cells (as a cell stream) or a cut with formats that empties a node's cell, column 0
+// of its row in a grid without fixed columns, leaves the row where it was: the node stays with
+// it, contracted over the rows it hides. Emptied of the node, the row would keep them hidden with
+// nothing a user can open.
+TEST_F(DropMoveHidden, EmptyingANodesCellLeavesTheNodeOnItsRow)
+{
+    struct TCase {
+        const char* Name;
+        bool Same, Cut;
+    };
+    for (const TCase& K : {TCase{"to another grid", false, false}, TCase{"within the grid", true, false},
+                           TCase{"cut", false, true}}) {
+        SCOPED_TRACE(K.Name);
+        // 5 columns by 8 rows, one fixed row and no fixed column; row 2 a node over rows 3 and 4,
+        // contracted.
+        TMoveGrid* A = PlaceGrid<TMoveGrid>(0, 5, 8);
+        TMoveGrid* B = K.Same ? A : PlaceGrid<TMoveGrid>(400, 5, 8, "b");
+        TScopeExit Free([&] {
+            if (B != A)
+                B->Free();
+            A->Free();
+        });
+        for (TMoveGrid* G : {A, B}) {
+            G->SetFixedCols(0);
+            G->Navigation()->AllowFmtClipboard = true;
+        }
+        A->AddNode(2, 3);
+        A->ContractNode(2);
+        A->SetOptions(A->Options() + TGridOptions{goRowSelect});
+        uitest::PumpUntilIdle();
+        ASSERT_EQ(A->RowCount(), 6);
+        // The node's row: cut, or dropped on the last row shown.
+        if (K.Cut) {
+            A->SetSelection(TGridRect{0, 2, 4, 2});
+            A->CutToClipboard();
+        } else {
+            ASSERT_EQ(Drag(A, TGridRect{0, 2, 4, 2}, B, 0, 5), DWORD(DROPEFFECT_MOVE));
+        }
+        EXPECT_EQ(A->Cells(1, 2), "") << "the carried text left";
+        EXPECT_TRUE(A->IsNode(2) && A->GetNodeState(2)) << "the node left its row";
+        if (!A->IsNode(2))
+            continue;
+        A->ExpandNode(A->RealRowIndex(2));
+        for (Integer R : {3, 4})
+            for (Integer C = 0; C < 5; ++C) {
+                const std::string T = "c" + std::to_string(C) + "r" + std::to_string(R);
+                EXPECT_EQ(A->Cells(C, R), T) << "the node shows its rows again";
+            }
+        EXPECT_TRUE(Errors.empty());
+        Errors.clear();
+    }
+}
+
+// A cell stream whose first cell carries a node lands on a contracted node's cell of another grid:
+// the node there stays, contracted over the rows it hides (the node arriving spans the stream's
+// rows only, and would leave them hidden with no node).
+TEST_F(DropMoveHidden, CellsLandingOnANodesCellLeaveTheNode)
+{
+    TMoveGrid* A = PlaceGrid<TMoveGrid>(0, 5, 8);
+    TMoveGrid* B = PlaceGrid<TMoveGrid>(400, 5, 8, "b");
+    TScopeExit Free([&] {
+        B->Free();
+        A->Free();
+    });
+    for (TMoveGrid* G : {A, B}) {
+        G->SetFixedCols(0);
+        G->Navigation()->AllowFmtClipboard = true;
+    }
+    A->AddNode(1, 2);
+    B->AddNode(2, 3);
+    B->ContractNode(2);
+    uitest::PumpUntilIdle();
+    ASSERT_EQ(Drag(A, TGridRect{0, 1, 1, 1}, B, 0, 2), DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(B->Cells(1, 2), "c1r1") << "the cells landed";
+    ASSERT_TRUE(B->IsNode(2) && B->GetNodeState(2)) << "the node left its row";
+    B->ExpandNode(B->RealRowIndex(2));
+    for (Integer R : {3, 4})
+        for (Integer C = 0; C < 5; ++C)
+            EXPECT_EQ(B->Cells(C, R), "b" + std::to_string(C) + "r" + std::to_string(R));
+    EXPECT_TRUE(Errors.empty());
+}
+
 } // namespace dropmovehidden
