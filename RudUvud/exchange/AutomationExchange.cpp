@@ -376,7 +376,7 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     OleCall(W, "Close", {}, {Named("SaveChanges", false)});
 
     if (Usable) {
-        UnGroupBeforeReading();
+        TReadBack Back(this);
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
         DropCutLines();
         // Rows and columns the sheet leaves out go past the hidden ones, as removed ones do: a
@@ -457,7 +457,7 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     OleCall(K, "Close");
 
     // Field I goes to shown column FC + I, stored under its real column.
-    UnGroupBeforeReading();
+    TReadBack Back(this);
     const Integer FC = FixedCols(), FR = FixedRows();
     DropCutLines();
     SetColCount(FC + N);

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -811,6 +813,7 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
     // Everything is read and checked first: a stream that does not parse leaves the grid as it was.
     TParsedCellStream P = ParseCellStream(Stream, FStreamFilesOwn);
     Integer X0 = Pt.X, Y0 = Pt.Y;
+    std::optional<TReadBack> Back;
     // A stream asks for no more than any import may make: a full grid is sized by it, and a
     // block larger than any grid has no place to land whole.
     importlimits::CheckSize("The cell stream", Int64(P.FullGrid ? P.OriginRow : Y0) + P.RowCount,
@@ -820,7 +823,7 @@ void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
         // fixed cells, after them when it was written without.
         X0 = P.OriginCol;
         Y0 = P.OriginRow;
-        UnGroupBeforeReading();
+        Back.emplace(this);
         DropCutLines();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
@@ -1419,6 +1422,52 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     Invalidate();
 }
 
+TDidAririzEvar::TReadBack::TReadBack(TDidAririzEvar* AGrid)
+    : FGrid(AGrid), FUnwinding(std::uncaught_exceptions())
+{
+    if (FGrid->FXchg.ReadDepth++ > 0) {
+        FGrid->UnGroupBeforeReading();
+        return;
+    }
+    // The image is of the grid ungrouped (as images are), with the grouping it had.
+    const Integer Grouped = FGrid->GroupColumn();
+    const std::vector<Integer> SubGrouped = FGrid->SubGroupColumns();
+    try {
+        FGrid->UnGroupBeforeReading();
+        FBefore = FGrid->TakeGridImage();
+    } catch (...) {
+        --FGrid->FXchg.ReadDepth;
+        throw;
+    }
+    FBefore->GroupCol = Grouped;
+    FBefore->SubGroups = SubGrouped;
+}
+
+TDidAririzEvar::TReadBack::~TReadBack()
+{
+    --FGrid->FXchg.ReadDepth;
+    if (!FBefore || std::uncaught_exceptions() <= FUnwinding)
+        return;
+    // The read failed: the grid is given back whole, the rows and columns it had cut too (the
+    // read may have taken some back or cut others). The program hears of it once, when the grid
+    // is back: a cancel of its then has nothing left to stop.
+    TCellsChangedEvent Held = std::move(FGrid->OnCellsChanged);
+    FGrid->OnCellsChanged = nullptr;
+    try {
+        FGrid->PutGridImage(*FBefore);
+        FGrid->DropCutLines();
+        FGrid->PutImageCutLines(TGridImage(), *FBefore);
+    } catch (...) {
+        // The read's own exception is the one the program hears of.
+    }
+    if (!FGrid->OnCellsChanged)
+        FGrid->OnCellsChanged = std::move(Held);
+    try {
+        FGrid->CellsChanged(TRect{0, 0, FGrid->ColCount(), FGrid->RowCount()});
+    } catch (...) {
+    }
+}
+
 void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
 {
     // The images were taken of the grid ungrouped: the change is made to it so, and the grouping
@@ -1819,14 +1868,9 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
 {
-    // A stream read whole lands in the grid's own rows and columns, a block stream too: a grouped
-    // grid is ungrouped once the stream is known to parse (one that does not leaves it as it was).
-    if (GroupColumn() != -1) {
-        const Int64 Start = Stream->Position();
-        ParseCellStream(Stream, FStreamFilesOwn);
-        Stream->SetPosition(Start);
-        UnGroupBeforeReading();
-    }
+    // A stream read whole lands in the grid's own rows and columns, a block stream too; one that
+    // does not parse or is refused leaves the grid as it was.
+    TReadBack Back(this);
     LoadAtPointFromBinStream(TPoint{0, 0}, Stream);
     Integer Nodes = 0;
     for (Integer R = FixedRows(); R < RowCount(); ++R)

@@ -120,8 +120,9 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // would put its text over the file's.
     if (!Insert)
         CancelEdit();
-    // The lines go to the grid's own rows and columns, a grouped grid's too.
-    UnGroupBeforeReading();
+    // The lines go to the grid's own rows and columns, a grouped grid's too; a file refused or a
+    // read cancelled leaves the grid as it was.
+    TReadBack Back(this);
     const bool Tilde = FXchg.Csv.TildeLineBreaks;
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;

@@ -311,6 +311,23 @@ struct TGridImage : TUndoGridImage {
     std::vector<TKeptLine> CutRows, CutCols;
 };
 std::shared_ptr<TGridImage> TakeGridImage();
+// A read of a file, stream or other grid into this one, made from its first change of the grid:
+// the grid is ungrouped for it (UnGroupBeforeReading) and an image of it taken, and a read that
+// leaves by an exception (a file refused, a cancel from a handler) gives the grid back as it was,
+// its grouping and the rows and columns a smaller count cut included. A read within a read (a
+// drop's file load, a stream read whole) is part of the outer one, which gives the grid back.
+class TReadBack {
+public:
+    explicit TReadBack(TDidAririzEvar* AGrid);
+    ~TReadBack();
+    TReadBack(const TReadBack&) = delete;
+    TReadBack& operator=(const TReadBack&) = delete;
+
+private:
+    TDidAririzEvar* FGrid;
+    std::shared_ptr<TGridImage> FBefore; // none within another read
+    int FUnwinding;
+};
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
 // hidden rows (each at its own hide level) and columns, its rows' and columns' undo keys and its
 // grouping.

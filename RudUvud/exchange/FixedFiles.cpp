@@ -130,7 +130,7 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
     // An edit under way ends first, writing nothing: ended later, it would put its text over the
     // file's.
     CancelEdit();
-    UnGroupBeforeReading();
+    TReadBack Back(this);
     const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
     // Positions for more fields than a grid has columns are refused before anything is sorted
     // or split.

@@ -754,6 +754,9 @@ bool TDidAririzEvar::LandFile(const AnsiString& FileName, bool Csv)
     const std::vector<Integer> SubGrouped = SubGroupColumns();
     UnGroupBeforeReading();
     const std::shared_ptr<TGridImage> Before = TakeGridImage();
+    // The load's own read gives nothing back: the drop does, its way.
+    ++FXchg.ReadDepth;
+    TScopeExit Read([this] { --FXchg.ReadDepth; });
     Before->GroupCol = Grouped;
     Before->SubGroups = SubGrouped;
     // The text of every protected cell, found again after the load by the keys undo keeps.

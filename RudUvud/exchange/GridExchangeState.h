@@ -39,6 +39,8 @@ struct TGridExchangeState {
     TRudUvudUndoRedo* ClearUndo = nullptr;
     // Above 0 while the grid clears cells as part of a load, which records no step.
     Integer UnrecordedClears = 0;
+    // Above 0 while a read of a file or stream gives the grid back should it fail (TReadBack).
+    Integer ReadDepth = 0;
     std::vector<TGridChangeNotifier*> Notifiers; // in registration order
     TGridPrintState Print;                       // the grid's own printing (exchange/PrintPages.cpp)
     // The window procedure, panning and cell controls (exchange/WindowProc.cpp).

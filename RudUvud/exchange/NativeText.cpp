@@ -93,7 +93,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     // An edit under way ends first, writing nothing: ended later, it would put its text over the
     // file's.
     CancelEdit();
-    UnGroupBeforeReading();
+    TReadBack Back(this);
     // The file's columns are real ones when it was written with the hidden columns: those are not
     // counted twice, and a width goes to the shown column of that real column (a hidden column
     // keeps its own). The fixed columns on the right and the footer rows, which a file without
@@ -174,7 +174,7 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     // An edit under way ends first, writing nothing: ended later, it would put its text over the
     // stream's.
     CancelEdit();
-    UnGroupBeforeReading();
+    TReadBack Back(this);
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
     if (D.HasHeader)
         importlimits::CheckSize("The stream", Int64(D.Rows) + R0, Int64(D.Cols) + C0);

@@ -1141,7 +1141,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
     // An edit under way ends first, writing nothing: ended later, it would put its text over
     // what the file brought.
     CancelEdit();
-    UnGroupBeforeReading();
+    TReadBack Back(this);
     // A field's column is a real one when hidden columns are written too, else a shown one, as
     // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
     // right and the footer rows, which a file without fixed cells leaves out, stay after them.

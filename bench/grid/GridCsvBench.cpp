@@ -95,6 +95,25 @@ void BM_GridCsvRead(benchmark::State& State)
 }
 BENCHMARK(BM_GridCsvRead)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+void BM_GridCsvReload(benchmark::State& State)
+{
+    // The file read again into a grid that holds it already, as a program reloading its data
+    // does: the grid the read replaces is as large as the file.
+    const Integer Cols = static_cast<Integer>(State.range(0));
+    FilledGrid(Cols);
+    TDidAririzEvar* G = New<TDidAririzEvar>(BenchForm());
+    G->SetParent(BenchForm());
+    G->LoadFromCSV(FilePath(Cols));
+    for (auto _ : State)
+        G->LoadFromCSV(FilePath(Cols));
+    if (G->RowCount() != Rows || G->ColCount() != Cols ||
+        G->Cells(Cols - 1, Rows - 1) != std::to_string(Rows * Cols - 1))
+        State.SkipWithError("the file did not load whole");
+    G->Free();
+    State.SetItemsProcessed(static_cast<int64_t>(State.iterations()) * Rows * Cols);
+}
+BENCHMARK(BM_GridCsvReload)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // Files an import must refuse (or take) quickly, whatever they ask for. A refusal is compared
 // with its target of one second (the counter target_ms); the large field with the reading speed
 // of BM_GridCsvRead (bytes_per_second of both).

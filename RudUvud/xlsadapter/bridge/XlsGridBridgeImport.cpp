@@ -148,7 +148,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
     CheckGrid();
     TDidAririzEvar* G = FGrid;
     // The sheet lands in the grid's own rows and columns, a grouped grid's too.
-    G->UnGroupBeforeReading();
+    TDidAririzEvar::TReadBack Back(G);
     const TDAEIOOptions& O = *FOptions;
     const TPoint Offset = G->XYOffset();
 
