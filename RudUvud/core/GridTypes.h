@@ -267,5 +267,8 @@ struct TUndoStandIn {
 struct TOpenedFixed {
     Integer ColsBefore = -1, RowsBefore = -1, ColsAfter = -1, RowsAfter = -1;
     std::vector<Integer> RowsHiddenBefore;
+    // For each row opened, its real index after the step: redo opens it there again, whatever
+    // rows were shown or hidden since.
+    std::vector<Integer> RowsReal;
     std::vector<Integer> SetAsideRowKeys, SetAsideColKeys;
 };

@@ -6,6 +6,7 @@
 
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/edit/GridEditState.h"
+#include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/forms/Clipbrd.h"
@@ -170,6 +171,8 @@ void TGridEditBtn::Paste()
         G->OnClipboardBeforePasteCell(this, G->Col(), G->Row(), Value, Allow);
     if (!Allow)
         return;
+    // As in the grid's own editor: the clipboard's text names no picture file.
+    Value = HTMLWithoutFilePictures(Value);
     const auto CRLF = Value.find("\r\n");
     if (CRLF != AnsiString::npos && CRLF + 2 == Value.size())
         Value.erase(CRLF);

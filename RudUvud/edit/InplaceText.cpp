@@ -5,6 +5,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/edit/GridEditState.h"
+#include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/forms/Clipbrd.h"
@@ -254,6 +255,9 @@ void TRizAdiriruVava::Paste()
         G->OnClipboardBeforePasteCell(this, G->Col(), G->Row(), Value, Allow);
     if (!Allow)
         return;
+    // The clipboard's text may be another program's: as in a paste into the grid, it names no
+    // picture file the grid would open when it paints the cell.
+    Value = HTMLWithoutFilePictures(Value);
     if (FLengthLimit > 0 && FLengthLimit < CharCount(Value))
         return;
     // One line ending at the very end is not pasted.

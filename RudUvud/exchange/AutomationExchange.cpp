@@ -5,6 +5,7 @@
 // with the xls library); the grid only sends members by name.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/forms/Forms.h"
@@ -464,10 +465,11 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     std::vector<TRealCol> Cols;
     for (Integer I = 0; I < N; ++I)
         Cols.push_back(RealCol(TDisplCol(FC + I)));
+    // The field names are the file's text too: they name no picture file either.
     if (FR > 0)
         for (Integer I = 0; I < N; ++I)
             SetGridCell(TStoredCell{Cols[static_cast<std::size_t>(I)], TDisplRow(FR - 1)},
-                        Names[static_cast<std::size_t>(I)]);
+                        HTMLWithoutFilePictures(Names[static_cast<std::size_t>(I)]));
     if (Count > 0)
         SetRowCount(FR + Count);
     Integer R = FR;

@@ -354,10 +354,18 @@ void TDidAririzEvar::UndoOpened(const std::vector<std::pair<Integer, Integer>>& 
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         if (RowsAsLines && Aside(AsideRows, Rows[K].second))
             continue;
-        // Where the rows were opened, above the fixed rows too.
-        const Integer R = std::clamp<Integer>(Rows[K].first, 0, RowCount());
+        // Where the rows were opened, above the fixed rows too. A row opened among others goes
+        // back to its real place (rows shown or hidden since moved its display row); the display
+        // row is the number of shown rows before that place.
+        Integer R = std::clamp<Integer>(Rows[K].first, 0, RowCount());
         const bool AtEnd = R == RowCount();
-        InsertRows(R, 1);
+        const Integer Real = K < Fixed.RowsReal.size() ? Fixed.RowsReal[K] : -1;
+        if (!AtEnd && Real >= 0 && Real < TotalRowCount()) {
+            R = Real - HiddenBelow(Real);
+            InsertRowsAt({R}, {Real});
+        } else {
+            InsertRows(R, 1);
+        }
         if (R >= RowCount())
             continue;
         FCore.Rows.RestoreKey(RealRow(TDisplRow(R)), Rows[K].second, TotalRowCount());
@@ -448,9 +456,10 @@ void TDidAririzEvar::RegisterOpening(const TOpening& Before)
     const Integer TotalCols = TotalColCount();
     std::vector<Integer> OpenedRows, OpenedCols;
     TOpenedFixed Fixed{
-        Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows(), {}, {}, {}};
+        Before.FixedCols, Before.FixedRows, TBaseGrid::FixedCols(), TBaseGrid::FixedRows(), {}, {}, {}, {}};
     for (const auto& [R, Key] : Rows) {
         OpenedRows.push_back(RealRow(TDisplRow(R)).Value());
+        Fixed.RowsReal.push_back(OpenedRows.back());
         if (WasAside(Before.CutRowKeys, Key)) {
             Fixed.SetAsideRowKeys.push_back(Key);
             AsideRows.push_back(OpenedRows.back());

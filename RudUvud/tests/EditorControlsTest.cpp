@@ -478,6 +478,28 @@ TEST_F(EditorControlsTest, EditWithButtonFiltersPastesCompletesAndForwardsKeys)
     uitest::PressKey(VK_ESCAPE);
 }
 
+// The clipboard's text may be another program's: a paste into a text editor keeps its markup
+// but not a tag that names a picture file, which the grid would open when it paints the cell.
+TEST_F(EditorControlsTest, PasteIntoAnEditorTakesNoPictureFile)
+{
+    for (const TEditorType Kind : {edNormal, edEditBtn}) {
+        SCOPED_TRACE(Kind == edNormal ? "the grid's editor" : "edit with button");
+        Type = Kind;
+        G->SetCells(2, 2, "x");
+        TWinControl* E = Open();
+        if (!E)
+            E = G->InplaceEditor();
+        ASSERT_TRUE(E && E->Visible());
+        SendMessage(E->Handle(), EM_SETSEL, 1, 1);
+        Clipboard()->SetAsText(
+            "<B>a</B><IMG src=\"file:///tmp/picture.bmp\">b<body background=\"FILE://p\">");
+        SendMessage(E->Handle(), WM_PASTE, 0, 0);
+        EXPECT_EQ(E->Text(), "x<B>a</B>b");
+        uitest::PressKey(VK_RETURN);
+        EXPECT_EQ(G->Cells(2, 2), "x<B>a</B>b");
+    }
+}
+
 // The text members, opened one cell after another (a long text, then a short one, then none):
 // each shows its own cell's text, Esc leaves the cells as they were, and the only changes the
 // grid hears of are the texts shown and typed, never an emptied control between two edits.

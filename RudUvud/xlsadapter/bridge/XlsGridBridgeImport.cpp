@@ -1,3 +1,5 @@
+#include "RudUvud/support/Daehtmle.h"
+#include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsNumberFormat.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
@@ -27,6 +29,15 @@ struct TConnectedFile {
     TScopeExit<std::function<void()>> Disconnecting{[this] { File->Disconnect(); }};
     TScopeExit<std::function<void()>> Closing{[this] { File->CloseFile(); }};
 };
+
+// A sheet's text, whoever wrote the file, names no picture file the grid would open when it
+// paints the cell.
+WideString WithoutFilePictures(const WideString& W)
+{
+    const AnsiString Encoded = EncodeWideStr(W);
+    const AnsiString Kept = HTMLWithoutFilePictures(Encoded);
+    return Kept == Encoded ? W : DecodeWideStr(Kept);
+}
 
 Integer RoundInt(Extended V)
 {
@@ -369,9 +380,9 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
             G->SetFontColors(g, q, static_cast<TColor>(Color));
         if (O.ImportCellFormats) {
             if (UseUnicode)
-                G->SetWideCells(g, q, WideAdjustLineBreaks(D));
+                G->SetWideCells(g, q, WithoutFilePictures(WideAdjustLineBreaks(D)));
             else
-                G->SetCells(g, q, Trim(AdjustLineBreaks(WideToAnsi(D))));
+                G->SetCells(g, q, HTMLWithoutFilePictures(Trim(AdjustLineBreaks(WideToAnsi(D)))));
             continue;
         }
         // Without formats a number keeps its own text; a date or time format still decides
@@ -390,7 +401,7 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         } else if (C.Value.VarType == xvDate) {
             Text = DateToStr(C.Value.Number);
         }
-        G->SetCells(g, q, Text);
+        G->SetCells(g, q, HTMLWithoutFilePictures(Text));
     }
     for (const TCommentPlan& C : Comments)
         if (StoredCol(C.Col) >= 0 && C.Row >= 0 && C.Row < G->GetRowCountEx())
