@@ -28,6 +28,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -342,6 +343,8 @@ public:
         if (posix_spawn(&FPid, Path.c_str(), nullptr, nullptr, Argv.data(), environ) != 0)
             return;
         FStarted = true;
+        Running = FPid;
+        Spent = 0;
         // It runs once it names itself on the root window.
         const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'")) {
@@ -354,6 +357,8 @@ public:
     }
     ~WindowManager()
     {
+        if (Running == FPid)
+            Running = 0;
         if (FPid > 0) {
             kill(FPid, SIGTERM);
             kill(FPid, SIGCONT); // a stopped one ends too
@@ -364,8 +369,31 @@ public:
     // Stops the window manager, or lets it go on: what happens meanwhile waits for it, in order.
     bool Stop() { return FStarted && kill(FPid, SIGSTOP) == 0; }
     bool GoOn() { return FStarted && kill(FPid, SIGCONT) == 0; }
+    // Whether the window manager of the test has used the processor since this was last asked
+    // (its time in user and system mode, as the kernel counts it); false with none running.
+    static bool Worked()
+    {
+        std::ifstream Stat("/proc/" + std::to_string(Running) + "/stat");
+        std::string Line;
+        if (!Running || !std::getline(Stat, Line) || Line.rfind(')') == std::string::npos)
+            return false;
+        // The fields after the name (which may hold anything) up to the times: state, then ten
+        // more before user time and system time.
+        std::istringstream Fields(Line.substr(Line.rfind(')') + 1));
+        std::string Skip;
+        for (int I = 0; I < 11; ++I)
+            Fields >> Skip;
+        unsigned long long User = 0, System = 0;
+        if (!(Fields >> User >> System))
+            return false;
+        const bool More = User + System > Spent;
+        Spent = User + System;
+        return More;
+    }
 
 private:
+    static inline pid_t Running = 0;
+    static inline unsigned long long Spent = 0;
     pid_t FPid = 0;
     bool FStarted = false;
 };
@@ -429,7 +457,23 @@ Typing operator+(Typing A, const Typing& B)
     return A;
 }
 
-// Sends the steps; the delay of each xdotool command is drawn from Delays.
+// Runs a command that may change the keyboard's map (a layout loaded, xmodmap, or xdotool typing
+// a character the map lacks through a spare key code); when it did, returns once the window
+// manager has caught up with the change. A window manager that reads the whole map anew and grabs
+// its keys again after each change falls far behind on a loaded machine: the program's windows,
+// which it maps, would wait for it behind the keys sent meanwhile. False when the command failed
+// or the window manager did not catch up, or stopped working before it did (the reason recorded).
+bool KeyMapShell(const std::string& Command)
+{
+    std::string Why;
+    const bool Done =
+        otherclient::ThenWindowManagerCaughtUp([&] { return Shell(Command); }, &Why, WindowManager::Worked);
+    EXPECT_EQ(Why, "") << "after " << Command;
+    return Done;
+}
+
+// Sends the steps; the delay of each xdotool command is drawn from Delays; a step that changed
+// the key map is followed by the window manager catching up (KeyMapShell).
 bool Send(const Typing& T, const std::function<int()>& Delays)
 {
     for (size_t I = 0; I < T.size();) {
@@ -448,7 +492,7 @@ bool Send(const Typing& T, const std::function<int()>& Delays)
                 Command += " " + T[I].What;
             }
         }
-        if (!Shell(Command))
+        if (!KeyMapShell(Command))
             return false;
     }
     return true;
@@ -815,7 +859,7 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
         if (!S.Keys.empty())
             EXPECT_TRUE(Send(S.Keys, [Delay] { return Delay; }));
         if (!S.Command.empty())
-            EXPECT_TRUE(Shell(S.Command)) << S.Command;
+            EXPECT_TRUE(KeyMapShell(S.Command)) << S.Command;
         if (S.Then && !S.Then()) {
             P.Kill();
             return false;
@@ -982,7 +1026,7 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsAndGesturesStoreWhatWasTyped)
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
         const bool Ended = RunSteps(Folder(), Cases[I].Steps, 0);
-        Shell("setxkbmap us");
+        KeyMapShell("setxkbmap us");
         ASSERT_TRUE(Ended);
         EXPECT_EQ(StoredPrizes(Folder()), Cases[I].Stored);
     }
@@ -1202,7 +1246,7 @@ TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
                     {"the group switched there and back",
                      Typed(Letters("gr") + std::vector<Tap>{UsRu, Y, Second, Y, First, Y, Us}), "gryнy"},
                 });
-    Shell("setxkbmap us");
+    KeyMapShell("setxkbmap us");
 }
 
 // The window manager's own keys (its "show desktop" key, the keys that go to another desktop and
@@ -1385,10 +1429,10 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
     // The German layout changed by Change, Text typed in it, the US layout loaded again.
     const auto TypedAfter = [](std::string Change, std::string Text) {
         return [Change, Text](const std::function<int()>& Delays) -> std::string {
-            if (!Shell("setxkbmap de && " + Change))
+            if (!KeyMapShell("setxkbmap de && " + Change))
                 return "the key map was not changed";
             const bool Sent = Send(Type(Text), Delays);
-            Shell("setxkbmap us");
+            KeyMapShell("setxkbmap us");
             return Sent ? "" : "not typed";
         };
     };
@@ -1402,7 +1446,7 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
                         "mail@€{5}"),
              "mail@€{5}"},
         });
-    Shell("setxkbmap us");
+    KeyMapShell("setxkbmap us");
 }
 
 // The file windows of the list (Export F5's and Import F6's) under a window manager: Esc typed

@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+#include <poll.h>
+
 namespace otherclient {
 
 namespace {
@@ -59,6 +61,8 @@ void TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int(
                                                          XkbGBN_AllComponentsMask, True))
                 XkbFreeKeyboard(Loaded, XkbAllComponentsMask, True);
             XSync(D, False);
+            // A failure shows in the keys read after.
+            WindowManagerCaughtUp();
             continue;
         }
         if (K.Group >= 0) {
@@ -263,6 +267,96 @@ std::string NoWindowManager()
                  DisplayHeight(D, DefaultScreen(D)) / 2);
     XSync(D, False);
     return "";
+}
+
+std::string WindowManagerCaughtUp(const std::function<bool()>& Working)
+{
+    Connection Asker;
+    ::Display* D = Asker.D;
+    if (!D)
+        return "no connection to the X server";
+    const Window Root = DefaultRootWindow(D);
+    const Atom Request = XInternAtom(D, "_NET_REQUEST_FRAME_EXTENTS", False);
+    const Atom Extents = XInternAtom(D, "_NET_FRAME_EXTENTS", False);
+    // A window manager holds the selection of its screen.
+    const std::string Selection = "WM_S" + std::to_string(DefaultScreen(D));
+    if (XGetSelectionOwner(D, XInternAtom(D, Selection.c_str(), False)) == None)
+        return "";
+    const Window W = XCreateSimpleWindow(D, Root, 0, 0, 10, 10, 0, 0, 0);
+    XSelectInput(D, W, PropertyChangeMask);
+    XEvent Ask{};
+    Ask.xclient.type = ClientMessage;
+    Ask.xclient.window = W;
+    Ask.xclient.message_type = Request;
+    Ask.xclient.format = 32;
+    XSendEvent(D, Root, False, SubstructureRedirectMask | SubstructureNotifyMask, &Ask);
+    XSync(D, False);
+    auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        while (XPending(D)) {
+            XEvent E;
+            XNextEvent(D, &E);
+            if (E.type == PropertyNotify && E.xproperty.window == W && E.xproperty.atom == Extents) {
+                XDestroyWindow(D, W);
+                XSync(D, False);
+                return "";
+            }
+        }
+        auto Now = std::chrono::steady_clock::now();
+        if (Now > End && Working && Working()) {
+            End = Now + std::chrono::minutes(2);
+        } else if (Now > End) {
+            return Working ? "the window manager did no work for two minutes and did not answer"
+                           : "the window manager did not answer in two minutes";
+        }
+        pollfd Wait{ConnectionNumber(D), POLLIN, 0};
+        poll(&Wait, 1, int(std::chrono::duration_cast<std::chrono::milliseconds>(End - Now).count()) + 1);
+    }
+}
+
+KeyMapChanges::KeyMapChanges() : D(uitest::OpenDisplay())
+{
+    int Opcode = 0, Error = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
+    if (D && XkbQueryExtension(D, &Opcode, &EventBase, &Error, &Major, &Minor)) {
+        const unsigned Mask = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+        XkbSelectEvents(D, XkbUseCoreKbd, Mask, Mask);
+    }
+    if (D)
+        XSync(D, False);
+}
+
+KeyMapChanges::~KeyMapChanges()
+{
+    if (D)
+        XCloseDisplay(D);
+}
+
+bool KeyMapChanges::Changed()
+{
+    // Without a connection to watch with, every call may have changed it.
+    if (!D)
+        return true;
+    XSync(D, False);
+    bool Any = false;
+    while (XPending(D)) {
+        XEvent E;
+        XNextEvent(D, &E);
+        Any = Any || E.type == MappingNotify || (EventBase && E.type == EventBase);
+    }
+    return Any;
+}
+
+bool ThenWindowManagerCaughtUp(const std::function<bool()>& Act, std::string* Why,
+                               const std::function<bool()>& Working)
+{
+    KeyMapChanges Map;
+    const bool Done = Act();
+    if (!Map.Changed())
+        return Done;
+    const std::string Late = WindowManagerCaughtUp(Working);
+    if (Why)
+        *Why = Late;
+    return Done && Late.empty();
 }
 
 bool KeysNeverRepeat()

@@ -70,6 +70,41 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
 // over every window of the program (each is centred or maximized). Empty, or why it is not so.
 std::string NoWindowManager();
 
+// Waits (two minutes at most) until the window manager has handled everything sent to it before
+// the call (a key map changed, a window shown): asked, on a window of this client, for the extents
+// of the frame it would give it, it answers once it comes to the question, after all that was sent
+// before, which it handles in order. A window manager that falls behind (one that reads the whole
+// key map and grabs its keys anew after each change) has then caught up with the keys' map before
+// the next keys, and maps the program's windows as they come. Nothing is waited for with no window
+// manager. With Working (whether the window manager has done any work since it was last asked),
+// the two minutes start again at their end as long as it has: one that re-reads the key map for
+// each of the hundreds of changes a key map file makes can take longer on a loaded machine, and
+// is not stuck. Empty, or why it could not.
+std::string WindowManagerCaughtUp(const std::function<bool()>& Working = nullptr);
+
+// Watches the keyboard's map from its making on: Changed() tells whether anything changed it
+// since (a layout loaded, xmodmap, a typing tool giving a spare key code a character and taking
+// it back, however the map ends).
+class KeyMapChanges {
+public:
+    KeyMapChanges();
+    ~KeyMapChanges();
+    KeyMapChanges(const KeyMapChanges&) = delete;
+    KeyMapChanges& operator=(const KeyMapChanges&) = delete;
+    bool Changed();
+
+private:
+    ::_XDisplay* D = nullptr;
+    int EventBase = 0;
+};
+
+// Runs Act (what may change the key map) and, when it changed the map, waits until the window
+// manager has caught up with it (WindowManagerCaughtUp, with Working): the next keys come once the window
+// manager has read the new map. False (the reason recorded in Why) when Act failed or the
+// window manager did not catch up.
+bool ThenWindowManagerCaughtUp(const std::function<bool()>& Act, std::string* Why = nullptr,
+                               const std::function<bool()>& Working = nullptr);
+
 // Keys held down do not repeat on the test's X server from now on: a typing tool that a loaded
 // machine stops between a key's press and its release (for longer than the server's repeat
 // delay) would otherwise type that key twice. False when the server could not be reached.
