@@ -711,13 +711,23 @@ void TGridRowTables::Permuted(TDisplRow FirstRow, const std::vector<Integer>& Re
     }
     FModified.Permute(From, Displ);
     const Integer LastReal = RealOf(N - 1);
-    // Entries by real row: entry RealOf(I) takes entry RealOf(From[I]).
+    // Entries by real row: entry RealOf(I) takes entry RealOf(From[I]), cycle by cycle in place
+    // (a copy of the entries would be a fresh allocation each sort, faulted in each time).
+    std::vector<bool> Done;
     auto Reorder = [&](auto& Items) {
-        std::vector<Integer> Moved(From.size());
-        for (Integer I = 0; I < N; ++I)
-            Moved[static_cast<size_t>(I)] = Items[RealOf(From[static_cast<size_t>(I)])];
-        for (Integer I = 0; I < N; ++I)
-            Items[RealOf(I)] = Moved[static_cast<size_t>(I)];
+        Done.assign(From.size(), false);
+        for (Integer S = 0; S < N; ++S) {
+            if (Done[static_cast<size_t>(S)])
+                continue;
+            Done[static_cast<size_t>(S)] = true;
+            Integer I = S;
+            const Integer Kept = Items[RealOf(S)];
+            for (Integer J = From[static_cast<size_t>(I)]; J != S; I = J, J = From[static_cast<size_t>(J)]) {
+                Items[RealOf(I)] = Items[RealOf(J)];
+                Done[static_cast<size_t>(J)] = true;
+            }
+            Items[RealOf(I)] = Kept;
+        }
     };
     if (First >= 0 && LastReal < static_cast<Integer>(FXRef.size()))
         Reorder(FXRef);

@@ -5,6 +5,7 @@
 #include "platform/rtl/Types.h"
 
 #include <memory>
+#include <vector>
 
 struct TSortScratch; // exchange/Sorting.cpp
 
@@ -13,4 +14,6 @@ struct TGridSortState {
     Integer Followed = -1;
     // The work arrays of the last sort, kept for the next one.
     std::shared_ptr<TSortScratch> Scratch;
+    // The span of rows an order moves, kept for the next one (taken while in use).
+    std::vector<Integer> Span;
 };

@@ -403,6 +403,8 @@ struct TSortScratch {
     std::vector<std::vector<std::uint8_t>> States;
     std::vector<std::uint64_t> Key2;                       // a text's second eight bytes, by row
     std::vector<std::pair<std::uint64_t, TFoldedKey>> Run; // one run of equal keys
+    std::vector<std::uint8_t> Tied;                        // the rows that tie, flagged by row
+    std::vector<Integer> From;                             // the order found, by place
 };
 
 // The keys of one column over the sorted rows, read once per sort, with the column's style. A key's
@@ -1067,7 +1069,10 @@ void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, 
         return;
     }
     const Integer N = Hi - Lo + 1;
-    std::vector<Integer> Span(static_cast<size_t>(N));
+    // Kept by the grid: a fresh array each sort would be given back to the system and faulted in
+    // again.
+    std::vector<Integer> Span = std::move(FSort.Span);
+    Span.resize(static_cast<size_t>(N));
     for (Integer I = 0; I < N; ++I)
         Span[static_cast<size_t>(I)] = From[static_cast<size_t>(Lo + I)] - Lo;
     const Integer Start = First + Lo;
@@ -1088,6 +1093,7 @@ void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, 
                 Followed = Start + I;
                 break;
             }
+    FSort.Span = std::move(Span);
 }
 
 // The rows a sort orders: below the fixed rows, above the fixed footers and a visible floating
@@ -1329,7 +1335,8 @@ void SortFolded(
     const size_t N = A.size();
     auto SameKey = [&A](size_t I, size_t J) { return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank(); };
     size_t Tied = 0;
-    std::vector<std::uint8_t> Flags(N);
+    std::vector<std::uint8_t>& Flags = W.Tied;
+    Flags.assign(N, 0);
     for (size_t I = 1; I < N; ++I)
         if (SameKey(I, I - 1)) {
             ++Tied;
@@ -1370,9 +1377,9 @@ void SortFolded(
 }
 
 // The order the sorted folded keys give: the offset of the row for each place.
-std::vector<Integer> FoldedOrder(const std::vector<TFoldedKey>& A)
+const std::vector<Integer>& FoldedOrder(const std::vector<TFoldedKey>& A, std::vector<Integer>& From)
 {
-    std::vector<Integer> From(A.size());
+    From.resize(A.size());
     for (size_t I = 0; I < A.size(); ++I)
         From[I] = A[I].Row();
     return From;
@@ -1502,9 +1509,12 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         else
             SortFolded<true>(
                 W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);
-        OrderRows(ALeft, FoldedOrder(W.Folded), Followed);
+        OrderRows(ALeft, FoldedOrder(W.Folded, W.From), Followed);
     } else
         OrderRows(ALeft, RunSort(ALeft, ARight, Less), Followed);
+    // The tie flags were lent to the sorter.
+    if (Sorter.Tied.capacity() > W.Tied.capacity())
+        W.Tied = std::move(Sorter.Tied);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed; // read by the sort frame
 }
@@ -1903,7 +1913,7 @@ void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)
     }
     SortFolded<false>(
         *Work, Ref, [](Integer) { return std::uint64_t{0}; }, [](Integer, Integer) { return false; });
-    OrderRows(ALeft, FoldedOrder(Ref), Followed);
+    OrderRows(ALeft, FoldedOrder(Ref, Work->From), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed;
 }

@@ -199,12 +199,21 @@ public:
     // cycles.
     void Permute(Integer First, const Integer* From, Integer N)
     {
-        std::vector<T> Moved;
-        Moved.reserve(static_cast<size_t>(N));
-        for (Integer I = 0; I < N; ++I)
-            Moved.push_back(std::move((*this)[First + From[I]]));
-        for (Integer I = 0; I < N; ++I)
-            (*this)[First + I] = std::move(Moved[static_cast<size_t>(I)]);
+        // Cycle by cycle in place, with a bit an item: a copy of the items would be a fresh
+        // allocation of N items each time, given back to the system and faulted in again.
+        std::vector<bool> Done(static_cast<size_t>(N));
+        for (Integer S = 0; S < N; ++S) {
+            if (Done[static_cast<size_t>(S)])
+                continue;
+            Done[static_cast<size_t>(S)] = true;
+            Integer I = S;
+            T Kept = std::move((*this)[First + S]);
+            for (Integer J = From[I]; J != S; I = J, J = From[J]) {
+                (*this)[First + I] = std::move((*this)[First + J]);
+                Done[static_cast<size_t>(J)] = true;
+            }
+            (*this)[First + I] = std::move(Kept);
+        }
     }
     // Moves the item at From to To, shifting those between.
     void Move(Integer From, Integer To)
