@@ -572,9 +572,12 @@ void UncoverStrayCells(const std::vector<std::pair<Integer, Integer>>& Cells);
 // columns in the grid only) is covered by that block again, unless it is part of a block of its
 // own.
 void CoverClaimedCells(const std::vector<Integer>& ColKeys);
-// The merged blocks based in the real rows (columns) Lines, about to be cut, that reach rows
-// (columns) staying in the grid, for each line: their cells there leave them, plain again, and
-// each is kept by its lines' keys to be merged again over them when the line comes back.
+// The merged blocks that lose lines to the cut of the real rows (columns) Lines (ascending) while
+// lines of them after the first one cut stay in the grid, for each line the blocks it is the first
+// cut line of: a block based in a cut line or based before it. The lines that stay after that
+// first cut line leave the block, plain again (those before it stay in the block with its base),
+// and each block is kept by its lines' keys to be merged again over them when the line comes
+// back. A block losing only its last lines keeps its span for them and is not listed.
 std::vector<std::vector<TCutLine::TBlock>> LoosenCutBlocks(const std::vector<Integer>& Lines, bool AreRows);
 // Writes the cell of column ColKey in row RowKey where it is kept now: in the grid, hidden or
 // shown, or with its row or column set aside by a smaller count. A cell holding text keeps it

@@ -267,11 +267,13 @@ struct TCutLine {
     // the time the line comes back, that row (column) has it before itself again.
     Integer NextKey = -1;
     std::vector<std::pair<Integer, TGridCell>> Cells;
-    // A merged block based in the line that reached lines which stayed: those lines' cells are
-    // taken out of it meanwhile (a block has no base then), and it is merged again over its lines
-    // by their keys when the line comes back. Across is the key of the base's column (of a row)
-    // or row (of a column), Span the block's extent that way, Own the columns of a row's block
-    // standing in the grid then; Keys are the block's lines along the cut, the line's own first.
+    // A merged block this line was the first of its lines to be cut from, while lines of it after
+    // this one stayed (the block based in the line, or based before it): the lines that stayed
+    // after it are plain meanwhile (their cells leave the block), and the block is merged again
+    // over its lines by their keys when the line comes back. Across is the key of the base's
+    // column (of a row) or row (of a column), Span the block's extent that way, Own the columns
+    // (rows) it covered that way when cut; Keys are all of the block's lines along the cut, from
+    // its base on.
     struct TBlock {
         Integer Across = -1, Span = 0, Own = 0;
         std::vector<Integer> Keys;

@@ -13,6 +13,7 @@
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
+#include "platform/forms/Mask.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
@@ -203,7 +204,12 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     if (Write)
         Kind->WriteBack(*this, C, RC, R);
     // The focus never stays in a hidden editor of the grid's (keys would go nowhere): it comes
-    // to the grid. (A custom editor's popup form hands the focus on itself.)
+    // to the grid. (A custom editor's popup form hands the focus on itself.) A masked control
+    // (the time picker) checks its text when the focus leaves it and raises when a required
+    // place is blank; what it held is written back or dropped by now, so it has nothing left to
+    // check, and its refusal would only reach the user as an error box after the edit ended.
+    if (auto* Masked = dynamic_cast<TCustomMaskEdit*>(C))
+        Masked->SetModified(false);
     const HWND Focus = ::GetFocus();
     const bool HadFocus = C && C->Parent() == this && C->HandleAllocated() && Focus &&
                           (Focus == C->Handle() || IsChild(C->Handle(), Focus));

@@ -6,11 +6,13 @@
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "platform/testing/DragScript.h"
+#include "platform/testing/ExceptionGuard.h"
 #include "platform/win/Automation.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,12 @@ protected:
     {
         Form = gridtest::NewForm();
         OleInitialize(nullptr);
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+        OwnErrors.emplace([this](TObject*, const Exception& E) { Errors.push_back(E.Message()); });
     }
     void TearDown() override
     {
         uitest::EndDragScript();
-        Application->OnException = nullptr;
+        OwnErrors.reset();
         Form->Free();
         OleUninitialize();
     }
@@ -65,6 +67,7 @@ protected:
 
     TForm* Form = nullptr;
     std::vector<std::string> Errors;
+    std::optional<uitest::ApplicationExceptionsTo> OwnErrors;
 };
 
 // The middle of the display cell (C, R) in screen coordinates.

@@ -360,6 +360,52 @@ TEST_F(EditCommitTest, ARefusedValueIsNeverLostByAnyKey)
 
 // A combo that closes its list on a choice (DirectComboClose) ends the edit with the chosen item
 // through validation: a refused item stays in the open editor, an accepted one is stored.
+// The time picker's edit part is masked, and a mask checks its text when the focus leaves it,
+// raising when a required place is blank. However an edit with such a text ends (a key, Esc, a
+// change the program makes while it is open), the grid takes the focus back without that error
+// reaching the application, where a program shows it in a message box; the next edit works.
+TEST_F(EditCommitTest, AnIncompleteMaskedTimeEndsWithoutAnError)
+{
+    struct TEnd {
+        const char* Name;
+        std::function<void()> Do;
+    };
+    const TEnd Ends[] = {
+        {"Enter", [] { uitest::PressKey(VK_RETURN); }},
+        {"Tab", [] { uitest::PressKey(VK_TAB); }},
+        {"Down", [] { uitest::PressKey(VK_DOWN); }},
+        {"Esc", [] { uitest::PressKey(VK_ESCAPE); }},
+        {"a row the program hides", [this] { G->HideRow(5); }},
+        {"the program's move", [this] { G->GotoCell(3, 4); }},
+        {"grouped by the program", [this] { G->Group(1); }},
+    };
+    Type = edTimePickerDropDown;
+    for (const TEnd& End : Ends) {
+        SCOPED_TRACE(End.Name);
+        G->UnHideRowsAll();
+        G->GotoCell(2, 2);
+        G->SetFocus();
+        TypeIntoEditor("77");
+        uitest::PumpUntilIdle();
+        ASSERT_TRUE(G->Editing().Active);
+        End.Do();
+        uitest::PumpUntilIdle();
+        uitest::PressKey(VK_ESCAPE);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active);
+        if (G->GroupColumn() > 0)
+            G->UnGroup();
+        G->GotoCell(3, 3);
+        G->SetFocus();
+        TypeIntoEditor("123456");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        EXPECT_FALSE(G->Editing().Active);
+        EXPECT_EQ(Cell(3, 3), "12:34:56");
+        G->SetCells(3, 3, "5");
+    }
+}
+
 TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
 {
     for (const TEditorType K : {edComboEdit, edComboList})

@@ -7,6 +7,7 @@
 #include "RudUvud/support/VadDD.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testing/ExceptionGuard.h"
 #include "platform/win/Automation.h"
 #include "platform/win/Clipboard.h"
 
@@ -67,8 +68,8 @@ protected:
 TEST_F(ForeignDrop, ADropAHandlerBreaksChangesNothing)
 {
     std::vector<std::string> Shown;
-    Application->OnException = [&](TObject*, const Exception& E) { Shown.push_back(E.Message()); };
-    TScopeExit NoHandler([] { Application->OnException = nullptr; });
+    const uitest::ApplicationExceptionsTo OwnErrors(
+        [&](TObject*, const Exception& E) { Shown.push_back(E.Message()); });
     auto Texts = [&] {
         std::vector<std::string> T;
         for (Integer R = 0; R < G->RowCount(); ++R)

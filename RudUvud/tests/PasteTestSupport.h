@@ -7,9 +7,11 @@
 #include "RudUvud/tests/GridTestSupport.h"
 
 #include "RudUvud/core/RudUvud.h"
+#include "platform/testing/ExceptionGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,11 +25,11 @@ protected:
     void SetUp() override
     {
         Form = gridtest::NewForm();
-        Application->OnException = [this](TObject*, const Exception& E) { Errors.push_back(E.Message()); };
+        OwnErrors.emplace([this](TObject*, const Exception& E) { Errors.push_back(E.Message()); });
     }
     void TearDown() override
     {
-        Application->OnException = nullptr;
+        OwnErrors.reset();
         Form->Free();
     }
     // The first error the program would have shown, as a line of a case's report (and forgotten).
@@ -40,6 +42,7 @@ protected:
 
     TForm* Form = nullptr;
     std::vector<std::string> Errors;
+    std::optional<uitest::ApplicationExceptionsTo> OwnErrors;
 };
 
 // Each cell of G's real columns and display rows holds Prefix, its real column, "_" and its row.

@@ -6,6 +6,7 @@
 #include "dropdowns/DadOrorUdur.h"
 
 #include "platform/forms/Forms.h"
+#include "platform/testing/ExceptionGuard.h"
 #include "platform/testing/Harness.h"
 #include "platform/win/Windows.h"
 
@@ -13,12 +14,14 @@
 
 namespace droptest {
 
+// An error raised in an event fails the test that raised it (headless, no one closes a box).
+inline const bool ExceptionsFailTests = uitest::GuardApplicationExceptions();
+
 // Starts the test desktop and makes a form of Width by Height at (100, 100), not yet shown; an
-// exception raised in an event reaches the test instead of a message box.
+// exception raised in an event fails the test instead of showing a message box.
 inline TForm* StartForm(Integer Width, Integer Height)
 {
     uitest::Start();
-    Application->OnException = nullptr;
     TForm* Form = New<TForm>(Application);
     Form->SetBounds(100, 100, Width, Height);
     return Form;

@@ -20,7 +20,6 @@ protected:
     void SetUp() override
     {
         uitest::Start();
-        Application->OnException = nullptr;
         DecimalSeparator = '.';
         ThousandSeparator = ',';
         Form = New<TForm>(Application);

@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         uitest::Start();
-        Application->OnException = nullptr;
         TVadWatch::FrameDelay() = nullptr;
         Form = New<TForm>(Application);
         Form->SetBounds(100, 100, 300, 300);

@@ -22,6 +22,13 @@ inline bool HaveCommand(const std::string& Name)
     return std::system(("command -v '" + Name + "' > /dev/null 2>&1").c_str()) == 0;
 }
 
+// Runs xdotool with those arguments (keys and pointer moves from outside the program, on the X
+// server of DISPLAY); true when it succeeded.
+inline bool Xdotool(const std::string& Args)
+{
+    return std::system(("xdotool " + Args).c_str()) == 0;
+}
+
 // What a shell command writes on its standard output; empty when it cannot be started.
 inline std::string CommandOutput(const std::string& Command)
 {

@@ -22,11 +22,7 @@ namespace {
 
 using desktoptest::app::PumpFor;
 using desktoptest::app::PumpUntil;
-
-bool Xdotool(const std::string& args)
-{
-    return std::system(("xdotool " + args).c_str()) == 0;
-}
+using uitest::Xdotool;
 
 TEST(GridWheelDesktop, WheelOverAnUnfocusedGridScrollsItAndLeavesTheFocus)
 {
