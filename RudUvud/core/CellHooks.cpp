@@ -588,8 +588,12 @@ void TDidAririzEvar::CutShownCols(Integer From)
         L.Size = ColWidths(D);
         L.HiddenBefore = C - D;
         for (Integer R = 0; R < Rows; ++R) {
-            TGridCell* Cell = IsHiddenRow(R) ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C))
-                                             : const_cast<TGridCell*>(CellStore().Find(C, DisplRowIndex(R)));
+            // A stored cell is taken through Ensure, so that a change being kept (a read that may
+            // fail) notes it as it was.
+            const Integer Shown = IsHiddenRow(R) ? -1 : DisplRowIndex(R);
+            TGridCell* Cell = Shown < 0                    ? FCore.Rows.HiddenCell(TRealRow(R), TRealCol(C))
+                              : CellStore().Find(C, Shown) ? &CellStore().Ensure(C, Shown)
+                                                           : nullptr;
             if (!Cell || (Cell->Text.empty() && !Cell->Object))
                 continue;
             L.Cells.push_back({RowKeys[static_cast<size_t>(R)], std::move(*Cell)});

@@ -410,7 +410,8 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
 {
     const Integer Total = TotalRowCount();
     const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
-    if (TC < 0)
+    // The title and footer rows are in no group: their values leave every header as it is.
+    if (TC < 0 || ARealRow < FNodes.GroupHeaderRows || ARealRow >= Total - FCore.FixedFooters)
         return;
     // The group's header: the nearest row above that Group made (a sub-group's rows lie inside
     // the group); a summary closes the group before, and a row after it stands in none. The
@@ -1660,10 +1661,12 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     const size_t Index = FNodes.SubGroups.size() - 1;
     {
         // The walk sees the shown rows only: the hidden data rows keep their own values, yet are
-        // rows of the sub-group they stand in (a header's new text reaches them too).
+        // rows of the sub-group they stand in (a header's new text reaches them too). So do the
+        // footer rows, which join the last sub-group once they are footers no more: they were
+        // there before it, and are no rows added inside it.
         auto& Before = FNodes.SubGroups[Index].Before;
         const Integer Total = TotalRowCount();
-        for (Integer R = FNodes.GroupHeaderRows; R < Total - FCore.FixedFooters; ++R)
+        for (Integer R = FNodes.GroupHeaderRows; R < Total; ++R)
             if (!GroupMadeRow(R))
                 Before[GroupRowKey(R)] = OwnCell(RC, R);
         // Rows a smaller row count set aside are data rows with values of their own as well (one
@@ -1873,8 +1876,10 @@ void TDidAririzEvar::SubUnGroupRows(size_t Index)
                 Kept = {Keep.TextColKey, {Keep.ColKey, {}, Now}};
                 StandIn = &Kept.Rows;
             }
-            // The footer rows below the last sub-group are no rows of it.
-            for (Integer J = R + 1; J < Total - FCore.FixedFooters && !GroupMadeRow(J); ++J) {
+            // The footer rows below the last sub-group are rows of it here: one added inside it
+            // while it stood took its value as any row added there (as a row added in a group
+            // and made a footer does at UnGroup); those there before it hold their own.
+            for (Integer J = R + 1; J < Total && !GroupMadeRow(J); ++J) {
                 const Integer Key = GroupRowKey(J);
                 if (StandIn)
                     StandIn->RowKeys.push_back(Key);

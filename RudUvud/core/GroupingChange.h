@@ -1,6 +1,7 @@
 #pragma once
 
-// A grouping call (Group, UnGroup, SubGroup, SubUnGroup) as one change: the grid it starts from
+// A grouping call (Group, UnGroup, SubGroup, SubUnGroup), or a read of a file or stream into the
+// grid (see TDidAririzEvar::TReadBack), as one change: the grid it starts from
 // is written down, and a cancel from any handler the call reaches (or any failure inside it)
 // puts the whole grid back as it was, whatever the call had changed by then. The records and
 // graphics the call frees are kept aside while it runs: freed once it holds, back in their cells

@@ -15,6 +15,8 @@
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
 
+#include "platform/rtl/Guards.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -884,7 +886,15 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     if (MovingSpan > 0)
         AddNodeLevels(FromIndex, MovingSpan, -1);
     const std::vector<TKeptBlock> Blocks = TakeBlocks({FromIndex, ToIndex});
-    TBaseGrid::MoveRow(FromIndex, ToIndex);
+    // OnRowMoved hears of the move once it is whole (at the end): a handler that cancels finds
+    // the blocks merged again and the nodes' spans settled.
+    bool Moved = false;
+    {
+        TMovedEvent Told = std::move(OnRowMoved);
+        OnRowMoved = [&Moved](TObject*, Integer, Integer) { Moved = true; };
+        TScopeExit Back([this, &Told] { OnRowMoved = std::move(Told); });
+        TBaseGrid::MoveRow(FromIndex, ToIndex);
+    }
     PutBlocksBack(Blocks, Moving);
     for (const auto& [N, Delta] : Spans)
         N->CellIndex += Delta;
@@ -897,6 +907,8 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
                 FreeNodeRecord(RealRowIndex(ToIndex));
         }
     CellControlsUpdate();
+    if (Moved && OnRowMoved)
+        OnRowMoved(this, FromIndex, ToIndex);
 }
 
 void TDidAririzEvar::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)

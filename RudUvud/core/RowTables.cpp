@@ -502,6 +502,26 @@ void TGridRowTables::ResetOrder(Integer Total)
 {
     FXRef.resize(static_cast<size_t>(std::max<Integer>(Total, 0)));
     std::iota(FXRef.begin(), FXRef.end(), 0);
+    FXRefEnd = static_cast<Integer>(FXRef.size());
+    FXRefGaps = false;
+}
+
+void TGridRowTables::CompactXRef() const
+{
+    if (!FXRefGaps)
+        return;
+    FXRefGaps = false;
+    // Each index becomes the number of indexes in use below it.
+    std::vector<Integer> Below(static_cast<size_t>(FXRefEnd) + 1, 0);
+    for (const Integer V : FXRef)
+        if (V >= 0 && V < FXRefEnd)
+            Below[static_cast<size_t>(V) + 1] = 1;
+    for (size_t I = 1; I < Below.size(); ++I)
+        Below[I] += Below[I - 1];
+    for (Integer& V : FXRef)
+        if (V >= 0 && V < FXRefEnd)
+            V = Below[static_cast<size_t>(V)];
+    FXRefEnd = static_cast<Integer>(FXRef.size());
 }
 
 void TGridRowTables::Inserted(TDisplRow D, TRealRow RealAt, Integer Count, Integer OldTotal, bool MarksReal)
@@ -559,7 +579,7 @@ void TGridRowTables::InsertedAt(TDisplRowList DisplPos, TRealRowList RealList, I
     FMarks.Open(MarksReal ? RealPos : Pos);
     FModified.Open(Pos);
     if (static_cast<Integer>(FXRef.size()) == OldTotal && RealPos.size() == 1) {
-        FXRef.insert(FXRef.begin() + RealPos[0], OldTotal);
+        FXRef.insert(FXRef.begin() + RealPos[0], FXRefEnd++);
     } else if (static_cast<Integer>(FXRef.size()) == OldTotal) {
         // New rows are unsorted rows after all the others.
         std::vector<Integer> X;
@@ -567,13 +587,16 @@ void TGridRowTables::InsertedAt(TDisplRowList DisplPos, TRealRowList RealList, I
         size_t Old = 0, K = 0;
         while (Old < FXRef.size() || K < RealPos.size()) {
             if (K < RealPos.size() && RealPos[K] == static_cast<Integer>(X.size()))
-                X.push_back(OldTotal + static_cast<Integer>(K++));
+                X.push_back(FXRefEnd + static_cast<Integer>(K++));
             else
                 X.push_back(FXRef[Old++]);
         }
         FXRef = std::move(X);
+        FXRefEnd += static_cast<Integer>(RealPos.size());
     } else {
         FXRef.clear();
+        FXRefEnd = 0;
+        FXRefGaps = false;
     }
 }
 
@@ -630,25 +653,29 @@ void TGridRowTables::RemovedAt(TDisplRowList DisplList, TRealRowList RealList, I
     FMarks.Close(MarksReal ? RealGone : Displ);
     FModified.Close(Displ);
     if (static_cast<Integer>(FXRef.size()) == OldTotal) {
-        std::vector<Integer> Kept;
-        Kept.reserve(FXRef.size());
-        for (size_t I = 0, G = 0; I < FXRef.size(); ++I) {
+        // The indexes of the rows that stay keep their order; they are numbered again when the
+        // order is next read (CompactXRef).
+        FXRefGaps = true;
+        if (RealGone.size() <= 16) {
+            // A few rows: the entries after each close up in one move.
+            for (auto G = RealGone.rbegin(); G != RealGone.rend(); ++G)
+                if (*G >= 0 && *G < static_cast<Integer>(FXRef.size()))
+                    FXRef.erase(FXRef.begin() + *G);
+            return;
+        }
+        Integer W = RealGone.front();
+        for (size_t I = static_cast<size_t>(RealGone.front()), G = 0; I < FXRef.size(); ++I) {
             if (G < RealGone.size() && RealGone[G] == static_cast<Integer>(I)) {
                 ++G;
                 continue;
             }
-            Kept.push_back(FXRef[I]);
+            FXRef[static_cast<size_t>(W++)] = FXRef[I];
         }
-        FXRef = std::move(Kept);
-        // Renumber the unsorted indexes so that they stay 0 .. n - 1 in the same relative order.
-        std::vector<Integer> Idx(FXRef.size());
-        for (size_t I = 0; I < Idx.size(); ++I)
-            Idx[I] = static_cast<Integer>(I);
-        std::sort(Idx.begin(), Idx.end(), [&](Integer A, Integer B) { return FXRef[A] < FXRef[B]; });
-        for (size_t K = 0; K < Idx.size(); ++K)
-            FXRef[Idx[K]] = static_cast<Integer>(K);
+        FXRef.resize(static_cast<size_t>(W));
     } else {
         FXRef.clear();
+        FXRefEnd = 0;
+        FXRefGaps = false;
     }
 }
 
@@ -760,6 +787,7 @@ void TGridRowTables::Permuted(TDisplRow FirstRow, const std::vector<Integer>& Re
 
 Integer TGridRowTables::RealOfUnsorted(Integer AIndex) const
 {
+    CompactXRef();
     const Integer N = static_cast<Integer>(FXRef.size());
     if (AIndex < 0 || AIndex >= N)
         return -1;
@@ -1098,6 +1126,24 @@ void TGridRowTables::RealColumnsExchanged(TRealCol ColA, TRealCol ColB)
     }
     for (TRealRowTable* T : FFollowers)
         T->ColumnsMapped([A, B](Integer I) { return I == A ? B : I == B ? A : I; });
+    // The user's mark goes with the column's cells: on its display column when the column is
+    // shown, kept aside by its real column while it is hidden.
+    auto Marked = [this](Integer C) {
+        if (ColHidden(TRealCol(C)))
+            return FHiddenColMarked[static_cast<size_t>(C)] != 0;
+        return FColMarks.Get(DisplColAt(C));
+    };
+    auto SetMarked = [this](Integer C, bool Value) {
+        if (ColHidden(TRealCol(C)))
+            FHiddenColMarked[static_cast<size_t>(C)] = Value ? 1 : 0;
+        else
+            FColMarks.Set(DisplColAt(C), Value);
+    };
+    const bool MarkA = Marked(A), MarkB = Marked(B);
+    if (MarkA != MarkB) {
+        SetMarked(A, MarkB);
+        SetMarked(B, MarkA);
+    }
     if (FColKeys.empty())
         return;
     if (FColKeys.size() < Need)
@@ -1322,6 +1368,7 @@ std::vector<Integer> ShownRealRows(const THiddenRows& H, Integer Shown)
 
 void TGridRowTables::HiddenToFirstOrder(Integer Shown, bool MarksReal)
 {
+    CompactXRef();
     std::vector<Integer> Target;
     Target.reserve(FHiddenRowStore.size());
     for (const TGridItem& E : FHiddenRowStore)

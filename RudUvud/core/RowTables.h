@@ -383,9 +383,21 @@ public:
     // Clears every modified flag.
     void ClearModified() { FModified.Clear(); }
     // Entry i: the unsorted index of the row now at real row i; empty when there is no order.
-    const std::vector<Integer>& XRef() const { return FXRef; }
+    const std::vector<Integer>& XRef() const
+    {
+        CompactXRef();
+        return FXRef;
+    }
     // The present order of the Total real rows becomes the first order.
     void ResetOrder(Integer Total);
+    // The cross-reference entries of two real rows exchanged alone: a sort of one column's cells,
+    // whose rows stay, keeps the places of those cells.
+    void XRefExchanged(TRealRow A, TRealRow B)
+    {
+        const Integer RA = A.Value(), RB = B.Value(), N = static_cast<Integer>(FXRef.size());
+        if (RA >= 0 && RB >= 0 && RA < N && RB < N)
+            std::swap(FXRef[static_cast<size_t>(RA)], FXRef[static_cast<size_t>(RB)]);
+    }
     // The real row of the row whose unsorted index is AIndex, -1 when there is none. O(1): the
     // inverse of the cross-reference is made again once after the list changed, found out by
     // the entry it points at no longer pointing back.
@@ -548,10 +560,14 @@ public:
     TRealCol RealColOf(TDisplCol D) const;
     TDisplCol DisplColOf(TRealCol R) const;
 
+    // How many structural changes have begun: one that runs a handler (a sort asking for
+    // formats and comparisons) tells from it whether the handler changed the rows.
+    std::uint64_t ChangeCount() const { return FChanges; }
     // Tells every listener that a structural change of rows or columns begins. Every structural
     // operation of the grid calls it first, before anything moves.
     void Changing()
     {
+        ++FChanges;
         for (TRealRowTable* T : std::vector<TRealRowTable*>(FFollowers))
             T->StructureChanging();
     }
@@ -588,7 +604,14 @@ private:
     Integer FHideLevel = 0;
     TSelectionList FMarks;
     TSelectionList FModified;
-    std::vector<Integer> FXRef;
+    // The unsorted indexes. A removed row leaves its index unused for a while: the indexes are
+    // numbered 0 .. n - 1 again, in one pass, only when the order is next read (FXRefGaps), so
+    // that rows removed from a sorted grid cost no pass over the rows that stay. New rows take
+    // the indexes from FXRefEnd on (one past the highest given).
+    mutable std::vector<Integer> FXRef;
+    mutable Integer FXRefEnd = 0;
+    mutable bool FXRefGaps = false;
+    void CompactXRef() const;
     mutable std::vector<Integer> FXRefInverse;
     // Key of each real row (empty until the first key is asked for), the next key to give, and
     // the real row of each key (rebuilt on demand after a change; -1 for a removed row). The keys
@@ -606,6 +629,7 @@ private:
     std::vector<Integer> FKeyCol;
     bool FKeyColStale = true;
     std::vector<TRealRowTable*> FFollowers;
+    std::uint64_t FChanges = 0;
     TSelectionList FColMarks;
     // The hidden columns: shown flags and kept widths by real column, the number hidden, and the
     // column maps made from the flags (rebuilt on demand after a change).

@@ -76,6 +76,7 @@ struct TGridSizingState;
 struct TGridTypedState;
 struct TGridFilterState;
 class TDidAririzEvarCheck;
+class TGroupingChange;
 struct TGridPaintState;
 struct TGridEditState;
 struct TGridEditingState;

@@ -54,6 +54,18 @@ void CloseEditor();
 void HideInplaceEdit();
 // After a refused value: the edit stays open on its cell and validation is armed again.
 void RefuseEdit();
+// The cell an edit's value goes into (the base cell of its block), by the keys that follow its
+// row and its column through whatever the validation handler does to the grid meanwhile.
+struct TEditTarget {
+    Integer ColKey = -1, RowKey = -1;
+};
+TEditTarget EditTargetOf(Integer ARealCol, Integer ARow);
+// Where the edit's cell stands now: its real column, its real row and its display row (-1 while
+// the row is hidden). False when its row or its column has left the grid.
+bool FindEditTarget(const TEditTarget& T, Integer& RealCol, Integer& RealRow, Integer& Row);
+// Writes an accepted value into the edit's cell in a hidden row, with its undo step.
+void StoreHiddenEdit(const TEditTarget& T, Integer RealCol, Integer RealRow, const AnsiString& Old,
+                     const AnsiString& Value);
 // Runs the pending validation of the edit under way with the editor's value; true when there was
 // nothing to validate or the value was accepted (a corrected value is then shown in the editor).
 bool ValidateEdit();

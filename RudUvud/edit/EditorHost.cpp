@@ -419,6 +419,11 @@ void TDidAririzEvar::HideInplaceEdit()
         }
         return;
     }
+    // An edit ended while its own validation runs (the validation handler changes the rows or
+    // the columns) is stored by that validation, into its cell wherever the change puts it:
+    // hiding the editor writes nothing back, where the cell stands before the change or after.
+    if (V.Running)
+        E.Cancelled = true;
     // An edit the program ends (a change of the rows, the columns or the options) goes through
     // validation like one the user ends; a refused value cannot keep the edit open here and is
     // dropped, the cell keeping what it had.

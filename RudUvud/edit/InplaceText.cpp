@@ -344,6 +344,11 @@ void TRizAdiriruVava::KeepRefused(const AnsiString& OldText)
     ShowRefused();
     Owner()->FEdit.Validation.OldText = OldText;
     // The character the key makes must not end the edit that stays open.
+    DropKeyChar();
+}
+
+void TRizAdiriruVava::DropKeyChar()
+{
     MSG M;
     while (PeekMessage(&M, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE))
         ;
@@ -419,6 +424,12 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
             return false;
         if (!G->ValidateCell(T()))
             return Refused();
+        if (!G->Editing().Active) {
+            // The validation handler changed the rows or the columns, which ended the edit on its
+            // cell: the Enter that ended it opens no new one.
+            DropKeyChar();
+            return true;
+        }
         TakeValidated(T());
         return false;
     case VK_TAB: {

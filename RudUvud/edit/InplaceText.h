@@ -64,6 +64,8 @@ private:
     void ShowRefused();
     // ShowRefused, the cell's old text kept for the next validation, the key's character dropped.
     void KeepRefused(const AnsiString& OldText);
+    // Drops the character the key being handled makes (it would act on the grid or the editor).
+    void DropKeyChar();
     void Selection(Integer& Start, Integer& End);
     Integer Caret();
     // Shift+Left at the start or Shift+Right at the end of the text: the edit ends on the cell

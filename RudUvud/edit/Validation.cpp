@@ -77,12 +77,9 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         InitValidate(Col(), Row());
         V.Running = false;
     });
-    const Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
+    Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
-    // The value of a merged block goes into its base cell alone (the covered cells keep their
-    // texts, unread), also when its row is hidden, and undo records that cell by its real row.
-    const TBlockBase B = BlockBase(EC, ER);
     V.ValidatedText = NewValue;
     // Wide text comes back from a text editor as it read: no change either.
     const bool Same = V.OldText == NewValue || NarrowText(V.OldText) == NewValue;
@@ -96,16 +93,41 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     TDidAririzEvarCheck* Checker = FCellChecker;
     if (Checker && Checker->AutoCorrect())
         Value = Checker->Correct(EC, ER, Value);
+    // The handler may insert, remove, hide, move or sort rows and columns, or group: the edit's
+    // cell is found again by its keys once it returned.
+    const TEditTarget Target = EditTargetOf(EC, ER);
     if (OnCellValidate)
         OnCellValidate(this, EC, ER, Value, Valid);
+    Integer RR = -1;
+    if (!FindEditTarget(Target, EC, RR, ER)) {
+        // The handler took the cell away with its row or its column: the value has no cell left
+        // and goes with it, as the cell's text did; the edit ends.
+        V.ValidatedText = Value;
+        return true;
+    }
     if (Same && Value == NewValue)
         Value = V.OldText;
+    if (ER < 0) {
+        // The handler hid the cell's row: an accepted value goes into the hidden cell.
+        if (Valid && Checker && Checker->AutoMarkError())
+            Value = Checker->MarkError(EC, RR, Value);
+        if (Valid && Value != V.OldText) {
+            V.Modified = true;
+            StoreHiddenEdit(Target, EC, RR, V.OldText, Value);
+        }
+        // A refused value keeps the hidden cell's text: no edit can stay open on a hidden row.
+        V.ValidatedText = Value;
+        return true;
+    }
+    // The value of a merged block goes into its base cell alone (the covered cells keep their
+    // texts, unread), also when its row is hidden, and undo records that cell by its real row.
+    const TBlockBase B = BlockBase(EC, ER);
     // Only an accepted change marks the grid and the row as modified.
     if (Valid && Value != V.OldText) {
         V.Modified = true;
         if (FixedCols() > 0) {
-            SetRowModified(Row(), true);
-            RepaintCell(0, Row());
+            SetRowModified(ER, true);
+            RepaintCell(0, ER);
         }
     }
     if (Valid)
@@ -132,6 +154,31 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     }
     V.OldText = BaseText(EC, ER);
     return Valid;
+}
+
+TDidAririzEvar::TEditTarget TDidAririzEvar::EditTargetOf(Integer ARealCol, Integer ARow)
+{
+    return TEditTarget{UndoColKey(ARealCol), UndoRowKey(ARow)};
+}
+
+bool TDidAririzEvar::FindEditTarget(const TEditTarget& T, Integer& RealCol, Integer& RealRow, Integer& Row)
+{
+    RealCol = T.ColKey < 0 ? -1 : UndoKeyCol(T.ColKey);
+    RealRow = T.RowKey < 0 ? -1 : UndoKeyRow(T.RowKey);
+    if (RealCol < 0 || RealRow < 0 || RealCol >= TotalColCount() || RealRow >= TotalRowCount())
+        return false;
+    Row = ShownRowOf(RealRow);
+    return true;
+}
+
+void TDidAririzEvar::StoreHiddenEdit(const TEditTarget& T, Integer RealCol, Integer RealRow,
+                                     const AnsiString& Old, const AnsiString& Value)
+{
+    if (UndoRedo())
+        UndoRedo()->RegisterGridChange(this, RealCol, RealRow, Old, Value);
+    PutCellByKeys(T.ColKey, T.RowKey, TGridCell{Value, nullptr}, true);
+    if (Value.empty())
+        UserEmptied(FNodes, FCore.Rows, RealCol, RealRow, TotalRowCount());
 }
 
 void TDidAririzEvar::RefuseEdit()
@@ -185,7 +232,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
         InitValidate(Col(), Row());
         V.Running = false;
     });
-    const Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
+    Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
     // The value of a merged block goes into its base cell alone (the covered cells keep their
@@ -195,8 +242,23 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     const bool Changed = V.OldWideText != NewValue;
     UpdateCell(TStoredCell{TRealCol(EC), TDisplRow(ER)});
     WideString Value = NewValue;
+    // The handler may change the rows and columns: the edit's cell is found again by its keys.
+    const TEditTarget Target = EditTargetOf(EC, ER);
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
+    Integer RR = -1;
+    if (!FindEditTarget(Target, EC, RR, ER))
+        return true; // its row or its column is gone, and the value with it
+    if (ER < 0) {
+        // The handler hid the cell's row: an accepted value goes into the hidden cell, a refused
+        // one leaves it as it was (no edit can stay open on a hidden row).
+        const AnsiString Text = EncodeWideStr(Value), Was = EncodeWideStr(V.OldWideText);
+        if (Valid && Changed) {
+            V.Modified = true;
+            StoreHiddenEdit(Target, EC, RR, Was, Text);
+        }
+        return true;
+    }
     if (Valid) {
         // Undo records the base cell by its real row, as for the text editor.
         const AnsiString Text = EncodeWideStr(Value);

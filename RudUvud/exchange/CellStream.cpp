@@ -4,6 +4,7 @@
 #include "RudUvud/exchange/CellStream.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GroupingChange.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
@@ -1425,41 +1426,33 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
 TDidAririzEvar::TReadBack::TReadBack(TDidAririzEvar* AGrid)
     : FGrid(AGrid), FUnwinding(std::uncaught_exceptions())
 {
-    if (FGrid->FXchg.ReadDepth++ > 0) {
-        FGrid->UnGroupBeforeReading();
-        return;
-    }
-    // The image is of the grid ungrouped (as images are), with the grouping it had.
-    const Integer Grouped = FGrid->GroupColumn();
-    const std::vector<Integer> SubGrouped = FGrid->SubGroupColumns();
+    // Written down grouped, as the grid is: a failure puts the grouping back as it stood.
+    if (FGrid->FXchg.ReadDepth == 0)
+        FChange = std::make_unique<TGroupingChange>(FGrid);
+    ++FGrid->FXchg.ReadDepth;
     try {
         FGrid->UnGroupBeforeReading();
-        FBefore = FGrid->TakeGridImage();
     } catch (...) {
+        // The change goes with the exception, putting the grid back.
         --FGrid->FXchg.ReadDepth;
         throw;
     }
-    FBefore->GroupCol = Grouped;
-    FBefore->SubGroups = SubGrouped;
 }
 
 TDidAririzEvar::TReadBack::~TReadBack()
 {
     --FGrid->FXchg.ReadDepth;
-    if (!FBefore || std::uncaught_exceptions() <= FUnwinding)
+    if (!FChange)
         return;
-    // The read failed: the grid is given back whole, the rows and columns it had cut too (the
-    // read may have taken some back or cut others). The program hears of it once, when the grid
-    // is back: a cancel of its then has nothing left to stop.
+    if (std::uncaught_exceptions() <= FUnwinding) {
+        FChange.reset();
+        return;
+    }
+    // The read failed: the change gives the grid back whole. The program hears of it once, when
+    // the grid is back: a cancel of its then has nothing left to stop.
     TCellsChangedEvent Held = std::move(FGrid->OnCellsChanged);
     FGrid->OnCellsChanged = nullptr;
-    try {
-        FGrid->PutGridImage(*FBefore);
-        FGrid->DropCutLines();
-        FGrid->PutImageCutLines(TGridImage(), *FBefore);
-    } catch (...) {
-        // The read's own exception is the one the program hears of.
-    }
+    FChange.reset();
     if (!FGrid->OnCellsChanged)
         FGrid->OnCellsChanged = std::move(Held);
     try {

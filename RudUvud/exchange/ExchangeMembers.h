@@ -312,10 +312,13 @@ struct TGridImage : TUndoGridImage {
 };
 std::shared_ptr<TGridImage> TakeGridImage();
 // A read of a file, stream or other grid into this one, made from its first change of the grid:
-// the grid is ungrouped for it (UnGroupBeforeReading) and an image of it taken, and a read that
-// leaves by an exception (a file refused, a cancel from a handler) gives the grid back as it was,
-// its grouping and the rows and columns a smaller count cut included. A read within a read (a
-// drop's file load, a stream read whole) is part of the outer one, which gives the grid back.
+// the grid is ungrouped for it (UnGroupBeforeReading), and a read that leaves by an exception (a
+// file refused, a cancel from a handler) gives the grid back as it was, its grouping, its looks
+// and the rows and columns a smaller count cut included. The read is one change of the grid (see
+// TGroupingChange): nothing is copied up front but the tables beside the cells; each cell keeps
+// what it held as the read writes over it, so a read that holds costs little more than its own
+// writes. A read within a read (a drop's file load, a stream read whole) is part of the outer
+// one, which gives the grid back.
 class TReadBack {
 public:
     explicit TReadBack(TDidAririzEvar* AGrid);
@@ -325,7 +328,7 @@ public:
 
 private:
     TDidAririzEvar* FGrid;
-    std::shared_ptr<TGridImage> FBefore; // none within another read
+    std::unique_ptr<TGroupingChange> FChange; // none within another read
     int FUnwinding;
 };
 // Gives the grid the image back: its size, fixed cells, texts, looks and lent graphics, its
@@ -490,7 +493,7 @@ bool IsCell(const AnsiString& S, Integer& ACol, Integer& ARow);
 protected:
 // Removes display rows with their records and the per-row tables (hidden rows move up one real
 // index per removed row before them): the bare removal RemoveRows and RemoveRowsInternal build
-// on, nodes, blocks and groups left to them.
+// on, nodes, blocks, groups and telling the listeners left to them.
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;

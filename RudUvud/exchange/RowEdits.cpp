@@ -160,7 +160,10 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     };
     FCurrent.Y = Keep(Cur.Y);
     FAnchor.Y = Keep(Anc.Y);
-    Invalidate(); // RemoveRowsWithTables told the listeners
+    Invalidate();
+    // The listeners hear of the change once it is whole: one that cancels finds the rows gone
+    // and the blocks, nodes and current cell already settled.
+    CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + ACount});
 }
 
 void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)
@@ -184,7 +187,6 @@ void TDidAririzEvar::RemoveRowsWithTables(Integer ARow, Integer RCount)
                        OldCount, MouseActions()->RowSelectPersistent);
     // The view stays inside the shorter grid (a later key would scroll it, ending the edit it opens).
     KeepTopRowInRange();
-    CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + RCount});
 }
 
 void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
@@ -203,6 +205,7 @@ void TDidAririzEvar::RemoveRowsInternal(Integer ARow, Integer ACount)
     ClearPropRect(0, ARow, ColCount() - 1, ARow + ACount - 1);
     RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
+    CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + ACount});
 }
 
 Integer TDidAririzEvar::UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key)

@@ -49,10 +49,12 @@ void SetUnSortedCell(Integer ACol, Integer ARow, const AnsiString& Value);
 void HeaderClickSort(Integer RC, TShiftState Shift);
 const std::vector<Integer>& SortXRef() const;
 // Merged blocks over more than one row that reach into the rows First..Last a sort orders, kept
-// by the real rows they cover: a block stays on its rows, and rows the sort brings there join it
-// (as with SwapRows), so it keeps covering one rectangle whatever rows were hidden.
+// by the keys of the rows they cover: after the sort a block is merged again over its own rows
+// where they stand, when they still stand together; rows the sort parted are left apart (each
+// keeps its own cells), and a block never takes in the cells of other rows.
 struct TSortBlock {
-    Integer Col = 0, SpanX = 0, Top = 0, Last = 0;
+    Integer Col = 0, SpanX = 0;
+    std::vector<Integer> Keys;
 };
 std::vector<TSortBlock> TakeSortBlocks(Integer First, Integer Last);
 // How a sort of column ACol orders two of its values, as it orders rows holding them (the

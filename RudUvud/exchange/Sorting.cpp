@@ -32,7 +32,10 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <limits>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <typeinfo>
 #include <unordered_map>
@@ -90,26 +93,37 @@ void TSortSettings::Assign(TPersistent* Source)
 
 AnsiString TSortSettings::SaveToString() const
 {
-    return IntToStr(Column) + ":" + IntToStr(Direction == sdDescending ? 1 : 0) + ":" +
-           SortIndexes.SaveToString();
+    // "i;" and the index's own text for an index sort, else "u" or "d" and the column.
+    if (IndexShow)
+        return "i;" + SortIndexes.SaveToString();
+    return (Direction == sdDescending ? "d" : "u") + IntToStr(Column);
 }
 
 void TSortSettings::LoadFromString(const AnsiString& S)
 {
-    const size_t A = S.find(':');
-    const size_t B = A == AnsiString::npos ? A : S.find(':', A + 1);
-    Integer C = 0, D = 0;
-    if (B == AnsiString::npos || !TryStrToInt(S.substr(0, A), C) ||
-        !TryStrToInt(S.substr(A + 1, B - A - 1), D) || (D != 0 && D != 1) || C < -1)
+    if (S.empty())
+        return;
+    Show = true;
+    if (S.size() < 2)
+        throw Exception("Invalid sort settings specifier");
+    if (S.find("i;") != AnsiString::npos) {
+        IndexShow = true;
+        SortIndexes.LoadFromString(S.substr(2));
+        // "i;" alone (saved with an empty index) loads as it was saved, without a sort.
+        if (FGrid && SortIndexes.Count() > 0)
+            FGrid->QSortIndexed();
+        return;
+    }
+    IndexShow = false;
+    Direction = S.find('u') != AnsiString::npos ? sdAscending : sdDescending;
+    // A column that is not a number, or not one of the grid's, is left as it was: the text comes
+    // from a settings file.
+    Integer C = 0;
+    if (!TryStrToInt(S.substr(1), C) || C < -1 ||
+        (FGrid && C >= FGrid->ColCount() + FGrid->NumHiddenColumns()))
         return;
     Column = C;
-    Direction = D ? sdDescending : sdAscending;
-    SortIndexes.LoadFromString(S.substr(B + 1));
-    if (!FGrid)
-        return;
-    if (SortIndexes.Count() > 0)
-        FGrid->QSortIndexed();
-    else if (Column >= 0)
+    if (FGrid && Column >= 0)
         FGrid->QSort();
 }
 
@@ -365,6 +379,29 @@ bool ParseDate(TSortStyle Style, const AnsiString& S, double& V)
     }
 }
 
+bool IsCheckBoxCell(TDidAririzEvar* G, Integer ACol, Integer ARow)
+{
+    const TCellType T = G->GetCellType(ACol, ARow);
+    return T == ctCheckBox || T == ctDataCheckBox || T == ctVirtCheckBox || T == ctRowCheckBox;
+}
+
+// Styles that order by what a cell shows rather than by its text: check boxes by their states, HTML
+// cells by the text they show with the tags taken out.
+bool OrdersByShown(TSortStyle S)
+{
+    return S == ssCheckBox || S == ssHTML;
+}
+
+// The key of a cell in such a style, compared byte-wise: "0" or "1" for a check state (a cell
+// without a check box is unchecked), the shown text of an HTML cell.
+AnsiString ShownKey(TDidAririzEvar* G, TSortStyle Style, Integer ACol, Integer ARow)
+{
+    if (Style == ssHTML)
+        return G->GetStrippedCell(ACol, ARow);
+    bool Checked = false;
+    return G->GetCheckBoxState(ACol, ARow, Checked) && Checked ? "1" : "0";
+}
+
 bool IsNumericStyle(TSortStyle S)
 {
     return S == ssNumeric || S == ssFinancial;
@@ -396,15 +433,56 @@ static_assert(sizeof(TFoldedKey) == 12);
 // The work arrays of a sort, kept by the grid for the next one (FSort.Scratch): a sort of many rows
 // then writes into memory it already has instead of faulting in fresh pages each time (about 32
 // bytes a row, as long as the grid lives).
+// One row of a run of rows that tie so far, keyed by what orders them next: the blank rank, a
+// folded integer (a number's value, or eight bytes of a text) and, for a text, its length when it
+// ends inside those eight bytes (of two texts that agree up to the end of one, that one comes
+// first). Sixteen bytes: the rank in the top two bits of Tag, the row's offset below them.
+struct TSortTieKey {
+    std::uint64_t Key = 0;
+    std::uint32_t End = 0;
+    std::uint32_t Tag = 0;
+
+    TSortTieKey() = default;
+    TSortTieKey(std::uint64_t AKey, std::uint32_t AEnd, std::uint32_t ARank, Integer ARow)
+        : Key(AKey), End(AEnd), Tag(ARank << 30 | static_cast<std::uint32_t>(ARow))
+    {
+    }
+    std::uint32_t Rank() const { return Tag >> 30; }
+    Integer Row() const { return static_cast<Integer>(Tag & ((1u << 30) - 1)); }
+    bool operator<(const TSortTieKey& B) const
+    {
+        if (Rank() != B.Rank())
+            return Rank() < B.Rank();
+        if (Key != B.Key)
+            return Key < B.Key;
+        return End < B.End;
+    }
+    bool Same(const TSortTieKey& B) const { return Rank() == B.Rank() && Key == B.Key && End == B.End; }
+};
+
+// Places First .. Last - 1 of the order found, whose rows tie on the columns before the one the run
+// is kept for and, from At on, on the first At bytes of that column's texts (padded with zero
+// bytes): Column, the column orders them from its start; Prefix, the eight bytes at At already read
+// by row order them next; Text, the texts from At on.
+struct TSortTieRun {
+    enum TKind : std::uint8_t { Column, Prefix, Text };
+    size_t First = 0, Last = 0, At = 0;
+    TKind Kind = Column;
+};
+
 struct TSortScratch {
     std::vector<TFoldedKey> Folded, Buffer;
     // Value and state arrays of number and date columns, lent to one sort's keys at a time.
     std::vector<std::vector<double>> Values;
     std::vector<std::vector<std::uint8_t>> States;
-    std::vector<std::uint64_t> Key2;                       // a text's second eight bytes, by row
-    std::vector<std::pair<std::uint64_t, TFoldedKey>> Run; // one run of equal keys
-    std::vector<std::uint8_t> Tied;                        // the rows that tie, flagged by row
-    std::vector<Integer> From;                             // the order found, by place
+    // A text's second eight bytes, by row; then the first eight of the column that breaks ties,
+    // when read whole.
+    std::vector<std::uint64_t> Key2;
+    std::vector<std::uint8_t> Tied; // the rows that tie, flagged by row
+    std::vector<Integer> From;      // the order found, by place
+    std::vector<TSortTieKey> Ties;  // the keys of one run of rows that tie, when not in order
+    // The runs still to order, by the place of their column among the columns that order.
+    std::vector<std::vector<TSortTieRun>> TieRuns;
 };
 
 // The keys of one column over the sorted rows, read once per sort, with the column's style. A key's
@@ -569,7 +647,9 @@ Integer TDidAririzEvar::Compare(Integer ACol, Integer ARow1, Integer ARow2, TSor
     auto Read = [&](Integer R) { return S->SortOnVirtualCells ? GetCellEx(ACol, R) : GetGridCell(ACol, R); };
     AnsiString T1 = Read(ARow1), T2 = Read(ARow2);
     if (Style == ssAutomatic) {
-        if (IsNumberText(T1))
+        if (IsCheckBoxCell(this, ACol, ARow1))
+            Style = ssCheckBox;
+        else if (IsNumberText(T1))
             Style = ssNumeric;
         else if (LooksLikeDate(T1) && T2.find(FormatSettings.DateSeparator) != AnsiString::npos)
             Style = ssDate;
@@ -625,6 +705,12 @@ Integer TDidAririzEvar::Compare(Integer ACol, Integer ARow1, Integer ARow2, TSor
     case ssRaw:
         if (OnRawCompare)
             OnRawCompare(this, ACol, ARow1, ARow2, R);
+        break;
+    case ssHTML:
+    case ssCheckBox:
+        T1 = ShownKey(this, Style, ACol, ARow1);
+        T2 = ShownKey(this, Style, ACol, ARow2);
+        R = CompareBytes(T1, T2);
         break;
     default:
         R = CompareBytes(T1, T2);
@@ -716,6 +802,27 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     K->First = First;
     const Integer N = std::max<Integer>(0, Last - First + 1);
     K->Count = N;
+    if (Only)
+        Prefixes = nullptr;
+    if (OrdersByShown(Style)) {
+        if (Prefixes)
+            Prefixes->assign(static_cast<size_t>(N), 0);
+        auto Read = [&](Integer I) {
+            AnsiString T = ShownKey(G, Style, ACol, First + I);
+            if (Prefixes)
+                (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, false);
+            K->Keep(I, std::move(T));
+        };
+        if (Only)
+            for (Integer I : *Only)
+                Read(I);
+        else
+            for (Integer I = 0; I < N; ++I)
+                Read(I);
+        K->Style = ssAlphabetic;
+        K->Prefixes = Prefixes;
+        return K;
+    }
     const bool Detect = Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase;
     bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
     Integer At = 0; // the row being read
@@ -762,8 +869,6 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
     bool Fresh = false;
     // With Prefixes (every row read), the first eight bytes of each text are kept too, upper-cased
     // as a text style would compare them: a column that orders ties then reads no text again.
-    if (Only)
-        Prefixes = nullptr;
     const bool PrefixUpper = Style == ssAlphaNoCase || (Detect && Style != ssAlphaNumeric &&
                                                         (S->IgnoreCase || Style == ssAlphaNumericNoCase));
     if (Prefixes)
@@ -772,6 +877,7 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
         if (Prefixes)
             (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, PrefixUpper);
     };
+    bool CheckBoxes = false;
     auto Read = [&](Integer I, const TGridCell* Given) {
         At = I;
         auto Find = [&] { return Fresh ? Given : K->Store->Find(ACol, First + I); };
@@ -785,6 +891,10 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             C = K->Store->Find(ACol, First + I);
         } else if (!Plain)
             C = Find();
+        // A column left to its texts that holds check boxes (cells with records) is ordered by
+        // their states.
+        if (Style == ssAutomatic && !CheckBoxes && ((C && C->Object) || ACol == 0))
+            CheckBoxes = IsCheckBoxCell(G, ACol, First + I);
         const AnsiString& Stored = C ? C->Text : NoText;
         if (Copy || (Virtual && Shown != Stored)) {
             AnsiString T = Virtual ? std::move(Shown) : Stored;
@@ -815,6 +925,11 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
             for (Integer J = 0; J < M; ++J)
                 Read(From + J, Cells[J]);
         }
+    }
+    if (CheckBoxes) {
+        TColumnFormat ByState = Format;
+        ByState.Style = ssCheckBox;
+        return BuildKeys(G, S, ACol, First, Last, ByState, Copy, Eager, Pool, Only, DetectOver, Prefixes);
     }
     if (Detect) {
         const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
@@ -889,6 +1004,22 @@ struct TRowSorter {
         return Known != 0;
     }
 
+    // Whether rows A and B of the column order by what their cells show (check states, HTML
+    // texts): equal texts say nothing then.
+    bool ByShown(Integer ACol, Integer A, Integer B)
+    {
+        AskFormats({ACol});
+        const TSortStyle St = Formats[static_cast<size_t>(ACol)]->Style;
+        if (OrdersByShown(St))
+            return true;
+        // Only a cell with a record holds a check box.
+        auto Box = [&](Integer R) {
+            const TGridCell* C = G->CellStore().Find(ACol, First + R);
+            return (ACol == 0 || (C && C->Object)) && IsCheckBoxCell(G, ACol, First + R);
+        };
+        return St == ssAutomatic && (Box(A) || Box(B));
+    }
+
     // Whether a pair of the column's texts may still be compared without its keys.
     bool Probe(Integer ACol)
     {
@@ -928,7 +1059,8 @@ struct TRowSorter {
         // column that only breaks ties is read whole (its keys built, its style detected) only
         // once two of its texts differ, or once it has been asked about a quarter as many
         // pairs as it has rows (a column of many ties is then cheaper with its keys).
-        if (!Copy && (static_cast<Integer>(Cols.size()) <= ACol || !Cols[ACol]) && Probe(ACol)) {
+        if (!Copy && (static_cast<Integer>(Cols.size()) <= ACol || !Cols[ACol]) && !ByShown(ACol, A, B) &&
+            Probe(ACol)) {
             if (S->SortOnVirtualCells) {
                 // Cells without records in a column shown as stored are compared where they are.
                 const TGridCell* CA = G->CellStore().Find(ACol, First + A);
@@ -1010,6 +1142,8 @@ void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
         TGridCell& A = CellStore().Ensure(C, ARow1);
         TGridCell& B = CellStore().Ensure(C, ARow2);
         std::swap(A, B);
+        // The cross-reference follows the cells, so that QUnSort takes them back.
+        FCore.Rows.XRefExchanged(RealRow(TDisplRow(ARow1)), RealRow(TDisplRow(ARow2)));
         return;
     }
     ExchangeRowData(ARow1, ARow2);
@@ -1061,10 +1195,12 @@ void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, 
         return;
     // A class derived from the grid may exchange more in its SortSwapRows; a single-column sort
     // exchanges one column's cells.
-    if (typeid(*this) != typeid(TDidAririzEvar) ||
-        (FSortSettings->SingleColumn && FSortSettings->Column >= 0)) {
+    const bool OneColumn = FSortSettings->SingleColumn && FSortSettings->Column >= 0;
+    if (typeid(*this) != typeid(TDidAririzEvar) || OneColumn) {
+        // The rows of a single-column sort stay where they are, and the current row with them.
+        Integer Stays = Followed;
         ApplyOrder(
-            From.size(), [&](size_t I) { return From[I]; }, First, Followed,
+            From.size(), [&](size_t I) { return From[I]; }, First, OneColumn ? Stays : Followed,
             [this](Integer A, Integer B) { SortSwapRows(A, B); });
         return;
     }
@@ -1225,20 +1361,6 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
     return true;
 }
 
-// Whether the ties of the sort column can be ordered by the folded values of K, the column that
-// breaks them, as its comparison orders them: a number or date column with every tied row's value
-// read, none of them NaN (which orders against nothing), its blanks not placed apart.
-bool FoldsTies(const TSortColumnKeys& K, const std::vector<std::uint8_t>& Tied, const TSortSettings& S)
-{
-    if ((!IsNumericStyle(K.Style) && !IsDateStyle(K.Style)) || S.IgnoreBlanks ||
-        K.Values.size() != Tied.size() || K.State.size() != Tied.size())
-        return false;
-    for (size_t I = 0; I < Tied.size(); ++I)
-        if (Tied[I] && (!(K.State[I] & TSortColumnKeys::Parsed) || std::isnan(K.Values[I])))
-            return false;
-    return true;
-}
-
 // Stable radix sort by (Rank, Key), least significant digit first, over the bits that differ
 // between the keys only (eleven bits a pass; a digit that is the same in every key costs no pass).
 void RadixSort(std::vector<TFoldedKey>& A, std::vector<TFoldedKey>& B)
@@ -1272,11 +1394,12 @@ void RadixSort(std::vector<TFoldedKey>& A, std::vector<TFoldedKey>& B)
             for (unsigned D = 0; D < MaxDigits; ++D)
                 ++Count[D][(K >> (Bits * D)) & Mask];
         }
-    B.resize(N);
     for (unsigned D = 0; D < Digits; ++D) {
         auto& C = Count[D];
         if (std::find(C.begin(), C.end(), static_cast<std::uint32_t>(N)) != C.end())
             continue;
+        // The buffer is taken only for a pass that moves keys: a fresh one costs page faults.
+        B.resize(N);
         std::uint32_t Sum = 0;
         for (std::uint32_t& X : C) {
             const std::uint32_t T = X;
@@ -1289,6 +1412,7 @@ void RadixSort(std::vector<TFoldedKey>& A, std::vector<TFoldedKey>& B)
         A.swap(B);
     }
     if (RankOr != RankAnd) {
+        B.resize(N);
         std::array<std::uint32_t, 4> C{};
         for (const TFoldedKey& E : A)
             ++C[E.Rank()];
@@ -1321,60 +1445,288 @@ template <class T, class Less> void StableSort(T* First, T* Last, Less L)
     }
 }
 
-// Sorts the folded keys, then each run of equal keys by Second (a further integer key of a row
-// that keeps the column's order, when HasSecond) and then by the rest of the comparison.
-// BeforeTies is told first which rows share their key with another: flagged by row offset, and
-// when they are fewer than an eighth of the rows their offsets in ascending order (else null).
-template <bool HasSecond, class SecondKey, class TieLess,
-          class TieRows = void (*)(std::vector<std::uint8_t>&, std::vector<Integer>*)>
-void SortFolded(
-    TSortScratch& W, std::vector<TFoldedKey>& A, SecondKey Second, TieLess Less,
-    TieRows BeforeTies = [](std::vector<std::uint8_t>&, std::vector<Integer>*) {})
+unsigned char SortByte(char C, bool Upper)
 {
-    RadixSort(A, W.Buffer);
-    const size_t N = A.size();
-    auto SameKey = [&A](size_t I, size_t J) { return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank(); };
-    size_t Tied = 0;
-    std::vector<std::uint8_t>& Flags = W.Tied;
-    Flags.assign(N, 0);
-    for (size_t I = 1; I < N; ++I)
-        if (SameKey(I, I - 1)) {
-            ++Tied;
-            Flags[static_cast<size_t>(A[I].Row())] = 1;
-            if (I == 1 || !SameKey(I - 1, I - 2)) {
-                ++Tied;
-                Flags[static_cast<size_t>(A[I - 1].Row())] = 1;
-            }
-        }
-    if (Tied * 8 < N) {
-        std::vector<Integer> Rows;
-        Rows.reserve(Tied);
-        for (size_t I = 0; I < N; ++I)
-            if (Flags[I])
-                Rows.push_back(static_cast<Integer>(I));
-        BeforeTies(Flags, &Rows);
-    } else
-        BeforeTies(Flags, nullptr);
-    for (size_t I = 0; I < N;) {
-        size_t J = I + 1;
-        while (J < N && A[J].Key == A[I].Key && A[J].Rank() == A[I].Rank())
-            ++J;
-        if (J - I > 1 && HasSecond) {
-            W.Run.clear();
-            for (size_t K = I; K < J; ++K)
-                W.Run.emplace_back(Second(A[K].Row()), A[K]);
-            StableSort(W.Run.data(), W.Run.data() + W.Run.size(), [&](const auto& X, const auto& Y) {
-                return X.first != Y.first ? X.first < Y.first : Less(X.second.Row(), Y.second.Row());
-            });
-            for (size_t K = I; K < J; ++K)
-                A[K] = W.Run[K - I].second;
-        } else if (J - I > 1) {
-            StableSort(A.data() + I, A.data() + J,
-                       [&](const TFoldedKey& X, const TFoldedKey& Y) { return Less(X.Row(), Y.Row()); });
-        }
-        I = J;
-    }
+    auto B = static_cast<unsigned char>(C);
+    if (Upper && B >= 'a' && B <= 'z')
+        B = static_cast<unsigned char>(B - 32);
+    return B;
 }
+
+// The length of the start A and B share (upper-cased with Upper), their bytes compared from From
+// on: From when either ends there.
+size_t CommonFrom(const AnsiString& A, const AnsiString& B, size_t From, bool Upper)
+{
+    const size_t N = std::min(A.size(), B.size());
+    if (From >= N)
+        return From;
+    const char* PA = A.data();
+    const char* PB = B.data();
+    size_t I = From;
+    if (!Upper)
+        // Eight bytes at a time: the first differing byte is the lowest set one of their difference.
+        for (; I + 8 <= N; I += 8) {
+            std::uint64_t X, Y;
+            std::memcpy(&X, PA + I, 8);
+            std::memcpy(&Y, PB + I, 8);
+            if (X != Y)
+                return I + static_cast<size_t>(__builtin_ctzll(X ^ Y)) / 8;
+        }
+    while (I < N && SortByte(PA[I], Upper) == SortByte(PB[I], Upper))
+        ++I;
+    return I;
+}
+
+// Whether two texts that agree on their first From bytes (padded with zero bytes) are the same
+// text (upper-cased with Upper).
+bool SameFrom(const AnsiString& A, const AnsiString& B, size_t From, bool Upper)
+{
+    return A.size() == B.size() && CommonFrom(A, B, From, Upper) >= A.size();
+}
+
+// Orders the runs of rows that tie on the sort column, one column of Order after another: a run
+// is ordered by the folded keys of the next column that orders (a number's value; eight bytes of
+// a text, taken past the bytes all the run's texts share), and each part of it that still ties by
+// the next eight bytes or the next column. No text is compared whole, and a run already in order
+// (one of equal keys) costs a pass and no memory. A column whose style folds into no integer order
+// (events, locale collation) orders its runs by the full comparison. Places are offsets into
+// W.From, rows offsets from the sort's first row.
+struct TTieBreaker {
+    TRowSorter& Sorter;
+    TSortScratch& W;
+    const std::vector<Integer>& Order;
+    TSortDirection Dir;
+    TCustomCompareEvent& Custom;
+    TRawCompareEvent& Raw;
+    Integer Rows = 0;                // the rows the sort orders
+    std::vector<std::uint8_t> Eager; // by column place: read whole, with its values and prefixes
+
+    void Add(size_t C, TSortTieRun R)
+    {
+        if (R.Last - R.First > 1 && C < Order.size())
+            W.TieRuns[C].push_back(R);
+    }
+
+    // Prepares the lists of runs, before the first Add.
+    void Begin()
+    {
+        W.TieRuns.resize(std::max(W.TieRuns.size(), Order.size()));
+        for (auto& L : W.TieRuns)
+            L.clear();
+        Eager.assign(Order.size(), 0);
+    }
+
+    void Run()
+    {
+        for (size_t C = 0; C < Order.size(); ++C) {
+            std::vector<TSortTieRun>& L = W.TieRuns[C];
+            // A column that orders many rows is read whole in the rows' order, its values and the
+            // first eight bytes of its texts with it; one that orders few reads what is asked.
+            size_t Count = 0;
+            for (const TSortTieRun& R : L)
+                Count += R.Kind == TSortTieRun::Column ? R.Last - R.First : 0;
+            Eager[C] = Count * 8 >= static_cast<size_t>(Rows);
+            while (!L.empty()) {
+                const TSortTieRun R = L.back();
+                L.pop_back();
+                OrderRun(C, R);
+            }
+            // Done with the column: its values serve the next one.
+            const auto Col = static_cast<size_t>(Order[C]);
+            if (Col < Sorter.Cols.size() && Sorter.Cols[Col])
+                Sorter.Cols[Col]->ReleaseValues();
+        }
+    }
+
+    // The keys of the column at place C. The first eight bytes of the texts of a column read
+    // whole go to W.Key2: the sort column's second eight bytes are done with by then.
+    TSortColumnKeys& Keys(size_t C)
+    {
+        return Sorter.Keys(Order[C], Eager[C] != 0, Eager[C] ? &W.Key2 : nullptr);
+    }
+
+    void OrderRun(size_t C, const TSortTieRun& R)
+    {
+        TSortColumnKeys& K = Keys(C);
+        const bool Upper = K.Style == ssAlphaNoCase;
+        if (R.Kind == TSortTieRun::Prefix) {
+            Prefixed(C, C > 0 && Dir == sdDescending, R);
+        } else if (R.Kind == TSortTieRun::Text) {
+            Texts(C, K, R);
+        } else if (IsNumericStyle(K.Style) || IsDateStyle(K.Style)) {
+            Numbers(C, K, R);
+        } else if (K.Style != ssAlphabetic && !Upper) {
+            Compared(C, R);
+        } else if (!Sorter.S->IgnoreBlanks && K.Prefixes == &W.Key2 && K.PrefixesUpper == Upper &&
+                   W.Key2.size() == static_cast<size_t>(K.Count)) {
+            Prefixed(C, Dir == sdDescending, {R.First, R.Last, 0, TSortTieRun::Prefix});
+        } else {
+            Texts(C, K, {R.First, R.Last, 0, TSortTieRun::Text});
+        }
+    }
+
+    std::uint32_t BlankRank(bool IsBlank) const
+    {
+        return Sorter.S->IgnoreBlanks && IsBlank ? (Sorter.S->BlankPos == blFirst ? 0 : 2) : 1;
+    }
+
+    Integer RowAt(const TSortTieRun& R, size_t I) const { return W.From[R.First + I]; }
+
+    // Orders the run at place C by the keys Key(I, Out) gives its places (false: the keys do not
+    // give the column's order, which the full comparison then decides), stably, puts its rows in
+    // that order and hands each part of equal keys on, to the column at place Next from byte At.
+    template <class KeyOf>
+    void OrderBy(size_t C, const TSortTieRun& R, size_t Next, size_t At, TSortTieRun::TKind Kind, KeyOf Key)
+    {
+        const size_t N = R.Last - R.First;
+        auto Hand = [&](auto KeyAt) {
+            TSortTieKey Prev = KeyAt(0);
+            size_t From = 0;
+            for (size_t I = 1; I <= N; ++I) {
+                const TSortTieKey This = I < N ? KeyAt(I) : TSortTieKey{};
+                if (I == N || !This.Same(Prev)) {
+                    Add(Next, {R.First + From, R.First + I, At, Kind});
+                    From = I;
+                }
+                Prev = This;
+            }
+        };
+        // A run in order stays as it is, its keys worked out again rather than kept.
+        TSortTieKey Prev, This;
+        bool InOrder = true;
+        for (size_t I = 0; I < N; ++I) {
+            if (!Key(I, This)) {
+                Compared(C, R);
+                return;
+            }
+            if (I > 0 && This < Prev) {
+                InOrder = false;
+                break;
+            }
+            Prev = This;
+        }
+        if (InOrder) {
+            Hand([&](size_t I) {
+                TSortTieKey E;
+                Key(I, E);
+                return E;
+            });
+            return;
+        }
+        W.Ties.resize(N);
+        TSortTieKey* E = W.Ties.data();
+        for (size_t I = 0; I < N; ++I)
+            if (!Key(I, E[I])) {
+                Compared(C, R);
+                return;
+            }
+        if (N < 256) {
+            StableSort(E, E + N, std::less<TSortTieKey>());
+            for (size_t I = 0; I < N; ++I)
+                W.From[R.First + I] = E[I].Row();
+            Hand([E](size_t I) { return E[I]; });
+            return;
+        }
+        // Many rows: a radix sort by rank and key, then by where the texts end among equal keys.
+        std::vector<TFoldedKey>& F = W.Folded;
+        F.resize(N);
+        for (size_t I = 0; I < N; ++I)
+            F[I] = TFoldedKey(E[I].Key, E[I].Rank(), static_cast<std::uint32_t>(I));
+        RadixSort(F, W.Buffer);
+        auto Shorter = [E](const TFoldedKey& X, const TFoldedKey& Y) {
+            return E[X.Row()].End < E[Y.Row()].End;
+        };
+        for (size_t I = 0; I < N;) {
+            size_t J = I + 1;
+            while (J < N && F[J].Key == F[I].Key && F[J].Rank() == F[I].Rank())
+                ++J;
+            if (J - I > 1 && !std::is_sorted(F.data() + I, F.data() + J, Shorter))
+                StableSort(F.data() + I, F.data() + J, Shorter);
+            I = J;
+        }
+        for (size_t I = 0; I < N; ++I)
+            W.From[R.First + I] = E[F[I].Row()].Row();
+        Hand([E, &F](size_t I) { return E[F[I].Row()]; });
+    }
+
+    // The eight bytes at R.At of each row's text, read by row in W.Key2 (the complement with
+    // Invert).
+    void Prefixed(size_t C, bool Invert, const TSortTieRun& R)
+    {
+        const std::uint64_t Flip = Invert ? ~std::uint64_t{0} : 0;
+        const std::vector<std::uint64_t>& P = W.Key2;
+        OrderBy(C, R, C, R.At + 8, TSortTieRun::Text, [&](size_t I, TSortTieKey& E) {
+            const Integer Row = RowAt(R, I);
+            E = TSortTieKey(P[static_cast<size_t>(Row)] ^ Flip, 0, 1, Row);
+            return true;
+        });
+    }
+
+    void Texts(size_t C, TSortColumnKeys& K, const TSortTieRun& R)
+    {
+        const size_t N = R.Last - R.First;
+        const bool Upper = K.Style == ssAlphaNoCase;
+        const AnsiString& T0 = K.Text(RowAt(R, 0));
+        bool Same = true;
+        for (size_t I = 1; I < N && Same; ++I)
+            Same = SameFrom(T0, K.Text(RowAt(R, I)), R.At, Upper);
+        if (Same) {
+            // Texts equal but for their case order by their bytes.
+            for (size_t I = 1; I < N && Upper; ++I)
+                if (K.Text(RowAt(R, I)) != T0) {
+                    Compared(C, R);
+                    return;
+                }
+            Add(C + 1, {R.First, R.Last, 0, TSortTieRun::Column});
+            return;
+        }
+        // The bytes every text of the run shares are compared once, here, not per pair.
+        size_t At = T0.size();
+        for (size_t I = 1; I < N && At > R.At; ++I)
+            At = std::min(At, CommonFrom(T0, K.Text(RowAt(R, I)), R.At, Upper));
+        At = std::max(At, R.At);
+        const std::uint64_t Flip = Dir == sdDescending ? ~std::uint64_t{0} : 0;
+        constexpr std::uint64_t Longest = std::numeric_limits<std::uint32_t>::max();
+        OrderBy(C, R, C, At + 8, TSortTieRun::Text, [&](size_t I, TSortTieKey& E) {
+            const Integer Row = RowAt(R, I);
+            const AnsiString& T = K.Text(Row);
+            const std::uint64_t End = std::min<std::uint64_t>(T.size(), At + 8);
+            if (End >= Longest)
+                return false;
+            E = TSortTieKey(TextPrefix(T, At, Upper) ^ Flip, static_cast<std::uint32_t>(End ^ Flip),
+                            BlankRank(T.empty()), Row);
+            return true;
+        });
+    }
+
+    void Numbers(size_t C, TSortColumnKeys& K, const TSortTieRun& R)
+    {
+        const std::uint64_t Flip = Dir == sdDescending ? ~std::uint64_t{0} : 0;
+        OrderBy(C, R, C + 1, 0, TSortTieRun::Column, [&](size_t I, TSortTieKey& E) {
+            const Integer Row = RowAt(R, I);
+            const TSortValue V = K.At(Row);
+            std::uint64_t Key = 0;
+            // NaN orders against nothing: the comparison decides.
+            if (!NumberKey(V.Valid ? V.Value : 0, Key))
+                return false;
+            E = TSortTieKey(Key ^ Flip, 0, BlankRank(Sorter.S->IgnoreBlanks && K.IsBlank(Row)), Row);
+            return true;
+        });
+    }
+
+    // The run by the full comparison of the columns from place C on.
+    void Compared(size_t C, const TSortTieRun& R)
+    {
+        StableSort(W.From.data() + R.First, W.From.data() + R.Last, [&](Integer A, Integer B) {
+            for (size_t I = C; I < Order.size(); ++I) {
+                const int Res = Sorter.Cmp(Order[I], A, B, Dir, Custom, Raw);
+                if (Res != 0)
+                    return Res < 0;
+            }
+            return false;
+        });
+    }
+};
 
 // The order the sorted folded keys give: the offset of the row for each place.
 const std::vector<Integer>& FoldedOrder(const std::vector<TFoldedKey>& A, std::vector<Integer>& From)
@@ -1391,6 +1743,27 @@ std::shared_ptr<TSortScratch> TakeScratch(TGridSortState& State)
     std::shared_ptr<TSortScratch> W = std::move(State.Scratch);
     return W ? W : std::make_shared<TSortScratch>();
 }
+
+// The rows as a sort found them. A handler the sort runs (a format or a comparison) may insert,
+// remove or move rows: an order found over the rows as they were would then move rows past the
+// end or onto others, so it is not put in place, and the rows stay as the handler left them.
+class TRowsSeen {
+public:
+    explicit TRowsSeen(TDidAririzEvar* G)
+        : FG(G), FChanges(G->RowTables().ChangeCount()), FRows(G->RowCount()), FTotal(G->TotalRowCount())
+    {
+    }
+    bool Changed() const
+    {
+        return FG->RowTables().ChangeCount() != FChanges || FG->RowCount() != FRows ||
+               FG->TotalRowCount() != FTotal;
+    }
+
+private:
+    TDidAririzEvar* FG;
+    std::uint64_t FChanges;
+    Integer FRows, FTotal;
+};
 
 } // namespace
 
@@ -1411,6 +1784,7 @@ void TDidAririzEvar::QuickSort(Integer ACol, Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
 {
+    const TRowsSeen Seen(this);
     std::shared_ptr<TSortScratch> Work = TakeScratch(FSort);
     TSortScratch& W = *Work;
     TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight, Work);
@@ -1436,82 +1810,59 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         FoldKeys(Sorter.Keys(ACol, true), Dir, *FSortSettings, W.Folded, W.Key2)) {
         TSortColumnKeys& K = Sorter.Keys(ACol);
         const bool Number = IsNumericStyle(K.Style) || IsDateStyle(K.Style);
-        // Equal number keys are equal values: the sort column decides nothing more. Equal text keys
-        // are equal first eight bytes: the next eight order them, then the full comparison.
-        auto Rest = [&](Integer A, Integer B) {
-            for (size_t I = Number ? 1 : 0; I < Order.size(); ++I) {
-                const int R = Sorter.Cmp(Order[I], A, B, Dir, OnCustomCompare, OnRawCompare);
-                if (R != 0)
-                    return R < 0;
-            }
-            return false;
-        };
-        // The values of a number or date column are folded now: its arrays serve the column that
-        // breaks its ties.
+        // The values of a number or date column are folded now: its arrays serve the columns that
+        // break its ties.
         if (Number)
             K.ReleaseValues();
-        // When many rows tie, the first column that breaks their ties is read whole, in the rows'
-        // order, before the ties are broken in sorted order (a row at a time, a cache miss each).
-        // When few do, the columns that break them are read for those rows only (their style
-        // detected from their texts). A number or date column read whole orders the ties by its
-        // folded values, its comparison asked only where they are equal.
-        TSortColumnKeys* NextNumbers = nullptr;
-        // A text column that breaks the ties of a number or date column: the first eight bytes
-        // of each tied row's text, read in the rows' order, order the ties before the full
-        // comparison (which is left to the texts that share them).
-        bool NextTexts = false;
-        auto BeforeTies = [&](std::vector<std::uint8_t>& Tied, std::vector<Integer>* Rows) {
-            const size_t Next = Number ? 1 : 0;
-            Sorter.Tied = std::move(Tied);
-            if (Rows) {
-                Sorter.TiedRows = std::move(*Rows);
-                Sorter.TiedOnly = true;
-            } else if (Next < Order.size() && Order[Next] != ACol) {
-                TSortColumnKeys& K2 = Sorter.Keys(Order[Next], true, Number ? &W.Key2 : nullptr);
-                if (Number && FoldsTies(K2, Sorter.Tied, *FSortSettings)) {
-                    NextNumbers = &K2;
-                } else if (Number && !FSortSettings->IgnoreBlanks &&
-                           (K2.Style == ssAlphabetic || K2.Style == ssAlphaNoCase)) {
-                    const bool Upper = K2.Style == ssAlphaNoCase;
-                    if (K2.Prefixes == &W.Key2 && K2.PrefixesUpper == Upper &&
-                        W.Key2.size() == Sorter.Tied.size()) {
-                        // Read with the texts.
-                        if (Dir == sdDescending)
-                            for (std::uint64_t& P : W.Key2)
-                                P = ~P;
-                    } else {
-                        W.Key2.assign(Sorter.Tied.size(), 0);
-                        K2.EachText([&](Integer I, const AnsiString& T) {
-                            if (Sorter.Tied[static_cast<size_t>(I)]) {
-                                const std::uint64_t P = TextPrefix(T, 0, Upper);
-                                W.Key2[static_cast<size_t>(I)] = Dir == sdDescending ? ~P : P;
-                            }
-                        });
-                    }
-                    NextTexts = true;
+        RadixSort(W.Folded, W.Buffer);
+        const std::vector<TFoldedKey>& A = W.Folded;
+        const size_t N = A.size();
+        auto SameKey = [&A](size_t I, size_t J) {
+            return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank();
+        };
+        // The rows that share their key with another, flagged by row: the only rows the following
+        // columns take their style from. When they are fewer than an eighth of the rows, the
+        // following columns are read for those rows only.
+        size_t Tied = 0;
+        std::vector<std::uint8_t>& Flags = W.Tied;
+        Flags.assign(N, 0);
+        for (size_t I = 1; I < N; ++I)
+            if (SameKey(I, I - 1)) {
+                ++Tied;
+                Flags[static_cast<size_t>(A[I].Row())] = 1;
+                if (I == 1 || !SameKey(I - 1, I - 2)) {
+                    ++Tied;
+                    Flags[static_cast<size_t>(A[I - 1].Row())] = 1;
                 }
             }
-        };
-        if (Number)
-            SortFolded<true>(
-                W, W.Folded,
-                [&](Integer Row) {
-                    if (NextTexts)
-                        return W.Key2[static_cast<size_t>(Row)];
-                    if (!NextNumbers)
-                        return std::uint64_t{0};
-                    const TSortValue V = NextNumbers->At(Row);
-                    std::uint64_t Key = 0;
-                    NumberKey(V.Valid ? V.Value : 0, Key);
-                    return Dir == sdDescending ? ~Key : Key;
-                },
-                Rest, BeforeTies);
-        else
-            SortFolded<true>(
-                W, W.Folded, [&](Integer Row) { return W.Key2[static_cast<size_t>(Row)]; }, Rest, BeforeTies);
-        OrderRows(ALeft, FoldedOrder(W.Folded, W.From), Followed);
-    } else
-        OrderRows(ALeft, RunSort(ALeft, ARight, Less), Followed);
+        if (Tied * 8 < N) {
+            Sorter.TiedRows.reserve(Tied);
+            for (size_t I = 0; I < N; ++I)
+                if (Flags[I])
+                    Sorter.TiedRows.push_back(static_cast<Integer>(I));
+            Sorter.TiedOnly = true;
+        }
+        Sorter.Tied = std::move(Flags);
+        FoldedOrder(A, W.From);
+        // Equal number keys are equal values: the sort column decides nothing more. Equal text keys
+        // are equal first eight bytes: the next eight, read with them, order them next.
+        TTieBreaker Ties{Sorter, W, Order, Dir, OnCustomCompare, OnRawCompare, static_cast<Integer>(N), {}};
+        Ties.Begin();
+        for (size_t I = 0; I < N;) {
+            size_t J = I + 1;
+            while (J < N && SameKey(I, J))
+                ++J;
+            if (Number)
+                Ties.Add(1, {I, J, 0, TSortTieRun::Column});
+            else
+                Ties.Add(0, {I, J, 8, TSortTieRun::Prefix});
+            I = J;
+        }
+        Ties.Run();
+        if (!Seen.Changed())
+            OrderRows(ALeft, W.From, Followed);
+    } else if (std::vector<Integer> From = RunSort(ALeft, ARight, Less); !Seen.Changed())
+        OrderRows(ALeft, From, Followed);
     // The tie flags were lent to the sorter.
     if (Sorter.Tied.capacity() > W.Tied.capacity())
         W.Tied = std::move(Sorter.Tied);
@@ -1532,6 +1883,7 @@ void TDidAririzEvar::QuickSortIndexed(Integer ALeft, Integer ARight)
 
 void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer ARight)
 {
+    const TRowsSeen Seen(this);
     TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight);
     const TSortIndexList& Idx = FSortSettings->SortIndexes;
     const bool Full = FSortSettings->Full;
@@ -1558,7 +1910,8 @@ void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer
         }
         return false;
     });
-    OrderRows(ALeft, From, Followed);
+    if (!Seen.Changed())
+        OrderRows(ALeft, From, Followed);
     FSort.Followed = Followed;
 }
 
@@ -1577,6 +1930,7 @@ public:
             FG->InitSortXRef();
         FG->BeginUpdate();
         FBlocks = FG->TakeSortBlocks(FFirst, FLast);
+        FSeen.emplace(FG);
         FTop = FG->TopRow();
         FOldRow = FG->Row();
         if (FS->NormalCellsOnly && FG->FixedCols() > 0)
@@ -1585,7 +1939,8 @@ public:
     }
     ~TSortFrame()
     {
-        if (!FCol0.empty())
+        // Rows a handler changed while the sort ran are not those column 0 was read from.
+        if (!FCol0.empty() && !FSeen->Changed())
             for (Integer R = FFirst; R <= FLast; ++R) {
                 FG->SetGridObject(0, R, FCol0[R - FFirst].Object);
                 FG->SetGridCell(0, R, FCol0[R - FFirst].Text);
@@ -1611,6 +1966,7 @@ private:
     Integer FFirst, FLast, FTop = 0, FOldRow = 0;
     std::vector<TGridCell> FCol0;
     std::vector<TDidAririzEvar::TSortBlock> FBlocks;
+    std::optional<TRowsSeen> FSeen;
 };
 
 } // namespace
@@ -1623,18 +1979,28 @@ std::vector<TDidAririzEvar::TSortBlock> TDidAririzEvar::TakeSortBlocks(Integer F
     std::vector<Integer> Rows;
     for (Integer R = std::max<Integer>(First, 0); R <= Last && R < RowCount(); ++R)
         Rows.push_back(R);
-    const Integer Total = TotalRowCount();
-    for (const TKeptBlock& K : TakeBlocks(Rows))
-        Out.push_back({K.Col, K.SpanX, FCore.Rows.RowOfKey(K.Keys.front(), Total),
-                       FCore.Rows.RowOfKey(K.Keys.back(), Total)});
+    // The rows are found by their keys once the sort has put them in place.
+    for (TKeptBlock& K : TakeBlocks(Rows))
+        Out.push_back({K.Col, K.SpanX, std::move(K.Keys)});
     return Out;
 }
 
 void TDidAririzEvar::PutSortBlocksBack(const std::vector<TSortBlock>& Blocks)
 {
-    for (const TSortBlock& B : Blocks)
-        if (B.Top >= 0 && B.Last >= B.Top)
-            MergeRealRows(B.Col, B.Top, B.SpanX + 1, B.Last);
+    const Integer Total = TotalRowCount();
+    for (const TSortBlock& B : Blocks) {
+        std::vector<Integer> Real;
+        for (Integer Key : B.Keys)
+            if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0)
+                Real.push_back(R);
+        if (Real.size() < 2)
+            continue;
+        std::sort(Real.begin(), Real.end());
+        // Merged only over its own rows standing together: a block over rows the sort parted
+        // would cover the cells of the rows between them.
+        if (Real.back() - Real.front() + 1 == static_cast<Integer>(Real.size()))
+            MergeRealRows(B.Col, Real.front(), B.SpanX + 1, Real.back());
+    }
 }
 
 std::function<int(const AnsiString&, const AnsiString&)>
@@ -1742,7 +2108,7 @@ void TDidAririzEvar::QSortIndexed()
 {
     TSortSettings* S = FSortSettings.get();
     if (S->SortIndexes.Count() == 0)
-        return;
+        throw ERudUvudError("No indexes specified for indexed sort");
     if (GroupColumn() != -1 || HasNodes()) {
         QSortGroupIndexed();
         return;
@@ -1798,7 +2164,11 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
     std::vector<Integer> KeysBefore;
     for (Integer R = First; R <= Last; ++R)
         KeysBefore.push_back(FCore.Rows.RowKey(TRealRow(RealRowIndex(R)), Total));
+    // A handler that changed the rows ends the sort: the rows stay as it left them.
+    const TRowsSeen Seen(this);
     TScopeExit Back([&] {
+        if (Seen.Changed())
+            return;
         std::unordered_map<Integer, Integer> Was;
         for (size_t I = 0; I < KeysBefore.size(); ++I)
             Was[KeysBefore[I]] = static_cast<Integer>(I);
@@ -1839,7 +2209,7 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
             if (TCellGraphic* N = RealNodeGraphic(J))
                 if (const Integer End = J + std::max<Integer>(N->CellIndex, 1); End > PrevReal)
                     Ends.insert(End);
-        for (Integer R = First; R <= Last + 1; ++R) {
+        for (Integer R = First; R <= Last + 1 && !Seen.Changed(); ++R) {
             bool Break = R > Last;
             bool Stay = false;
             if (!Break) {
@@ -1870,7 +2240,7 @@ Integer TDidAririzEvar::SortInsideGroups(Integer First, Integer Last,
     for (Integer R = 0; R <= Last; ++R)
         if (Reaching(R))
             Deepest = std::max(Deepest, GetNodeLevel(R));
-    for (Integer E = 0; E <= Last; ++E) {
+    for (Integer E = 0; E <= Last && !Seen.Changed(); ++E) {
         TCellGraphic* G = Reaching(E);
         if (!G || G->CellBoolean || G->CellIndex <= 2 || GetNodeLevel(E) != Deepest)
             continue;
@@ -1911,8 +2281,7 @@ void TDidAririzEvar::QuickSortRowsRef(Integer, Integer ALeft, Integer ARight)
             TFoldedKey(static_cast<std::uint64_t>(static_cast<std::int64_t>(Place)) ^ 0x8000000000000000ull,
                        0, static_cast<std::uint32_t>(R - ALeft));
     }
-    SortFolded<false>(
-        *Work, Ref, [](Integer) { return std::uint64_t{0}; }, [](Integer, Integer) { return false; });
+    RadixSort(Ref, Work->Buffer);
     OrderRows(ALeft, FoldedOrder(Ref, Work->From), Followed);
     FSort.Scratch = std::move(Work);
     FSort.Followed = Followed;

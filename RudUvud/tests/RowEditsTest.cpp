@@ -92,6 +92,35 @@ TEST_F(RowEditsTest, TheFirstOrderSurvivesRowEdits)
     EXPECT_EQ(Column(1), (Texts{"r0", "r1", "r2", "r3", "r4", "r5", "r8", "r9", "r10", "new"}));
 }
 
+TEST_F(RowEditsTest, TheFirstOrderSurvivesRemovalsFollowedByInsertions)
+{
+    // Rows opened after others were removed still come after every row of the first order, in
+    // the order they were opened, and the first order is read back without the removed rows.
+    for (Integer R = 1; R < 11; ++R)
+        G->SetCells(2, R, std::to_string(10 - R));
+    G->InitSortXRef();
+    G->Sort(2, sdAscending); // r10 r9 ... r1
+    G->RemoveRows(2, 1);     // r9
+    G->InsertRows(3, 1);
+    G->SetCells(1, 3, "a");
+    G->RemoveRows(5, 1); // r6
+    G->InsertRows(1, 2);
+    G->SetCells(1, 1, "b");
+    G->SetCells(1, 2, "c");
+    ASSERT_EQ(G->SortXRef().size(), static_cast<size_t>(G->RowCount()));
+    EXPECT_EQ(G->Cells(1, G->UnSortedRowIndex(9)), "a");
+    G->QUnSort();
+    EXPECT_EQ(Column(1), (Texts{"r0", "r1", "r2", "r3", "r4", "r5", "r7", "r8", "r10", "a", "b", "c"}));
+    G->Sort(1, sdDescending);
+    G->InsertRows(12, 1);
+    G->SetCells(1, 12, "d");
+    G->RemoveRows(1, 11); // every row but r0 and d
+    G->InsertRows(1, 1);
+    G->SetCells(1, 1, "e");
+    G->QUnSort();
+    EXPECT_EQ(Column(1), (Texts{"r0", "d", "e"}));
+}
+
 TEST_F(RowEditsTest, RemovingRowsAroundAHiddenRowKeepsItsPlace)
 {
     // Display rows 2 and 3 are real rows 2 and 4; the hidden real row 3 lies between them.

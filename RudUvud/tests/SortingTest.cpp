@@ -185,18 +185,29 @@ TEST_F(SortingTest, IndexSortAndTheSettingsText)
     S->SortIndexes.AddIndex(2, true);
     G->QSortIndexed();
     EXPECT_EQ(Column(2), (Texts{"2", "4", "1", "3"}));
+    S->IndexShow = true;
     const AnsiString Saved = S->SaveToString();
-    EXPECT_EQ(Saved, "-1:0:d1;u2");
+    EXPECT_EQ(Saved, "i;d1;u2");
     G->QUnSort();
     EXPECT_EQ(Column(2), (Texts{"1", "2", "3", "4"}));
     S->SortIndexes.Clear();
+    S->IndexShow = false;
     S->LoadFromString(Saved);
+    EXPECT_TRUE(S->IndexShow);
     EXPECT_EQ(Column(2), (Texts{"2", "4", "1", "3"}));
-    // A text that does not parse changes nothing.
-    S->LoadFromString("junk");
+    // A column that is not a number, or not one of the grid's, sorts nothing.
+    for (const char* Text : {"junk", "u99", "d-5"}) {
+        S->LoadFromString(Text);
+        EXPECT_EQ(S->Column, -1) << Text;
+        EXPECT_EQ(Column(2), (Texts{"2", "4", "1", "3"})) << Text;
+    }
     EXPECT_EQ(S->SortIndexes.SaveToString(), "d1;u2");
-    S->LoadFromString("2:1:");
+    S->LoadFromString("d2");
     EXPECT_EQ(S->Column, 2);
+    EXPECT_EQ(Column(2), (Texts{"4", "3", "2", "1"}));
+    // An index sort needs an index.
+    S->SortIndexes.Clear();
+    EXPECT_THROW(G->QSortIndexed(), ERudUvudError);
     EXPECT_EQ(Column(2), (Texts{"4", "3", "2", "1"}));
 }
 
@@ -700,6 +711,89 @@ TEST_F(SortingTest, LongSharedPrefixesCaseAndZeroOrderAsTheirComparison)
                 EXPECT_EQ(Column(2), WantIds) << St << " " << Dir << " " << Blanks;
                 G->QUnSort();
             }
+}
+
+// Texts sharing prefixes of every length around the eight-byte steps the sort folds texts in, then
+// differing in case, in a zero byte, in one letter or in their length, both in the column that
+// breaks the ties of the sort column and as the sort column itself (many rows tying on one text):
+// ordered as their comparison orders them, then by the row's number, in both directions, with
+// blanks placed apart or not.
+TEST_F(SortingTest, SharedPrefixesOfEveryLengthOrderAsTheirComparisonWhenBreakingTies)
+{
+    std::mt19937 Rng(11);
+    const size_t Lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40};
+    const char Tails[] = {'a', 'A', 'z', 'Z', '\0', 'q', 'Q'};
+    Texts Keys, Words, Ids;
+    for (int I = 0; I < 400; ++I) {
+        Keys.push_back(std::string(1, "abc"[Rng() % 3]));
+        std::string W(Lengths[Rng() % std::size(Lengths)], 'q');
+        if (!W.empty() && Rng() % 4 == 0)
+            W[Rng() % W.size()] = Rng() % 2 ? 'Q' : 'r';
+        for (unsigned K = Rng() % 3; K > 0; --K)
+            W += Tails[Rng() % std::size(Tails)];
+        if (Rng() % 12 == 0)
+            W.clear();
+        Words.push_back(W);
+        Ids.push_back(std::to_string(I));
+    }
+    Fill(1, Keys);
+    Fill(2, Words);
+    Fill(3, Ids);
+    auto Upper = [](std::string S) {
+        for (char& C : S)
+            if (C >= 'a' && C <= 'z')
+                C = static_cast<char>(C - 32);
+        return S;
+    };
+    auto Sign = [](int V) { return V < 0 ? -1 : (V > 0 ? 1 : 0); };
+    TSortSettings* S = G->SortSettings();
+    S->Full = true;
+    S->BlankPos = blLast;
+    for (TSortStyle St : {ssAlphabetic, ssAlphaNoCase})
+        for (TSortDirection Dir : {sdAscending, sdDescending})
+            for (bool Blanks : {false, true})
+                for (Integer By : {1, 2}) {
+                    G->OnGetFormat = [&](TObject*, Integer ACol, TSortStyle& Style, AnsiString&,
+                                         AnsiString&) {
+                        Style = ACol == 2 ? St : (ACol == 3 ? ssNumeric : ssAlphabetic);
+                    };
+                    S->IgnoreBlanks = Blanks;
+                    G->InitSortXRef();
+                    G->Sort(By, Dir);
+                    // -1, 0 or 1: how row A orders against row B in a column, in the sort's direction.
+                    auto Cmp = [&](Integer Col, size_t A, size_t B) {
+                        const std::string& X = Col == 1 ? Keys[A] : Words[A];
+                        const std::string& Y = Col == 1 ? Keys[B] : Words[B];
+                        if (Blanks && X.empty() != Y.empty())
+                            return X.empty() ? 1 : -1;
+                        int R = 0;
+                        if (Col == 3)
+                            R = Sign(static_cast<int>(A) - static_cast<int>(B));
+                        else if (Col == 2 && St == ssAlphaNoCase) {
+                            const size_t M = std::min(X.size(), Y.size());
+                            R = Sign(Upper(X.substr(0, M)).compare(Upper(Y.substr(0, M))));
+                            if (R == 0)
+                                R = Sign(static_cast<int>(X.size()) - static_cast<int>(Y.size()));
+                            if (R == 0)
+                                R = Sign(X.compare(Y));
+                        } else
+                            R = Sign(X.compare(Y));
+                        return Dir == sdAscending ? R : -R;
+                    };
+                    std::vector<size_t> Want(Words.size());
+                    std::iota(Want.begin(), Want.end(), 0);
+                    std::stable_sort(Want.begin(), Want.end(), [&](size_t A, size_t B) {
+                        for (Integer Col = By; Col <= 3; ++Col)
+                            if (const int R = Cmp(Col, A, B))
+                                return R < 0;
+                        return false;
+                    });
+                    Texts WantIds;
+                    for (size_t I : Want)
+                        WantIds.push_back(Ids[I]);
+                    EXPECT_EQ(Column(3), WantIds) << St << " " << Dir << " " << Blanks << " by " << By;
+                    G->QUnSort();
+                }
 }
 
 namespace {

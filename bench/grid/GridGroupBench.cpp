@@ -270,8 +270,9 @@ BENCHMARK(BM_GridOneRowInAGroup)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(40);
 
-enum TLayout { lyPlain, lyGrouped, lyOneGroup, lySubGrouped, lyNoded, lyLayouts };
-const char* const LayoutNames[] = {"plain", "grouped", "one_group", "sub_grouped", "noded"};
+enum TLayout { lyPlain, lyGrouped, lyOneGroup, lySubGrouped, lyNoded, lySorted, lySortedSub, lyLayouts };
+const char* const LayoutNames[] = {"plain", "grouped",        "one_group",         "sub_grouped",
+                                   "noded", "sorted_grouped", "sorted_sub_grouped"};
 
 enum TRowOp {
     opInsert,
@@ -292,11 +293,13 @@ const char* const OpNames[] = {"insert",    "remove",       "move",        "swap
 
 // The grid of Rows data rows in layout L: column 1 holds a key per 100 rows ("one" in every row
 // for lyOneGroup), column 3 a key per 10 rows; lySubGrouped groups by column 1, then by column 3;
-// lyNoded adds a node over every data row and one over each 100 rows inside it.
+// lyNoded adds a node over every data row and one over each 100 rows inside it; lySorted and
+// lySortedSub group and sub-group as lyGrouped and lySubGrouped, with the sort Group makes by
+// default first (the grid then keeps its first order of rows to go back to).
 TDidAririzEvar* LayoutGrid(Integer Rows, TLayout L, TRudUvudUndoRedo* U)
 {
     auto* G = MakeGrid(Rows);
-    G->SortSettings()->AutoSortForGrouping = false;
+    G->SortSettings()->AutoSortForGrouping = L == lySorted || L == lySortedSub;
     char Text[32];
     for (Integer R = 1; R <= Rows; ++R) {
         std::snprintf(Text, sizeof Text, "S%05d", static_cast<int>((R - 1) / 10));
@@ -306,9 +309,9 @@ TDidAririzEvar* LayoutGrid(Integer Rows, TLayout L, TRudUvudUndoRedo* U)
     }
     G->SetUndoRedo(U);
     G->SetOptions(G->Options() + TGridOptions{goEditing});
-    if (L == lyGrouped || L == lyOneGroup || L == lySubGrouped)
+    if (L == lyGrouped || L == lyOneGroup || L == lySubGrouped || L == lySorted || L == lySortedSub)
         G->Group(1);
-    if (L == lySubGrouped)
+    if (L == lySubGrouped || L == lySortedSub)
         G->SubGroup(2); // column 3 once column 1 is out
     if (L == lyNoded) {
         G->AddNode(1, Rows);

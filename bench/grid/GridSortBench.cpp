@@ -7,6 +7,12 @@
 // text column to its right (BM_GridSortDateTextRight, against BM_PythonSortedDate), and every row
 // read in the first order after a sort through GetUnSortedCell (BM_GridUnSortedCellEveryRow,
 // against BM_PythonReadFirstOrder: the same reads through an inverse permutation in Python).
+// Last, three layouts of 100,000 rows by three columns that order (BM_GridSortLayout, the layout
+// and whether the following columns break the ties), each beside Python's sorted() on the same
+// rows (BM_PythonSortedLayout): tuples of the same three columns when they break the ties, the
+// first column alone when not. Layout 0: numbers 0 to 4 in the first two columns; 1: texts of 52
+// bytes sharing their first 40 in the first two; 2: one text in every row of the first two. The
+// third column holds the row's number.
 
 #include "RudUvud/core/RudUvud.h"
 #include "platform/forms/Forms.h"
@@ -309,6 +315,103 @@ void BM_GridUnSortedCellEveryRow(benchmark::State& State)
     G->Free();
 }
 BENCHMARK(BM_GridUnSortedCellEveryRow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The three layouts: column 1 the key, 2 the next, 3 the row's number.
+std::string LayoutText(int Layout, std::mt19937& Rng)
+{
+    switch (Layout) {
+    case 0:
+        return std::to_string(Rng() % 5);
+    case 1: {
+        std::string S(40, 'q');
+        for (int I = 0; I < 12; ++I)
+            S += static_cast<char>('a' + Rng() % 26);
+        return S;
+    }
+    default:
+        return "same";
+    }
+}
+
+TDidAririzEvar* MakeLayoutGrid(int Layout, const std::string& File = {})
+{
+    auto* G = New<TDidAririzEvar>(BenchForm());
+    G->SetBounds(0, 0, 960, 640);
+    G->SetParent(BenchForm());
+    G->SetColCount(4);
+    G->SetRowCount(Rows + 1);
+    std::mt19937 Rng(42);
+    FILE* F = File.empty() ? nullptr : std::fopen(File.c_str(), "w");
+    for (Integer R = 1; R <= Rows; ++R) {
+        const std::string A = LayoutText(Layout, Rng), B = LayoutText(Layout, Rng);
+        G->SetCells(1, R, A);
+        G->SetCells(2, R, B);
+        G->SetCells(3, R, std::to_string(R));
+        if (F)
+            std::fprintf(F, "%s\t%s\t%d\n", A.c_str(), B.c_str(), static_cast<int>(R));
+    }
+    if (F)
+        std::fclose(F);
+    uitest::PumpUntilIdle();
+    return G;
+}
+
+// Python's sorted() on the rows of a layout: tuples of the three columns as the grid compares them
+// (numbers as numbers, texts as texts) when the following columns break the ties (argument 1),
+// the first column alone when not (0).
+void BM_PythonSortedLayout(benchmark::State& State)
+{
+    const int Layout = static_cast<int>(State.range(0));
+    const std::string File =
+        "/tmp/grid_sort_layout_" + std::to_string(::getpid()) + "_" + std::to_string(Layout) + ".txt";
+    MakeLayoutGrid(Layout, File)->Free();
+    const char* Key = Layout == 0 ? (State.range(1) ? "(float(r[0]),float(r[1]),float(r[2]))" : "float(r[0])")
+                                  : (State.range(1) ? "(r[0],r[1],float(r[2]))" : "r[0]");
+    const std::string Cmd =
+        std::string("/usr/bin/python3 -c \"import sys,time\n"
+                    "rows=[l.rstrip('\\n').split('\\t') for l in open(sys.argv[1])]\n"
+                    "v=[") +
+        Key + " for r in rows]\nt=time.perf_counter()\nsorted(v)\nprint(time.perf_counter()-t)\" " + File;
+    for (auto _ : State) {
+        FILE* P = ::popen(Cmd.c_str(), "r");
+        double Seconds = -1;
+        if (!P || std::fscanf(P, "%lf", &Seconds) != 1 || ::pclose(P) != 0 || Seconds < 0) {
+            State.SkipWithError("python3 failed");
+            break;
+        }
+        State.SetIterationTime(Seconds);
+    }
+    std::remove(File.c_str());
+}
+BENCHMARK(BM_PythonSortedLayout)
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
+
+// The grid's sort by column 1 of a layout, with the following columns breaking the ties
+// (argument 1, SortSettings.Full) or not (0); compare with BM_PythonSortedLayout of the same
+// arguments.
+void BM_GridSortLayout(benchmark::State& State)
+{
+    auto* G = MakeLayoutGrid(static_cast<int>(State.range(0)));
+    G->InitSortXRef();
+    G->SortSettings()->Full = State.range(1) != 0;
+    TThreadWaits Waits;
+    for (auto _ : State) {
+        Waits.Begin();
+        G->Sort(1, sdAscending);
+        Waits.End();
+        State.PauseTiming();
+        G->QUnSort();
+        State.ResumeTiming();
+    }
+    if (G->Cells(3, 1) != "1" || G->Cells(3, Rows) != std::to_string(Rows))
+        State.SkipWithError("first order not restored");
+    Waits.Report(State);
+    G->Free();
+}
+BENCHMARK(BM_GridSortLayout)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

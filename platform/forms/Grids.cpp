@@ -380,11 +380,22 @@ struct TGridCellStore::TKept {
     struct TStep {
         TRowData* Row = nullptr; // null: the column move Moves[Col]
         Integer Col = -1;        // the cell written; -1: the whole row, Wholes[Size]
-        size_t Size = 0;         // the row's length before the write
+        Integer Size = 0;        // the row's length before the write
         TGridCell Cell;
     };
+    // The steps in their order, in runs of a fixed length: a change that writes millions of
+    // cells (a file read over a full grid) notes them without moving the steps noted so far.
+    static constexpr size_t Run = 1024;
+    void Push(TStep&& Step)
+    {
+        if (Steps.empty() || Steps.back().size() == Run) {
+            Steps.emplace_back();
+            Steps.back().reserve(Run);
+        }
+        Steps.back().push_back(std::move(Step));
+    }
     std::vector<TRowData*> Order;
-    std::vector<TStep> Steps;
+    std::vector<std::vector<TStep>> Steps;
     std::vector<TRowData> Wholes;
     std::vector<TColumnMove> Moves;
 };
@@ -399,14 +410,14 @@ void TGridCellStore::Touch(TRowData* Row, Integer ACol)
     TKept::TStep Step;
     Step.Row = Row;
     Step.Col = ACol;
-    Step.Size = Row->size();
+    Step.Size = static_cast<Integer>(Row->size());
     if (ACol >= 0 && ACol < static_cast<Integer>(Row->size()))
         Step.Cell = (*Row)[static_cast<size_t>(ACol)];
     if (ACol < 0) {
-        Step.Size = FKept->Wholes.size();
+        Step.Size = static_cast<Integer>(FKept->Wholes.size());
         FKept->Wholes.push_back(*Row);
     }
-    FKept->Steps.push_back(std::move(Step));
+    FKept->Push(std::move(Step));
 }
 
 void TGridCellStore::BeginKeep()
@@ -433,25 +444,28 @@ void TGridCellStore::PutKeptBack()
     std::unique_ptr<TKept> K = std::move(FKept);
     // Every row still lives (the store frees none while it runs): the steps are taken back
     // last first, each row's cells in the column order of their time.
-    for (auto It = K->Steps.rbegin(); It != K->Steps.rend(); ++It) {
-        TRowData* Row = It->Row;
+    auto TakeBack = [this, &K](TKept::TStep& Step) {
+        TRowData* Row = Step.Row;
         if (!Row) {
-            const TKept::TColumnMove& M = K->Moves[static_cast<size_t>(It->Col)];
+            const TKept::TColumnMove& M = K->Moves[static_cast<size_t>(Step.Col)];
             MoveColumn(M.To, M.From);
             for (const auto& [Lengthened, Size] : M.Sizes)
                 Lengthened->resize(Size);
-        } else if (It->Col < 0) {
-            *Row = std::move(K->Wholes[It->Size]);
+        } else if (Step.Col < 0) {
+            *Row = std::move(K->Wholes[static_cast<size_t>(Step.Size)]);
         } else {
-            const size_t C = static_cast<size_t>(It->Col);
-            if (C < It->Size) {
+            const size_t C = static_cast<size_t>(Step.Col);
+            if (C < static_cast<size_t>(Step.Size)) {
                 if (Row->size() <= C)
                     Row->resize(C + 1);
-                (*Row)[C] = std::move(It->Cell);
+                (*Row)[C] = std::move(Step.Cell);
             }
-            Row->resize(It->Size);
+            Row->resize(static_cast<size_t>(Step.Size));
         }
-    }
+    };
+    for (auto Steps = K->Steps.rbegin(); Steps != K->Steps.rend(); ++Steps)
+        for (auto It = Steps->rbegin(); It != Steps->rend(); ++It)
+            TakeBack(*It);
     // Then the rows go back to their places; those made since go.
     std::unordered_map<const TRowData*, std::unique_ptr<TRowData>> Live;
     Live.reserve(static_cast<size_t>(RowCapacity()));
@@ -584,6 +598,22 @@ void TGridCellStore::SetText(Integer ACol, Integer ARow, AnsiString&& Value, Int
 {
     if (Value.empty() && !Find(ACol, ARow))
         return;
+    if (FKept && ACol >= 0 && ARow >= 0 && ARow < RowCapacity() && FRows[ARow] &&
+        ACol < static_cast<Integer>(FRows[ARow]->size())) {
+        // A kept change notes the text written over by taking it, not a copy of it: the write
+        // would free it anyway.
+        TRowData* Row = FRows[ARow].get();
+        TGridCell& Cell = (*Row)[static_cast<size_t>(ACol)];
+        TKept::TStep Step;
+        Step.Row = Row;
+        Step.Col = ACol;
+        Step.Size = static_cast<Integer>(Row->size());
+        Step.Cell.Text = std::move(Cell.Text);
+        Step.Cell.Object = Cell.Object;
+        FKept->Push(std::move(Step));
+        Cell.Text = std::move(Value);
+        return;
+    }
     Ensure(ACol, ARow, Width).Text = std::move(Value);
 }
 
@@ -656,7 +686,7 @@ void TGridCellStore::MoveColumn(Integer From, Integer To)
     if (FKept) {
         TKept::TStep Kept;
         Kept.Col = static_cast<Integer>(FKept->Moves.size());
-        FKept->Steps.push_back(std::move(Kept));
+        FKept->Push(std::move(Kept));
         Step = &FKept->Moves.emplace_back();
         Step->From = From;
         Step->To = To;
