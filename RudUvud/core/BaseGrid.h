@@ -341,9 +341,10 @@ public:
         return false;
     }
     // A row's own value of a column that the grid keeps apart while the cell shows another text
-    // (a sub-grouped column's emptied cell): the value of the cell of the column with key ColKey
-    // in real row ARealRow is written there from Text (an empty one: the grid keeps none for the
-    // cell from then on). False when the grid keeps no value for that cell now.
+    // (a sub-grouped column's emptied cell, a data row's value of the grouped column, which only
+    // a clear changes, leaving its group's header as it is): the value of the cell of the column with key
+    // ColKey in real row ARealRow is written there from Text (an empty one: the grid keeps none for the cell
+    // from then on). False when the grid keeps no value for that cell now.
     virtual bool WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text)
     {
         (void)ColKey, (void)ARealRow, (void)Text;

@@ -15,6 +15,7 @@
 #include "RudUvud/core/GridCoreState.h"
 #include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GridSelectionState.h"
+#include "RudUvud/exchange/GridSortState.h"
 
 #include "platform/rtl/Guards.h"
 
@@ -458,6 +459,16 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
 
 bool TDidAririzEvar::WriteKeptValue(Integer ColKey, Integer ARealRow, const AnsiString& Text)
 {
+    // A data row's value of the grouped column, as a clear emptied it: put as the clear put it,
+    // its group's header keeping its text (a clear leaves the headers as they are).
+    if (FNodes.GroupColumn != -1 && ColKey == FNodes.GroupColKey && ARealRow >= 0 &&
+        ARealRow < TotalRowCount()) {
+        const Integer Key = GroupRowKey(ARealRow);
+        if (FNodes.GroupRows.count(Key))
+            return false;
+        FNodes.GroupValues[Key] = Text;
+        return true;
+    }
     // A row of a sub-group of the column whose cell is empty: the sub-group keeps the row's value
     // there (the newest of the column's that had the row when it was made).
     if (FNodes.SubGroups.empty() || ARealRow < 0 || ARealRow >= TotalRowCount())
@@ -854,6 +865,10 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
         };
         TScopeExit Back(PutBack);
         FSortSettings->Column = RC;
+        // Rows move whole: a single-column sort would hand the grouped column's values to other
+        // rows.
+        FSort.WholeRows = true;
+        TScopeExit Whole([this] { FSort.WholeRows = false; });
         QSort();
         Back.Dismiss();
         PutBack();

@@ -504,6 +504,29 @@ void TGridRowTables::ResetOrder(Integer Total)
     std::iota(FXRef.begin(), FXRef.end(), 0);
     FXRefEnd = static_cast<Integer>(FXRef.size());
     FXRefGaps = false;
+    FCellHomes.clear();
+}
+
+void TGridRowTables::CellsExchanged(Integer ColKey, Integer RowA, Integer RowB)
+{
+    if (ColKey < 0 || RowA < 0 || RowB < 0 || RowA == RowB)
+        return;
+    auto& Homes = FCellHomes[ColKey];
+    auto HomeOf = [&Homes](Integer Holder) {
+        const auto I = Homes.find(Holder);
+        return I == Homes.end() ? Holder : I->second;
+    };
+    auto Put = [&Homes](Integer Holder, Integer Home) {
+        if (Holder == Home)
+            Homes.erase(Holder);
+        else
+            Homes[Holder] = Home;
+    };
+    const Integer HomeA = HomeOf(RowA), HomeB = HomeOf(RowB);
+    Put(RowA, HomeB);
+    Put(RowB, HomeA);
+    if (Homes.empty())
+        FCellHomes.erase(ColKey);
 }
 
 void TGridRowTables::CompactXRef() const

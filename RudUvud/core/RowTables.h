@@ -22,6 +22,7 @@
 #include <deque>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -388,16 +389,17 @@ public:
         CompactXRef();
         return FXRef;
     }
-    // The present order of the Total real rows becomes the first order.
+    // The present order of the Total real rows becomes the first order, and every cell of a column
+    // sorted alone belongs to the row it stands in.
     void ResetOrder(Integer Total);
-    // The cross-reference entries of two real rows exchanged alone: a sort of one column's cells,
-    // whose rows stay, keeps the places of those cells.
-    void XRefExchanged(TRealRow A, TRealRow B)
-    {
-        const Integer RA = A.Value(), RB = B.Value(), N = static_cast<Integer>(FXRef.size());
-        if (RA >= 0 && RB >= 0 && RA < N && RB < N)
-            std::swap(FXRef[static_cast<size_t>(RA)], FXRef[static_cast<size_t>(RB)]);
-    }
+    // A sort of one column's cells leaves the rows, and so the first order, where they are; the
+    // cells it moved are kept apart. For each column so sorted (by its key): the key of each row
+    // holding a cell that is not its own -> the key of the row the cell belongs to. Keys follow
+    // their rows through every structural edit, so this needs no telling of them.
+    using TCellHomes = std::map<Integer, std::unordered_map<Integer, Integer>>;
+    const TCellHomes& CellHomes() const { return FCellHomes; }
+    // The cells of column ColKey in the rows RowA and RowB (keys) exchanged.
+    void CellsExchanged(Integer ColKey, Integer RowA, Integer RowB);
     // The real row of the row whose unsorted index is AIndex, -1 when there is none. O(1): the
     // inverse of the cross-reference is made again once after the list changed, found out by
     // the entry it points at no longer pointing back.
@@ -613,6 +615,7 @@ private:
     mutable bool FXRefGaps = false;
     void CompactXRef() const;
     mutable std::vector<Integer> FXRefInverse;
+    TCellHomes FCellHomes;
     // Key of each real row (empty until the first key is asked for), the next key to give, and
     // the real row of each key (rebuilt on demand after a change; -1 for a removed row). The keys
     // are kept in blocks, so that one row inserted, removed or moved costs the same at 10,000 and

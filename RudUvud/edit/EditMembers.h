@@ -66,6 +66,10 @@ bool FindEditTarget(const TEditTarget& T, Integer& RealCol, Integer& RealRow, In
 // Writes an accepted value into the edit's cell in a hidden row, with its undo step.
 void StoreHiddenEdit(const TEditTarget& T, Integer RealCol, Integer RealRow, const AnsiString& Old,
                      const AnsiString& Value);
+// Writes an accepted value of the edit's cell whose column the grid was grouped by meanwhile into
+// the value its row keeps of that column, with its undo step. False when the cell is not kept so
+// (its row or its column is gone).
+bool StoreKeptEdit(const TEditTarget& T, const AnsiString& Value);
 // Runs the pending validation of the edit under way with the editor's value; true when there was
 // nothing to validate or the value was accepted (a corrected value is then shown in the editor).
 bool ValidateEdit();

@@ -332,14 +332,11 @@ bool TDidAririzEvar::ValidateEdit()
         return Kind.Wide() ? ValidateCellWide(V.OldWideText) : ValidateCell(V.OldText);
     }
     const AnsiString Value = Kind.Read(*this, E.Shown);
-    if (Kind.Wide()) {
-        const WideString WS = UTF8Decode(Value);
-        return ValidateCellWide(WS);
-    }
-    if (!ValidateCell(Value))
+    if (!(Kind.Wide() ? ValidateCellWide(UTF8Decode(Value)) : ValidateCell(Value)))
         return false;
-    // A value the validation changed is what the editor goes back with.
-    if (V.ValidatedText != Value)
+    // A value the validation changed is what the editor goes back with (and writes back when
+    // it closes).
+    if (V.ValidatedText != Value && E.Shown)
         Kind.Load(*this, E.Shown, V.ValidatedText);
     return true;
 }

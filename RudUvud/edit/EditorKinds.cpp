@@ -1035,6 +1035,8 @@ struct TGridEditorKinds {
             const TGridEditingState& E = Editing(G);
             if (FReloads)
                 WriteWindowWideText(C, G.GetWideCells(E.RealCol, E.Cell.Y));
+            else if (G.ValidatedText() != UTF8Encode(WS))
+                WriteWindowWideText(C, UTF8Decode(G.ValidatedText())); // the handler's correction
             return true;
         }
         static WideString WideOfCell(TDidAririzEvar& G, const TEditorPlace& P)

@@ -94,26 +94,31 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     if (Checker && Checker->AutoCorrect())
         Value = Checker->Correct(EC, ER, Value);
     // The handler may insert, remove, hide, move or sort rows and columns, or group: the edit's
-    // cell is found again by its keys once it returned.
+    // cell is found again by its keys once it returned. Moving the cursor meanwhile arms the
+    // next validation with another cell's text: the text this edit began from is taken first.
     const TEditTarget Target = EditTargetOf(EC, ER);
+    const AnsiString Old = V.OldText;
     if (OnCellValidate)
         OnCellValidate(this, EC, ER, Value, Valid);
+    if (Same && Value == NewValue)
+        Value = Old;
     Integer RR = -1;
     if (!FindEditTarget(Target, EC, RR, ER)) {
-        // The handler took the cell away with its row or its column: the value has no cell left
-        // and goes with it, as the cell's text did; the edit ends.
+        // The handler grouped by the cell's column, which the row keeps its value of, or took the
+        // cell away with its row or its column: the value has no cell left and goes with it, as
+        // the cell's text did. The edit ends.
+        if (Valid && Value != Old)
+            StoreKeptEdit(Target, Value);
         V.ValidatedText = Value;
         return true;
     }
-    if (Same && Value == NewValue)
-        Value = V.OldText;
     if (ER < 0) {
         // The handler hid the cell's row: an accepted value goes into the hidden cell.
         if (Valid && Checker && Checker->AutoMarkError())
             Value = Checker->MarkError(EC, RR, Value);
-        if (Valid && Value != V.OldText) {
+        if (Valid && Value != Old) {
             V.Modified = true;
-            StoreHiddenEdit(Target, EC, RR, V.OldText, Value);
+            StoreHiddenEdit(Target, EC, RR, Old, Value);
         }
         // A refused value keeps the hidden cell's text: no edit can stay open on a hidden row.
         V.ValidatedText = Value;
@@ -123,7 +128,7 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     // texts, unread), also when its row is hidden, and undo records that cell by its real row.
     const TBlockBase B = BlockBase(EC, ER);
     // Only an accepted change marks the grid and the row as modified.
-    if (Valid && Value != V.OldText) {
+    if (Valid && Value != Old) {
         V.Modified = true;
         if (FixedCols() > 0) {
             SetRowModified(ER, true);
@@ -135,7 +140,7 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     if (Checker && Checker->AutoMarkError())
         Value = Checker->MarkError(EC, ER, Value);
     if (Valid && UndoRedo())
-        UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, V.OldText, Value);
+        UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Old, Value);
     // The value is in the cell before anyone is told it changed.
     if (Valid)
         SetBaseText(EC, ER, Value);
@@ -179,6 +184,25 @@ void TDidAririzEvar::StoreHiddenEdit(const TEditTarget& T, Integer RealCol, Inte
     PutCellByKeys(T.ColKey, T.RowKey, TGridCell{Value, nullptr}, true);
     if (Value.empty())
         UserEmptied(FNodes, FCore.Rows, RealCol, RealRow, TotalRowCount());
+}
+
+bool TDidAririzEvar::StoreKeptEdit(const TEditTarget& T, const AnsiString& Value)
+{
+    const Integer RR = T.RowKey < 0 ? -1 : UndoKeyRow(T.RowKey);
+    AnsiString Was;
+    if (!KeptCell(T.ColKey, RR, Was, false))
+        return false;
+    AnsiString Put = Value;
+    KeptCell(T.ColKey, RR, Put, true);
+    FEdit.Validation.Modified = true;
+    // Undo takes the kept value back while grouped, and the cell's text once ungrouped.
+    if (UndoRedo())
+        UndoRedo()->RegisterKeptChange(this, T.ColKey, RR, Was, Value);
+    if (const Integer Shown = ShownRowOf(RR); Shown >= 0 && FixedCols() > 0) {
+        SetRowModified(Shown, true);
+        RepaintCell(0, Shown);
+    }
+    return true;
 }
 
 void TDidAririzEvar::RefuseEdit()
@@ -235,6 +259,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     Integer EC = RealColIndex(V.Cell.X), ER = V.Cell.Y;
     if (EC < 0 || ER < 0 || ER >= RowCount())
         return true;
+    V.ValidatedText = UTF8Encode(NewValue);
     // The value of a merged block goes into its base cell alone (the covered cells keep their
     // texts, unread), also when its row is hidden.
     if (V.OldWideText == NewValue && !V.AlwaysValidate)
@@ -242,17 +267,25 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     const bool Changed = V.OldWideText != NewValue;
     UpdateCell(TStoredCell{TRealCol(EC), TDisplRow(ER)});
     WideString Value = NewValue;
-    // The handler may change the rows and columns: the edit's cell is found again by its keys.
+    // The handler may change the rows and columns: the edit's cell is found again by its keys,
+    // and undo records the text the cell held (its own, as the text editor's edit records it).
     const TEditTarget Target = EditTargetOf(EC, ER);
+    const AnsiString Was = V.OldText;
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
+    // What the editor shows from now on, as the text editor does.
+    V.ValidatedText = UTF8Encode(Value);
+    const AnsiString Text = EncodeWideStr(Value);
     Integer RR = -1;
-    if (!FindEditTarget(Target, EC, RR, ER))
-        return true; // its row or its column is gone, and the value with it
+    if (!FindEditTarget(Target, EC, RR, ER)) {
+        // Its column grouped (the row keeps the value), or its row or its column gone.
+        if (Valid && Changed)
+            StoreKeptEdit(Target, Text);
+        return true;
+    }
     if (ER < 0) {
         // The handler hid the cell's row: an accepted value goes into the hidden cell, a refused
         // one leaves it as it was (no edit can stay open on a hidden row).
-        const AnsiString Text = EncodeWideStr(Value), Was = EncodeWideStr(V.OldWideText);
         if (Valid && Changed) {
             V.Modified = true;
             StoreHiddenEdit(Target, EC, RR, Was, Text);
@@ -261,9 +294,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     }
     if (Valid) {
         // Undo records the base cell by its real row, as for the text editor.
-        const AnsiString Text = EncodeWideStr(Value);
         const TBlockBase B = BlockBase(EC, ER);
-        const AnsiString Was = BaseText(EC, ER);
         if (UndoRedo() && Was != Text)
             UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Was, Text);
         SetBaseText(EC, ER, Text);

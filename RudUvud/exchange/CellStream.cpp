@@ -809,16 +809,37 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     ExportNotification(esExportDone, -1);
 }
 
+namespace {
+
+// A stream asks for no more than any import may make: a full grid is sized by it, and a block
+// larger than any grid has no place to land whole.
+void CheckBinStreamSize(const TParsedCellStream& P, const TPoint& Pt)
+{
+    importlimits::CheckSize("The cell stream", Int64(P.FullGrid ? P.OriginRow : Pt.Y) + P.RowCount,
+                            Int64(P.FullGrid ? P.OriginCol : Pt.X) + P.ColCount);
+}
+
+} // namespace
+
 void TDidAririzEvar::LoadAtPointFromBinStream(const TPoint& Pt, TStream* Stream)
 {
     // Everything is read and checked first: a stream that does not parse leaves the grid as it was.
     TParsedCellStream P = ParseCellStream(Stream, FStreamFilesOwn);
+    // An edit under way on a cell the stream writes (every cell, for a full grid's stream) ends
+    // first, writing nothing, as for the other reads: ended later, it would put its text over
+    // the stream's.
+    CheckBinStreamSize(P, Pt);
+    if (P.FullGrid ||
+        (Col() >= Pt.X && Col() - Pt.X < P.ColCount && Row() >= Pt.Y && Row() - Pt.Y < P.RowCount))
+        CancelEdit();
+    PlaceParsedBinStream(P, Pt);
+}
+
+void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt)
+{
     Integer X0 = Pt.X, Y0 = Pt.Y;
     std::optional<TReadBack> Back;
-    // A stream asks for no more than any import may make: a full grid is sized by it, and a
-    // block larger than any grid has no place to land whole.
-    importlimits::CheckSize("The cell stream", Int64(P.FullGrid ? P.OriginRow : Y0) + P.RowCount,
-                            Int64(P.FullGrid ? P.OriginCol : X0) + P.ColCount);
+    CheckBinStreamSize(P, Pt);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
         // fixed cells, after them when it was written without.
@@ -1423,7 +1444,7 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
     Invalidate();
 }
 
-TDidAririzEvar::TReadBack::TReadBack(TDidAririzEvar* AGrid)
+TDidAririzEvar::TReadBack::TReadBack(TDidAririzEvar* AGrid, bool Ungroup)
     : FGrid(AGrid), FUnwinding(std::uncaught_exceptions())
 {
     // Written down grouped, as the grid is: a failure puts the grouping back as it stood.
@@ -1431,7 +1452,8 @@ TDidAririzEvar::TReadBack::TReadBack(TDidAririzEvar* AGrid)
         FChange = std::make_unique<TGroupingChange>(FGrid);
     ++FGrid->FXchg.ReadDepth;
     try {
-        FGrid->UnGroupBeforeReading();
+        if (Ungroup)
+            FGrid->UnGroupBeforeReading();
     } catch (...) {
         // The change goes with the exception, putting the grid back.
         --FGrid->FXchg.ReadDepth;
@@ -1459,6 +1481,17 @@ TDidAririzEvar::TReadBack::~TReadBack()
         FGrid->CellsChanged(TRect{0, 0, FGrid->ColCount(), FGrid->RowCount()});
     } catch (...) {
     }
+}
+
+void TDidAririzEvar::UngroupForSize(Integer Cols, Integer Rows)
+{
+    if (GroupColumn() != -1 && ((Cols >= 0 && Cols != ColCount()) || (Rows >= 0 && Rows != RowCount())))
+        UnGroupBeforeReading();
+}
+
+bool TDidAririzEvar::ReadSkipsRow(Integer ARow)
+{
+    return GroupColumn() != -1 && ARow >= 0 && ARow < RowCount() && GroupMadeRow(RealRowIndex(ARow));
 }
 
 void TDidAririzEvar::PutGridStep(const TGridImage& From, const TGridImage& To)
@@ -1862,9 +1895,13 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
 {
     // A stream read whole lands in the grid's own rows and columns, a block stream too; one that
-    // does not parse or is refused leaves the grid as it was.
+    // does not parse or is refused leaves the grid as it was, an edit under way included.
+    TParsedCellStream P = ParseCellStream(Stream, FStreamFilesOwn);
+    // The edit ends first, writing nothing: ended later, it would put its text over the stream's.
+    CheckBinStreamSize(P, TPoint{0, 0});
+    CancelEdit();
     TReadBack Back(this);
-    LoadAtPointFromBinStream(TPoint{0, 0}, Stream);
+    PlaceParsedBinStream(P, TPoint{0, 0});
     Integer Nodes = 0;
     for (Integer R = FixedRows(); R < RowCount(); ++R)
         if (GetCellType(0, R) == ctNode)

@@ -121,8 +121,9 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     if (!Insert)
         CancelEdit();
     // The lines go to the grid's own rows and columns, a grouped grid's too; a file refused or a
-    // read cancelled leaves the grid as it was.
-    TReadBack Back(this);
+    // read cancelled leaves the grid as it was. A grouped grid keeps its grouping for a file of
+    // its shown size (its own, saved grouped); lines inserted belong to no group.
+    TReadBack Back(this, Insert);
     const bool Tilde = FXchg.Csv.TildeLineBreaks;
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
@@ -173,6 +174,11 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
     // take their own rows back, and no footer rows are added after them.
     const Integer Footers = !Insert && IncludeFixedCells() ? 0 : FixedFooters();
     if (!Insert)
+        UngroupForSize(GetSaveColCount() + H < static_cast<Integer>(Widest)
+                           ? ColCount() + static_cast<Integer>(Widest) - GetSaveColCount() - H
+                           : ColCount(),
+                       Row0 + Lines + Footers);
+    if (!Insert)
         DropCutLines();
     if (Insert && FixedFooters() > 0)
         InsertRows(TDisplRow(Row0), Lines);
@@ -197,12 +203,15 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         const Integer Row = Row0 + L;
         // Without a handler watching the order, a line is stored from its last field, so that
         // the row's storage is sized once instead of growing field by field.
-        if (OnLoadCell)
-            for (size_t K = 0; K < N; ++K)
-                LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
-        else
-            for (size_t K = N; K-- > 0;)
-                LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
+        // A row grouping made takes no line's fields.
+        if (!ReadSkipsRow(Row)) {
+            if (OnLoadCell)
+                for (size_t K = 0; K < N; ++K)
+                    LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
+            else
+                for (size_t K = N; K-- > 0;)
+                    LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
+        }
         if (OnFileProgress && Lines >= 1) {
             const Integer P = textformats::ProgressPercent(L + 1, Lines);
             if (P != Last)

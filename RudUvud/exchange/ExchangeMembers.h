@@ -205,6 +205,8 @@ void ChangeScale(Integer M, Integer D) override;
 // Binary cell stream: a rectangle of cells (inclusive) with their properties, widths and heights.
 void SaveRectToBinStream(const TRect& R, TStream* Stream);
 void LoadAtPointFromBinStream(const TPoint& P, TStream* Stream);
+// Places a stream already read and checked at P (a full grid's stream at its own first cell).
+void PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt);
 // Cells arriving from outside the grid (drops and pastes) are data for the cells they land on,
 // never a command to resize or clear the grid. TakesArrivingCell: whether the display cell At may
 // take one: a normal cell (no fixed row, no fixed column unless
@@ -319,9 +321,12 @@ std::shared_ptr<TGridImage> TakeGridImage();
 // what it held as the read writes over it, so a read that holds costs little more than its own
 // writes. A read within a read (a drop's file load, a stream read whole) is part of the outer
 // one, which gives the grid back.
+// A read of cells the grid shows (its own text formats) may keep the grouping (Ungroup false):
+// it then ungroups only when it changes the grid's size (UngroupForSize), and its cells skip the
+// rows grouping made (ReadSkipsRow), so that a grouped grid's own file comes back as it was.
 class TReadBack {
 public:
-    explicit TReadBack(TDidAririzEvar* AGrid);
+    explicit TReadBack(TDidAririzEvar* AGrid, bool Ungroup = true);
     ~TReadBack();
     TReadBack(const TReadBack&) = delete;
     TReadBack& operator=(const TReadBack&) = delete;
@@ -446,6 +451,12 @@ void SetLoadColCount(Integer Count);
 // Sizes the grid for a file or stream being read to Count rows. Without the fixed cells written,
 // the rows come and go before the footer rows, which stay last with their texts.
 void SetLoadRowCount(Integer Count);
+// A read that keeps the grouping: ungroups the grid when the read makes it Cols by Rows (a count
+// of -1 keeps its own), as rows added or cut at a grouped grid's end belong to no group; whether a
+// cell it reads on display row ARow is left out, the row being one grouping made (a group's
+// header or summary, a sub-group's row), which holds no data of the grid's.
+void UngroupForSize(Integer Cols, Integer Rows);
+bool ReadSkipsRow(Integer ARow);
 // Empties real column RC in every row, shown or hidden: texts and cell properties.
 void ClearRealColumn(Integer RC);
 // Frees the cells' properties too, unless KeepPropsOnClear is set; a merged block a freed

@@ -1,6 +1,7 @@
 #pragma once
 
-// State of sorting. Held by the grid as FSort; only the sorting sources include this header.
+// State of sorting. Held by the grid as FSort; only the sorting sources (and grouping, which sorts
+// for itself) include this header.
 
 #include "platform/rtl/Types.h"
 
@@ -16,4 +17,6 @@ struct TGridSortState {
     std::shared_ptr<TSortScratch> Scratch;
     // The span of rows an order moves, kept for the next one (taken while in use).
     std::vector<Integer> Span;
+    // Set while QUnSort puts the rows back: they move whole whatever SingleColumn says.
+    bool WholeRows = false;
 };

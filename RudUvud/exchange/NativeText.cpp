@@ -93,7 +93,10 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     // An edit under way ends first, writing nothing: ended later, it would put its text over the
     // file's.
     CancelEdit();
-    TReadBack Back(this);
+    // A grouped grid keeps its grouping for a file of its shown size (its own, saved grouped).
+    TReadBack Back(this, false);
+    if (D.HasHeader)
+        UngroupForSize(ColCountForSaved(D.Cols), D.Rows + FR + (IncludeFixedCells() ? 0 : FixedFooters()));
     // The file's columns are real ones when it was written with the hidden columns: those are not
     // counted twice, and a width goes to the shown column of that real column (a hidden column
     // keeps its own). The fixed columns on the right and the footer rows, which a file without
@@ -123,7 +126,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
     textformats::TNativeData Again;
     textformats::ParseNativeFile(Text, Again, [&](const textformats::TNativeCell& Cell) {
         if (Cell.Col < 0 || Cell.Row < 0 || Cell.Col >= ColCount() + (Hidden ? NumHiddenColumns() : 0) ||
-            Cell.Row >= RowCount())
+            Cell.Row >= RowCount() || ReadSkipsRow(Cell.Row))
             return;
         // A column is a real one when the file was written with the hidden columns, else a shown
         // one, as SaveToFile writes them.
@@ -174,8 +177,12 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     // An edit under way ends first, writing nothing: ended later, it would put its text over the
     // stream's.
     CancelEdit();
-    TReadBack Back(this);
+    // A grouped grid keeps its grouping for a stream of its shown size (its own, saved grouped).
+    TReadBack Back(this, false);
     const Integer C0 = GetSaveStartCol(), R0 = GetSaveStartRow();
+    if (D.HasHeader)
+        UngroupForSize(ColCount() - GetSaveColCount() + D.Cols,
+                       D.Rows + R0 + (IncludeFixedCells() ? 0 : FixedFooters()));
     if (D.HasHeader)
         importlimits::CheckSize("The stream", Int64(D.Rows) + R0, Int64(D.Cols) + C0);
     // The fixed columns on the right and the footer rows, which a stream without fixed cells
@@ -199,7 +206,8 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
     for (const textformats::TNativeCell& Cell : D.Cells) {
         // Coordinates outside the grid are skipped, never written outside the cell store.
         const Int64 C = Int64(C0) + Cell.Col, R = Int64(R0) + Cell.Row;
-        if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount())
+        if (Cell.Col < 0 || Cell.Row < 0 || C >= ColCount() || R >= RowCount() ||
+            ReadSkipsRow(static_cast<Integer>(R)))
             continue;
         // SaveToStream writes shown columns.
         LoadCell(TStoredCell{RealCol(TDisplCol(static_cast<Integer>(C))), TDisplRow(static_cast<Integer>(R))},

@@ -74,6 +74,11 @@ private:
 // (a display row) follows its row. Each row moves once when nothing but the grid's own
 // SortSwapRows would exchange them, else through SortSwapRows, at most one exchange a row.
 void OrderRows(Integer First, const std::vector<Integer>& From, Integer& Followed);
+// Whether a sort now moves only the sort column's cells (SingleColumn, outside QUnSort).
+bool SortsOneColumn() const;
+// Every cell a single-column sort moved goes back to the row it belongs to, the rows staying;
+// a cell whose row was removed takes the place of one that went with a removed row.
+void PutSortedCellsHome();
 // FirstOrder: the rows of each group go back to the order of their places in the first order
 // (QUnSort on a grouped grid) instead of being sorted.
 void QSortGroupInt(bool Indexed, bool FirstOrder = false);

@@ -475,9 +475,9 @@ struct TSortScratch {
     // Value and state arrays of number and date columns, lent to one sort's keys at a time.
     std::vector<std::vector<double>> Values;
     std::vector<std::vector<std::uint8_t>> States;
-    // A text's second eight bytes, by row; then the first eight of the column that breaks ties,
-    // when read whole.
-    std::vector<std::uint64_t> Key2;
+    // A text's second eight bytes, by row; then the first eight of the columns that break ties,
+    // when read whole: Key2 those at odd places among the columns that order, Key3 at even ones.
+    std::vector<std::uint64_t> Key2, Key3;
     std::vector<std::uint8_t> Tied; // the rows that tie, flagged by row
     std::vector<Integer> From;      // the order found, by place
     std::vector<TSortTieKey> Ties;  // the keys of one run of rows that tie, when not in order
@@ -504,6 +504,9 @@ struct TSortColumnKeys {
     // PrefixesUpper), read with the texts when asked for: null when not read.
     const std::vector<std::uint64_t>* Prefixes = nullptr;
     bool PrefixesUpper = false;
+    // Every text read ends within this many bytes and holds no zero byte (npos when not known):
+    // texts that agree on that many bytes, padded with zero bytes, are then the same text.
+    size_t Within = AnsiString::npos;
 
     TSortColumnKeys() = default;
     TSortColumnKeys(const TSortColumnKeys&) = delete;
@@ -779,6 +782,56 @@ struct TColumnFormat {
 };
 
 std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper);
+bool HoldsZero(const AnsiString& S);
+
+// The number of a text IsNumberText takes without asking IsType ("-123", "123.45") and of at most
+// 15 digits, as ReadNumber gives it without a prefix or suffix; false for any other text.
+bool PlainDecimal(const AnsiString& S, double& V)
+{
+    const char* P = S.data();
+    const size_t N = S.size();
+    size_t I = N > 0 && P[0] == '-' ? 1 : 0;
+    const size_t From = I;
+    std::uint64_t Mantissa = 0;
+    for (; I < N && IsDigit(P[I]); ++I)
+        Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(P[I] - '0');
+    size_t Digits = I - From, Fraction = 0;
+    if (Digits == 0)
+        return false;
+    if (I < N && P[I] == '.') {
+        const size_t FracFrom = ++I;
+        for (; I < N && IsDigit(P[I]); ++I)
+            Mantissa = Mantissa * 10 + static_cast<std::uint64_t>(P[I] - '0');
+        Fraction = I - FracFrom;
+        Digits += Fraction;
+    }
+    if (I != N || Digits > 15)
+        return false;
+    // As PlainNumber: the digits and the power of ten are both exact doubles.
+    static constexpr double Pow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    V = static_cast<double>(Mantissa) / Pow10[Fraction];
+    if (From)
+        V = -V;
+    return true;
+}
+
+// The folded keys of the sort column, taken in the pass that reads its texts for its keys, so that
+// folding them reads no row again: the first eight bytes of each text (upper-cased with Upper,
+// complemented when descending) with its blank rank in Out, the next eight in Key2, by row.
+struct TSortFold {
+    std::vector<TFoldedKey>& Out;
+    std::vector<std::uint64_t>& Key2;
+    bool Descending = false;
+    std::uint32_t BlankRank = 1; // an empty text's; 1 when blanks keep no place of their own
+    bool Upper = false;          // set by the read: the case the prefixes were taken in
+    bool Done = false;           // set by the read: the keys of rows From on are in
+    size_t From = 0;             // set by the read: rows before it read as numbers or dates
+    bool SkippedText = false;    // set by the read: whether one of those rows has a text
+};
+
+// Texts up to this long are checked for zero bytes as they are read (see TSortColumnKeys::Within).
+constexpr size_t WithinBytes = 16;
 
 // Reads the keys of a column over rows First..Last, or over the rows Only (offsets from First)
 // when given: the column's style is fixed once for the whole sort (a mixed column would otherwise
@@ -786,63 +839,151 @@ std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper);
 // when given (the rows the column is asked about), else of every row read.
 // A text read through the display hooks that equals the stored one is not copied; with Copy every
 // text is (comparison events get texts that stay whatever they do to the cells).
-std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
-                                           Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
-                                           TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
-                                           const std::vector<std::uint8_t>* DetectOver = nullptr,
-                                           std::vector<std::uint64_t>* Prefixes = nullptr)
-{
-    auto K = std::make_unique<TSortColumnKeys>();
-    K->Pool = Pool;
-    TSortStyle Style = Format.Style;
-    K->Prefix = Format.Prefix;
-    K->Suffix = Format.Suffix;
-    K->Store = &G->CellStore();
-    K->Col = ACol;
-    K->First = First;
-    const Integer N = std::max<Integer>(0, Last - First + 1);
-    K->Count = N;
-    if (Only)
-        Prefixes = nullptr;
-    if (OrdersByShown(Style)) {
-        if (Prefixes)
-            Prefixes->assign(static_cast<size_t>(N), 0);
-        auto Read = [&](Integer I) {
-            AnsiString T = ShownKey(G, Style, ACol, First + I);
+// The rows are read a chunk at a time (ReadChunk), so that the readers of several columns can take
+// each chunk in turn: the rows' cells are then fetched once for all of them.
+class TKeyReader {
+public:
+    static constexpr Integer Chunk = 256;
+
+    TKeyReader(TDidAririzEvar* AG, TSortSettings* AS, Integer ACol, Integer AFirst, Integer ALast,
+               const TColumnFormat& AFormat, bool ACopy, bool AEager, TSortScratch* APool,
+               const std::vector<Integer>* AOnly, const std::vector<std::uint8_t>* ADetectOver,
+               std::vector<std::uint64_t>* APrefixes, TSortFold* AFold)
+        : G(AG), S(AS), Col(ACol), First(AFirst), Last(ALast), Format(AFormat), Copy(ACopy), Eager(AEager),
+          Pool(APool), Only(AOnly), DetectOver(ADetectOver), Prefixes(AOnly ? nullptr : APrefixes),
+          Fold(AFold), K(std::make_unique<TSortColumnKeys>()), Style(AFormat.Style),
+          N(std::max<Integer>(0, ALast - AFirst + 1)),
+          Detect(Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase),
+          AllDate(Style == ssAutomatic),
+          // With Eager (the column every row is ordered by), the values of a number or date
+          // column are read in the same pass as the texts: the rows stand anywhere in memory
+          // after an earlier sort, and each pass over them costs a cache miss a row. A column
+          // whose style is still being detected is read as the style its texts so far give;
+          // values of a style it then does not take are dropped and read again where asked. A
+          // column that only breaks ties reads the values of the rows it is asked about.
+          Valued(Eager), ValueStyle(Detect ? ssAlphabetic : Style),
+          // Without display hooks a cell that has no record shows its stored text: it is neither
+          // asked for nor compared.
+          Plain(S->SortOnVirtualCells && G->ShowsStoredText(ACol)),
+          // With Prefixes (every row read), the first eight bytes of each text are kept too,
+          // upper-cased as a text style would compare them: a column that orders ties then reads
+          // no text again.
+          PrefixUpper(Style == ssAlphaNoCase ||
+                      (Detect && Style != ssAlphaNumeric && (S->IgnoreCase || Style == ssAlphaNumericNoCase)))
+    {
+        K->Pool = Pool;
+        K->Prefix = Format.Prefix;
+        K->Suffix = Format.Suffix;
+        K->Store = &G->CellStore();
+        K->Col = Col;
+        K->First = First;
+        K->Count = N;
+        // Only a read of every row folds the keys.
+        if (Fold && (Only || static_cast<std::uint32_t>(N) > TFoldedKey::RowMask))
+            Fold = nullptr;
+        if (OrdersByShown(Style)) {
+            Fold = nullptr;
             if (Prefixes)
-                (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, false);
-            K->Keep(I, std::move(T));
-        };
+                Prefixes->assign(static_cast<size_t>(N), 0);
+            return;
+        }
+        if (Fold) {
+            Fold->Out.resize(static_cast<size_t>(N));
+            Fold->Upper = PrefixUpper;
+            Fold->From = 0;
+            Fold->SkippedText = false;
+        }
+    }
+
+    // Whether the column is read a chunk of rows at a time in one pass over the store: when no
+    // display hook runs before a text is read and every row is read.
+    bool Chunked() const { return !Only && !OrdersByShown(Style) && (Plain || !S->SortOnVirtualCells); }
+
+    // Reads the rows From .. From + M - 1 (M at most Chunk).
+    void ReadChunk(Integer From, Integer M)
+    {
+        const TGridCell* Cells[Chunk];
+        // A hook, run for a cell with a record, may change the store: the rest of the chunk is
+        // then looked up row by row (Fresh cleared).
+        Fresh = Chunked();
+        if (Fresh)
+            K->Store->ColumnCells(Col, First + From, M, Cells);
+        for (Integer J = 0; J < M; ++J)
+            Read(From + J, Fresh ? Cells[J] : nullptr);
+    }
+
+    // Reads every row (the rows Only when given).
+    void ReadAll()
+    {
         if (Only)
             for (Integer I : *Only)
-                Read(I);
+                Read(I, nullptr);
         else
-            for (Integer I = 0; I < N; ++I)
-                Read(I);
-        K->Style = ssAlphabetic;
-        K->Prefixes = Prefixes;
-        return K;
+            for (Integer From = 0; From < N; From += Chunk)
+                ReadChunk(From, std::min(Chunk, N - From));
     }
-    const bool Detect = Style == ssAutomatic || Style == ssAlphaNumeric || Style == ssAlphaNumericNoCase;
-    bool AllNum = true, AllDate = Style == ssAutomatic, Any = false;
-    Integer At = 0; // the row being read
-    auto Look = [&](const AnsiString& T) {
+
+    std::unique_ptr<TSortColumnKeys> Finish()
+    {
+        if (OrdersByShown(Style)) {
+            K->Style = ssAlphabetic;
+            K->Prefixes = Prefixes;
+            return std::move(K);
+        }
+        if (CheckBoxes) {
+            TColumnFormat ByState = Format;
+            ByState.Style = ssCheckBox;
+            TKeyReader R(G, S, Col, First, Last, ByState, Copy, Eager, Pool, Only, DetectOver, Prefixes,
+                         nullptr);
+            R.ReadAll();
+            return R.Finish();
+        }
+        if (Detect) {
+            const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
+            if (Any && AllNum)
+                Style = ssNumeric;
+            else if (Any && AllDate)
+                Style = ssDate;
+            else if (Style == ssAlphaNumeric)
+                Style = ssAlphabetic;
+            else
+                Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
+        }
+        if (Mixed || (Detect && Style != ValueStyle)) {
+            K->Values.clear();
+            K->State.clear();
+        }
+        K->Style = Style;
+        // A number or date column is ordered by its values; the prefixes of a text column's rows
+        // read as numbers or dates before a text ended that are taken now.
+        if (Prefixes && !IsNumericStyle(Style) && !IsDateStyle(Style)) {
+            SizePrefixes();
+            // Rows with no text have no bytes: only those with one are read again.
+            for (Integer I = 0; I < PrefixFrom; ++I)
+                (*Prefixes)[static_cast<size_t>(I)] =
+                    SkippedText ? TextPrefix(K->Text(I), 0, PrefixUpper) : 0;
+            K->Prefixes = Prefixes;
+            K->PrefixesUpper = PrefixUpper;
+        }
+        if (Longest <= WithinBytes && !Zero && !Unmeasured)
+            K->Within = Longest;
+        if (Fold)
+            Fold->Done = true;
+        return std::move(K);
+    }
+
+private:
+    void Look(const AnsiString& T)
+    {
         if (T.empty() || (!AllNum && !AllDate) || (DetectOver && !(*DetectOver)[static_cast<size_t>(At)]))
             return;
         Any = true;
         AllNum = AllNum && IsNumberText(T);
         AllDate = AllDate && LooksLikeDate(T);
-    };
-    // With Eager (the column every row is ordered by), the values of a number or date column are
-    // read in the same pass as the texts: the rows stand anywhere in memory after an earlier
-    // sort, and each pass over them costs a cache miss a row. A column whose style is still being
-    // detected is read as the style its texts so far give; values of a style it then does not
-    // take are dropped and read again where asked. A column that only breaks ties reads the
-    // values of the rows it is asked about.
-    const bool Valued = Eager && (IsNumericStyle(Style) || IsDateStyle(Style) || AllNum || AllDate);
-    TSortStyle ValueStyle = Detect ? ssAlphabetic : Style; // the style of the values read so far
-    bool Mixed = false;
-    auto Value = [&](Integer I, const AnsiString& T) {
+    }
+
+    void Value(Integer I, const AnsiString& T)
+    {
         if (!Valued || Mixed)
             return;
         TSortStyle Now = Style;
@@ -859,99 +1000,161 @@ std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, 
         if (K->Values.empty())
             K->AllocateValues();
         K->Remember(I, T.empty() ? TSortValue{0, true} : K->ParseAs(Now, T), T.empty());
-    };
-    // Without display hooks a cell that has no record shows its stored text: it is neither asked
-    // for nor compared.
-    const bool Plain = S->SortOnVirtualCells && G->ShowsStoredText(ACol);
-    // The cells are read a chunk of rows at a time in one pass over the store when no display
-    // hook runs before a text is read (Fresh; Given: the row's cell). A hook, run for a cell with a
-    // record, may change the store: the rest of the chunk is then looked up row by row.
-    bool Fresh = false;
-    // With Prefixes (every row read), the first eight bytes of each text are kept too, upper-cased
-    // as a text style would compare them: a column that orders ties then reads no text again.
-    const bool PrefixUpper = Style == ssAlphaNoCase || (Detect && Style != ssAlphaNumeric &&
-                                                        (S->IgnoreCase || Style == ssAlphaNumericNoCase));
-    if (Prefixes)
-        Prefixes->resize(static_cast<size_t>(N));
-    auto Prefix = [&](Integer I, const AnsiString& T) {
-        if (Prefixes)
+    }
+
+    // Whether the column reads as numbers or dates so far: from the first text that ends that on,
+    // it reads as texts.
+    bool ReadsAsValues() const
+    {
+        return Detect ? (AllNum || AllDate) && !Mixed : IsNumericStyle(Style) || IsDateStyle(Style);
+    }
+
+    // The prefix arrays are sized (and their pages touched) only for a column read as texts.
+    void SizePrefixes()
+    {
+        if (!PrefixesSized)
+            Prefixes->resize(static_cast<size_t>(N));
+        PrefixesSized = true;
+    }
+
+    // A column that reads as numbers or dates so far is folded by its values, once they are all
+    // read; should a text end that, the rows read before it are folded from their texts later.
+    void Folded(Integer I, const AnsiString& T)
+    {
+        if (ReadsAsValues()) {
+            Fold->From = static_cast<size_t>(I) + 1;
+            Fold->SkippedText = Fold->SkippedText || !T.empty();
+            return;
+        }
+        if (!FoldSized)
+            Fold->Key2.resize(static_cast<size_t>(N));
+        FoldSized = true;
+        std::uint64_t V = TextPrefix(T, 0, PrefixUpper), V2 = TextPrefix(T, 8, PrefixUpper);
+        if (Fold->Descending) {
+            V = ~V;
+            V2 = ~V2;
+        }
+        Fold->Key2[static_cast<size_t>(I)] = V2;
+        Fold->Out[static_cast<size_t>(I)] =
+            TFoldedKey(V, T.empty() ? Fold->BlankRank : 1u, static_cast<std::uint32_t>(I));
+    }
+
+    void Take(Integer I, const AnsiString& T)
+    {
+        double V = 0;
+        if (Fast && AllNum && !AllDate && !Mixed && !T.empty() &&
+            (!DetectOver || (*DetectOver)[static_cast<size_t>(I)]) && PlainDecimal(T, V)) {
+            // What Look and Value find for a plain number, read in one pass over its text.
+            Any = true;
+            ValueStyle = ssNumeric;
+            if (K->Values.empty())
+                K->AllocateValues();
+            K->Remember(I, TSortValue{V, true}, false);
+        } else {
+            if (Detect)
+                Look(T);
+            Value(I, T);
+        }
+        if (Prefixes && ReadsAsValues()) {
+            PrefixFrom = I + 1;
+            SkippedText = SkippedText || !T.empty();
+        } else if (Prefixes) {
+            SizePrefixes();
             (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, PrefixUpper);
-    };
-    bool CheckBoxes = false;
-    auto Read = [&](Integer I, const TGridCell* Given) {
+        }
+        if (Fold)
+            Folded(I, T);
+        // The longest text read, and whether a text up to WithinBytes long holds a zero byte; the
+        // texts of rows read as numbers or dates are not looked through (a column they turn out
+        // texts in is then not known to hold none).
+        Longest = std::max(Longest, T.size());
+        if (ReadsAsValues())
+            Unmeasured = Unmeasured || !T.empty();
+        else if (T.size() <= WithinBytes && !Zero)
+            Zero = HoldsZero(T);
+    }
+
+    // Reads row I (an offset from First); Given: its cell, when read in a chunk.
+    void Read(Integer I, const TGridCell* Given)
+    {
+        if (OrdersByShown(Style)) {
+            AnsiString T = ShownKey(G, Style, Col, First + I);
+            if (Prefixes)
+                (*Prefixes)[static_cast<size_t>(I)] = TextPrefix(T, 0, false);
+            K->Keep(I, std::move(T));
+            return;
+        }
         At = I;
-        auto Find = [&] { return Fresh ? Given : K->Store->Find(ACol, First + I); };
+        auto Find = [&] { return Fresh ? Given : K->Store->Find(Col, First + I); };
         const TGridCell* C = Plain ? Find() : nullptr;
         const bool Virtual = S->SortOnVirtualCells && !(C && !C->Object);
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (Virtual) {
-            Shown = G->GetCellEx(ACol, First + I);
+            Shown = G->GetCellEx(Col, First + I);
             Fresh = false;
-            C = K->Store->Find(ACol, First + I);
+            C = K->Store->Find(Col, First + I);
         } else if (!Plain)
             C = Find();
         // A column left to its texts that holds check boxes (cells with records) is ordered by
         // their states.
-        if (Style == ssAutomatic && !CheckBoxes && ((C && C->Object) || ACol == 0))
-            CheckBoxes = IsCheckBoxCell(G, ACol, First + I);
+        if (Style == ssAutomatic && !CheckBoxes && ((C && C->Object) || Col == 0))
+            CheckBoxes = IsCheckBoxCell(G, Col, First + I);
         const AnsiString& Stored = C ? C->Text : NoText;
         if (Copy || (Virtual && Shown != Stored)) {
             AnsiString T = Virtual ? std::move(Shown) : Stored;
-            if (Detect)
-                Look(T);
-            Value(I, T);
-            Prefix(I, T);
+            Take(I, T);
             K->Keep(I, std::move(T));
             return;
         }
-        if (Detect)
-            Look(Stored);
-        Value(I, Stored);
-        Prefix(I, Stored);
-    };
-    if (Only)
-        for (Integer I : *Only)
-            Read(I, nullptr);
-    else {
-        constexpr Integer Chunk = 256;
-        const TGridCell* Cells[Chunk];
-        const bool Chunked = Plain || !S->SortOnVirtualCells;
-        for (Integer From = 0; From < N; From += Chunk) {
-            const Integer M = std::min(Chunk, N - From);
-            Fresh = Chunked;
-            if (Chunked)
-                K->Store->ColumnCells(ACol, First + From, M, Cells);
-            for (Integer J = 0; J < M; ++J)
-                Read(From + J, Cells[J]);
-        }
+        Take(I, Stored);
     }
-    if (CheckBoxes) {
-        TColumnFormat ByState = Format;
-        ByState.Style = ssCheckBox;
-        return BuildKeys(G, S, ACol, First, Last, ByState, Copy, Eager, Pool, Only, DetectOver, Prefixes);
-    }
-    if (Detect) {
-        const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
-        if (Any && AllNum)
-            Style = ssNumeric;
-        else if (Any && AllDate)
-            Style = ssDate;
-        else if (Style == ssAlphaNumeric)
-            Style = ssAlphabetic;
-        else
-            Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
-    }
-    if (Mixed || (Detect && Style != ValueStyle)) {
-        K->Values.clear();
-        K->State.clear();
-    }
-    K->Style = Style;
-    if (Prefixes) {
-        K->Prefixes = Prefixes;
-        K->PrefixesUpper = PrefixUpper;
-    }
-    return K;
+
+    TDidAririzEvar* G;
+    TSortSettings* S;
+    Integer Col, First, Last;
+    TColumnFormat Format;
+    bool Copy, Eager;
+    TSortScratch* Pool;
+    const std::vector<Integer>* Only;
+    const std::vector<std::uint8_t>* DetectOver;
+    std::vector<std::uint64_t>* Prefixes;
+    TSortFold* Fold;
+    std::unique_ptr<TSortColumnKeys> K;
+    TSortStyle Style;
+    Integer N;
+    bool Detect;
+    bool AllNum = true, AllDate, Any = false;
+    Integer At = 0; // the row being read
+    bool Valued;
+    TSortStyle ValueStyle; // the style of the values read so far
+    bool Mixed = false;
+    bool Plain;
+    bool Fresh = false; // reading a chunk of cells read in one pass
+    bool PrefixUpper;
+    // A column whose style is detected, read with its values, takes a plain number's style and
+    // value in one reading of its text (IsNumberText's own reading, ReadNumber's as PlainNumber).
+    bool Fast = Detect && Valued && Format.Prefix.empty() && Format.Suffix.empty() &&
+                FormatSettings.DecimalSeparator == '.' && FormatSettings.ThousandSeparator != '.' &&
+                FormatSettings.ThousandSeparator != '-';
+    size_t Longest = 0;
+    bool Zero = false, Unmeasured = false;
+    bool CheckBoxes = false;
+    Integer PrefixFrom = 0;   // rows before it read as numbers or dates: no prefix taken
+    bool SkippedText = false; // whether one of those rows has a text
+    bool PrefixesSized = false, FoldSized = false;
+};
+
+std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
+                                           Integer Last, const TColumnFormat& Format, bool Copy, bool Eager,
+                                           TSortScratch* Pool, const std::vector<Integer>* Only = nullptr,
+                                           const std::vector<std::uint8_t>* DetectOver = nullptr,
+                                           std::vector<std::uint64_t>* Prefixes = nullptr,
+                                           TSortFold* Fold = nullptr)
+{
+    TKeyReader R(G, S, ACol, First, Last, Format, Copy, Eager, Pool, Only, DetectOver, Prefixes, Fold);
+    R.ReadAll();
+    return R.Finish();
 }
 
 } // namespace
@@ -1031,17 +1234,48 @@ struct TRowSorter {
     // The keys of a column; with Eager, every value of a number or date column is read at once.
     // Once TiedOnly is set, a column read from then on is read over the rows TiedRows only.
     // With Prefixes, a column read whole keeps the first eight bytes of its texts there.
-    TSortColumnKeys& Keys(Integer ACol, bool Eager = false, std::vector<std::uint64_t>* Prefixes = nullptr)
+    // With Fold, a column read whole folds its keys as it is read.
+    TSortColumnKeys& Keys(Integer ACol, bool Eager = false, std::vector<std::uint64_t>* Prefixes = nullptr,
+                          TSortFold* Fold = nullptr)
     {
         if (static_cast<Integer>(Cols.size()) <= ACol)
             Cols.resize(static_cast<size_t>(ACol) + 1);
         if (!Cols[ACol]) {
             AskFormats({ACol});
-            Cols[ACol] =
-                BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
-                          TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied, Prefixes);
+            Cols[ACol] = BuildKeys(G, S, ACol, First, Last, *Formats[ACol], Copy, Eager, Scratch.get(),
+                                   TiedOnly && !Eager ? &TiedRows : nullptr, Tied.empty() ? nullptr : &Tied,
+                                   Prefixes, Fold);
         }
         return *Cols[ACol];
+    }
+
+    // Reads the columns A and B whole, with their values and the first eight bytes of their texts
+    // (into PA and PB), in one pass: a chunk of rows for one, then the same chunk for the other,
+    // whose rows' cells are then at hand. False, with nothing read, when either is read already or
+    // either reads its rows one by one.
+    bool KeysTogether(Integer A, std::vector<std::uint64_t>* PA, Integer B, std::vector<std::uint64_t>* PB)
+    {
+        const auto Read = [this](Integer C) { return static_cast<Integer>(Cols.size()) > C && Cols[C]; };
+        if (A == B || Read(A) || Read(B))
+            return false;
+        AskFormats({A, B});
+        const std::vector<std::uint8_t>* Over = Tied.empty() ? nullptr : &Tied;
+        TKeyReader RA(G, S, A, First, Last, *Formats[A], Copy, true, Scratch.get(), nullptr, Over, PA,
+                      nullptr);
+        TKeyReader RB(G, S, B, First, Last, *Formats[B], Copy, true, Scratch.get(), nullptr, Over, PB,
+                      nullptr);
+        if (!RA.Chunked() || !RB.Chunked())
+            return false;
+        const Integer N = std::max<Integer>(0, Last - First + 1);
+        for (Integer From = 0; From < N; From += TKeyReader::Chunk) {
+            const Integer M = std::min(TKeyReader::Chunk, N - From);
+            RA.ReadChunk(From, M);
+            RB.ReadChunk(From, M);
+        }
+        Cols.resize(std::max(Cols.size(), static_cast<size_t>(std::max(A, B)) + 1));
+        Cols[static_cast<size_t>(A)] = RA.Finish();
+        Cols[static_cast<size_t>(B)] = RB.Finish();
+        return true;
     }
 
     // The rows (offsets) whose order the sort column leaves open: flagged by row, the only rows
@@ -1127,6 +1361,11 @@ bool TDidAririzEvar::ShowsStoredText(Integer ACol)
            !URLShowInText() && !(FGrouping->ShowGroupCount && ACol == 1);
 }
 
+bool TDidAririzEvar::SortsOneColumn() const
+{
+    return FSortSettings->SingleColumn && FSortSettings->Column >= 0 && !FSort.WholeRows;
+}
+
 void TDidAririzEvar::InitSortXRef()
 {
     // Kept by real row, hidden rows included, so that hiding or showing rows never shifts it.
@@ -1137,13 +1376,15 @@ void TDidAririzEvar::SortSwapRows(Integer ARow1, Integer ARow2)
 {
     if (ARow1 == ARow2)
         return;
-    if (FSortSettings->SingleColumn && FSortSettings->Column >= 0) {
+    if (SortsOneColumn()) {
         const Integer C = FSortSettings->Column;
         TGridCell& A = CellStore().Ensure(C, ARow1);
         TGridCell& B = CellStore().Ensure(C, ARow2);
         std::swap(A, B);
-        // The cross-reference follows the cells, so that QUnSort takes them back.
-        FCore.Rows.XRefExchanged(RealRow(TDisplRow(ARow1)), RealRow(TDisplRow(ARow2)));
+        // The rows stay, and the first order with them: the cells are kept apart, so that QUnSort
+        // takes them back to their rows whatever becomes of the rows meanwhile.
+        if (C < TotalColCount())
+            FCore.Rows.CellsExchanged(UndoColKey(C), UndoRowKey(ARow1), UndoRowKey(ARow2));
         return;
     }
     ExchangeRowData(ARow1, ARow2);
@@ -1195,7 +1436,7 @@ void TDidAririzEvar::OrderRows(Integer First, const std::vector<Integer>& From, 
         return;
     // A class derived from the grid may exchange more in its SortSwapRows; a single-column sort
     // exchanges one column's cells.
-    const bool OneColumn = FSortSettings->SingleColumn && FSortSettings->Column >= 0;
+    const bool OneColumn = SortsOneColumn();
     if (typeid(*this) != typeid(TDidAririzEvar) || OneColumn) {
         // The rows of a single-column sort stay where they are, and the current row with them.
         Integer Stays = Followed;
@@ -1281,6 +1522,44 @@ namespace {
 
 // Eight bytes of S from From (upper-cased for a case-blind column) as a big-endian integer, padded
 // with zero bytes: two texts whose integers differ order as their integers do.
+// The N bytes at P (N below eight) in the low bytes of an integer, in memory order, the others
+// zero: two loads that may overlap instead of a copy of N bytes, which costs a call and a stall.
+std::uint64_t LoadShort(const char* P, size_t N)
+{
+    if (N >= 4) {
+        std::uint32_t Lo, Hi;
+        std::memcpy(&Lo, P, sizeof Lo);
+        std::memcpy(&Hi, P + N - 4, sizeof Hi);
+        return Lo | std::uint64_t{Hi} << (8 * (N - 4));
+    }
+    if (N == 0)
+        return 0;
+    auto Byte = [P](size_t I) { return std::uint64_t{static_cast<unsigned char>(P[I])} << (8 * I); };
+    return Byte(0) | Byte(N / 2) | Byte(N - 1);
+}
+
+// Whether a text of at most 16 bytes holds a zero byte, a word at a time.
+bool HoldsZero(const AnsiString& S)
+{
+    constexpr std::uint64_t Ones = 0x0101010101010101ull, High = Ones * 0x80;
+    auto Has = [](std::uint64_t W) { return ((W - Ones) & ~W & High) != 0; };
+    // N bytes at P (1 to 8), the bytes past them set.
+    auto Word = [](const char* P, size_t N) {
+        if (N == 8) {
+            std::uint64_t W;
+            std::memcpy(&W, P, sizeof W);
+            return W;
+        }
+        return LoadShort(P, N) | ~std::uint64_t{0} << (8 * N);
+    };
+    const size_t N = S.size();
+    if (N == 0)
+        return false;
+    if (N <= 8)
+        return Has(Word(S.data(), N));
+    return Has(Word(S.data(), 8)) || Has(Word(S.data() + 8, N - 8));
+}
+
 std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper)
 {
     // The bytes in memory order, zero past the text's end.
@@ -1288,7 +1567,7 @@ std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper)
     if (S.size() >= From + 8)
         std::memcpy(&K, S.data() + From, sizeof K);
     else if (S.size() > From)
-        std::memcpy(&K, S.data() + From, S.size() - From);
+        K = LoadShort(S.data() + From, S.size() - From);
     if (Upper) {
         // 'a' to 'z' take 32 off, every other byte (those above 0x7F too) stays: a byte's high bit
         // marks, in Lower, the bytes from 'a' up that are not past 'z' and had it clear.
@@ -1319,7 +1598,7 @@ bool NumberKey(double V, std::uint64_t& K)
 // The folded keys of the column (and for a text the second eight bytes by row, in Key2), or false
 // when its style compares otherwise (events, locale collation).
 bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, std::vector<TFoldedKey>& Out,
-              std::vector<std::uint64_t>& Key2)
+              std::vector<std::uint64_t>& Key2, const TSortFold* Fold = nullptr)
 {
     const bool Number = IsNumericStyle(K.Style) || IsDateStyle(K.Style);
     if (!Number && K.Style != ssAlphabetic && K.Style != ssAlphaNoCase)
@@ -1331,19 +1610,28 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
     Key2.resize(Number ? 0 : static_cast<size_t>(N));
     const std::uint32_t BlankRank = S.BlankPos == blFirst ? 0 : 2;
     const bool Upper = K.Style == ssAlphaNoCase;
+    auto FoldText = [&](Integer I, const AnsiString& T) {
+        std::uint64_t V = TextPrefix(T, 0, Upper), V2 = TextPrefix(T, 8, Upper);
+        if (Dir == sdDescending) {
+            V = ~V;
+            V2 = ~V2;
+        }
+        Key2[static_cast<size_t>(I)] = V2;
+        Out[static_cast<size_t>(I)] =
+            TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
+    };
+    // Folded as the texts were read, in the case the column compares in, but for the rows that
+    // read as numbers or dates before a text ended that.
+    if (!Number && Fold && Fold->Done && Fold->Upper == Upper && &Fold->Out == &Out && &Fold->Key2 == &Key2 &&
+        Fold->Descending == (Dir == sdDescending) && Fold->BlankRank == (S.IgnoreBlanks ? BlankRank : 1u)) {
+        for (size_t I = 0; I < Fold->From && I < static_cast<size_t>(N); ++I)
+            FoldText(static_cast<Integer>(I), Fold->SkippedText ? K.Text(static_cast<Integer>(I)) : NoText);
+        return true;
+    }
     if (!Number) {
         // Both prefixes read here, in the rows' order: looked up later in sorted order they
         // would cost a cache miss each.
-        K.EachText([&](Integer I, const AnsiString& T) {
-            std::uint64_t V = TextPrefix(T, 0, Upper), V2 = TextPrefix(T, 8, Upper);
-            if (Dir == sdDescending) {
-                V = ~V;
-                V2 = ~V2;
-            }
-            Key2[static_cast<size_t>(I)] = V2;
-            Out[static_cast<size_t>(I)] =
-                TFoldedKey(V, S.IgnoreBlanks && T.empty() ? BlankRank : 1u, static_cast<std::uint32_t>(I));
-        });
+        K.EachText(FoldText);
         return true;
     }
     for (Integer I = 0; I < N; ++I) {
@@ -1522,10 +1810,17 @@ struct TTieBreaker {
             std::vector<TSortTieRun>& L = W.TieRuns[C];
             // A column that orders many rows is read whole in the rows' order, its values and the
             // first eight bytes of its texts with it; one that orders few reads what is asked.
-            size_t Count = 0;
+            size_t Count = 0, Runs = 0;
             for (const TSortTieRun& R : L)
-                Count += R.Kind == TSortTieRun::Column ? R.Last - R.First : 0;
+                if (R.Kind == TSortTieRun::Column) {
+                    Count += R.Last - R.First;
+                    ++Runs;
+                }
             Eager[C] = Count * 8 >= static_cast<size_t>(Rows);
+            // Many rows in long runs that tie on every column before this one are likely to tie
+            // on it too: the next column is read in the same pass over the rows.
+            if (Eager[C] && C + 1 < Order.size() && Count >= 32 * Runs)
+                Sorter.KeysTogether(Order[C], PrefixesAt(C), Order[C + 1], PrefixesAt(C + 1));
             while (!L.empty()) {
                 const TSortTieRun R = L.back();
                 L.pop_back();
@@ -1538,11 +1833,15 @@ struct TTieBreaker {
         }
     }
 
-    // The keys of the column at place C. The first eight bytes of the texts of a column read
-    // whole go to W.Key2: the sort column's second eight bytes are done with by then.
+    // Where the first eight bytes of the texts of the column at place C go when it is read whole:
+    // W.Key2 at odd places (the sort column's second eight bytes are done with by then), W.Key3
+    // at even ones, so that two columns read in one pass keep theirs apart.
+    std::vector<std::uint64_t>* PrefixesAt(size_t C) const { return C % 2 ? &W.Key2 : &W.Key3; }
+
+    // The keys of the column at place C.
     TSortColumnKeys& Keys(size_t C)
     {
-        return Sorter.Keys(Order[C], Eager[C] != 0, Eager[C] ? &W.Key2 : nullptr);
+        return Sorter.Keys(Order[C], Eager[C] != 0, Eager[C] ? PrefixesAt(C) : nullptr);
     }
 
     void OrderRun(size_t C, const TSortTieRun& R)
@@ -1557,8 +1856,8 @@ struct TTieBreaker {
             Numbers(C, K, R);
         } else if (K.Style != ssAlphabetic && !Upper) {
             Compared(C, R);
-        } else if (!Sorter.S->IgnoreBlanks && K.Prefixes == &W.Key2 && K.PrefixesUpper == Upper &&
-                   W.Key2.size() == static_cast<size_t>(K.Count)) {
+        } else if (!Sorter.S->IgnoreBlanks && K.Prefixes && K.Prefixes == PrefixesAt(C) &&
+                   K.PrefixesUpper == Upper && K.Prefixes->size() == static_cast<size_t>(K.Count)) {
             Prefixed(C, Dir == sdDescending, {R.First, R.Last, 0, TSortTieRun::Prefix});
         } else {
             Texts(C, K, {R.First, R.Last, 0, TSortTieRun::Text});
@@ -1649,12 +1948,12 @@ struct TTieBreaker {
         Hand([E, &F](size_t I) { return E[F[I].Row()]; });
     }
 
-    // The eight bytes at R.At of each row's text, read by row in W.Key2 (the complement with
-    // Invert).
+    // The eight bytes at R.At of each row's text, read by row in W.Key2 for the sort column, in
+    // the column's prefixes for the others (the complement with Invert).
     void Prefixed(size_t C, bool Invert, const TSortTieRun& R)
     {
         const std::uint64_t Flip = Invert ? ~std::uint64_t{0} : 0;
-        const std::vector<std::uint64_t>& P = W.Key2;
+        const std::vector<std::uint64_t>& P = C == 0 ? W.Key2 : *Keys(C).Prefixes;
         OrderBy(C, R, C, R.At + 8, TSortTieRun::Text, [&](size_t I, TSortTieKey& E) {
             const Integer Row = RowAt(R, I);
             E = TSortTieKey(P[static_cast<size_t>(Row)] ^ Flip, 0, 1, Row);
@@ -1666,6 +1965,12 @@ struct TTieBreaker {
     {
         const size_t N = R.Last - R.First;
         const bool Upper = K.Style == ssAlphaNoCase;
+        // Texts that agree on their first R.At bytes, where every text read ends, are the same:
+        // none is read again.
+        if (!Upper && K.Within <= R.At) {
+            Add(C + 1, {R.First, R.Last, 0, TSortTieRun::Column});
+            return;
+        }
         const AnsiString& T0 = K.Text(RowAt(R, 0));
         bool Same = true;
         for (size_t I = 1; I < N && Same; ++I)
@@ -1806,8 +2111,10 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         }
         return false;
     };
+    TSortFold Fold{W.Folded, W.Key2, Dir == sdDescending,
+                   FSortSettings->IgnoreBlanks ? (FSortSettings->BlankPos == blFirst ? 0u : 2u) : 1u};
     if (ARight > ALeft && !Order.empty() && Order.front() == ACol &&
-        FoldKeys(Sorter.Keys(ACol, true), Dir, *FSortSettings, W.Folded, W.Key2)) {
+        FoldKeys(Sorter.Keys(ACol, true, nullptr, &Fold), Dir, *FSortSettings, W.Folded, W.Key2, &Fold)) {
         TSortColumnKeys& K = Sorter.Keys(ACol);
         const bool Number = IsNumericStyle(K.Style) || IsDateStyle(K.Style);
         // The values of a number or date column are folded now: its arrays serve the columns that
@@ -2292,10 +2599,15 @@ void TDidAririzEvar::QUnSort()
     const auto& X = RowTables().XRef();
     if (static_cast<Integer>(X.size()) != TotalRowCount())
         return; // no order to go back to
+    // The first order is the rows' own: they go back whole, and then the cells a single-column
+    // sort moved go back to their rows.
+    FSort.WholeRows = true;
+    TScopeExit Whole([this] { FSort.WholeRows = false; });
     // Grouped: the sort is taken back inside the groups, as a sort works there; the rows grouping
     // made keep their places, and the first order is kept for the rows once ungrouped.
     if (GroupColumn() != -1) {
         QSortGroupInt(false, true);
+        PutSortedCellsHome();
         return;
     }
     Integer First, Last;
@@ -2307,8 +2619,68 @@ void TDidAririzEvar::QUnSort()
         Followed = FSort.Followed;
     if (!RowTables().Hidden().empty())
         FCore.Rows.HiddenToFirstOrder(RowCount(), MouseActions()->RowSelectPersistent);
+    PutSortedCellsHome();
     InitSortXRef();
     Frame.Finish(Followed);
+}
+
+void TDidAririzEvar::PutSortedCellsHome()
+{
+    const TGridRowTables::TCellHomes Homes = FCore.Rows.CellHomes();
+    const Integer Total = TotalRowCount();
+    for (const auto& [ColKey, Moved] : Homes) {
+        const Integer C = FCore.Rows.ColOfKey(ColKey);
+        if (C < 0 || C >= TotalColCount())
+            continue; // the column is gone, its cells with it
+        // The real row each cell comes from, by the real row it goes to. A cell whose row was
+        // removed went with it; a cell whose own row was removed has none to go back to: those
+        // fill the rows that lost theirs, in row order.
+        std::unordered_map<Integer, Integer> Source;
+        std::vector<Integer> Homeless, Bereft;
+        for (const auto& [HolderKey, HomeKey] : Moved) {
+            const Integer From = FCore.Rows.RowOfKey(HolderKey, Total),
+                          To = FCore.Rows.RowOfKey(HomeKey, Total);
+            if (From >= 0 && To >= 0)
+                Source[To] = From;
+            else if (From >= 0)
+                Homeless.push_back(From);
+            else if (To >= 0)
+                Bereft.push_back(To);
+        }
+        std::sort(Homeless.begin(), Homeless.end());
+        std::sort(Bereft.begin(), Bereft.end());
+        for (size_t I = 0; I < Homeless.size() && I < Bereft.size(); ++I)
+            Source[Bereft[I]] = Homeless[I];
+        // A hidden row's cell is where the row is kept (made there when the row has none).
+        auto CellOf = [&](Integer Real) -> TGridCell* {
+            if (IsHiddenRow(Real))
+                return FCore.Rows.HiddenCell(TRealRow(Real), TRealCol(C), true);
+            return &CellStore().Ensure(C, DisplRowIndex(Real));
+        };
+        // Cycle by cycle, each exchange settling one row and noted as a sort's exchange is, so that
+        // the cells that went home are no longer kept apart: a grouped grid keeps its first order
+        // for the rows once ungrouped, and these cells are not taken back again then.
+        std::unordered_map<Integer, bool> Done;
+        for (const auto& [Start, Unused] : Source) {
+            (void)Unused;
+            if (Done[Start])
+                continue;
+            Done[Start] = true;
+            Integer P = Start;
+            for (auto Q = Source.find(P); Q != Source.end() && Q->second != Start; Q = Source.find(P)) {
+                const Integer From = Q->second;
+                Done[From] = true;
+                // One at a time: reaching one cell may move the others of its row.
+                TGridCell Was = std::move(*CellOf(P));
+                TGridCell Comes = std::move(*CellOf(From));
+                *CellOf(P) = std::move(Comes);
+                *CellOf(From) = std::move(Was);
+                FCore.Rows.CellsExchanged(ColKey, FCore.Rows.RowKey(TRealRow(P), Total),
+                                          FCore.Rows.RowKey(TRealRow(From), Total));
+                P = From;
+            }
+        }
+    }
 }
 
 Integer TDidAririzEvar::SortedRowIndex(Integer ARow) const

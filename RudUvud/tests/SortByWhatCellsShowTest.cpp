@@ -2,6 +2,7 @@
 // column's format or found on the cells) and the text an HTML cell shows.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/SortTestSupport.h"
 
 #include "platform/rtl/FormatSettings.h"
 
@@ -24,18 +25,12 @@ protected:
     }
     void TearDown() override { Form->Free(); }
     // The ids in column 2, top to bottom.
-    std::vector<std::string> Ids()
-    {
-        std::vector<std::string> V;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            V.push_back(G->Cells(2, R));
-        return V;
-    }
+    sorttest::TextList Ids() { return sorttest::Column(G, 2); }
     TForm* Form = nullptr;
     TDidAririzEvar* G = nullptr;
 };
 
-using IdList = std::vector<std::string>;
+using IdList = sorttest::TextList;
 
 TEST_F(SortByWhatCellsShowTest, CheckStatesAndShownHtmlTextsOrderTheRows)
 {

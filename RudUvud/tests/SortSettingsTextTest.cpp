@@ -2,6 +2,7 @@
 // index's own text for an index sort; loading one sorts the rows.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/SortTestSupport.h"
 
 #include "platform/rtl/FormatSettings.h"
 
@@ -28,18 +29,12 @@ protected:
         G->InitSortXRef();
     }
     void TearDown() override { Form->Free(); }
-    std::vector<std::string> Column(Integer ACol)
-    {
-        std::vector<std::string> V;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            V.push_back(G->Cells(ACol, R));
-        return V;
-    }
+    sorttest::TextList Column(Integer ACol) { return sorttest::Column(G, ACol); }
     TForm* Form = nullptr;
     TDidAririzEvar* G = nullptr;
 };
 
-using TextList = std::vector<std::string>;
+using sorttest::TextList;
 
 TEST_F(SortSettingsTextTest, LoadingATextSortsAndSavingWritesIt)
 {

@@ -2,11 +2,13 @@
 // the first order, the other columns never moved.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/SortTestSupport.h"
 
 #include "platform/rtl/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,18 +25,12 @@ protected:
         G->SetFixedRows(1);
     }
     void TearDown() override { Form->Free(); }
-    std::vector<std::string> Column(Integer ACol)
-    {
-        std::vector<std::string> V;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            V.push_back(G->Cells(ACol, R));
-        return V;
-    }
+    sorttest::TextList Column(Integer ACol) { return sorttest::Column(G, ACol); }
     TForm* Form = nullptr;
     TDidAririzEvar* G = nullptr;
 };
 
-using TextList = std::vector<std::string>;
+using sorttest::TextList;
 
 TEST_F(SortSingleColumnUndoneTest, QUnSortBringsTheColumnBack)
 {
@@ -80,3 +76,24 @@ TEST_F(SortSingleColumnUndoneTest, CurrentRowStaysWithItsRow)
 }
 
 } // namespace
+
+// Grouping sorts the rows by the grouped column for itself: with SingleColumn set for the
+// program's sorts, the rows still move whole and every row keeps its own value.
+TEST_F(SortSingleColumnUndoneTest, GroupingMovesWholeRowsWithSingleColumnSet)
+{
+    const TextList Values{"q", "p", "p", "q"}, Ids{"id1", "id2", "id3", "id4"};
+    for (Integer R = 1; R <= 4; ++R) {
+        G->SetCells(1, R, Values[static_cast<size_t>(R - 1)]);
+        G->SetCells(2, R, Ids[static_cast<size_t>(R - 1)]);
+    }
+    G->SortSettings()->SingleColumn = true;
+    G->Group(1);
+    G->UnGroup();
+    std::vector<std::pair<std::string, std::string>> Rows;
+    for (Integer R = 1; R < G->RowCount(); ++R)
+        Rows.emplace_back(G->Cells(2, R), G->Cells(1, R));
+    std::sort(Rows.begin(), Rows.end());
+    EXPECT_EQ(Rows, (std::vector<std::pair<std::string, std::string>>{
+                        {"id1", "q"}, {"id2", "p"}, {"id3", "p"}, {"id4", "q"}}));
+    EXPECT_TRUE(G->SortSettings()->SingleColumn);
+}

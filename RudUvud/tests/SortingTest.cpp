@@ -3,6 +3,7 @@
 // (heights, properties, disjunct marks, the current row) travelling with their rows.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/SortTestSupport.h"
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/FormatSettings.h"
@@ -38,13 +39,7 @@ protected:
         for (size_t I = 0; I < Texts.size(); ++I)
             G->SetCells(ACol, static_cast<Integer>(I) + 1, Texts[I]);
     }
-    std::vector<std::string> Column(Integer ACol)
-    {
-        std::vector<std::string> V;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            V.push_back(G->Cells(ACol, R));
-        return V;
-    }
+    sorttest::TextList Column(Integer ACol) { return sorttest::Column(G, ACol); }
 
     TForm* Form = nullptr;
     TDidAririzEvar* G = nullptr;
@@ -797,6 +792,57 @@ TEST_F(SortingTest, SharedPrefixesOfEveryLengthOrderAsTheirComparisonWhenBreakin
 }
 
 namespace {
+
+// Columns whose style the sort finds from their texts, as the sort column and as the columns that
+// break its ties (read together when many rows tie): numbers in the forms read in one pass with
+// their values, a column that reads as numbers until a text makes it a text column, and short
+// texts that differ only in a zero byte at their end, which order after the same text without it.
+TEST_F(SortingTest, DetectedColumnsOrderAsTheirComparisonWhenBreakingTies)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* Name;
+        Texts Col1, Col2;
+        std::vector<int> Want; // the rows' first places, in the order wanted
+    };
+    const Case Cases[] = {
+        {"numbers",
+         {"-2", "10", "-0.5", "5.", "1234567890123456", "0", "-10", "-0"},
+         {"", "", "", "", "", "", "", ""},
+         {6, 0, 2, 5, 7, 3, 1, 4}},
+        {"numbers breaking ties",
+         {"k", "k", "k", "k", "k", "k"},
+         {"3.25", "-3.5", "3.2", "-3.25", "12", "3.20"},
+         {1, 3, 2, 5, 0, 4}},
+        {"numbers, then a text", {"9", "10", "2", "b", "1"}, {"", "", "", "", ""}, {4, 1, 2, 0, 3}},
+        {"a zero byte in the sort column",
+         {"ab\0"s, "ab", "ab\0"s, "ab", "a"},
+         {"", "", "", "", ""},
+         {4, 1, 3, 0, 2}},
+        {"a zero byte in the column breaking ties",
+         {"k", "k", "k", "k", "k"},
+         {"x\0"s, "x", "x\0\0"s, "x", "x\0"s},
+         {1, 3, 0, 4, 2}},
+    };
+    G->SortSettings()->Full = true;
+    for (const Case& K : Cases) {
+        // Column 3, the last to break ties, holds texts naming the rows' first places.
+        auto Id = [](int I) { return "r" + std::to_string(I); };
+        Texts Ids, Want;
+        for (size_t I = 0; I < K.Col1.size(); ++I)
+            Ids.push_back(Id(static_cast<int>(I)));
+        for (int I : K.Want)
+            Want.push_back(Id(I));
+        Fill(1, K.Col1);
+        Fill(2, K.Col2);
+        Fill(3, Ids);
+        G->InitSortXRef();
+        G->Sort(1, sdAscending);
+        EXPECT_EQ(Column(3), Want) << K.Name;
+        G->QUnSort();
+        EXPECT_EQ(Column(3), Ids) << K.Name;
+    }
+}
 
 // The values number columns sort by, whatever form the text takes: plain decimal texts and the
 // ones that need the prefix, suffix, separators or blanks taken off order alike.

@@ -3,11 +3,9 @@
 // cell the edit was opened on, and every other cell its own text.
 
 #include "RudUvud/tests/GroupedGridFixture.h"
+#include "RudUvud/tests/ValidateTestSupport.h"
 
 #include "RudUvud/core/UndoRedo.h"
-
-#include "platform/win/StdControls.h"
-#include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +66,8 @@ TEST_F(ValidateHandlerCallsTest, RowsAndColumnsChangedByTheHandlerLeaveEveryOthe
         {"grouped", [](TDidAririzEvar* G) { G->Group(2); }},
         // The edit's own row hidden: the value goes into the hidden cell.
         {"the edit's row hidden", [](TDidAririzEvar* G) { G->HideRow(4); }},
+        // Grouped by the edit's column: the value is the row's value of it, given back ungrouped.
+        {"grouped by the edit's column", [](TDidAririzEvar* G) { G->Group(4); }},
         // The edit's own row or column removed: the value has no cell left and is dropped.
         {"the edit's row removed", [](TDidAririzEvar* G) { G->RemoveRows(4, 1); }, false},
         {"the edit's column removed", [](TDidAririzEvar* G) { G->RemoveCols(4, 1); }, false},
@@ -92,13 +92,7 @@ TEST_F(ValidateHandlerCallsTest, RowsAndColumnsChangedByTheHandlerLeaveEveryOthe
     };
     // The user types into the cell of r4 in column h4 and ends the edit.
     const auto Edit = [](TDidAririzEvar* G, const TEditEnd& How) {
-        G->GotoCell(4, 4);
-        uitest::PumpUntilIdle();
-        uitest::PressKey(VK_F2);
-        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-        uitest::TypeText("EDITED");
-        How.End(G);
-        uitest::PumpUntilIdle();
+        gridtest::TypeIntoCell(G, 4, 4, "EDITED", [G, &How] { How.End(G); });
     };
     for (const TEditEnd& How : Ends) {
         // Whether an editor is open once the edit ended so with a handler that changes nothing
@@ -181,13 +175,7 @@ TEST_F(ValidateHandlerCallsTest, TheHandlersDecisionHoldsAtTheMovedCellAndUndoes
                 Value = "CORRECTED";
                 Valid = !Refuse;
             };
-            G->GotoCell(4, 4);
-            uitest::PumpUntilIdle();
-            uitest::PressKey(VK_F2);
-            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-            uitest::TypeText("TYPED");
-            uitest::PressKey(VK_RETURN);
-            uitest::PumpUntilIdle();
+            gridtest::TypeIntoCell(G, 4, 4, "TYPED");
             auto Want = Before;
             if (!Refuse)
                 Want["h4/r4"] = "CORRECTED";

@@ -4,10 +4,7 @@
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/tests/GroupedGridFixture.h"
-
-#include "platform/rtl/Conversions.h"
-#include "platform/win/StdControls.h"
-#include "platform/win/Windows.h"
+#include "RudUvud/tests/ValidateTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +16,11 @@ namespace {
 
 class WideValidateHandlerCallsTest : public gridtest::GroupedGridFixture {
 protected:
-    // Every cell's text as it reads, by column title and row id ("h1" holds the ids).
+    // Every cell's text as it reads, by column title and row id ("h1" holds the ids), ungrouped.
     static std::map<std::string, std::string> ByIdAndTitle(TDidAririzEvar* G)
     {
+        if (G->GroupColumn() != -1)
+            G->UnGroup();
         Integer IdCol = -1;
         for (Integer C = 0; C < G->ColCount(); ++C)
             if (G->Cells(C, 0) == "h1")
@@ -30,8 +29,7 @@ protected:
         for (Integer R = 1; R < G->RowCount(); ++R) {
             const std::string Id = IdCol < 0 ? "" : G->Cells(IdCol, R);
             for (Integer C = 0; C < G->ColCount() && !Id.empty(); ++C)
-                Cells[G->Cells(C, 0) + "/" + Id] =
-                    G->IsWideCell(C, R) ? UTF8Encode(G->GetWideCells(C, R)) : G->Cells(C, R);
+                Cells[G->Cells(C, 0) + "/" + Id] = gridtest::TextOf(G, C, R);
         }
         return Cells;
     }
@@ -52,6 +50,7 @@ TEST_F(WideValidateHandlerCallsTest, RowsAndColumnsChangedByTheHandlerLeaveEvery
         {"rows swapped", [](TDidAririzEvar* G) { G->SwapRows(1, 4); }},
         {"a column moved", [](TDidAririzEvar* G) { G->MoveColumn(1, 4); }},
         {"grouped", [](TDidAririzEvar* G) { G->Group(2); }},
+        {"grouped by the edit's column", [](TDidAririzEvar* G) { G->Group(4); }},
         // The edit's own row or column removed: the value has no cell left and is dropped.
         {"the edit's row removed", [](TDidAririzEvar* G) { G->RemoveRows(4, 1); }, false},
         {"the edit's column removed", [](TDidAririzEvar* G) { G->RemoveCols(4, 1); }, false},
@@ -74,13 +73,7 @@ TEST_F(WideValidateHandlerCallsTest, RowsAndColumnsChangedByTheHandlerLeaveEvery
                 }
             };
             // The user types into the cell of r4 in column h4 and presses Enter.
-            G->GotoCell(4, 4);
-            uitest::PumpUntilIdle();
-            uitest::PressKey(VK_F2);
-            SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-            uitest::TypeText("EDITED");
-            uitest::PressKey(VK_RETURN);
-            uitest::PumpUntilIdle();
+            gridtest::TypeIntoCell(G, 4, 4, "EDITED");
             G->OnCellValidateWide = nullptr;
             ASSERT_TRUE(Called);
             // The edit is over, as it is without a handler.
@@ -126,13 +119,7 @@ TEST_F(WideValidateHandlerCallsTest, TheHandlersDecisionHoldsAtTheMovedCellAndUn
             Value = u"CORRECTED";
             Valid = !Refuse;
         };
-        G->GotoCell(4, 4);
-        uitest::PumpUntilIdle();
-        uitest::PressKey(VK_F2);
-        SendMessage(GetFocus(), EM_SETSEL, 0, -1);
-        uitest::TypeText("TYPED");
-        uitest::PressKey(VK_RETURN);
-        uitest::PumpUntilIdle();
+        gridtest::TypeIntoCell(G, 4, 4, "TYPED");
         auto Want = Before;
         if (!Refuse)
             Want["h4/r4"] = "CORRECTED";
@@ -149,4 +136,48 @@ TEST_F(WideValidateHandlerCallsTest, TheHandlersDecisionHoldsAtTheMovedCellAndUn
         G->Free();
         U->Free();
     }
+}
+
+// A value the handler corrected is what the cell keeps however the edit ends: the editor closing
+// writes back the corrected value, never the typed one, and undo takes the cell back.
+TEST_F(WideValidateHandlerCallsTest, TheCorrectedValueStaysWhicheverWayTheEditEnds)
+{
+    struct End {
+        const char* Name;
+        std::function<void(TDidAririzEvar*)> Do;
+    };
+    const End Ends[] = {
+        {"Enter", [](TDidAririzEvar*) { uitest::PressKey(VK_RETURN); }},
+        {"Tab", [](TDidAririzEvar*) { uitest::PressKey(VK_TAB); }},
+        {"a click on another cell",
+         [](TDidAririzEvar* G) {
+             const TRect R = G->CellRect(1, 2);
+             uitest::Click(G->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+         }},
+        {"the program's HideInplaceEdit", [](TDidAririzEvar* G) { G->HideInplaceEdit(); }},
+    };
+    for (const TEditorType Kind : {edUniEdit, edUniComboEdit})
+        for (const End& How : Ends) {
+            SCOPED_TRACE(::testing::Message() << How.Name << " / kind " << Kind);
+            TDidAririzEvar* G = IdGrid(6, 6);
+            auto* U = New<TRudUvudUndoRedo>(Form);
+            G->SetUndoRedo(U);
+            G->SetOptions(G->Options() + TGridOptions{goEditing, goTabs});
+            G->OnGetEditorType = [Kind](TObject*, Integer, Integer, TEditorType& E) { E = Kind; };
+            G->OnCellValidateWide = [](TObject*, Integer, Integer, WideString& Value, bool&) {
+                Value = u"CORRECTED";
+            };
+            G->SetFocus();
+            uitest::PumpUntilIdle();
+            gridtest::TypeIntoCell(G, 4, 4, "TYPED", [G, &How] { How.Do(G); });
+            G->OnCellValidateWide = nullptr;
+            // Tab goes on editing in the next cell: that edit ends unchanged.
+            G->HideInplaceEdit();
+            EXPECT_EQ(gridtest::TextOf(G, 4, 4), "CORRECTED");
+            U->Undo();
+            EXPECT_EQ(gridtest::TextOf(G, 4, 4), "4.4");
+            G->SetUndoRedo(nullptr);
+            G->Free();
+            U->Free();
+        }
 }
