@@ -354,8 +354,9 @@ void TDidAririzEvar::SetRowCount(Integer Value)
     }
     if (!Footer && Value < Old)
         CutShownRows(std::max<Integer>(Value, 1));
+    const Integer TotalBefore = TotalRowCount();
     TBaseGrid::SetRowCount(Value);
-    FCore.Rows.Resized(TotalRowCount());
+    FCore.Rows.CountChanged(TotalBefore, TotalRowCount());
     if (!Footer && RowCount() > Old)
         BringBackRows(Old);
     if (!Levels.empty() && Levels.front() > 0) {

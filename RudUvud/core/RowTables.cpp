@@ -846,6 +846,21 @@ void TGridRowTables::Resized(Integer Total)
     FKeyRowStale = true;
 }
 
+void TGridRowTables::CountChanged(Integer OldTotal, Integer Total)
+{
+    Total = std::max<Integer>(Total, 0);
+    if (static_cast<Integer>(FXRef.size()) == OldTotal && OldTotal != Total) {
+        if (Total < OldTotal) {
+            FXRef.resize(static_cast<size_t>(Total));
+            FXRefGaps = true;
+        } else {
+            while (static_cast<Integer>(FXRef.size()) < Total)
+                FXRef.push_back(FXRefEnd++);
+        }
+    }
+    Resized(Total);
+}
+
 std::vector<Integer> TGridRowTables::CutAtEnd(TRealRowList CutList, Integer OldTotal, bool MarksReal)
 {
     const std::vector<Integer>& Cut = CutList.Values();

@@ -454,6 +454,10 @@ public:
     // The grid's real row count changed at its end without its rows being told (rows appended
     // there get new keys, the keys of rows gone past it are retired).
     void Resized(Integer Total);
+    // SetRowCount changed the real row count at the end from OldTotal to Total: besides the keys,
+    // the rows appended take the next places in the first order, and the rows gone past the end
+    // leave theirs, as removed rows do, so that the order kept for QUnSort stays whole.
+    void CountChanged(Integer OldTotal, Integer Total);
     // The shown rows at the real rows Cut (ascending) of a grid of OldTotal rows are cut at its
     // end by a smaller count: the rows kept, shown and hidden, close up in their order, and the
     // cut ones follow them past the end, in order, so that what is kept by real row for them

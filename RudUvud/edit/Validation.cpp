@@ -139,7 +139,8 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
         UpdateCell(TStoredCell{TRealCol(EC), TDisplRow(ER)});
     if (Checker && Checker->AutoMarkError())
         Value = Checker->MarkError(EC, ER, Value);
-    if (Valid && UndoRedo())
+    // An edit that leaves the cell's text as it was is no step to undo.
+    if (Valid && Value != Old && UndoRedo())
         UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Old, Value);
     // The value is in the cell before anyone is told it changed.
     if (Valid)
@@ -271,22 +272,26 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     // and undo records the text the cell held (its own, as the text editor's edit records it).
     const TEditTarget Target = EditTargetOf(EC, ER);
     const AnsiString Was = V.OldText;
+    const WideString WasWide = V.OldWideText;
     if (OnCellValidateWide)
         OnCellValidateWide(this, EC, ER, Value, Valid);
     // What the editor shows from now on, as the text editor does.
     V.ValidatedText = UTF8Encode(Value);
-    const AnsiString Text = EncodeWideStr(Value);
+    // A value that reads as the cell read keeps the cell's own text (a plain text is not stored
+    // again as wide text): the edit stores nothing, records no undo step and marks nothing.
+    const AnsiString Text = Value == WasWide ? Was : EncodeWideStr(Value);
+    const bool Stored = Text != Was;
     Integer RR = -1;
     if (!FindEditTarget(Target, EC, RR, ER)) {
         // Its column grouped (the row keeps the value), or its row or its column gone.
-        if (Valid && Changed)
+        if (Valid && Stored)
             StoreKeptEdit(Target, Text);
         return true;
     }
     if (ER < 0) {
         // The handler hid the cell's row: an accepted value goes into the hidden cell, a refused
         // one leaves it as it was (no edit can stay open on a hidden row).
-        if (Valid && Changed) {
+        if (Valid && Stored) {
             V.Modified = true;
             StoreHiddenEdit(Target, EC, RR, Was, Text);
         }
@@ -295,7 +300,7 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     if (Valid) {
         // Undo records the base cell by its real row, as for the text editor.
         const TBlockBase B = BlockBase(EC, ER);
-        if (UndoRedo() && Was != Text)
+        if (UndoRedo() && Stored)
             UndoRedo()->RegisterRealChange(B.Col, B.Top, B.RealRow, Was, Text);
         SetBaseText(EC, ER, Text);
         if (Changed && Text.empty())
@@ -305,14 +310,15 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
         V.SecondBoolean = V.NotedBoolean;
     }
     // Only an accepted change marks the grid and the row as modified.
-    if (Valid && Changed) {
+    if (Valid && Stored) {
         V.Modified = true;
         if (FixedCols() > 0) {
             SetRowModified(ER, true);
             RepaintCell(0, ER);
         }
-        CellsChanged(TRect{EC, ER, EC, ER});
     }
+    if (Valid && Changed)
+        CellsChanged(TRect{EC, ER, EC, ER});
     V.OldWideText = GetWideCells(EC, ER);
     return Valid;
 }
