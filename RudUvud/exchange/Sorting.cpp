@@ -241,6 +241,19 @@ bool LooksLikeDate(const AnsiString& S)
            std::isdigit(static_cast<unsigned char>(S[P + 1]));
 }
 
+// The style a column left to detection takes from what its texts turned out to be: numbers or
+// dates when every non-empty text is one, otherwise texts (without case when asked).
+TSortStyle DetectedStyle(TSortStyle Style, const TSortSettings* S, bool Any, bool AllNum, bool AllDate)
+{
+    if (Any && AllNum)
+        return ssNumeric;
+    if (Any && AllDate)
+        return ssDate;
+    if (Style == ssAlphaNumeric)
+        return ssAlphabetic;
+    return S->IgnoreCase || Style == ssAlphaNumericNoCase ? ssAlphaNoCase : ssAlphabetic;
+}
+
 bool IsDigit(char C)
 {
     return C >= '0' && C <= '9';
@@ -938,17 +951,8 @@ public:
             R.ReadAll();
             return R.Finish();
         }
-        if (Detect) {
-            const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
-            if (Any && AllNum)
-                Style = ssNumeric;
-            else if (Any && AllDate)
-                Style = ssDate;
-            else if (Style == ssAlphaNumeric)
-                Style = ssAlphabetic;
-            else
-                Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
-        }
+        if (Detect)
+            Style = DetectedStyle(Style, S, Any, AllNum, AllDate);
         if (Mixed || (Detect && Style != ValueStyle)) {
             K->Values.clear();
             K->State.clear();
@@ -2328,15 +2332,7 @@ TDidAririzEvar::SortValueOrder(Integer ACol, const std::vector<AnsiString>& Text
                 AllNum = AllNum && IsNumberText(T);
                 AllDate = AllDate && LooksLikeDate(T);
             }
-        const bool NoCase = S->IgnoreCase || Style == ssAlphaNumericNoCase;
-        if (Any && AllNum)
-            Style = ssNumeric;
-        else if (Any && AllDate)
-            Style = ssDate;
-        else if (Style == ssAlphaNumeric)
-            Style = ssAlphabetic;
-        else
-            Style = NoCase ? ssAlphaNoCase : ssAlphabetic;
+        Style = DetectedStyle(Style, S, Any, AllNum, AllDate);
     }
     const TSortDirection Dir = S->Direction;
     const bool IgnoreBlanks = S->IgnoreBlanks;

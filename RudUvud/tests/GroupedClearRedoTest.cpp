@@ -11,19 +11,7 @@
 
 namespace {
 
-class GroupedClearRedoTest : public gridtest::GroupedGridFixture {
-protected:
-    static std::string ShownCells(TDidAririzEvar* G)
-    {
-        std::string S;
-        for (Integer R = 0; R < G->RowCount(); ++R) {
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                S += G->Cells(C, R) + "|";
-            S += "\n";
-        }
-        return S;
-    }
-};
+class GroupedClearRedoTest : public gridtest::GroupedGridFixture {};
 
 } // namespace
 

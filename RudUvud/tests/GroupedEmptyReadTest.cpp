@@ -17,16 +17,6 @@ namespace {
 
 class GroupedEmptyReadTest : public gridtest::GroupedGridFixture {
 protected:
-    static std::string ShownCells(TDidAririzEvar* G)
-    {
-        std::string S = std::to_string(G->ColCount()) + " x " + std::to_string(G->RowCount()) + "\n";
-        for (Integer R = 0; R < G->RowCount(); ++R) {
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                S += G->Cells(C, R) + "|";
-            S += "\n";
-        }
-        return S;
-    }
     static std::string FileOf(const std::string& Name, const std::string& Text)
     {
         const std::string Path = ::testing::TempDir() + Name;

@@ -17,6 +17,17 @@ namespace gridtest {
 
 class GroupedGridFixture : public ::testing::Test {
 protected:
+    // The grid's size and every shown cell, one line per display row.
+    static std::string ShownCells(TDidAririzEvar* G)
+    {
+        std::string S = std::to_string(G->ColCount()) + " x " + std::to_string(G->RowCount()) + "\n";
+        for (Integer R = 0; R < G->RowCount(); ++R) {
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                S += G->Cells(C, R) + "|";
+            S += "\n";
+        }
+        return S;
+    }
     void SetUp() override { Form = NewForm(); }
     void TearDown() override { Form->Free(); }
     TDidAririzEvar* MakeGrid()

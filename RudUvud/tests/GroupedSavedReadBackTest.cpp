@@ -14,20 +14,7 @@
 
 namespace {
 
-class GroupedSavedReadBackTest : public gridtest::GroupedGridFixture {
-protected:
-    // Every shown cell, one line per display row.
-    static std::string ShownCells(TDidAririzEvar* G)
-    {
-        std::string S = std::to_string(G->ColCount()) + " x " + std::to_string(G->RowCount()) + "\n";
-        for (Integer R = 0; R < G->RowCount(); ++R) {
-            for (Integer C = 0; C < G->ColCount(); ++C)
-                S += G->Cells(C, R) + "|";
-            S += "\n";
-        }
-        return S;
-    }
-};
+class GroupedSavedReadBackTest : public gridtest::GroupedGridFixture {};
 
 } // namespace
 
