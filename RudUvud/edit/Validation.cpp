@@ -193,6 +193,9 @@ bool TDidAririzEvar::StoreKeptEdit(const TEditTarget& T, const AnsiString& Value
     AnsiString Was;
     if (!KeptCell(T.ColKey, RR, Was, false))
         return false;
+    // A value the row keeps already (the handler wrote it before grouping) is no step to undo.
+    if (Was == Value || DecodeWideStr(Was) == DecodeWideStr(Value))
+        return true;
     AnsiString Put = Value;
     KeptCell(T.ColKey, RR, Put, true);
     FEdit.Validation.Modified = true;

@@ -377,6 +377,9 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
     OleCall(W, "Close", {}, {Named("SaveChanges", false)});
 
     if (Usable) {
+        // An edit under way ends first, writing nothing: ended later, it would put its text over
+        // the sheet's.
+        CancelEdit();
         TReadBack Back(this);
         const Integer OldFC = FixedCols(), OldFR = FixedRows();
         DropCutLines();
@@ -457,7 +460,9 @@ void TDidAririzEvar::LoadFromMDBSQL(const AnsiString& FileName, const AnsiString
     OleCall(Q, "Close");
     OleCall(K, "Close");
 
-    // Field I goes to shown column FC + I, stored under its real column.
+    // Field I goes to shown column FC + I, stored under its real column. An edit under way ends
+    // first, writing nothing, as for a sheet.
+    CancelEdit();
     TReadBack Back(this);
     const Integer FC = FixedCols(), FR = FixedRows();
     DropCutLines();

@@ -4,12 +4,14 @@
 
 #include "RudUvud/tests/ExchangeTestGrid.h"
 #include "RudUvud/tests/FakeSpreadsheet.h"
+#include "RudUvud/tests/ValidateTestSupport.h"
 
 #include "platform/rtl/StringLists.h"
 #include "platform/servers/Servers.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/TempFolder.h"
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -366,6 +368,56 @@ TEST_F(AutomationExchangeTest, SheetLoadedBesideAHiddenColumnKeepsItInTheGrid)
         EXPECT_EQ(B->RowCount(), 2);
         B->Free();
     }
+    UnregisterOleServer("Excel.Application");
+}
+
+// An edit open on a cell the spreadsheet or record-set import writes ends without writing: ended
+// later, its text would land over the value just read.
+TEST_F(AutomationExchangeTest, AnEditOpenAtAnImportWritesNothingOverWhatWasRead)
+{
+    auto Log = std::make_shared<TSheetLog>();
+    RegisterOleServer("Excel.Application", [Log] { return std::make_shared<TFakeObject>(Log, "App"); });
+    Log->Used = VarArrayCreate({1, 2, 1, 2}, varVariant);
+    for (Integer I = 1; I <= 2; ++I)
+        for (Integer J = 1; J <= 2; ++J)
+            Log->Used.PutElement({I, J}, Variant("v" + std::to_string(I) + std::to_string(J)));
+    Log->UsedRange = "$A$1:$B$2";
+    const std::string Db = exchangetest::TempPath("grid_db_edit", ".sqlite");
+    std::remove(Db.c_str());
+    const std::string Make = "/usr/bin/python3 -c \"import sqlite3,sys\n"
+                             "c=sqlite3.connect(sys.argv[1])\n"
+                             "c.execute('create table t (a text, b text)')\n"
+                             "c.execute(\\\"insert into t values ('v11','v12')\\\")\n"
+                             "c.commit()\" " +
+                             Db;
+    ASSERT_EQ(std::system(Make.c_str()), 0);
+    const struct {
+        const char* Name;
+        Integer Rows;
+        std::function<void(TDidAririzEvar*)> Run;
+    } Imports[] = {
+        {"LoadFromXLS", 3, [](TDidAririzEvar* B) { B->LoadFromXLS("/tmp/in.xls"); }},
+        {"LoadFromMDBTable", 2, [&Db](TDidAririzEvar* B) { B->LoadFromMDBTable(Db, "t"); }},
+    };
+    for (const auto& Import : Imports) {
+        SCOPED_TRACE(Import.Name);
+        // The grid is of the size read: nothing but the read ends the edit.
+        TDidAririzEvar* B = gridtest::NewShownGrid(Form, 3, Import.Rows);
+        B->SetIncludeFixedCells(false);
+        gridtest::EditableBy(B, false);
+        B->SetFocus();
+        // The first field of the first row read: cell (1,1) either way.
+        gridtest::TypeIntoCell(B, 1, 1, "typed", [] {});
+        ASSERT_TRUE(B->EditorMode());
+        Import.Run(B);
+        EXPECT_FALSE(B->EditorMode()) << "the edit stays open over the cells read";
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(B->Cells(1, 1), "v11") << "the edit's text landed over the cell read";
+        EXPECT_EQ(B->Cells(2, 1), "v12");
+        B->Free();
+    }
+    std::remove(Db.c_str());
     UnregisterOleServer("Excel.Application");
 }
 

@@ -108,3 +108,40 @@ TEST_F(ValidateGroupsEditedColumnTest, TheAcceptedValueStaysWithTheEditedRow)
             U->Free();
         }
 }
+
+// A handler that writes the value into the cell itself before grouping leaves the kept value as
+// the edit would make it: the edit records no step, so Undo takes back the change before it.
+TEST_F(ValidateGroupsEditedColumnTest, AValueTheHandlerAlreadyKeptRecordsNoStep)
+{
+    for (const bool Wide : {false, true}) {
+        SCOPED_TRACE(Wide ? "wide editor" : "text editor");
+        TDidAririzEvar* G = IdGrid(6, 6);
+        auto* U = New<TRudUvudUndoRedo>(Form);
+        G->SetUndoRedo(U);
+        gridtest::EditableBy(G, Wide);
+        G->SetFocus();
+        uitest::PumpUntilIdle();
+        // The change before: h3 of r3 (display column 3, row 3).
+        gridtest::TypeIntoCell(G, 3, 3, "EARLIER");
+        ASSERT_EQ(CellOf(G, "h3", "r3"), "EARLIER");
+        bool Called = false;
+        gridtest::OnValidate(G, [&](std::string& Value, bool&) {
+            if (Called)
+                return;
+            Called = true;
+            G->SetCells(4, 4, "CORRECTED");
+            G->Group(4);
+            Value = "CORRECTED";
+        });
+        gridtest::TypeIntoCell(G, 4, 4, "TYPED");
+        ASSERT_TRUE(Called);
+        gridtest::NoValidate(G);
+        U->Undo();
+        G->UnGroup();
+        EXPECT_EQ(CellOf(G, "h3", "r3"), "3.3") << "Undo took back a step that changed nothing";
+        EXPECT_EQ(CellOf(G, "h4", "r4"), "CORRECTED");
+        G->SetUndoRedo(nullptr);
+        G->Free();
+        U->Free();
+    }
+}

@@ -158,7 +158,9 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
 {
     CheckGrid();
     TDidAririzEvar* G = FGrid;
-    // The sheet lands in the grid's own rows and columns, a grouped grid's too.
+    // The sheet lands in the grid's own rows and columns, a grouped grid's too. An edit under way
+    // ends first, writing nothing: ended later, it would put its text over the sheet's.
+    G->CancelEdit();
     TDidAririzEvar::TReadBack Back(G);
     const TDAEIOOptions& O = *FOptions;
     const TPoint Offset = G->XYOffset();

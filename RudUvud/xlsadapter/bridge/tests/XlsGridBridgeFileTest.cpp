@@ -3,6 +3,7 @@
 // into a grid with their Chinese texts intact.
 
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/ValidateTestSupport.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -132,6 +134,34 @@ TEST_F(XlsGridBridgeFile, AnExportReadsBackThroughTheImport)
     EXPECT_EQ(Grid->GetWideCells(0, 0), u"\u734e\u54c1");
     EXPECT_EQ(Grid->GetWideCells(1, 0), u"7");
     EXPECT_EQ(Grid->GetWideCells(1, 1), u"1.5");
+}
+
+// An edit open on a cell the import writes ends without writing: ended later, its text would land
+// over the value just read. A file that cannot be read leaves the edit open.
+TEST_F(XlsGridBridgeFile, AnEditOpenAtTheImportWritesNothingOverWhatWasRead)
+{
+    Grid->SetWideCells(0, 0, u"a");
+    Grid->SetWideCells(1, 1, u"b");
+    const std::string Path = Dir.File("edit.xls");
+    IO->XLSExport(Path);
+    Grid->SetWideCells(1, 1, u"old");
+    gridtest::EditableBy(Grid, false);
+    Grid->SetFocus();
+    gridtest::TypeIntoCell(Grid, 1, 1, "typed", [] {});
+    ASSERT_TRUE(Grid->EditorMode());
+    const std::string Bad = Dir.File("bad.xls");
+    FILE* F = std::fopen(Bad.c_str(), "wb");
+    ASSERT_NE(F, nullptr);
+    std::fputs("no workbook", F);
+    std::fclose(F);
+    EXPECT_ANY_THROW(IO->XLSImport(Bad));
+    EXPECT_TRUE(Grid->EditorMode()) << "a file refused ended the edit";
+    IO->XLSImport(Path);
+    EXPECT_FALSE(Grid->EditorMode()) << "the edit stays open over the cells read";
+    uitest::PressKey(VK_RETURN);
+    uitest::PumpUntilIdle();
+    EXPECT_EQ(Grid->GetWideCells(1, 1), u"b") << "the edit's text landed over the cell read";
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"a");
 }
 
 // Nodes on grid rows 2-6, 3-4 and 8-10 leave as the sheet's row outline (the rows under each
