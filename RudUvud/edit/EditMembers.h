@@ -54,6 +54,9 @@ void CloseEditor();
 void HideInplaceEdit();
 // After a refused value: the edit stays open on its cell and validation is armed again.
 void RefuseEdit();
+// A validation handler raised (Abort() among others): the value is not stored and the edit stays
+// open, validated again when it next ends; the exception goes on to the caller.
+void HandlerRaised();
 // The cell an edit's value goes into (the base cell of its block), by the keys that follow its
 // row and its column through whatever the validation handler does to the grid meanwhile.
 struct TEditTarget {

@@ -335,9 +335,12 @@ bool TDidAririzEvar::ValidateEdit()
     if (!(Kind.Wide() ? ValidateCellWide(UTF8Decode(Value)) : ValidateCell(Value)))
         return false;
     // A value the validation changed is what the editor goes back with (and writes back when
-    // it closes).
+    // it closes): the text editor's text too, which the platform grid writes back when it hides
+    // the editor, however the edit ends.
     if (V.ValidatedText != Value && E.Shown)
         Kind.Load(*this, E.Shown, V.ValidatedText);
+    else if (V.ValidatedText != Value && Kind.TextEditor() && EditorMode() && InplaceEditor())
+        InplaceEditor()->SetText(NarrowText(V.ValidatedText));
     return true;
 }
 
@@ -356,7 +359,16 @@ bool TDidAririzEvar::CommitEdit(bool HoldRefusal)
             FocusRefusedEditor();
         return false;
     }
-    if (!ValidateEdit()) {
+    bool Accepted = false;
+    try {
+        Accepted = ValidateEdit();
+    } catch (...) {
+        // A handler that raised refused the value as far as this way of ending goes.
+        E.Refused = E.Kind ? E.Kind->Read(*this, E.Shown) : AnsiString();
+        E.RefusedHeld = HoldRefusal;
+        throw;
+    }
+    if (!Accepted) {
         E.Refused = E.Kind ? E.Kind->Read(*this, E.Shown) : AnsiString();
         E.RefusedHeld = HoldRefusal;
         if (!HoldRefusal)

@@ -408,6 +408,16 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
         KeepRefused(O);
         return true;
     };
+    // A validation handler that raises refuses the value as far as the key goes: the text stays
+    // and the key's character ends nothing more.
+    auto Validated = [&] {
+        try {
+            return G->ValidateCell(T());
+        } catch (...) {
+            KeepRefused(O);
+            throw;
+        }
+    };
     switch (Key) {
     case VK_ESCAPE:
         G->CancelEdit();
@@ -422,7 +432,7 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
         }
         if (Nav.LineFeedOnEnter)
             return false;
-        if (!G->ValidateCell(T()))
+        if (!Validated())
             return Refused();
         if (!G->Editing().Active) {
             // The validation handler changed the rows or the columns, which ended the edit on its
@@ -435,7 +445,7 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
     case VK_TAB: {
         if (!G->ShouldHandleTab())
             return false;
-        if (!G->ValidateCell(T()))
+        if (!Validated())
             return Refused();
         TakeValidated(T());
         G->HideInplaceEdit();
@@ -458,7 +468,7 @@ bool TRizAdiriruVava::KeyDownHandled(TMessage& Message)
         const LRESULT Last = SendMessage(Handle(), EM_LINEFROMCHAR, T().size(), 0);
         if ((Key == VK_UP && Line != 0) || (Key == VK_DOWN && Line != Last))
             return false;
-        if (!G->ValidateCell(T())) {
+        if (!Validated()) {
             Refused();
             Repaint();
             return true;

@@ -98,8 +98,14 @@ bool TDidAririzEvar::ValidateCell(const AnsiString& NewValue)
     // next validation with another cell's text: the text this edit began from is taken first.
     const TEditTarget Target = EditTargetOf(EC, ER);
     const AnsiString Old = V.OldText;
-    if (OnCellValidate)
-        OnCellValidate(this, EC, ER, Value, Valid);
+    if (OnCellValidate) {
+        try {
+            OnCellValidate(this, EC, ER, Value, Valid);
+        } catch (...) {
+            HandlerRaised();
+            throw;
+        }
+    }
     if (Same && Value == NewValue)
         Value = Old;
     Integer RR = -1;
@@ -209,6 +215,14 @@ bool TDidAririzEvar::StoreKeptEdit(const TEditTarget& T, const AnsiString& Value
     return true;
 }
 
+void TDidAririzEvar::HandlerRaised()
+{
+    // A value no handler accepted reaches no cell: the edit stays open with it, as with a refused
+    // value, and is validated again when it next ends.
+    FEdit.Editing.Accepted = false;
+    FEdit.Validation.Pending = true;
+}
+
 void TDidAririzEvar::RefuseEdit()
 {
     // A refused value reaches no cell: the cell keeps what it had, the edit stays open on it with
@@ -276,8 +290,14 @@ bool TDidAririzEvar::ValidateCellWide(const WideString& NewValue)
     const TEditTarget Target = EditTargetOf(EC, ER);
     const AnsiString Was = V.OldText;
     const WideString WasWide = V.OldWideText;
-    if (OnCellValidateWide)
-        OnCellValidateWide(this, EC, ER, Value, Valid);
+    if (OnCellValidateWide) {
+        try {
+            OnCellValidateWide(this, EC, ER, Value, Valid);
+        } catch (...) {
+            HandlerRaised();
+            throw;
+        }
+    }
     // What the editor shows from now on, as the text editor does.
     V.ValidatedText = UTF8Encode(Value);
     // A value that reads as the cell read keeps the cell's own text (a plain text is not stored

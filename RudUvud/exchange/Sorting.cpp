@@ -368,6 +368,22 @@ bool ReadNumber(const AnsiString& S, const AnsiString& Prefix, const AnsiString&
     return ParseNumber(S, Prefix, Suffix, Financial, V);
 }
 
+// The value a text of a number column orders by. A text that reads as a number (an empty one as 0)
+// is Valid; any other orders by the number it starts with ("12abc" as 12, "3.5kg" as 3.5) and, when
+// it starts with none, as 0.
+TSortValue NumberValue(const AnsiString& T, const AnsiString& Prefix, const AnsiString& Suffix,
+                       bool Financial)
+{
+    TSortValue V;
+    V.Valid = ReadNumber(T, Prefix, Suffix, Financial, V.Value);
+    if (!V.Valid && T.empty())
+        V.Valid = true, V.Value = 0;
+    // What a text that is no number starts with is a number or nothing: not infinity or NaN.
+    if (!V.Valid && !std::isfinite(V.Value))
+        V.Value = 0;
+    return V;
+}
+
 bool ParseDate(TSortStyle Style, const AnsiString& S, double& V)
 {
     if (S.empty())
@@ -520,6 +536,8 @@ struct TSortColumnKeys {
     // Every text read ends within this many bytes and holds no zero byte (npos when not known):
     // texts that agree on that many bytes, padded with zero bytes, are then the same text.
     size_t Within = AnsiString::npos;
+    // Whether Style was found from the texts read (a column left to detection).
+    bool Detected = false;
 
     TSortColumnKeys() = default;
     TSortColumnKeys(const TSortColumnKeys&) = delete;
@@ -605,10 +623,7 @@ struct TSortColumnKeys {
     {
         TSortValue V;
         if (IsNumericStyle(AStyle)) {
-            V.Valid = ReadNumber(T, Prefix, Suffix, AStyle == ssFinancial, V.Value);
-            // An empty cell counts as 0.
-            if (!V.Valid && T.empty())
-                V.Valid = true, V.Value = 0;
+            V = NumberValue(T, Prefix, Suffix, AStyle == ssFinancial);
         } else if (IsDateStyle(AStyle)) {
             V.Valid = ParseDate(AStyle, T, V.Value);
             if (!V.Valid)
@@ -682,15 +697,9 @@ Integer TDidAririzEvar::Compare(Integer ACol, Integer ARow1, Integer ARow2, TSor
     switch (Style) {
     case ssNumeric:
     case ssFinancial: {
-        double V1 = 0, V2 = 0;
-        bool Ok1 = ReadNumber(T1, Prefix, Suffix, Style == ssFinancial, V1);
-        bool Ok2 = ReadNumber(T2, Prefix, Suffix, Style == ssFinancial, V2);
-        if (!Ok1 && GetCellEx(ACol, ARow1).empty())
-            Ok1 = true, V1 = 0;
-        if (!Ok2 && GetCellEx(ACol, ARow2).empty())
-            Ok2 = true, V2 = 0;
-        if (Ok1 || Ok2)
-            R = V1 < V2 ? -1 : (V1 > V2 ? 1 : 0);
+        const double V1 = NumberValue(T1, Prefix, Suffix, Style == ssFinancial).Value;
+        const double V2 = NumberValue(T2, Prefix, Suffix, Style == ssFinancial).Value;
+        R = V1 < V2 ? -1 : (V1 > V2 ? 1 : 0);
         break;
     }
     case ssDate:
@@ -951,8 +960,10 @@ public:
             R.ReadAll();
             return R.Finish();
         }
-        if (Detect)
+        if (Detect) {
             Style = DetectedStyle(Style, S, Any, AllNum, AllDate);
+            K->Detected = true;
+        }
         if (Mixed || (Detect && Style != ValueStyle)) {
             K->Values.clear();
             K->State.clear();
@@ -1282,9 +1293,9 @@ struct TRowSorter {
         return true;
     }
 
-    // The rows (offsets) whose order the sort column leaves open: flagged by row, the only rows
-    // the following columns take their style from; and ascending, when few, the only rows they
-    // are read for (TiedOnly).
+    // The rows (offsets) that tie on every column before the one being ordered: flagged by row,
+    // the only rows that column takes its style from; and ascending, when few, the only rows it
+    // is read for (TiedOnly). Empty while the first column is read.
     std::vector<std::uint8_t> Tied;
     std::vector<Integer> TiedRows;
     bool TiedOnly = false;
@@ -1320,11 +1331,7 @@ struct TRowSorter {
             // Values read with the keys need no text.
             const TSortValue KA = K.At(A);
             const TSortValue KB = K.At(B);
-            int R = 0;
-            if (IsDateStyle(K.Style) || KA.Valid || KB.Valid) {
-                const double VA = KA.Valid ? KA.Value : 0, VB = KB.Valid ? KB.Value : 0;
-                R = VA < VB ? -1 : (VA > VB ? 1 : 0);
-            }
+            int R = KA.Value < KB.Value ? -1 : (KA.Value > KB.Value ? 1 : 0);
             if (Dir == sdDescending)
                 R = -R;
             if (S->IgnoreBlanks) {
@@ -1504,17 +1511,6 @@ static void DataRowsOnly(TDidAririzEvar* G, Integer& First, Integer& Last)
 
 namespace {
 
-// The order of rows First..Last by the comparison: the offset of the row for each place.
-template <class Less> std::vector<Integer> RunSort(Integer First, Integer Last, Less L)
-{
-    if (Last <= First)
-        return {};
-    std::vector<Integer> Perm(static_cast<size_t>(Last - First + 1));
-    std::iota(Perm.begin(), Perm.end(), 0);
-    std::stable_sort(Perm.begin(), Perm.end(), L);
-    return Perm;
-}
-
 // A row's place by the first sort column folded into integers, when the column's style allows
 // it: the blank rank (IgnoreBlanks), then a 64-bit key whose order is the column's order in the
 // sort's direction (for a text its first eight bytes; the next eight are kept apart), so that the
@@ -1642,8 +1638,7 @@ bool FoldKeys(TSortColumnKeys& K, TSortDirection Dir, const TSortSettings& S, st
         // The values were mostly read with the texts; the store is read again only for the rest.
         const TSortValue Key = K.At(I);
         std::uint64_t V = 0;
-        // An invalid number compares as 0 (see the comparison).
-        if (!NumberKey(Key.Valid ? Key.Value : 0, V))
+        if (!NumberKey(Key.Value, V))
             return false;
         if (Dir == sdDescending)
             V = ~V;
@@ -1781,8 +1776,9 @@ bool SameFrom(const AnsiString& A, const AnsiString& B, size_t From, bool Upper)
 // a text, taken past the bytes all the run's texts share), and each part of it that still ties by
 // the next eight bytes or the next column. No text is compared whole, and a run already in order
 // (one of equal keys) costs a pass and no memory. A column whose style folds into no integer order
-// (events, locale collation) orders its runs by the full comparison. Places are offsets into
-// W.From, rows offsets from the sort's first row.
+// (events, locale collation) orders its runs by its comparison. Each column takes its style from
+// the rows handed to it, those that tie on every column before it. Places are offsets into W.From,
+// rows offsets from the sort's first row.
 struct TTieBreaker {
     TRowSorter& Sorter;
     TSortScratch& W;
@@ -1792,6 +1788,14 @@ struct TTieBreaker {
     TRawCompareEvent& Raw;
     Integer Rows = 0;                // the rows the sort orders
     std::vector<std::uint8_t> Eager; // by column place: read whole, with its values and prefixes
+    // The direction of each column place, when they differ (an index sort); Dir otherwise.
+    const std::vector<TSortDirection>* Dirs = nullptr;
+    // Whether the column at place 0 was folded by the caller, its second eight bytes in W.Key2
+    // (complemented when descending); otherwise it is ordered here from one run of every row.
+    bool FirstFolded = true;
+    size_t TiedCount = 0; // the rows flagged tied for the place being ordered
+
+    TSortDirection DirAt(size_t C) const { return Dirs ? (*Dirs)[C] : Dir; }
 
     void Add(size_t C, TSortTieRun R)
     {
@@ -1808,10 +1812,46 @@ struct TTieBreaker {
         Eager.assign(Order.size(), 0);
     }
 
+    // Flags the rows of the runs handed to the column at place C, the rows that tie on every
+    // column before it: the only rows its style is taken from, and the only rows it is read for
+    // when they are few. They are the rows flagged for the place before, or fewer.
+    void FlagTies(size_t C)
+    {
+        const std::vector<TSortTieRun>& L = W.TieRuns[C];
+        size_t Count = 0;
+        for (const TSortTieRun& R : L)
+            Count += R.Last - R.First;
+        std::vector<std::uint8_t>& Flags = Sorter.Tied;
+        const size_t N = static_cast<size_t>(Rows);
+        if (Flags.size() == N && Count == TiedCount)
+            return;
+        if (Flags.size() != N || !Sorter.TiedOnly)
+            Flags.assign(N, 0);
+        else
+            for (Integer Row : Sorter.TiedRows)
+                Flags[static_cast<size_t>(Row)] = 0;
+        for (const TSortTieRun& R : L)
+            for (size_t I = R.First; I < R.Last; ++I)
+                Flags[static_cast<size_t>(W.From[I])] = 1;
+        TiedCount = Count;
+        Sorter.TiedRows.clear();
+        Sorter.TiedOnly = Count * 8 < N;
+        if (Sorter.TiedOnly) {
+            Sorter.TiedRows.reserve(Count);
+            for (const TSortTieRun& R : L)
+                Sorter.TiedRows.insert(Sorter.TiedRows.end(),
+                                       W.From.begin() + static_cast<std::ptrdiff_t>(R.First),
+                                       W.From.begin() + static_cast<std::ptrdiff_t>(R.Last));
+            std::sort(Sorter.TiedRows.begin(), Sorter.TiedRows.end());
+        }
+    }
+
     void Run()
     {
         for (size_t C = 0; C < Order.size(); ++C) {
             std::vector<TSortTieRun>& L = W.TieRuns[C];
+            if (C > 0)
+                FlagTies(C);
             // A column that orders many rows is read whole in the rows' order, its values and the
             // first eight bytes of its texts with it; one that orders few reads what is asked.
             size_t Count = 0, Runs = 0;
@@ -1823,6 +1863,9 @@ struct TTieBreaker {
             Eager[C] = Count * 8 >= static_cast<size_t>(Rows);
             // Many rows in long runs that tie on every column before this one are likely to tie
             // on it too: the next column is read in the same pass over the rows.
+            // Read so, the next column takes its style from the rows that tie on the columns
+            // before this one, which may be more than tie on this one too: a run of it that holds
+            // only numbers or dates is still told by its own texts (RunStyle).
             if (Eager[C] && C + 1 < Order.size() && Count >= 32 * Runs)
                 Sorter.KeysTogether(Order[C], PrefixesAt(C), Order[C + 1], PrefixesAt(C + 1));
             while (!L.empty()) {
@@ -1851,9 +1894,18 @@ struct TTieBreaker {
     void OrderRun(size_t C, const TSortTieRun& R)
     {
         TSortColumnKeys& K = Keys(C);
+        // A column that found texts among the rows that tie may still hold only numbers or dates
+        // among the rows of one run: those are ordered by value, as their comparison orders them.
+        if (R.Kind == TSortTieRun::Column && C > 0 && K.Detected && !IsNumericStyle(K.Style)) {
+            const TSortStyle Own = RunStyle(C, K, R);
+            if (Own != K.Style && (IsNumericStyle(Own) || IsDateStyle(Own))) {
+                Values(C, K, R, Own);
+                return;
+            }
+        }
         const bool Upper = K.Style == ssAlphaNoCase;
         if (R.Kind == TSortTieRun::Prefix) {
-            Prefixed(C, C > 0 && Dir == sdDescending, R);
+            Prefixed(C, R);
         } else if (R.Kind == TSortTieRun::Text) {
             Texts(C, K, R);
         } else if (IsNumericStyle(K.Style) || IsDateStyle(K.Style)) {
@@ -1862,7 +1914,7 @@ struct TTieBreaker {
             Compared(C, R);
         } else if (!Sorter.S->IgnoreBlanks && K.Prefixes && K.Prefixes == PrefixesAt(C) &&
                    K.PrefixesUpper == Upper && K.Prefixes->size() == static_cast<size_t>(K.Count)) {
-            Prefixed(C, Dir == sdDescending, {R.First, R.Last, 0, TSortTieRun::Prefix});
+            Prefixed(C, {R.First, R.Last, 0, TSortTieRun::Prefix});
         } else {
             Texts(C, K, {R.First, R.Last, 0, TSortTieRun::Text});
         }
@@ -1899,7 +1951,7 @@ struct TTieBreaker {
         bool InOrder = true;
         for (size_t I = 0; I < N; ++I) {
             if (!Key(I, This)) {
-                Compared(C, R);
+                ComparedThrough(C, R);
                 return;
             }
             if (I > 0 && This < Prev) {
@@ -1920,7 +1972,7 @@ struct TTieBreaker {
         TSortTieKey* E = W.Ties.data();
         for (size_t I = 0; I < N; ++I)
             if (!Key(I, E[I])) {
-                Compared(C, R);
+                ComparedThrough(C, R);
                 return;
             }
         if (N < 256) {
@@ -1952,12 +2004,13 @@ struct TTieBreaker {
         Hand([E, &F](size_t I) { return E[F[I].Row()]; });
     }
 
-    // The eight bytes at R.At of each row's text, read by row in W.Key2 for the sort column, in
-    // the column's prefixes for the others (the complement with Invert).
-    void Prefixed(size_t C, bool Invert, const TSortTieRun& R)
+    // The eight bytes at R.At of each row's text, read by row in W.Key2 for a folded sort column
+    // (complemented when descending), in the column's prefixes for the others.
+    void Prefixed(size_t C, const TSortTieRun& R)
     {
-        const std::uint64_t Flip = Invert ? ~std::uint64_t{0} : 0;
-        const std::vector<std::uint64_t>& P = C == 0 ? W.Key2 : *Keys(C).Prefixes;
+        const bool Folded = C == 0 && FirstFolded;
+        const std::uint64_t Flip = !Folded && DirAt(C) == sdDescending ? ~std::uint64_t{0} : 0;
+        const std::vector<std::uint64_t>& P = Folded ? W.Key2 : *Keys(C).Prefixes;
         OrderBy(C, R, C, R.At + 8, TSortTieRun::Text, [&](size_t I, TSortTieKey& E) {
             const Integer Row = RowAt(R, I);
             E = TSortTieKey(P[static_cast<size_t>(Row)] ^ Flip, 0, 1, Row);
@@ -1994,7 +2047,7 @@ struct TTieBreaker {
         for (size_t I = 1; I < N && At > R.At; ++I)
             At = std::min(At, CommonFrom(T0, K.Text(RowAt(R, I)), R.At, Upper));
         At = std::max(At, R.At);
-        const std::uint64_t Flip = Dir == sdDescending ? ~std::uint64_t{0} : 0;
+        const std::uint64_t Flip = DirAt(C) == sdDescending ? ~std::uint64_t{0} : 0;
         constexpr std::uint64_t Longest = std::numeric_limits<std::uint32_t>::max();
         OrderBy(C, R, C, At + 8, TSortTieRun::Text, [&](size_t I, TSortTieKey& E) {
             const Integer Row = RowAt(R, I);
@@ -2010,30 +2063,82 @@ struct TTieBreaker {
 
     void Numbers(size_t C, TSortColumnKeys& K, const TSortTieRun& R)
     {
-        const std::uint64_t Flip = Dir == sdDescending ? ~std::uint64_t{0} : 0;
+        const std::uint64_t Flip = DirAt(C) == sdDescending ? ~std::uint64_t{0} : 0;
         OrderBy(C, R, C + 1, 0, TSortTieRun::Column, [&](size_t I, TSortTieKey& E) {
             const Integer Row = RowAt(R, I);
             const TSortValue V = K.At(Row);
             std::uint64_t Key = 0;
             // NaN orders against nothing: the comparison decides.
-            if (!NumberKey(V.Valid ? V.Value : 0, Key))
+            if (!NumberKey(V.Value, Key))
                 return false;
             E = TSortTieKey(Key ^ Flip, 0, BlankRank(Sorter.S->IgnoreBlanks && K.IsBlank(Row)), Row);
             return true;
         });
     }
 
-    // The run by the full comparison of the columns from place C on.
-    void Compared(size_t C, const TSortTieRun& R)
+    // The style a detected column takes from the texts of the run's rows alone.
+    TSortStyle RunStyle(size_t C, TSortColumnKeys& K, const TSortTieRun& R)
+    {
+        const TSortStyle Asked = Sorter.Formats[static_cast<size_t>(Order[C])]->Style;
+        bool Any = false, AllNum = true, AllDate = Asked == ssAutomatic;
+        for (size_t I = R.First; I < R.Last && (AllNum || AllDate); ++I) {
+            const AnsiString& T = K.Text(W.From[I]);
+            if (T.empty())
+                continue;
+            Any = true;
+            AllNum = AllNum && IsNumberText(T);
+            AllDate = AllDate && LooksLikeDate(T);
+        }
+        return DetectedStyle(Asked, Sorter.S, Any, AllNum, AllDate);
+    }
+
+    // The run by the values of its texts read in style St (an empty text as 0).
+    void Values(size_t C, TSortColumnKeys& K, const TSortTieRun& R, TSortStyle St)
+    {
+        const std::uint64_t Flip = DirAt(C) == sdDescending ? ~std::uint64_t{0} : 0;
+        OrderBy(C, R, C + 1, 0, TSortTieRun::Column, [&](size_t I, TSortTieKey& E) {
+            const Integer Row = RowAt(R, I);
+            const AnsiString& T = K.Text(Row);
+            std::uint64_t Key = 0;
+            if (!NumberKey(T.empty() ? 0 : K.ParseAs(St, T).Value, Key))
+                return false;
+            E = TSortTieKey(Key ^ Flip, 0, BlankRank(T.empty()), Row);
+            return true;
+        });
+    }
+
+    // The run by the full comparison of the columns from place C on: for keys that give no
+    // order (NaN, which compares equal to every value), so that the columns after it decide
+    // each pair as the row comparison does.
+    void ComparedThrough(size_t C, const TSortTieRun& R)
     {
         StableSort(W.From.data() + R.First, W.From.data() + R.Last, [&](Integer A, Integer B) {
             for (size_t I = C; I < Order.size(); ++I) {
-                const int Res = Sorter.Cmp(Order[I], A, B, Dir, Custom, Raw);
+                const int Res = Sorter.Cmp(Order[I], A, B, DirAt(I), Custom, Raw);
                 if (Res != 0)
                     return Res < 0;
             }
             return false;
         });
+    }
+
+    // The run by the full comparison of the column at place C; each part of it that ties is
+    // handed on to the next column, which then takes its style from the rows that tie on this one.
+    void Compared(size_t C, const TSortTieRun& R)
+    {
+        const Integer Col = Order[C];
+        const TSortDirection D = DirAt(C);
+        Integer* P = W.From.data();
+        StableSort(P + R.First, P + R.Last,
+                   [&](Integer A, Integer B) { return Sorter.Cmp(Col, A, B, D, Custom, Raw) < 0; });
+        if (C + 1 >= Order.size())
+            return;
+        size_t From = R.First;
+        for (size_t I = R.First + 1; I <= R.Last; ++I)
+            if (I == R.Last || Sorter.Cmp(Col, P[I - 1], P[I], D, Custom, Raw) != 0) {
+                Add(C + 1, {From, I, 0, TSortTieRun::Column});
+                From = I;
+            }
     }
 };
 
@@ -2107,17 +2212,15 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         if (!IsIgnoredColumn(C))
             Order.push_back(C);
     Sorter.AskFormats(Order);
-    auto Less = [&](Integer A, Integer B) {
-        for (Integer C : Order) {
-            const int R = Sorter.Cmp(C, A, B, Dir, OnCustomCompare, OnRawCompare);
-            if (R != 0)
-                return R < 0;
-        }
-        return false;
-    };
+    // The tie flags, set for each column that breaks ties (none while the first column is read:
+    // its style is taken from every row).
+    Sorter.Tied = std::move(W.Tied);
+    Sorter.Tied.clear();
+    const size_t N = ARight >= ALeft ? static_cast<size_t>(ARight - ALeft + 1) : 0;
+    TTieBreaker Ties{Sorter, W, Order, Dir, OnCustomCompare, OnRawCompare, static_cast<Integer>(N), {}};
     TSortFold Fold{W.Folded, W.Key2, Dir == sdDescending,
                    FSortSettings->IgnoreBlanks ? (FSortSettings->BlankPos == blFirst ? 0u : 2u) : 1u};
-    if (ARight > ALeft && !Order.empty() && Order.front() == ACol &&
+    if (N > 1 && !Order.empty() && Order.front() == ACol &&
         FoldKeys(Sorter.Keys(ACol, true, nullptr, &Fold), Dir, *FSortSettings, W.Folded, W.Key2, &Fold)) {
         TSortColumnKeys& K = Sorter.Keys(ACol);
         const bool Number = IsNumericStyle(K.Style) || IsDateStyle(K.Style);
@@ -2127,41 +2230,14 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
             K.ReleaseValues();
         RadixSort(W.Folded, W.Buffer);
         const std::vector<TFoldedKey>& A = W.Folded;
-        const size_t N = A.size();
-        auto SameKey = [&A](size_t I, size_t J) {
-            return A[I].Key == A[J].Key && A[I].Rank() == A[J].Rank();
-        };
-        // The rows that share their key with another, flagged by row: the only rows the following
-        // columns take their style from. When they are fewer than an eighth of the rows, the
-        // following columns are read for those rows only.
-        size_t Tied = 0;
-        std::vector<std::uint8_t>& Flags = W.Tied;
-        Flags.assign(N, 0);
-        for (size_t I = 1; I < N; ++I)
-            if (SameKey(I, I - 1)) {
-                ++Tied;
-                Flags[static_cast<size_t>(A[I].Row())] = 1;
-                if (I == 1 || !SameKey(I - 1, I - 2)) {
-                    ++Tied;
-                    Flags[static_cast<size_t>(A[I - 1].Row())] = 1;
-                }
-            }
-        if (Tied * 8 < N) {
-            Sorter.TiedRows.reserve(Tied);
-            for (size_t I = 0; I < N; ++I)
-                if (Flags[I])
-                    Sorter.TiedRows.push_back(static_cast<Integer>(I));
-            Sorter.TiedOnly = true;
-        }
-        Sorter.Tied = std::move(Flags);
         FoldedOrder(A, W.From);
         // Equal number keys are equal values: the sort column decides nothing more. Equal text keys
-        // are equal first eight bytes: the next eight, read with them, order them next.
-        TTieBreaker Ties{Sorter, W, Order, Dir, OnCustomCompare, OnRawCompare, static_cast<Integer>(N), {}};
+        // are equal first eight bytes: the next eight, read with them, order them next, and the
+        // rows whose texts are the same are handed on to the following columns from there.
         Ties.Begin();
         for (size_t I = 0; I < N;) {
             size_t J = I + 1;
-            while (J < N && SameKey(I, J))
+            while (J < N && A[J].Key == A[I].Key && A[J].Rank() == A[I].Rank())
                 ++J;
             if (Number)
                 Ties.Add(1, {I, J, 0, TSortTieRun::Column});
@@ -2172,8 +2248,18 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
         Ties.Run();
         if (!Seen.Changed())
             OrderRows(ALeft, W.From, Followed);
-    } else if (std::vector<Integer> From = RunSort(ALeft, ARight, Less); !Seen.Changed())
-        OrderRows(ALeft, From, Followed);
+    } else if (N > 1 && !Order.empty()) {
+        // A first column that folds into no integer order is ordered by its comparison, column by
+        // column as above.
+        W.From.resize(N);
+        std::iota(W.From.begin(), W.From.end(), 0);
+        Ties.FirstFolded = false;
+        Ties.Begin();
+        Ties.Add(0, {0, N, 0, TSortTieRun::Column});
+        Ties.Run();
+        if (!Seen.Changed())
+            OrderRows(ALeft, W.From, Followed);
+    }
     // The tie flags were lent to the sorter.
     if (Sorter.Tied.capacity() > W.Tied.capacity())
         W.Tied = std::move(Sorter.Tied);
@@ -2195,34 +2281,47 @@ void TDidAririzEvar::QuickSortIndexed(Integer ALeft, Integer ARight)
 void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer ARight)
 {
     const TRowsSeen Seen(this);
-    TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight);
+    std::shared_ptr<TSortScratch> Work = TakeScratch(FSort);
+    TSortScratch& W = *Work;
+    TRowSorter Sorter(this, FSortSettings.get(), ALeft, ARight, Work);
     const TSortIndexList& Idx = FSortSettings->SortIndexes;
     const bool Full = FSortSettings->Full;
     Integer Followed = Row();
     AIndex = std::max<Integer>(AIndex, 0);
+    // The columns that order, each with its direction. A column named again orders nothing more:
+    // the rows that reach it tie on it already.
     std::vector<Integer> Columns;
+    std::vector<TSortDirection> Dirs;
     for (Integer I = AIndex; I < Idx.Count() && (Full || I == AIndex); ++I) {
         const Integer C = Idx.GetSortColumns(I);
-        if (!IsIgnoredColumn(C) && C < ColCount() + NumHiddenColumns())
+        if (!IsIgnoredColumn(C) && C < ColCount() + NumHiddenColumns() &&
+            std::find(Columns.begin(), Columns.end(), C) == Columns.end()) {
             Columns.push_back(C);
+            Dirs.push_back(!Idx.GetSortDirections(I) ? sdDescending : sdAscending);
+        }
     }
     Sorter.AskFormats(Columns);
-    const std::vector<Integer> From = RunSort(ALeft, ARight, [&](Integer A, Integer B) {
-        for (Integer I = AIndex; I < Idx.Count(); ++I) {
-            const Integer C = Idx.GetSortColumns(I);
-            const int R = IsIgnoredColumn(C) || C >= ColCount() + NumHiddenColumns()
-                              ? 0
-                              : Sorter.Cmp(C, A, B, !Idx.GetSortDirections(I) ? sdDescending : sdAscending,
-                                           OnCustomCompare, OnRawCompare);
-            if (R != 0)
-                return R < 0;
-            if (!Full)
-                break;
-        }
-        return false;
-    });
-    if (!Seen.Changed())
-        OrderRows(ALeft, From, Followed);
+    Sorter.Tied = std::move(W.Tied);
+    Sorter.Tied.clear();
+    const size_t N = ARight >= ALeft ? static_cast<size_t>(ARight - ALeft + 1) : 0;
+    if (N > 1 && !Columns.empty()) {
+        // Column by column: each that breaks ties takes its style from the rows that tie on every
+        // column before it.
+        TTieBreaker Ties{
+            Sorter, W, Columns, Dirs.front(), OnCustomCompare, OnRawCompare, static_cast<Integer>(N), {}};
+        Ties.Dirs = &Dirs;
+        Ties.FirstFolded = false;
+        W.From.resize(N);
+        std::iota(W.From.begin(), W.From.end(), 0);
+        Ties.Begin();
+        Ties.Add(0, {0, N, 0, TSortTieRun::Column});
+        Ties.Run();
+        if (!Seen.Changed())
+            OrderRows(ALeft, W.From, Followed);
+    }
+    if (Sorter.Tied.capacity() > W.Tied.capacity())
+        W.Tied = std::move(Sorter.Tied);
+    FSort.Scratch = std::move(Work);
     FSort.Followed = Followed;
 }
 
@@ -2345,10 +2444,7 @@ TDidAririzEvar::SortValueOrder(Integer ACol, const std::vector<AnsiString>& Text
             K.Prefix = Prefix;
             K.Suffix = Suffix;
             const TSortValue VA = K.Parse(A), VB = K.Parse(B);
-            if (IsDateStyle(Style) || VA.Valid || VB.Valid) {
-                const double X = VA.Valid ? VA.Value : 0, Y = VB.Valid ? VB.Value : 0;
-                R = X < Y ? -1 : (X > Y ? 1 : 0);
-            }
+            R = VA.Value < VB.Value ? -1 : (VA.Value > VB.Value ? 1 : 0);
         } else {
             R = CompareSortTexts(Style, A, B, this, OnCustomCompare);
         }
@@ -2624,35 +2720,45 @@ void TDidAririzEvar::PutSortedCellsHome()
 {
     const TGridRowTables::TCellHomes Homes = FCore.Rows.CellHomes();
     const Integer Total = TotalRowCount();
-    for (const auto& [ColKey, Moved] : Homes) {
+    for (const auto& [Column, Moved] : Homes) {
+        const Integer ColKey = Column;
         const Integer C = FCore.Rows.ColOfKey(ColKey);
         if (C < 0 || C >= TotalColCount())
             continue; // the column is gone, its cells with it
-        // The real row each cell comes from, by the real row it goes to. A cell whose row was
-        // removed went with it; a cell whose own row was removed has none to go back to: those
-        // fill the rows that lost theirs, in row order.
-        std::unordered_map<Integer, Integer> Source;
-        std::vector<Integer> Homeless, Bereft;
-        for (const auto& [HolderKey, HomeKey] : Moved) {
-            const Integer From = FCore.Rows.RowOfKey(HolderKey, Total),
-                          To = FCore.Rows.RowOfKey(HomeKey, Total);
-            if (From >= 0 && To >= 0)
-                Source[To] = From;
-            else if (From >= 0)
-                Homeless.push_back(From);
-            else if (To >= 0)
-                Bereft.push_back(To);
-        }
-        std::sort(Homeless.begin(), Homeless.end());
-        std::sort(Bereft.begin(), Bereft.end());
-        for (size_t I = 0; I < Homeless.size() && I < Bereft.size(); ++I)
-            Source[Bereft[I]] = Homeless[I];
-        // A hidden row's cell is where the row is kept (made there when the row has none).
-        auto CellOf = [&](Integer Real) -> TGridCell* {
+        // The cell of the row with key Key: a hidden row's where the row is kept (made there when
+        // the row has none), a row cut off the end by the row count where it waits to come back;
+        // nullptr for a row that is gone.
+        auto CellOf = [&](Integer Key) -> TGridCell* {
+            const Integer Real = FCore.Rows.RowOfKey(Key, Total);
+            if (Real < 0)
+                return SetAsideSlot(ColKey, Key, true);
             if (IsHiddenRow(Real))
                 return FCore.Rows.HiddenCell(TRealRow(Real), TRealCol(C), true);
             return &CellStore().Ensure(C, DisplRowIndex(Real));
         };
+        auto Present = [&](Integer Key) { return CellOf(Key) != nullptr; };
+        // The row each cell comes from, by the row it goes to (keys). A cell whose row was removed
+        // went with it; a cell whose own row was removed has none to go back to: those fill the
+        // rows that lost theirs, in row order.
+        std::unordered_map<Integer, Integer> Source;
+        std::vector<std::pair<Integer, Integer>> Homeless, Bereft; // (real row or past the end, key)
+        auto Order = [&](Integer Key) {
+            const Integer Real = FCore.Rows.RowOfKey(Key, Total);
+            return Real >= 0 ? Real : Total;
+        };
+        for (const auto& [HolderKey, HomeKey] : Moved) {
+            const bool From = Present(HolderKey), To = Present(HomeKey);
+            if (From && To)
+                Source[HomeKey] = HolderKey;
+            else if (From)
+                Homeless.emplace_back(Order(HolderKey), HolderKey);
+            else if (To)
+                Bereft.emplace_back(Order(HomeKey), HomeKey);
+        }
+        std::sort(Homeless.begin(), Homeless.end());
+        std::sort(Bereft.begin(), Bereft.end());
+        for (size_t I = 0; I < Homeless.size() && I < Bereft.size(); ++I)
+            Source[Bereft[I].second] = Homeless[I].second;
         // Cycle by cycle, each exchange settling one row and noted as a sort's exchange is, so that
         // the cells that went home are no longer kept apart: a grouped grid keeps its first order
         // for the rows once ungrouped, and these cells are not taken back again then.
@@ -2671,8 +2777,7 @@ void TDidAririzEvar::PutSortedCellsHome()
                 TGridCell Comes = std::move(*CellOf(From));
                 *CellOf(P) = std::move(Comes);
                 *CellOf(From) = std::move(Was);
-                FCore.Rows.CellsExchanged(ColKey, FCore.Rows.RowKey(TRealRow(P), Total),
-                                          FCore.Rows.RowKey(TRealRow(From), Total));
+                FCore.Rows.CellsExchanged(ColKey, P, From);
                 P = From;
             }
         }

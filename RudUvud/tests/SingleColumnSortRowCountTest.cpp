@@ -110,14 +110,14 @@ TEST_F(SingleColumnSortRowCountTest, QUnSortPutsTheCellsBackOnTheirRows)
          {"c", "a", "b"},
          {"id1", "id2", "id4"},
          {"z", "x", "w"}},
-        // id4 holds d, which belongs to id3, and is cut with it; the b that belongs to id4 has no
-        // row to go back to and fills the row that lost its cell, as after a removal.
+        // id4 holds d, which belongs to id3, and is cut with it: a row cut by the row count waits
+        // to come back, so d comes back to id3 from it, and it takes its own b aside.
         {"the last row cut after a single-column sort",
          [&](TDidAririzEvar* G) {
              Single(G, 1, sdAscending);
              CutRow(G);
          },
-         {"c", "a", "b"},
+         {"c", "a", "d"},
          {"id1", "id2", "id3"},
          {"z", "x", "y"}},
         {"the last row cut and brought back after a single-column sort",
