@@ -365,6 +365,9 @@ public:
         (void)ColKey, (void)ARealRow;
         return Own;
     }
+    // Undo or redo wrote the cell of the column with key ColKey in real row ARealRow: a row shown
+    // under a header of that column's values goes over to the header of the value it holds now.
+    virtual void UndoWroteCell(Integer ColKey, Integer ARealRow) { (void)ColKey, (void)ARealRow; }
     // A row the grid took away stood for other rows (a group's header, whose text was the value
     // of its rows' cells of a column): a change of its cell in the column with key ColKey, undone
     // or redone after it went, is made in the cells of those rows (RowKeys, column ValueColKey)

@@ -403,6 +403,9 @@ bool IsIgnoredColumn(Integer ACol) const;
 void ScrollInView(Integer ACol, Integer ARow);
 void MoveColumn(Integer FromIndex, Integer ToIndex);
 void MoveRow(Integer FromIndex, Integer ToIndex);
+// MoveRow without the check that the rows are of one group: a row whose grouped value changed
+// while grouped goes over to its group's header (RowJoinsItsGroup).
+void MoveRowInt(Integer FromIndex, Integer ToIndex);
 // Rows or columns are about to change place, come or go, or cells to be merged: an open edit
 // ends on its own cell first (its value validated and written there, a refused one dropped).
 // Every structural operation calls it before it changes anything.

@@ -399,7 +399,9 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
         return false; // a header row has no cell of the column
     if (Write) {
         FNodes.GroupValues[Key] = Value;
-        HeaderFollowsKept(ARealRow);
+        // The row goes over to a header of its value first: a header follows the value of a row
+        // that stays (its group's rows all of that value), and one the row left stays for a redo.
+        HeaderFollowsKept(RowJoinsItsGroup(ARealRow));
     } else if (const auto It = FNodes.GroupValues.find(Key); It != FNodes.GroupValues.end())
         Value = It->second;
     else
@@ -407,17 +409,12 @@ bool TDidAririzEvar::KeptCell(Integer ColKey, Integer ARealRow, AnsiString& Valu
     return true;
 }
 
-void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
+Integer TDidAririzEvar::GroupHeadOf(Integer ARealRow)
 {
-    const Integer Total = TotalRowCount();
-    const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
-    // The title and footer rows are in no group: their values leave every header as it is.
-    if (TC < 0 || ARealRow < FNodes.GroupHeaderRows || ARealRow >= Total - FCore.FixedFooters)
-        return;
-    // The group's header: the nearest row above that Group made (a sub-group's rows lie inside
-    // the group); a summary closes the group before, and a row after it stands in none. The
-    // nodes covering the row above name the header from node to node, whatever the rows between;
-    // a row no header of Group covers (past a summary) looks up the rows.
+    // The nearest row above that Group made (a sub-group's rows lie inside the group); a summary
+    // closes the group before, and a row after it stands in none. The nodes covering the row
+    // above name the header from node to node, whatever the rows between; a row no header of
+    // Group covers (past a summary) looks up the rows.
     Integer Head = -1;
     for (const auto& [R, Node] : NodesAround({ARealRow}))
         if (R < ARealRow && FNodes.GroupRows.count(GroupRowKey(R)))
@@ -427,6 +424,198 @@ void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
         while (Head >= 0 && !FNodes.GroupRows.count(GroupRowKey(Head)))
             --Head;
     }
+    return Head;
+}
+
+bool TDidAririzEvar::HeaderOfValue(Integer ARealRow, const AnsiString& Value)
+{
+    const Integer Key = GroupRowKey(ARealRow);
+    const auto It = FNodes.GroupRows.find(Key);
+    if (It == FNodes.GroupRows.end() || FNodes.GroupSummaries.count(Key) || It->second != Value)
+        return false;
+    // A header whose text was changed since gives that text to its rows at UnGroup: a row of
+    // another value does not join it.
+    const auto Shown = FNodes.GroupHeaderTexts.find(Key);
+    const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+    return Shown == FNodes.GroupHeaderTexts.end() ||
+           (Shown->second == Value && TC >= 0 && OwnCell(TC, ARealRow) == Value);
+}
+
+Integer TDidAririzEvar::GroupDepth(Integer ARealRow)
+{
+    const Integer Key = GroupRowKey(ARealRow);
+    if (FNodes.GroupRows.count(Key))
+        return 0;
+    for (size_t Index = 0; Index < FNodes.SubGroups.size(); ++Index)
+        if (FNodes.SubGroups[Index].Rows.count(Key))
+            return static_cast<Integer>(Index) + 1;
+    return -1;
+}
+
+Integer TDidAririzEvar::SubHeaderIn(size_t Index, Integer Head, const AnsiString& Own)
+{
+    const auto& K = FNodes.SubGroups[Index];
+    const Integer Depth = GroupDepth(Head);
+    const Integer TC = FCore.Rows.ColOfKey(K.TextColKey);
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    // The header's rows: up to the next row grouping made at its depth or above.
+    for (Integer R = Head + 1; R < End; ++R) {
+        const Integer D = GroupDepth(R);
+        if (D >= 0 && D <= Depth)
+            break;
+        if (D != static_cast<Integer>(Index) + 1 || IsHiddenRow(R))
+            continue;
+        // A sub-header whose text was changed since gives that text to its rows: no row of
+        // another value joins it.
+        if (const auto T = K.Texts.find(GroupRowKey(R));
+            T != K.Texts.end() && T->second == Own && TC >= 0 && OwnCell(TC, R) == Own)
+            return R;
+    }
+    return -1;
+}
+
+Integer TDidAririzEvar::PlaceableHead(Integer ARealRow)
+{
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    if (FNodes.GroupColumn == -1 || ARealRow < FNodes.GroupHeaderRows || ARealRow >= End ||
+        GroupMadeRow(ARealRow) || IsHiddenRow(ARealRow) || RealNodeGraphic(ARealRow))
+        return -1;
+    // A node the program put on a data row keeps covering its rows: a row under one stays.
+    for (const auto& [R, Node] : NodesAround({ARealRow}))
+        if (R < ARealRow && R + Node->CellIndex > ARealRow && !GroupMadeRow(R))
+            return -1;
+    // So does a row of a block merged over several rows: the move would tear it out of the block.
+    const Integer D = DisplRowIndex(ARealRow);
+    for (Integer C = 0; C < ColCount(); ++C)
+        if (IsMergedCell(C, D) && BlockBase(C, D).SpanY > 0)
+            return -1;
+    // A row past a summary stands in no group.
+    const Integer Head = GroupHeadOf(ARealRow);
+    return Head < 0 || FNodes.GroupSummaries.count(GroupRowKey(Head)) ? -1 : Head;
+}
+
+AnsiString TDidAririzEvar::KeptOrGroupValue(Integer ARealRow, Integer Head)
+{
+    // Read without adding an entry: a row added while grouped has none, and takes its group's
+    // value at UnGroup.
+    if (const auto It = FNodes.GroupValues.find(GroupRowKey(ARealRow)); It != FNodes.GroupValues.end())
+        return It->second;
+    const auto It = FNodes.GroupRows.find(GroupRowKey(Head));
+    return It != FNodes.GroupRows.end() ? It->second : AnsiString();
+}
+
+std::vector<AnsiString> TDidAririzEvar::SubGroupOwnValues(Integer ARealRow)
+{
+    const Integer Key = GroupRowKey(ARealRow);
+    std::vector<AnsiString> Own;
+    for (const auto& K : FNodes.SubGroups) {
+        if (const auto It = K.Emptied.find(Key); It != K.Emptied.end())
+            Own.push_back(It->second);
+        else if (const Integer RC = FCore.Rows.ColOfKey(K.ColKey); RC >= 0)
+            Own.push_back(OwnCell(RC, ARealRow));
+        else
+            Own.emplace_back();
+    }
+    return Own;
+}
+
+std::vector<Integer> TDidAririzEvar::PlaceOfRow(Integer Head, const AnsiString& Value,
+                                                const std::vector<AnsiString>& Own)
+{
+    const auto PathIn = [&](Integer Header) {
+        std::vector<Integer> Path{Header};
+        for (size_t Index = 0; Index < Own.size(); ++Index) {
+            const Integer Sub = SubHeaderIn(Index, Path.back(), Own[Index]);
+            if (Sub < 0)
+                break;
+            Path.push_back(Sub);
+        }
+        return Path;
+    };
+    std::vector<Integer> Path;
+    if (const auto It = FNodes.GroupRows.find(GroupRowKey(Head));
+        It != FNodes.GroupRows.end() && It->second == Value)
+        Path = PathIn(Head);
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    for (Integer R = FNodes.GroupHeaderRows; R < End && Path.size() <= Own.size(); ++R)
+        if (R != Head && !IsHiddenRow(R) && HeaderOfValue(R, Value))
+            if (std::vector<Integer> P = PathIn(R); P.size() > Path.size())
+                Path = std::move(P);
+    // A hidden header on the way, or a contracted one (opening it would show the rows its group
+    // hides away, closing it hide the row): the row stays where it is.
+    for (const Integer R : Path)
+        if (const TCellGraphic* N = RealNodeGraphic(R); IsHiddenRow(R) || (N && N->CellBoolean))
+            return {};
+    return Path;
+}
+
+Integer TDidAririzEvar::RowJoinsItsGroup(Integer ARealRow)
+{
+    const Integer Head = PlaceableHead(ARealRow);
+    if (Head < 0)
+        return ARealRow;
+    const Integer Key = GroupRowKey(ARealRow);
+    std::vector<Integer> Path =
+        PlaceOfRow(Head, KeptOrGroupValue(ARealRow, Head), SubGroupOwnValues(ARealRow));
+    if (Path.empty())
+        return ARealRow;
+    // Already there: the nearest row grouping made above it is the innermost header.
+    Integer Above = ARealRow - 1;
+    while (Above >= FNodes.GroupHeaderRows && !GroupMadeRow(Above))
+        --Above;
+    if (Above == Path.back())
+        return ARealRow;
+    for (Integer& R : Path)
+        R = GroupRowKey(R);
+    const auto RealOf = [this](Integer RowKey) { return FCore.Rows.RowOfKey(RowKey, TotalRowCount()); };
+    // Right after the innermost header: inside every node on the way.
+    const Integer From = DisplRowIndex(RealOf(Key));
+    const Integer At = DisplRowIndex(RealOf(Path.back()));
+    const Integer To = From < At ? At : At + 1;
+    if (To == From)
+        return ARealRow;
+    // Up, it lands before the first shown row after the header, after the rows hidden there: a
+    // hidden row grouping made among them would take it into another group.
+    if (From > At)
+        for (Integer R = RealOf(Path.back()) + 1; R < RealRowIndex(To); ++R)
+            if (GroupMadeRow(R))
+                return ARealRow;
+    MoveRowInt(From, To);
+    // A header whose group was left empty covers no row the move could land inside: it takes the
+    // row in here.
+    const Integer Now = RealOf(Key);
+    for (const Integer PK : Path) {
+        const Integer R = RealOf(PK);
+        if (TCellGraphic* N = RealNodeGraphic(R); N && !(Now > R && Now < R + N->CellIndex)) {
+            ++N->CellIndex;
+            if (TCellProperties* CP = NodeRecord(Now))
+                CP->SetNodeLevel(CP->NodeLevel() + 1);
+        }
+    }
+    Invalidate();
+    return Now;
+}
+
+void TDidAririzEvar::UndoWroteCell(Integer ColKey, Integer ARealRow)
+{
+    if (ARealRow < 0 || ARealRow >= TotalRowCount())
+        return;
+    const Integer Key = GroupRowKey(ARealRow);
+    for (const auto& K : FNodes.SubGroups)
+        if (K.ColKey == ColKey && K.Emptied.count(Key)) {
+            RowJoinsItsGroup(ARealRow);
+            return;
+        }
+}
+
+void TDidAririzEvar::HeaderFollowsKept(Integer ARealRow)
+{
+    const Integer Total = TotalRowCount();
+    const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+    // The title and footer rows are in no group: their values leave every header as it is.
+    if (TC < 0 || ARealRow < FNodes.GroupHeaderRows || ARealRow >= Total - FCore.FixedFooters)
+        return;
+    const Integer Head = GroupHeadOf(ARealRow);
     if (Head < 0)
         return;
     const Integer HeadKey = GroupRowKey(Head);
@@ -509,7 +698,24 @@ AnsiString TDidAririzEvar::UndoShownText(Integer ColKey, Integer ARealRow, const
 {
     if (ARealRow < 0 || ARealRow >= TotalRowCount())
         return Own;
-    return SubGroupOwnWritten(ColKey, GroupRowKey(ARealRow), Own);
+    const Integer Key = GroupRowKey(ARealRow);
+    // A row of a sub-group of the column given another value of it, which goes over to a
+    // sub-header of that value (RowJoinsItsGroup, from UndoWroteCell): the sub-group keeps the
+    // value, the cell stays empty.
+    if (const Integer Head = Own.empty() ? -1 : PlaceableHead(ARealRow); Head >= 0)
+        for (size_t Index = FNodes.SubGroups.size(); Index-- > 0;)
+            if (auto* K = &FNodes.SubGroups[Index]; K->ColKey == ColKey)
+                if (const auto It = K->Emptied.find(Key); It != K->Emptied.end()) {
+                    std::vector<AnsiString> Values = SubGroupOwnValues(ARealRow);
+                    Values[Index] = Own;
+                    if (It->second != Own &&
+                        PlaceOfRow(Head, KeptOrGroupValue(ARealRow, Head), Values).size() > Index + 1) {
+                        It->second = Own;
+                        return AnsiString();
+                    }
+                    break;
+                }
+    return SubGroupOwnWritten(ColKey, Key, Own);
 }
 
 AnsiString TDidAririzEvar::SubGroupOwnWritten(Integer ColKey, Integer RowKey, const AnsiString& Own)

@@ -810,6 +810,11 @@ void TDidAririzEvar::MoveRow(Integer FromIndex, Integer ToIndex)
     if (FromIndex >= 0 && ToIndex >= 0 && FromIndex < RowCount() && ToIndex < RowCount() &&
         !RowsOfOneGroup(FromIndex, ToIndex))
         throw ERudUvudError("Rows of different groups cannot be moved");
+    MoveRowInt(FromIndex, ToIndex);
+}
+
+void TDidAririzEvar::MoveRowInt(Integer FromIndex, Integer ToIndex)
+{
     StructureChanging();
     // A node row moves with its node: a contracted one shows its rows first, which stay where
     // they are (else they would stay hidden under whatever row comes to stand above them). The

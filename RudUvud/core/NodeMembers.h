@@ -224,6 +224,41 @@ bool GroupMadeRow(Integer ARealRow);
 // when every data row of its group now holds one value, its header shows that value (a header
 // whose text was changed since stays as it is).
 void HeaderFollowsKept(Integer ARealRow);
+// The header of Group's over real row ARealRow (a summary for a row past one); -1: none.
+Integer GroupHeadOf(Integer ARealRow);
+// Whether real row ARealRow is a header Group made for Value, its text still that value.
+bool HeaderOfValue(Integer ARealRow, const AnsiString& Value);
+// A data row's value of the grouped column or of a sub-grouped one changed while grouped (undo,
+// redo): the row goes right after the header of its value, inside the sub-headers of its values
+// of the sub-grouped columns there. Its own group's header first when it is of that value, then
+// the first shown header of the value whose text is still that value where more of those
+// sub-headers are found, as far as they are found. The row stays where it is when it stands there
+// already; when it is hidden, carries a node, stands under one the program put on a data row or
+// lies in a block merged over several rows; when no header of its value is found, or a header on
+// the way is hidden or contracted; and, moving up, when a hidden row grouping made stands between
+// the header and the first shown row after it (where the row would land). A move never shows nor
+// hides a row, nor opens or closes a node. Returns the row's real row then.
+Integer RowJoinsItsGroup(Integer ARealRow);
+// The header of the group of real row ARealRow, a shown data row undo and redo may place
+// (RowJoinsItsGroup); -1: none, the row stays where it is.
+Integer PlaceableHead(Integer ARealRow);
+// Real row ARealRow's value of the grouped column: the one kept for it, or for a row added while
+// grouped that of its group (header Head).
+AnsiString KeptOrGroupValue(Integer ARealRow, Integer Head);
+// Real row ARealRow's values of the sub-grouped columns (a value a sub-group keeps for the row
+// where it emptied the cell), oldest sub-group first.
+std::vector<AnsiString> SubGroupOwnValues(Integer ARealRow);
+// Where a row of group header Head with value Value of the grouped column and values Own of the
+// sub-grouped columns goes (RowJoinsItsGroup): the header, then the sub-headers as far as they
+// are found (real rows); empty: it stays where it is.
+std::vector<Integer> PlaceOfRow(Integer Head, const AnsiString& Value, const std::vector<AnsiString>& Own);
+// 0 for a group's header or summary, Index + 1 for a row sub-group Index made, -1 for a data row.
+Integer GroupDepth(Integer ARealRow);
+// The first shown header of sub-group Index (of FNodes.SubGroups) with text Own, still showing
+// it, among the rows of header Head (real rows up to the next row grouping made at Head's depth
+// or above); -1: none.
+Integer SubHeaderIn(size_t Index, Integer Head, const AnsiString& Own);
+void UndoWroteCell(Integer ColKey, Integer ARealRow) override;
 // Whether display rows ARow1 and ARow2 are data rows of one group (or the grid is not grouped):
 // no row grouping made lies between them or on them, hidden ones included.
 bool RowsOfOneGroup(Integer ARow1, Integer ARow2);

@@ -366,6 +366,15 @@ Integer TRudUvudUndoRedo::WriteItem(TUndoRedoItem* I, const AnsiString& Text,
     if (Event)
         Event(this, FGrid, Col, Shown >= 0 ? Shown : Real, FGrid->GetRealRowCell(Col, Real), Put);
     FGrid->SetRealRowCell(Col, Real, Put);
+    if (I->ColKey() >= 0) {
+        // The row may go over to the header of its value: focused where it stands then.
+        FGrid->UndoWroteCell(I->ColKey(), Real);
+        const Integer Now = I->RowKey() >= 0 ? FGrid->UndoKeyRow(I->RowKey()) : Real;
+        const Integer At = Now >= 0 ? FGrid->ShownRowOf(Now) : -1;
+        if (At >= 0)
+            FocusCell(Col, At);
+        return At;
+    }
     if (Shown >= 0)
         FocusCell(Col, Shown);
     return Shown;
@@ -400,6 +409,7 @@ Integer TRudUvudUndoRedo::WriteOtherGrid(TUndoRedoItem* I, const AnsiString& Tex
     if (Event)
         Event(this, G, Col, Shown >= 0 ? Shown : Real, G->GetRealRowCell(Col, Real), Put);
     G->SetRealRowCell(Col, Real, Put);
+    G->UndoWroteCell(I->ColKey(), Real);
     G->Invalidate();
     return -1;
 }
@@ -437,6 +447,7 @@ void TRudUvudUndoRedo::WriteStandIn(TBaseGrid* G, TUndoRedoItem* I, const AnsiSt
             Event(this, G, Col, At >= 0 ? At : Real, Shown, Put);
         }
         G->SetRealRowCell(Col, Real, Put);
+        G->UndoWroteCell(S->ValueColKey, Real);
     }
     S->Current = Text;
     G->Invalidate();

@@ -573,10 +573,10 @@ struct TSortColumnKeys {
             State = std::move(Pool->States.back());
             Pool->States.pop_back();
         }
-        Values.clear();
+        // A value is read only once its state says it is parsed: values an array lent again
+        // holds from an earlier column stay (filling the array would cost a pass over it).
         Values.resize(static_cast<size_t>(Count));
-        State.clear();
-        State.resize(static_cast<size_t>(Count));
+        State.assign(static_cast<size_t>(Count), 0);
     }
 
     static constexpr std::uint8_t Parsed = 1, Valid = 2, Blank = 4;
@@ -635,6 +635,16 @@ struct TSortColumnKeys {
     // Parse, remembered for the comparisons to come once a column is asked often (a column
     // that only breaks a few ties is parsed where asked).
     TSortValue At(Integer I)
+    {
+        // Most often the value was read with the keys: answered without a call.
+        const size_t J = static_cast<size_t>(I);
+        if (!State.empty() && (State[J] & Parsed) && (IsNumericStyle(Style) || IsDateStyle(Style)))
+            return TSortValue{Values[J], (State[J] & Valid) != 0};
+        return ParseAt(I);
+    }
+
+    // At, for a value not parsed yet (or a column of another style).
+    [[gnu::noinline]] TSortValue ParseAt(Integer I)
     {
         if (!IsNumericStyle(Style) && !IsDateStyle(Style))
             return {};
@@ -804,6 +814,7 @@ struct TColumnFormat {
 };
 
 std::uint64_t TextPrefix(const AnsiString& S, size_t From, bool Upper);
+std::uint64_t LoadShort(const char* P, size_t N);
 bool HoldsZero(const AnsiString& S);
 
 // The number of a text IsNumberText takes without asking IsType ("-123", "123.45") and of at most
@@ -922,17 +933,44 @@ public:
     bool Chunked() const { return !Only && !OrdersByShown(Style) && (Plain || !S->SortOnVirtualCells); }
 
     // Reads the rows From .. From + M - 1 (M at most Chunk).
-    void ReadChunk(Integer From, Integer M)
+    // Given: the chunk's cells, fetched with another column's since nothing ran (else fetched
+    // here).
+    void ReadChunk(Integer From, Integer M, const TGridCell* const* Given = nullptr)
     {
-        const TGridCell* Cells[Chunk];
+        const TGridCell* Fetched[Chunk];
+        const TGridCell* const* Cells = Given ? Given : Fetched;
         // A hook, run for a cell with a record, may change the store: the rest of the chunk is
         // then looked up row by row (Fresh cleared).
         Fresh = Chunked();
-        if (Fresh)
-            K->Store->ColumnCells(Col, First + From, M, Cells);
-        for (Integer J = 0; J < M; ++J)
-            Read(From + J, Fresh ? Cells[J] : nullptr);
+        Hooked = false;
+        if (Fresh && !Given)
+            K->Store->ColumnCells(Col, First + From, M, Fetched);
+        // A cell with a record and no object runs no hook and, with no copies asked for, is
+        // taken as its stored text (in column 0 of a column left to its texts, the cell's type
+        // is asked first: Read).
+        const bool Quick = !Copy && !OrdersByShown(Style) && !(Style == ssAutomatic && Col == 0);
+        for (Integer J = 0; J < M; ++J) {
+            const TGridCell* C = Fresh ? Cells[J] : nullptr;
+            if (Quick && C && !C->Object) {
+                const Integer I = From + J;
+                if (Repeats(I, C->Text)) {
+                    Repeat(I);
+                } else {
+                    At = I;
+                    Take(I, C->Text);
+                }
+                Prev = {&C->Text, I, false};
+                continue;
+            }
+            Read(From + J, C);
+        }
+        // Another column's reader may run display hooks before this one's next chunk.
+        Detach();
     }
+
+    // Whether the last chunk read ran a display hook or a handler, which may have changed the
+    // store.
+    bool RanHooks() const { return Hooked; }
 
     // Reads every row (the rows Only when given).
     void ReadAll()
@@ -999,7 +1037,8 @@ private:
 
     void Value(Integer I, const AnsiString& T)
     {
-        if (!Valued || Mixed)
+        // A column of a text style has no values.
+        if (!Valued || Mixed || (!Detect && !IsNumericStyle(Style) && !IsDateStyle(Style)))
             return;
         TSortStyle Now = Style;
         if (Detect) {
@@ -1059,17 +1098,29 @@ private:
         double V = 0;
         if (Fast && AllNum && !AllDate && !Mixed && !T.empty() &&
             (!DetectOver || (*DetectOver)[static_cast<size_t>(I)]) && PlainDecimal(T, V)) {
-            // What Look and Value find for a plain number, read in one pass over its text.
+            // What Look and Value find for a plain number, read in one pass over its text; the
+            // column reads as numbers still, so the row takes no prefix or folded key, and its
+            // text is not looked through (what the rest of Take does for it).
             Any = true;
             ValueStyle = ssNumeric;
             if (K->Values.empty())
                 K->AllocateValues();
             K->Remember(I, TSortValue{V, true}, false);
-        } else {
-            if (Detect)
-                Look(T);
-            Value(I, T);
+            if (Prefixes) {
+                PrefixFrom = I + 1;
+                SkippedText = true;
+            }
+            if (Fold) {
+                Fold->From = static_cast<size_t>(I) + 1;
+                Fold->SkippedText = true;
+            }
+            Longest = std::max(Longest, T.size());
+            Unmeasured = true;
+            return;
         }
+        if (Detect)
+            Look(T);
+        Value(I, T);
         if (Prefixes && ReadsAsValues()) {
             PrefixFrom = I + 1;
             SkippedText = SkippedText || !T.empty();
@@ -1106,6 +1157,8 @@ private:
         // The display hooks run first: they may change the store.
         AnsiString Shown;
         if (Virtual) {
+            Detach();
+            Hooked = true;
             Shown = G->GetCellEx(Col, First + I);
             Fresh = false;
             C = K->Store->Find(Col, First + I);
@@ -1113,16 +1166,92 @@ private:
             C = Find();
         // A column left to its texts that holds check boxes (cells with records) is ordered by
         // their states.
-        if (Style == ssAutomatic && !CheckBoxes && ((C && C->Object) || Col == 0))
+        if (Style == ssAutomatic && !CheckBoxes && ((C && C->Object) || Col == 0)) {
+            Detach(); // the cell's type may be asked of a handler
+            Hooked = true;
             CheckBoxes = IsCheckBoxCell(G, Col, First + I);
+            C = K->Store->Find(Col, First + I);
+            Fresh = false;
+        }
         const AnsiString& Stored = C ? C->Text : NoText;
         if (Copy || (Virtual && Shown != Stored)) {
             AnsiString T = Virtual ? std::move(Shown) : Stored;
-            Take(I, T);
+            TakeOrRepeat(I, T);
             K->Keep(I, std::move(T));
+            Prev = {&K->Own.back(), I, true};
             return;
         }
-        Take(I, Stored);
+        TakeOrRepeat(I, Stored);
+        Prev = {&Stored, I, false};
+    }
+
+    // A row whose text is, byte for byte, the text of the row read before it takes what Take made
+    // of that one (its keys, value and prefix) without the text being read again: a column of
+    // categories repeats its texts from row to row. What Take makes of a text depends only on
+    // the text, on the state of the column's reading (which the same text read again leaves as
+    // it is) and on whether the row is one the column takes its style from (DetectOver).
+    void TakeOrRepeat(Integer I, const AnsiString& T)
+    {
+        if (Repeats(I, T))
+            Repeat(I);
+        else
+            Take(I, T);
+    }
+
+    [[gnu::always_inline]] bool Repeats(Integer I, const AnsiString& T) const
+    {
+        return Prev.Text && SameText(T, *Prev.Text) &&
+               (!Detect || !DetectOver ||
+                (*DetectOver)[static_cast<size_t>(I)] == (*DetectOver)[static_cast<size_t>(Prev.Row)]);
+    }
+
+    // What Take made of the last row's text, for row I.
+    [[gnu::always_inline]] void Repeat(Integer I)
+    {
+        const size_t J = static_cast<size_t>(I), P = static_cast<size_t>(Prev.Row);
+        // Values are kept by row from the first one remembered on; a row before it has none.
+        if (!K->Values.empty()) {
+            K->Values[J] = K->Values[P];
+            K->State[J] = K->State[P];
+        }
+        // The last row was read in the state the column is in still (reading its text again
+        // changes nothing), so it took what this row would take.
+        const bool AsValues = ReadsAsValues();
+        if (Prefixes && AsValues)
+            PrefixFrom = I + 1;
+        else if (Prefixes)
+            (*Prefixes)[J] = (*Prefixes)[P];
+        if (Fold && AsValues) {
+            Fold->From = J + 1;
+        } else if (Fold) {
+            Fold->Key2[J] = Fold->Key2[P];
+            Fold->Out[J] = TFoldedKey(Fold->Out[P].Key, Fold->Out[P].Rank(), static_cast<std::uint32_t>(I));
+        }
+    }
+
+    // Whether two texts are the same; their last bytes, where texts that differ most often do
+    // (numbers, names with a serial), compared first.
+    [[gnu::always_inline]] static bool SameText(const AnsiString& A, const AnsiString& B)
+    {
+        const size_t N = A.size();
+        if (N != B.size())
+            return false;
+        if (N < 8)
+            return LoadShort(A.data(), N) == LoadShort(B.data(), N);
+        std::uint64_t X, Y;
+        std::memcpy(&X, A.data() + N - 8, 8);
+        std::memcpy(&Y, B.data() + N - 8, 8);
+        return X == Y && std::memcmp(A.data(), B.data(), N - 8) == 0;
+    }
+
+    // The last text is kept apart from the store before anything runs that could change the
+    // store: a display hook, a handler, another column's reader.
+    void Detach()
+    {
+        if (Prev.Text && !Prev.Own && Prev.Text != &PrevCopy) {
+            PrevCopy = *Prev.Text;
+            Prev.Text = &PrevCopy;
+        }
     }
 
     TDidAririzEvar* G;
@@ -1145,7 +1274,8 @@ private:
     TSortStyle ValueStyle; // the style of the values read so far
     bool Mixed = false;
     bool Plain;
-    bool Fresh = false; // reading a chunk of cells read in one pass
+    bool Fresh = false;  // reading a chunk of cells read in one pass
+    bool Hooked = false; // the chunk read last ran a hook
     bool PrefixUpper;
     // A column whose style is detected, read with its values, takes a plain number's style and
     // value in one reading of its text (IsNumberText's own reading, ReadNumber's as PlainNumber).
@@ -1158,6 +1288,14 @@ private:
     Integer PrefixFrom = 0;   // rows before it read as numbers or dates: no prefix taken
     bool SkippedText = false; // whether one of those rows has a text
     bool PrefixesSized = false, FoldSized = false;
+    // The text of the row read last (an offset from First), in the store, in K->Own (which moves
+    // no text it holds) or, detached from the store, in PrevCopy.
+    struct {
+        const AnsiString* Text = nullptr;
+        Integer Row = 0;
+        bool Own = false;
+    } Prev;
+    AnsiString PrevCopy;
 };
 
 std::unique_ptr<TSortColumnKeys> BuildKeys(TDidAririzEvar* G, TSortSettings* S, Integer ACol, Integer First,
@@ -1282,10 +1420,14 @@ struct TRowSorter {
         if (!RA.Chunked() || !RB.Chunked())
             return false;
         const Integer N = std::max<Integer>(0, Last - First + 1);
+        const TGridCell* CA[TKeyReader::Chunk];
+        const TGridCell* CB[TKeyReader::Chunk];
         for (Integer From = 0; From < N; From += TKeyReader::Chunk) {
             const Integer M = std::min(TKeyReader::Chunk, N - From);
-            RA.ReadChunk(From, M);
-            RB.ReadChunk(From, M);
+            G->CellStore().ColumnCells(A, B, First + From, M, CA, CB);
+            RA.ReadChunk(From, M, CA);
+            // A hook A's reading ran may have changed the store: B's cells are then fetched anew.
+            RB.ReadChunk(From, M, RA.RanHooks() ? nullptr : CB);
         }
         Cols.resize(std::max(Cols.size(), static_cast<size_t>(std::max(A, B)) + 1));
         Cols[static_cast<size_t>(A)] = RA.Finish();

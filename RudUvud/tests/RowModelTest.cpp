@@ -3,10 +3,11 @@
 // inserting, removing, moving and swapping columns, grouping and ungrouping with nodes contracted
 // and expanded in between, merged blocks (edited from any of their shown cells, beside hidden
 // columns, with rows of theirs hidden by hand, by a filter or by a contracted node, their first
-// row too), disjunct row marks and
-// cells, undo and redo of cell changes, edits opened, typed, committed, refused and cancelled with a change
-// of the rows or columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After
-// each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
+// row too), disjunct row marks and cells, undo and redo of cell changes (while grouped, a row
+// given back another value of the grouped or a sub-grouped column goes under the header of that
+// value), edits opened, typed, committed, refused and cancelled with a change of the rows or
+// columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After each
+// step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
 // model's, and redrawing is on.
 //
 // A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
@@ -321,12 +322,14 @@ public:
         }
         case 13: { // undo or redo
             if (Pick(2) && Level > 0) {
+                NoteNodes();
                 U->Undo();
                 --Level;
                 Undo(Steps[Level]);
                 return "undo";
             }
             if (Level < static_cast<Integer>(Steps.size())) {
+                NoteNodes();
                 U->Redo();
                 Redo(Steps[Level]);
                 ++Level;
@@ -628,6 +631,15 @@ public:
         const Integer NRows =
             RealOf(D + 1) == RealOf(D) + 1 && !Rows[RealOf(D)].Made && !Rows[RealOf(D + 1)].Made ? 2 : 1;
         G->MergeCells(RC, D, 2, NRows);
+        // Undo may move a grouped row from above the block to below it: the block is found again
+        // by its first row.
+        const Integer BlockId = Rows[RealOf(D)].Id;
+        const auto BlockRow = [&] {
+            Integer R = 0;
+            while (R < static_cast<Integer>(Rows.size()) && Rows[R].Id != BlockId)
+                ++R;
+            return DisplOf(R);
+        };
         const Integer LastCol = G->DisplColIndex(RC + 2) - 1;
         const Integer AtC = C + Pick(LastCol - C + 1), AtR = D + Pick(NRows);
         const bool Refused = Pick(4) == 0;
@@ -672,12 +684,13 @@ public:
         }
         std::string Name = What;
         if (Pick(2) && Level > 0) {
+            NoteNodes();
             U->Undo();
             --Level;
             Undo(Steps[Level]);
             Name += ", undone";
         }
-        G->SplitCells(RC, D);
+        G->SplitCells(RC, BlockRow());
         return Name;
     }
 
@@ -843,11 +856,13 @@ public:
         // Undo or redo while the rows are hidden, after they are shown again, or both.
         const auto UndoOrRedo = [&](const char* When) {
             if (Pick(2) && Level > 0) {
+                NoteNodes();
                 U->Undo();
                 --Level;
                 Undo(Steps[Level]);
                 What += std::string(", undone ") + When;
             } else if (Pick(2) && Level < static_cast<Integer>(Steps.size())) {
+                NoteNodes();
                 U->Redo();
                 Redo(Steps[Level]);
                 ++Level;
@@ -2098,14 +2113,15 @@ private:
                     if (VK < 0) {
                         if (In.ValueColId == GroupedColId && M.HasKept && M.Kept == In.Current) {
                             M.Kept = V;
-                            HeaderFollows(R);
+                            HeaderFollows(JoinsItsGroup(R));
                         }
-                        continue;
+                        break;
                     }
                     const std::string* E = EmptiedOf(M, VK);
                     const std::string Own = M.Texts[VK].empty() && E ? *E : M.Texts[VK];
                     if (Own == In.Current)
-                        M.Texts[VK] = WriteOwn(M, VK, V);
+                        WriteUndone(R, VK, V);
+                    break;
                 }
         In.Current = V;
     }
@@ -2166,13 +2182,204 @@ private:
                 // A change of the grouped column while grouped is made in the row's own cell.
                 if (S.Col == KeptCol && M.HasKept) {
                     M.Kept = Undo ? S.Orig : S.Value;
-                    HeaderFollows(R);
+                    // Placed first: the header follows the value of a row that stays.
+                    HeaderFollows(JoinsItsGroup(R));
                 } else if (S.Col >= 0) {
-                    // A sub-grouped column's emptied cell stays empty for the row's own value.
-                    const std::string& V = Undo ? S.Orig : S.Value;
-                    M.Texts[S.Col] = WriteOwn(M, S.Col, V);
+                    WriteUndone(R, S.Col, Undo ? S.Orig : S.Value);
                 }
+                break; // the row may have moved
             }
+    }
+
+    // Undo or redo writes V as row R's own value of column RC. A sub-grouped column's emptied
+    // cell stays empty for the row's own value; given another value, which a sub-header of it
+    // takes the row under (JoinsItsGroup), the cell stays empty too, the sub-group keeping that
+    // value; else the value is the row's own, shown in the cell (WriteOwn).
+    void WriteUndone(size_t R, Integer RC, const std::string& V)
+    {
+        TModelRow& M = Rows[R];
+        bool Keeps = false;
+        if (const size_t Head = V.empty() ? NoRow : PlaceableHead(R); Head != NoRow)
+            for (size_t I = Subs.size(); I-- > 0;)
+                if (Subs[I].ColId == ColIds[RC])
+                    if (const auto It = Subs[I].Emptied.find(M.Id); It != Subs[I].Emptied.end()) {
+                        std::vector<std::string> Own = SubOwnValues(M);
+                        Own[I] = V;
+                        if (It->second != V && PlaceOf(Head, KeptOrGroupValue(R, Head), Own).size() > I + 1) {
+                            It->second = V;
+                            Keeps = true;
+                        }
+                        break;
+                    }
+        M.Texts[RC] = Keeps ? std::string() : WriteOwn(M, RC, V);
+        if (EmptiedOf(M, RC))
+            JoinsItsGroup(R);
+    }
+
+    // ---- Rows undo and redo place while grouped ----------------------------------------------
+
+    // Before an undo or redo: the shown rows that carry a node, of those the contracted ones, and
+    // the shown rows of blocks merged over several rows (by id), as the grid has them before it
+    // places a row.
+    void NoteNodes()
+    {
+        NodeRows.clear();
+        ContractedRows.clear();
+        BlockRows.clear();
+        for (size_t R = 0; R < Rows.size(); ++R) {
+            const Integer D = DisplOf(static_cast<Integer>(R));
+            if (Rows[R].Hidden)
+                continue;
+            if (G->IsNode(D)) {
+                NodeRows.insert(Rows[R].Id);
+                if (G->GetNodeState(D))
+                    ContractedRows.insert(Rows[R].Id);
+            }
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (G->IsMergedCell(C, D) && G->BlockBase(C, D).SpanY > 0)
+                    BlockRows.insert(Rows[R].Id);
+        }
+    }
+    std::set<Integer> NodeRows, ContractedRows, BlockRows;
+
+    static constexpr size_t NoRow = static_cast<size_t>(-1);
+
+    // The end of the rows of the groups: the footer row stands in none.
+    size_t GroupsEnd() const { return FooterId >= 0 ? Rows.size() - 1 : Rows.size(); }
+
+    // 0 for a row Group made, I + 1 for a row sub-group I made, -1 for a data row.
+    Integer DepthOf(const TModelRow& M) const
+    {
+        if (M.Made == 1)
+            return 0;
+        for (size_t I = 0; I < Subs.size() && M.Made; ++I)
+            if (std::count(Subs[I].Rows.begin(), Subs[I].Rows.end(), M.Id))
+                return static_cast<Integer>(I) + 1;
+        return -1;
+    }
+
+    // The header of row R's group when undo and redo may place the row: a shown data row of a
+    // group (none past a summary), carrying no node, in no block merged over several rows.
+    size_t PlaceableHead(size_t R) const
+    {
+        const TModelRow& M = Rows[R];
+        if (!FGrouped || R == 0 || R >= GroupsEnd() || M.Made || M.Hidden || NodeRows.count(M.Id) ||
+            BlockRows.count(M.Id))
+            return NoRow;
+        size_t First = R;
+        while (First > 0 && Rows[First - 1].Made != 1)
+            --First;
+        return First == 0 || Rows[First - 1].Summary ? NoRow : First - 1;
+    }
+
+    // Row R's value of the grouped column: its own, or its group's for a row added while grouped.
+    std::string KeptOrGroupValue(size_t R, size_t Head) const
+    {
+        return Rows[R].HasKept ? Rows[R].Kept : Rows[Head].GroupVal;
+    }
+
+    // Row M's values of the sub-grouped columns, oldest sub-group first.
+    std::vector<std::string> SubOwnValues(const TModelRow& M) const
+    {
+        std::vector<std::string> Own;
+        for (const TSub& S : Subs) {
+            const Integer VK = IndexOfCol(S.ColId);
+            const auto It = S.Emptied.find(M.Id);
+            Own.push_back(It != S.Emptied.end() ? It->second : VK >= 0 ? M.Texts[VK] : std::string());
+        }
+        return Own;
+    }
+
+    // Whether row M is a header grouping made whose text is still Value.
+    bool ShowsStill(const TModelRow& M, const std::string& Value) const
+    {
+        if (M.TextColId < 0)
+            return false;
+        const Integer K = IndexOfCol(M.TextColId);
+        return M.HeadText == Value && K >= 0 && M.Texts[K] == Value;
+    }
+
+    // The first shown header of sub-group I with text Own, showing it still, among the rows of
+    // header P (up to the next row grouping made at P's depth or above).
+    size_t SubHeaderIn(size_t I, size_t P, const std::string& Own) const
+    {
+        const Integer Depth = DepthOf(Rows[P]);
+        for (size_t N = P + 1; N < GroupsEnd(); ++N) {
+            const Integer D = DepthOf(Rows[N]);
+            if (D >= 0 && D <= Depth)
+                break;
+            if (D == static_cast<Integer>(I) + 1 && !Rows[N].Hidden && ShowsStill(Rows[N], Own))
+                return N;
+        }
+        return NoRow;
+    }
+
+    // Where a row of group header Head with values Value (grouped column) and Own (sub-grouped
+    // columns) goes: its own group's header when of Value, else the first shown header of Value
+    // showing it still where more of its sub-headers are found; then those sub-headers. Empty
+    // when the row stays: no such header, or a hidden or contracted one on the way.
+    std::vector<size_t> PlaceOf(size_t Head, const std::string& Value,
+                                const std::vector<std::string>& Own) const
+    {
+        const auto PathIn = [&](size_t H) {
+            std::vector<size_t> Path{H};
+            for (size_t I = 0; I < Own.size(); ++I) {
+                const size_t Sub = SubHeaderIn(I, Path.back(), Own[I]);
+                if (Sub == NoRow)
+                    break;
+                Path.push_back(Sub);
+            }
+            return Path;
+        };
+        std::vector<size_t> Path;
+        if (Rows[Head].GroupVal == Value)
+            Path = PathIn(Head);
+        for (size_t N = 1; N < GroupsEnd() && Path.size() <= Own.size(); ++N) {
+            const TModelRow& H = Rows[N];
+            if (N != Head && H.Made == 1 && !H.Summary && !H.Hidden && H.GroupVal == Value &&
+                (H.TextColId < 0 || ShowsStill(H, Value)))
+                if (std::vector<size_t> P = PathIn(N); P.size() > Path.size())
+                    Path = P;
+        }
+        for (const size_t P : Path)
+            if (Rows[P].Hidden || ContractedRows.count(Rows[P].Id))
+                return {};
+        return Path;
+    }
+
+    // Undo or redo gave row R another value of the grouped column or of a sub-grouped one: the
+    // row goes right after the innermost header of its place (PlaceOf), unless it stands there
+    // already (the nearest row grouping made above it is that header). Returns the row's index.
+    size_t JoinsItsGroup(size_t R)
+    {
+        const size_t Head = PlaceableHead(R);
+        if (Head == NoRow)
+            return R;
+        const std::vector<size_t> Path = PlaceOf(Head, KeptOrGroupValue(R, Head), SubOwnValues(Rows[R]));
+        if (Path.empty())
+            return R;
+        size_t Above = R - 1;
+        while (Above > 0 && !Rows[Above].Made)
+            --Above;
+        const size_t T = Path.back();
+        if (Above == T)
+            return R;
+        // Moved as a shown row moves: down, right after the header; up, before the first shown row
+        // after it (a hidden row grouping made before that one would take it into another group:
+        // it stays).
+        size_t To = T;
+        if (R > T) {
+            To = T + 1;
+            for (; To < R && Rows[To].Hidden; ++To)
+                if (Rows[To].Made)
+                    return R;
+        }
+        if (To == R)
+            return R;
+        const TModelRow M = Rows[R];
+        Rows.erase(Rows.begin() + static_cast<std::ptrdiff_t>(R));
+        Rows.insert(Rows.begin() + static_cast<std::ptrdiff_t>(To), M);
+        return To;
     }
 
     // Undo or redo writes V as row M's own value of column RC: the cell stays empty for the

@@ -803,7 +803,8 @@ TEST_F(SortingTest, DetectedColumnsOrderAsTheirComparisonWhenBreakingTies)
     struct Case {
         const char* Name;
         Texts Col1, Col2;
-        std::vector<int> Want; // the rows' first places, in the order wanted
+        std::vector<int> Want;          // the rows' first places, in the order wanted
+        TSortStyle Style = ssAutomatic; // every column's
     };
     const Case Cases[] = {
         {"numbers",
@@ -815,6 +816,16 @@ TEST_F(SortingTest, DetectedColumnsOrderAsTheirComparisonWhenBreakingTies)
          {"3.25", "-3.5", "3.2", "-3.25", "12", "3.20"},
          {1, 3, 2, 5, 0, 4}},
         {"numbers, then a text", {"9", "10", "2", "b", "1"}, {"", "", "", "", ""}, {4, 1, 2, 0, 3}},
+        {"numbers, then a text, read as texts or numbers",
+         {"9", "10", "2", "b", "1"},
+         {"", "", "", "", ""},
+         {4, 1, 2, 0, 3},
+         ssAlphaNumeric},
+        {"numbers, then a text, breaking ties",
+         {"k", "k", "k", "k", "k"},
+         {"9", "10", "2", "b", "1"},
+         {4, 1, 2, 0, 3},
+         ssAlphaNumeric},
         {"a zero byte in the sort column",
          {"ab\0"s, "ab", "ab\0"s, "ab", "a"},
          {"", "", "", "", ""},
@@ -823,6 +834,21 @@ TEST_F(SortingTest, DetectedColumnsOrderAsTheirComparisonWhenBreakingTies)
          {"k", "k", "k", "k", "k"},
          {"x\0"s, "x", "x\0\0"s, "x", "x\0"s},
          {1, 3, 0, 4, 2}},
+        // A text the same as the row's above but for zero bytes at its end, in either column.
+        {"zero bytes after the text above",
+         {"x", "x\0"s, "x\0"s, "x", "x\0\0"s, "x\0\0"s, "x\0"s},
+         {"", "", "", "", "", "", ""},
+         {0, 3, 1, 2, 6, 4, 5}},
+        {"zero bytes after the text above, breaking ties",
+         {"k", "k", "k", "k", "k", "k"},
+         {"y\0"s, "y", "y", "y\0"s, "y\0"s, "y\0\0"s},
+         {1, 2, 0, 3, 4, 5}},
+        // The column breaking ties takes its style from the rows that tie only: the "x" of the row
+        // that ties with none (above) makes no text of it, the same "x" of a row that ties does.
+        {"a text the row above shares without tying",
+         {"u", "t", "t", "t"},
+         {"x", "x", "10", "9"},
+         {2, 3, 1, 0}},
     };
     G->SortSettings()->Full = true;
     for (const Case& K : Cases) {
@@ -836,6 +862,10 @@ TEST_F(SortingTest, DetectedColumnsOrderAsTheirComparisonWhenBreakingTies)
         Fill(1, K.Col1);
         Fill(2, K.Col2);
         Fill(3, Ids);
+        G->OnGetFormat = [&](TObject*, Integer, TSortStyle& S, AnsiString&, AnsiString&) {
+            if (K.Style != ssAutomatic)
+                S = K.Style;
+        };
         G->InitSortXRef();
         G->Sort(1, sdAscending);
         EXPECT_EQ(Column(3), Want) << K.Name;
@@ -923,24 +953,72 @@ TEST_F(SortingTest, NumberTextsOfEveryFormOrderByTheirValues)
 // the sort sound.
 TEST_F(SortingTest, DisplayedTextsOrderAndAHookThatWritesCellsIsHarmless)
 {
-    Fill(1, {"c", "a", "b", "d"});
-    Fill(2, {"1", "2", "3", "4"});
+    Fill(1, {"c", "c", "a", "b", "a", "b", "b", "d"});
+    Fill(2, {"1", "2", "3", "4", "5", "6", "7", "8"});
     G->SortSettings()->SortOnVirtualCells = true;
     G->SetDisplayLimit(G->RowCount());
     Integer Writes = 0;
     G->OnGetDisplText = [&](TObject*, Integer ACol, Integer ARow, AnsiString& Value) {
         if (ACol == 1)
             Value = Value == "a" ? "z" : Value; // "a" shows as "z"
+        // Into this row and the one above, read just before (whose cells move as it grows).
         G->SetCells(40 + Writes % 8, ARow, "x");
+        if (ARow > 1)
+            G->SetCells(48 + Writes % 16, ARow - 1, "x");
         ++Writes;
     };
     G->InitSortXRef();
     G->Sort(1, sdAscending);
-    EXPECT_EQ(Column(1), (Texts{"b", "c", "d", "a"}));
+    EXPECT_EQ(Column(1), (Texts{"b", "b", "b", "c", "c", "d", "a", "a"}));
+    EXPECT_EQ(Column(2), (Texts{"4", "6", "7", "1", "2", "8", "3", "5"}));
     EXPECT_GT(Writes, 0);
     G->SortSettings()->SortOnVirtualCells = false;
     G->Sort(1, sdAscending);
-    EXPECT_EQ(Column(1), (Texts{"a", "b", "c", "d"}));
+    EXPECT_EQ(Column(1), (Texts{"a", "a", "b", "b", "b", "c", "c", "d"}));
+}
+
+// A grid class of the program's own whose cell types are worked out by code that writes cells
+// (ever further to the right of the cell asked about, which moves the row's cells as it grows).
+class TTypeWritesCells : public TDidAririzEvar {
+public:
+    using TDidAririzEvar::TDidAririzEvar;
+    TCellType GetCellType(Integer ACol, Integer ARow) override
+    {
+        SetCells(40 + Writes++ % 200, ARow, "x");
+        return TDidAririzEvar::GetCellType(ACol, ARow);
+    }
+    Integer Writes = 0;
+};
+
+// Two columns that break the ties of many rows are read in one pass over the rows; a cell type
+// asked while the first is read (a check box there) may move the cells of the second, which are
+// then fetched again: the check states and then the ids order the rows.
+TEST_F(SortingTest, ACellTypeThatWritesCellsWhileTiesAreReadLeavesTheSortSound)
+{
+    auto* D = New<TTypeWritesCells>(Form);
+    D->SetParent(Form);
+    D->SetBounds(0, 0, 600, 400);
+    D->SetColCount(4);
+    constexpr int Rows = 300;
+    D->SetRowCount(Rows + 1);
+    Texts Unchecked, Checked;
+    for (int I = 0; I < Rows; ++I) {
+        char Id[8];
+        std::snprintf(Id, sizeof Id, "r%03d", I);
+        D->SetCells(1, I + 1, "k");
+        D->SetCells(3, I + 1, Id);
+        if (I % 2 == 0)
+            D->AddCheckBox(2, I + 1, I % 4 == 0, false);
+        (I % 4 == 0 ? Checked : Unchecked).push_back(Id);
+    }
+    Texts Want = Unchecked;
+    Want.insert(Want.end(), Checked.begin(), Checked.end());
+    D->SortSettings()->SortOnVirtualCells = false;
+    D->SortSettings()->Full = true;
+    D->InitSortXRef();
+    D->Sort(1, sdAscending);
+    EXPECT_EQ(sorttest::Column(D, 3), Want);
+    D->Free();
 }
 
 // A grid class of the program's own that shows other texts than it stores ("a" as "z").

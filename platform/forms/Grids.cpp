@@ -498,16 +498,38 @@ const TGridCell* TGridCellStore::Find(Integer ACol, Integer ARow) const
 
 void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const
 {
-    // Three steps ahead of the reading: the row object, then its cell, then the cell's text. Each
-    // row's pointers are worked out once, at their step, and kept in a ring until they are read.
+    CellsOf<1>({ACol}, First, Count, {Out});
+}
+
+void TGridCellStore::ColumnCells(Integer ACol, Integer BCol, Integer First, Integer Count,
+                                 const TGridCell** OutA, const TGridCell** OutB) const
+{
+    CellsOf<2>({ACol, BCol}, First, Count, {OutA, OutB});
+}
+
+template <int N>
+void TGridCellStore::CellsOf(const Integer (&AsCols)[N], Integer First, Integer Count,
+                             const TGridCell** const (&AsOut)[N]) const
+{
+    // Local copies, which the writes through Out cannot reach.
+    Integer Cols[N];
+    const TGridCell** Out[N];
+    for (int K = 0; K < N; ++K) {
+        Cols[K] = AsCols[K];
+        Out[K] = AsOut[K];
+    }
+    // Three steps ahead of the reading: the row object, then its cells, then the cells' texts.
+    // Each row's pointers are worked out once, at their step, and kept in a ring until they are
+    // read.
     constexpr Integer Ahead = 8, Ring = 32, Mask = Ring - 1;
     static_assert(Ring > 3 * Ahead);
     const Integer End = std::min(First + Count, RowCapacity());
     const Integer From = std::max<Integer>(First, 0);
-    for (Integer I = 0; I < From - First && I < Count; ++I)
-        Out[I] = nullptr;
+    for (int K = 0; K < N; ++K)
+        for (Integer I = 0; I < From - First && I < Count; ++I)
+            Out[K][I] = nullptr;
     const TRowData* Rows[Ring];
-    const TGridCell* Cells[Ring];
+    const TGridCell* Cells[N][Ring];
     auto FetchRow = [&](Integer R) {
         const TRowData* Row = R < End ? FRows[R].get() : nullptr;
         Rows[R & Mask] = Row;
@@ -516,14 +538,18 @@ void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, con
     };
     auto FetchCell = [&](Integer R) {
         const TRowData* Row = Rows[R & Mask];
-        const TGridCell* C = Row && ACol < static_cast<Integer>(Row->size()) ? Row->data() + ACol : nullptr;
-        Cells[R & Mask] = C;
-        if (C)
-            __builtin_prefetch(C);
+        for (int K = 0; K < N; ++K) {
+            const TGridCell* C =
+                Row && Cols[K] < static_cast<Integer>(Row->size()) ? Row->data() + Cols[K] : nullptr;
+            Cells[K][R & Mask] = C;
+            if (C)
+                __builtin_prefetch(C);
+        }
     };
     auto FetchText = [&](Integer R) {
-        if (const TGridCell* C = Cells[R & Mask])
-            __builtin_prefetch(C->Text.data());
+        for (int K = 0; K < N; ++K)
+            if (const TGridCell* C = Cells[K][R & Mask])
+                __builtin_prefetch(C->Text.data());
     };
     const Integer Stop = First + Count;
     for (Integer R = From; R < From + 3 * Ahead && R < Stop; ++R)
@@ -539,7 +565,8 @@ void TGridCellStore::ColumnCells(Integer ACol, Integer First, Integer Count, con
             FetchCell(R + 2 * Ahead);
         if (R + Ahead < Stop)
             FetchText(R + Ahead);
-        Out[R - First] = Cells[R & Mask];
+        for (int K = 0; K < N; ++K)
+            Out[K][R - First] = Cells[K][R & Mask];
     }
 }
 

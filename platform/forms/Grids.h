@@ -443,6 +443,10 @@ public:
     // anywhere in memory (after a sort) cost one memory round trip for many rows instead of two
     // for each. The pointers stay good until the store is next changed.
     void ColumnCells(Integer ACol, Integer First, Integer Count, const TGridCell** Out) const;
+    // The same for two columns at once (column ACol's cells into OutA, BCol's into OutB), each
+    // row fetched once for both.
+    void ColumnCells(Integer ACol, Integer BCol, Integer First, Integer Count, const TGridCell** OutA,
+                     const TGridCell** OutB) const;
     // Rows that have storage (some may be empty).
     Integer RowCapacity() const { return FRows.Count(); }
     // The cells of a row taken out whole, without copying (the row is left empty).
@@ -468,6 +472,10 @@ public:
 
 private:
     using TRowData = std::vector<TGridCell>;
+    // ColumnCells of N columns.
+    template <int N>
+    void CellsOf(const Integer (&Cols)[N], Integer First, Integer Count,
+                 const TGridCell** const (&Out)[N]) const;
     struct TKept;
     // Before cell ACol of a row is written (-1: the whole row) while a change is kept.
     void Touch(TRowData* Row, Integer ACol);

@@ -697,11 +697,19 @@ TEST(GridCellStoreTest, ColumnCellsAreTheCellsFindGives)
     for (const Integer Col : {0, 4, 9})
         for (const Integer First : {-5, 0, 1, 40, 85, 95})
             for (const Integer Count : {0, 1, 7, 25, 26, 60, 200}) {
-                std::vector<const TGridCell*> Out(static_cast<size_t>(Count), &Unset);
+                // Alone, and beside a second column read in the same pass.
+                const Integer Other = (Col + 5) % 10;
+                std::vector<const TGridCell*> Out(static_cast<size_t>(Count), &Unset), A = Out, B = Out;
                 S.ColumnCells(Col, First, Count, Out.data());
-                for (Integer I = 0; I < Count; ++I)
-                    ASSERT_EQ(Out[static_cast<size_t>(I)], S.Find(Col, First + I))
+                S.ColumnCells(Col, Other, First, Count, A.data(), B.data());
+                for (Integer I = 0; I < Count; ++I) {
+                    const size_t J = static_cast<size_t>(I);
+                    ASSERT_EQ(Out[J], S.Find(Col, First + I))
                         << "column " << Col << " rows from " << First << " count " << Count << " at " << I;
+                    ASSERT_EQ(A[J], Out[J]) << "beside " << Other << " rows from " << First << " at " << I;
+                    ASSERT_EQ(B[J], S.Find(Other, First + I))
+                        << "column " << Other << " beside " << Col << " rows from " << First << " at " << I;
+                }
             }
 }
 
