@@ -44,6 +44,9 @@ void CommitEditor();
 bool CommitEdit(bool HoldRefusal = false);
 // Ends the edit with nothing written (Esc): every cell stays as it was before the edit began.
 void CancelEdit();
+// After a validation that changed the value, which is in the cell already: the editor control
+// writes back only what the user changes from here.
+void EditorShowsStored();
 // Marks the edit under way as cancelled: whatever ends it next writes nothing.
 void DiscardEdit();
 // Closes whatever editor is showing: the edit under way as CommitEdit ends it, else the platform

@@ -337,11 +337,21 @@ bool TDidAririzEvar::ValidateEdit()
     // A value the validation changed is what the editor goes back with (and writes back when
     // it closes): the text editor's text too, which the platform grid writes back when it hides
     // the editor, however the edit ends.
-    if (V.ValidatedText != Value && E.Shown)
+    if (V.ValidatedText != Value && E.Shown) {
         Kind.Load(*this, E.Shown, V.ValidatedText);
-    else if (V.ValidatedText != Value && Kind.TextEditor() && EditorMode() && InplaceEditor())
+        EditorShowsStored();
+    } else if (V.ValidatedText != Value && Kind.TextEditor() && EditorMode() && InplaceEditor())
         InplaceEditor()->SetText(NarrowText(V.ValidatedText));
     return true;
+}
+
+void TDidAririzEvar::EditorShowsStored()
+{
+    // The cell holds the validated value already: what the control makes of it (a spin or a
+    // list cannot show every text) is written back only when the user changes it.
+    TGridEditingState& E = FEdit.Editing;
+    if (E.Active && E.Kind && E.Kind->HasValue() && E.Shown)
+        E.Loaded = E.Kind->Read(*this, E.Shown);
 }
 
 bool TDidAririzEvar::CommitEdit(bool HoldRefusal)
@@ -402,6 +412,9 @@ void TDidAririzEvar::DiscardEdit()
 
 void TDidAririzEvar::CloseEditor()
 {
+    // The program's own call asks about the value again, even one refused a moment ago by the
+    // focus leaving the editor.
+    FEdit.Editing.RefusedHeld = false;
     if (FEdit.Editing.Active)
         CommitEdit();
     else if (EditorMode())

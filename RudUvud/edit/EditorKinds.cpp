@@ -16,6 +16,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/CommCtrl.h"
 #include "platform/win/StdControls.h"
 
@@ -972,7 +973,21 @@ struct TGridEditorKinds {
         {
             return G.RichToString(G.FRichEditor);
         }
-        void Load(TDidAririzEvar&, TWinControl*, const AnsiString&) const override {}
+        // The validated value (rich text, or a plain text) goes back into the editor, which
+        // writes it back when it closes.
+        void Load(TDidAririzEvar& G, TWinControl*, const AnsiString& Value) const override
+        {
+            TZurIdodAdod* Rich = G.FRichEditor;
+            Rich->Lock();
+            if (Value.empty()) {
+                Rich->Lines()->Clear();
+            } else {
+                TStringStream Stream(Value);
+                Stream.SetPosition(0);
+                Rich->LoadFromStream(&Stream);
+            }
+            Rich->Unlock();
+        }
     };
 
     // The wide text editors: an edit, a memo and an edit with a button.

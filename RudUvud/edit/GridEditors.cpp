@@ -327,9 +327,14 @@ bool TGridEditorKind::CommitKey(TDidAririzEvar& G, TWinControl* C, Word& Key) co
     // A value left as it was is not validated again (nor written back).
     if (!G.EditChanged())
         return G.ValidateEdit();
-    const bool Valid = G.ValidateCell(Committed(G, C));
+    const AnsiString Value = Committed(G, C);
+    const bool Valid = G.ValidateCell(Value);
     // A refused value stays in view until it is changed; the cell keeps what it had.
     ShowCommitted(G, C, G.ValidatedText());
+    // A value the validation changed is in the cell already: what the control makes of it (a
+    // spin or a list cannot show every text) is written back only when the user changes it.
+    if (Valid && G.ValidatedText() != Value)
+        G.EditorShowsStored();
     if (!Valid) {
         ShowRefused(C, Key);
         C->Invalidate();

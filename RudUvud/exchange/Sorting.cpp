@@ -346,13 +346,36 @@ bool ParseNumber(AnsiString S, const AnsiString& Prefix, const AnsiString& Suffi
     }
     while (!S.empty() && S.front() == ' ')
         S.erase(0, 1);
-    if (S.empty())
+    // Only the strict decimal form is read (sign, digits, '.', digits, exponent): no hexadecimal,
+    // infinity or NaN spelling. A text is a number when that form is all of it (blanks after it
+    // aside); the value of any other is that of the form it starts with, 0 when none.
+    const size_t N = S.size();
+    size_t I = 0, Digits = 0;
+    if (I < N && (S[I] == '+' || S[I] == '-'))
+        ++I;
+    for (; I < N && IsDigit(S[I]); ++I)
+        ++Digits;
+    if (I < N && S[I] == '.')
+        for (++I; I < N && IsDigit(S[I]); ++I)
+            ++Digits;
+    if (Digits == 0) {
+        V = 0;
         return false;
-    char* End = nullptr;
-    V = StrToDoubleC(S.c_str(), &End);
-    while (End && *End == ' ')
-        ++End;
-    return End && *End == 0 && std::strchr("0123456789.+-", S[0]);
+    }
+    if (I < N && (S[I] == 'e' || S[I] == 'E')) {
+        size_t J = I + 1;
+        if (J < N && (S[J] == '+' || S[J] == '-'))
+            ++J;
+        const size_t From = J;
+        while (J < N && IsDigit(S[J]))
+            ++J;
+        if (J > From)
+            I = J;
+    }
+    V = StrToDoubleC(S.substr(0, I).c_str(), nullptr);
+    while (I < N && S[I] == ' ')
+        ++I;
+    return I == N;
 }
 
 // ParseNumber, without its copy for the texts it would not change.

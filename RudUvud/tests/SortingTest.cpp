@@ -414,8 +414,8 @@ TEST_F(SortingTest, ManyTiesAreBrokenByANumberColumnWithBlanks)
 }
 
 // A date column whose every row ties with others, broken by a number column read as numbers
-// whatever its texts say ("abc" counts as 0, -0 equals 0, NaN equals everything), then by the
-// row's id: in each direction, the ties ordered as the comparison orders them in turn.
+// whatever its texts say ("abc" and "-nan", no decimal numbers, count as 0; -0 equals 0), then by
+// the row's id: in each direction, the ties ordered as the comparison orders them in turn.
 TEST_F(SortingTest, DateTiesAreBrokenByTheNextColumnsNumbersAsTheirComparisonOrdersThem)
 {
     const Texts Dates{"01/02/2020", "15/01/2020", "01/02/2019", "31/12/2019"};
@@ -441,7 +441,7 @@ TEST_F(SortingTest, DateTiesAreBrokenByTheNextColumnsNumbersAsTheirComparisonOrd
             G->SetCells(2, I + 1, Number);
             G->SetCells(3, I + 1, Id);
             double V = 0;
-            const bool Valid = Number != "abc";
+            const bool Valid = Number != "abc" && Number != "-nan";
             if (Valid && !Number.empty())
                 V = std::strtod(Number.c_str(), nullptr);
             Rows.push_back({static_cast<int>(I % Dates.size()), V, Valid, Id});
@@ -893,8 +893,9 @@ TEST_F(SortingTest, NumberTextsOfEveryFormOrderByTheirValues)
          "",
          "",
          {"12 ", "+3", "1e2", "-.5", "1.", " 7", "0x10", "-0", "abc", "2.50"},
-         // "abc" counts as 0 beside "-0"; equal values keep their order.
-         {"-.5", "-0", "abc", "1.", "2.50", "+3", " 7", "12 ", "0x10", "1e2"}},
+         // "abc" counts as 0 beside "-0", and "0x10" (no decimal number, it starts with 0) too;
+         // equal values keep their order.
+         {"-.5", "0x10", "-0", "abc", "1.", "2.50", "+3", " 7", "12 ", "1e2"}},
         {"overflow", ssNumeric, '.', ',', "", "", {"1e999", "5", "-1e999"}, {"-1e999", "5", "1e999"}},
         // Up to 15 digits and more: texts of the same double tie, the nearest others do not.
         {"many digits",
