@@ -2011,6 +2011,17 @@ struct TTieBreaker {
         }
     }
 
+    // Orders all N rows from one run, the first column by its comparison as the others are.
+    void RunAll(size_t N)
+    {
+        FirstFolded = false;
+        W.From.resize(N);
+        std::iota(W.From.begin(), W.From.end(), 0);
+        Begin();
+        Add(0, {0, N, 0, TSortTieRun::Column});
+        Run();
+    }
+
     void Run()
     {
         for (size_t C = 0; C < Order.size(); ++C) {
@@ -2416,12 +2427,7 @@ void TDidAririzEvar::QuickSortRows(Integer ACol, Integer ALeft, Integer ARight)
     } else if (N > 1 && !Order.empty()) {
         // A first column that folds into no integer order is ordered by its comparison, column by
         // column as above.
-        W.From.resize(N);
-        std::iota(W.From.begin(), W.From.end(), 0);
-        Ties.FirstFolded = false;
-        Ties.Begin();
-        Ties.Add(0, {0, N, 0, TSortTieRun::Column});
-        Ties.Run();
+        Ties.RunAll(N);
         if (!Seen.Changed())
             OrderRows(ALeft, W.From, Followed);
     }
@@ -2475,12 +2481,7 @@ void TDidAririzEvar::QuickSortRowsIndexed(Integer AIndex, Integer ALeft, Integer
         TTieBreaker Ties{
             Sorter, W, Columns, Dirs.front(), OnCustomCompare, OnRawCompare, static_cast<Integer>(N), {}};
         Ties.Dirs = &Dirs;
-        Ties.FirstFolded = false;
-        W.From.resize(N);
-        std::iota(W.From.begin(), W.From.end(), 0);
-        Ties.Begin();
-        Ties.Add(0, {0, N, 0, TSortTieRun::Column});
-        Ties.Run();
+        Ties.RunAll(N);
         if (!Seen.Changed())
             OrderRows(ALeft, W.From, Followed);
     }
