@@ -5,7 +5,7 @@
 //       program with. Every change of the entry's text is written to OUTFILE (through a rename,
 //       so a reader never sees half of it); the file is written first once the window is mapped.
 //
-//   platform_gtk_entry_peer source X Y OUTFILE HEX
+//   platform_gtk_entry_peer source X Y HEX OUTFILE
 //       A window offering the bytes HEX names as text, byte for byte (zeros and control characters
 //       too, as a program may): dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
@@ -108,11 +108,11 @@ int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "entry" && argc == 5) || (mode == "source" && argc == 6))) {
-        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y OUTFILE HEX\n", argv[0]);
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX OUTFILE\n", argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
-    OutFile = argv[4];
+    OutFile = argv[argc - 1];
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), mode == "entry" ? "Entry peer" : "Text source peer");
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
         gtk_widget_show_all(window);
         gtk_widget_grab_focus(entry);
     } else {
-        Offered = FromHex(argv[5]);
+        Offered = FromHex(argv[4]);
         GtkWidget* box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, G_N_ELEMENTS(TextTargets),

@@ -1628,6 +1628,21 @@ private:
     std::vector<GPid> Pids;
 };
 
+// Runs a shell command (xdotool typing) while the program goes on reading its events, as a program
+// does while a person types: a typing tool that changes the key map for a key and back finds the
+// program reading along, as it finds any other program.
+void RunAlong(const std::string& command)
+{
+    const gchar* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &pid, nullptr));
+    int status = 0;
+    PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, command);
+    g_spawn_close_pid(pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
 std::vector<std::string> KeyTraceLines()
 {
     std::vector<std::string> lines;
@@ -1686,12 +1701,20 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
     if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop") ||
         !HaveCommand("setxkbmap"))
         return uitest::SkipMissing("xdotool, openbox, xprop or setxkbmap not found");
+    // The layout the test changes back to, loaded before the window manager takes its shortcuts'
+    // keys from it.
+    ASSERT_TRUE(Shell("setxkbmap us"));
     ManagedForm f;
     ASSERT_TRUE(f.Ready());
     PeerProgram entry({"entry", "600", "100"}, PeerFile("entry-peer"));
     ASSERT_TRUE(entry.Up()) << "the entry's program ended before its window showed";
     std::u16string& typed = smoke::Seen().Typed;
     const std::string ourXid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(f.Native())));
+    // Whether the window is on the screen (its frame too).
+    const auto oursViewable = [&] { return Shell("xwininfo -id " + ourXid + " | grep -q IsViewable"); };
+    const auto entryViewable = [] {
+        return Shell("xdotool search --onlyvisible --name '^Entry peer$' >/dev/null");
+    };
     const auto focusedName = [] {
         return uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>/dev/null");
     };
@@ -1717,7 +1740,7 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
         {"letters, digits and Shift", "Hunter2 secret", 0, nullptr},
         {"letters, digits and Shift, 30 ms apart", "Prize 12 Seed", 30, nullptr},
         // Each given a spare key code for its key alone, and the key map changed back after it.
-        {"characters outside the key map", "\xC3\xA9\xE2\x82\xAC\xE7\x8D\x8E", 150, nullptr},
+        {"characters outside the key map", "\xC3\xA9\xE2\x82\xAC\xE7\x8D\x8E", 400, nullptr},
         {"a German layout", "yz\xC3\xB6\xC3\xA4", 0, "de"},
     };
     enum class Away { Desktop, Minimised, OtherDesktop };
@@ -1742,7 +1765,7 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
             // Into the program.
             f.ClickIntoText();
             typed.clear();
-            ASSERT_TRUE(Shell(type));
+            RunAlong(type);
             PumpUntil([&] { return !typed.empty() && typed.back() == u'.'; }, "the keys in the program");
             const std::string ours = Utf8Of(typed.substr(0, typed.size() - 1));
             // Into the entry, emptied first; the program takes none of it.
@@ -1750,7 +1773,7 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
             focusEntry();
             ASSERT_TRUE(Shell("xdotool key ctrl+a BackSpace"));
             PumpUntil([&] { return entry.Said().empty(); }, "the entry emptied");
-            ASSERT_TRUE(Shell(type));
+            RunAlong(type);
             PumpUntil([&] { return !entry.Said().empty() && entry.Said().back() == '.'; },
                       "the keys in the entry");
             const std::string theirs = entry.Said().substr(0, entry.Said().size() - 1);
@@ -1770,47 +1793,36 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
             switch (how) {
             case Away::Desktop:
                 ASSERT_TRUE(Shell("xdotool key super+d"));
-                PumpUntil([&] { return ManagedForm::Desktop() && !f.Shown(); }, "the desktop shown");
+                PumpUntil(ManagedForm::Desktop, "the desktop shown");
                 break;
             case Away::Minimised:
                 ASSERT_TRUE(Shell("xdotool search --name '^Entry peer$' windowminimize"));
                 ASSERT_TRUE(Shell("xdotool windowminimize " + ourXid));
-                PumpUntil(
-                    [&] {
-                        return !f.Shown() &&
-                               !Shell("xdotool search --onlyvisible --name '^Entry peer$' >/dev/null");
-                    },
-                    "both windows minimised");
                 break;
             case Away::OtherDesktop:
                 ASSERT_TRUE(Shell("xdotool set_desktop 1"));
-                PumpUntil([&] { return !f.Shown() && uitest::CommandOutput("xdotool get_desktop") == "1\n"; },
+                PumpUntil([&] { return uitest::CommandOutput("xdotool get_desktop") == "1\n"; },
                           "the other desktop");
                 break;
             }
-            PumpUntil([&] { return !f.Focused(); }, "the program's window without the focus");
+            PumpUntil([&] { return !oursViewable() && !entryViewable() && !f.Focused(); },
+                      "both windows put away");
             const size_t from = KeyTraceLines().size();
-            ASSERT_TRUE(Shell("xdotool key F4 F4 && xdotool type zq"));
+            RunAlong("xdotool key F4 F4 && xdotool type zq");
             switch (how) {
             case Away::Desktop:
                 ASSERT_TRUE(Shell("xdotool key super+d"));
-                PumpUntil([&] { return !ManagedForm::Desktop() && f.Shown(); }, "the windows shown back");
                 break;
             case Away::Minimised:
                 ASSERT_TRUE(Shell("xdotool search --name '^Entry peer$' windowactivate"));
                 ASSERT_TRUE(Shell("xdotool windowactivate " + ourXid));
-                PumpUntil(
-                    [&] {
-                        return f.Shown() &&
-                               Shell("xdotool search --onlyvisible --name '^Entry peer$' >/dev/null");
-                    },
-                    "both windows back");
                 break;
             case Away::OtherDesktop:
                 ASSERT_TRUE(Shell("xdotool set_desktop 0"));
-                PumpUntil([&] { return f.Shown(); }, "the program's desktop again");
                 break;
             }
+            PumpUntil([&] { return oursViewable() && entryViewable() && !IsIconic(f.Window()); },
+                      "both windows back");
             barrier();
             EXPECT_EQ(typed, u".") << "keys typed while the program was put away reached its text box";
             EXPECT_EQ(KeysTakenSince(from), "") << "keys typed while the program was put away reached it";
@@ -1929,13 +1941,19 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
             std::snprintf(b, sizeof b, "%02x", ch);
             hex += b;
         }
+        // The clipboard is ours before the other program takes it, so that its taking is seen.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
+                  "the clipboard ours");
         PeerProgram source({"source", "100", "100", hex}, PeerFile("text-source"));
         PumpUntil([&] { return source.Gone() || source.Said().find("ready") != std::string::npos; },
                   "the other program's window");
         ASSERT_FALSE(source.Gone()) << "the other program ended before its window showed";
         PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(target)); }, "our window");
 
-        // Pasted: the clipboard is the other program's by now (its owner change read).
+        // Pasted: the clipboard is the other program's by now; the loss of it read.
         gdk_display_sync(gdk_display_get_default());
         PumpFor(50);
         ASSERT_TRUE(OpenClipboard(nullptr));
