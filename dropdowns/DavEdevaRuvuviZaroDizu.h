@@ -68,6 +68,8 @@ public:
     // sorted order: the measure of its work.
     Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
     Int64 CompletionPlaced() const { return FCompletion.Placed(); }
+    // Waits for the completion index being made off the keys (tests and benchmarks).
+    void WaitForCompletionIndex() { FCompletion.WaitUntilMade(); }
     AnsiString GetTextEx() { return Text(); }
     void SetTextEx(const AnsiString& Value) { SetText(Value); }
     // Column widths in proportion to the popup's width, the rounding carried from column to column.

@@ -12,6 +12,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace DadOrorUdur {
@@ -315,6 +316,16 @@ std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value
     return MatchedLength(Characters, Key, ValueShown, Buffer);
 }
 
+// An index in the making: the values read at the key that started it, and what the thread makes
+// of them.
+struct TCompletionIndex::TMaking {
+    std::vector<AnsiString> Values;
+    Integer Count = 0;
+    TPrefixIndex Index;
+    std::atomic<bool> Done{false};
+    std::atomic<bool> Dropped{false};
+};
+
 Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
                                    const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
 {
@@ -323,8 +334,27 @@ Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret,
     std::vector<char32_t> Key;
     if (!TypedKey(Characters, Current, Caret, Typed, Key))
         return -1;
-    if (!FIndex.Built() || FIndex.Count() != Count)
-        Build(Count, ValueAt);
+    TakeMade(false);
+    if (FMaking && FMaking->Count != Count)
+        DropMaking();
+    if (!FIndex.Built() || FIndex.Count() != Count) {
+        if (FMaking)
+            return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
+        // One pass: each value read once, compared, and kept for the index made off this key.
+        std::vector<AnsiString> Values;
+        Values.reserve(std::size_t(std::max<Integer>(Count, 0)));
+        std::vector<char32_t> Buffer;
+        Integer First = -1;
+        for (Integer I = 0; I < Count; ++I) {
+            AnsiString Value = ValueAt(I);
+            if (First < 0 && Completes(Characters, Key, Typed, Value, Buffer, Completed))
+                First = I;
+            Values.push_back(std::move(Value));
+        }
+        FValuesRead += std::max<Integer>(Count, 0);
+        StartMaking(std::move(Values));
+        return First;
+    }
     // The values whose forms give the key with their marks where they stand: the index is
     // searched along the key, one code point at a time, each step either straight on or over a
     // mark (the two lead to different values, each a range of the sorted forms), and at the key's
@@ -386,6 +416,68 @@ void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integ
                  [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
 }
 
+TCompletionIndex::~TCompletionIndex()
+{
+    DropMaking();
+    for (auto& D : FDropped)
+        D.second.join();
+}
+
+void TCompletionIndex::StartMaking(std::vector<AnsiString> Values)
+{
+    FMaking = std::make_shared<TMaking>();
+    FMaking->Count = Integer(Values.size());
+    FMaking->Values = std::move(Values);
+    FMaker = std::thread([M = FMaking] {
+        TCharacters Characters;
+        std::vector<char32_t> Buffer;
+        std::vector<std::string> Forms(M->Values.size());
+        for (std::size_t I = 0; I < M->Values.size() && !M->Dropped; ++I)
+            Forms[I] = ComparedForm(Characters, M->Values[I], Buffer);
+        if (!M->Dropped)
+            M->Index.Build(M->Count, [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
+        M->Done = true;
+    });
+}
+
+void TCompletionIndex::TakeMade(bool Wait)
+{
+    // Threads of dropped makings that have ended.
+    for (std::size_t I = 0; I < FDropped.size();) {
+        if (FDropped[I].first->Done) {
+            FDropped[I].second.join();
+            FDropped.erase(FDropped.begin() + std::ptrdiff_t(I));
+        } else {
+            ++I;
+        }
+    }
+    if (!FMaking || (!Wait && !FMaking->Done))
+        return;
+    FMaker.join();
+    FIndex = std::move(FMaking->Index);
+    FMaking.reset();
+}
+
+void TCompletionIndex::DropMaking()
+{
+    if (!FMaking)
+        return;
+    FMaking->Dropped = true;
+    FDropped.emplace_back(std::move(FMaking), std::move(FMaker));
+    FMaking.reset();
+}
+
+void TCompletionIndex::MakeStale()
+{
+    DropMaking();
+    FIndex.Clear();
+}
+
+void TCompletionIndex::WaitUntilMade()
+{
+    TakeMade(true);
+}
+
 std::string_view TCompletionIndex::FormOf(const AnsiString& Value)
 {
     TCharacters Characters;
@@ -397,8 +489,10 @@ std::string_view TCompletionIndex::FormOf(const AnsiString& Value)
 void TCompletionIndex::ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
                                      const std::function<AnsiString(Integer)>& ValueAt)
 {
+    // An index being made was made of the values before the change: the next key starts again.
+    DropMaking();
     if (!FIndex.Built())
-        return; // made at the next key
+        return; // made from the next key
     if (!Changes) {
         const Integer Indexed = FIndex.Count();
         if (From < Indexed || Count < Indexed)

@@ -9,7 +9,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 class TDizEveverAvivIzar;
@@ -35,17 +38,28 @@ std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value
 // The compared forms of a list's values kept sorted (see TPrefixIndex), so that completing a key
 // makes a few comparisons instead of reading every value; each form marks where a character's
 // compared form of several code points is split ("ß" as "S", mark, "S"), so that a key ending
-// inside one is answered from the index too. It is made from the values at the
-// first completion (and again after MakeStale, or when the count differs from the values told),
-// and kept as the values change through ValuesChanged: a value added or given another text is
-// read then, and a key sorts at most the few taken in since the last.
+// inside one is answered from the index too. It is made off the key path: the first completion
+// (and the first again after MakeStale, or when the count differs from the values told) answers
+// by one pass over the values, reading each once and keeping the copies, and a thread of its own
+// sorts them; the keys until it is done answer by a plain pass, and the first key after takes the
+// sorted index in. It is kept as the values change through ValuesChanged: a value added or given
+// another text is read then, and a key sorts at most the few taken in since the last (a change
+// while the index is being made drops that making: the next key starts it again).
 class TCompletionIndex {
 public:
+    TCompletionIndex() = default;
+    ~TCompletionIndex();
+    TCompletionIndex(const TCompletionIndex&) = delete;
+    TCompletionIndex& operator=(const TCompletionIndex&) = delete;
     // As CompleteFromList, with the same result.
     Integer Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
                      const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
     // The values are to be read again at the next completion.
-    void MakeStale() { FIndex.Clear(); }
+    void MakeStale();
+    // Waits for the index being made and takes it in (tests and benchmarks; keys never wait).
+    void WaitUntilMade();
+    // Whether the index of Count values is made and taken in.
+    bool MadeFor(Integer Count) const { return FIndex.Built() && FIndex.Count() == Count; }
     // The values changed; Count and ValueAt are the values now. Changes, when the owner was told
     // each change (see TItemsChangedFrom: in order, at the positions of their time), are taken
     // one by one; without them (nullptr), the values from From on are taken as added at the end
@@ -58,11 +72,22 @@ public:
     Int64 Placed() const { return FIndex.Placed(); }
 
 private:
+    struct TMaking;
     void Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt);
+    // Starts making the index from the values (read once, on this thread) on a thread of its own.
+    void StartMaking(std::vector<AnsiString> Values);
+    // Takes the index in when its making is done (Wait: waits for it); drops one whose values
+    // changed.
+    void TakeMade(bool Wait);
+    void DropMaking();
     // The compared form of a value (kept in FForm, which the index copies).
     std::string_view FormOf(const AnsiString& Value);
 
     TPrefixIndex FIndex;
+    std::shared_ptr<TMaking> FMaking;
+    std::thread FMaker;
+    // Makings dropped while their thread still ran: joined once done, or when the index goes.
+    std::vector<std::pair<std::shared_ptr<TMaking>, std::thread>> FDropped;
     std::string FForm;
     std::vector<char32_t> FBuffer;
     Int64 FValuesRead = 0;

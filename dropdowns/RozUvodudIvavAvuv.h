@@ -58,6 +58,8 @@ public:
     // order: the measure of its work.
     Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
     Int64 CompletionPlaced() const { return FCompletion.Placed(); }
+    // Waits for the completion index being made off the keys (tests and benchmarks).
+    void WaitForCompletionIndex() { FCompletion.WaitUntilMade(); }
     // Selects an item: its caption becomes the text (all selected) and OnSelect fires. -1 clears
     // the choice and the text; an index at or beyond the items, or the chosen one, does nothing.
     void SetItemIndex(Integer Value);

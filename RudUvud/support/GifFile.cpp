@@ -62,7 +62,7 @@ TGifLayout GifWalk(const std::uint8_t* Data, std::size_t Size)
             At = Next;
             continue;
         }
-        if (Block != 0x2C || At + 10 > Size)
+        if (Block != 0x2C || At + 10 > Size || Layout.Frames.size() >= MaxGifFrames)
             break;
         TGifFrame Frame;
         Frame.Descriptor = At;
@@ -176,6 +176,8 @@ HBITMAP GifDecodeFrame(const std::uint8_t* Data, std::size_t Size, const TGifLay
     if (!Layout.IsGif || Index >= Layout.Frames.size())
         throw EInvalidGraphic("GIF image is not valid");
     const TGifFrame& Frame = Layout.Frames[Index];
+    if (Frame.Descriptor + 10 > Size)
+        throw EInvalidGraphic("GIF image is not valid");
     const std::size_t W = Frame.Width, H = Frame.Height;
     if (W == 0 || H == 0 || W * H > MaxPixels)
         throw EInvalidGraphic("GIF image is not valid");

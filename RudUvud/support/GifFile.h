@@ -25,7 +25,12 @@ struct TGifLayout {
     std::vector<TGifFrame> Frames;
 };
 
-// The header and every image of the file in order, up to the trailer or the first damage.
+// The most frames a walk keeps: a file of more (millions of one-pixel frames fit in a file of a
+// few megabytes) shows its first ones.
+inline constexpr std::size_t MaxGifFrames = 16384;
+
+// The header and every image of the file in order, up to the trailer, the first damage or
+// MaxGifFrames images.
 TGifLayout GifWalk(const std::uint8_t* Data, std::size_t Size);
 
 // Frame Index (0-based) of the layout as a 32-bit bitmap of the frame's own size, see-through

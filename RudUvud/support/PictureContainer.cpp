@@ -101,6 +101,7 @@ Integer THTMLPicture::Height() const
 
 void THTMLPicture::ResetFrames()
 {
+    FGifLayout.reset();
     FFrameCount = -1;
     FNextFrameTime = -1;
     FTicks = -1;
@@ -142,7 +143,7 @@ void THTMLPicture::LoadPicture()
     HBITMAP Bitmap = nullptr;
     try {
         if (IsGIFFile()) {
-            const TGifLayout Layout = GifWalk(FData.data(), FData.size());
+            const TGifLayout& Layout = GifLayout();
             FAnimWidth = Layout.ScreenWidth;
             FAnimHeight = Layout.ScreenHeight;
             if (Layout.Frames.empty())
@@ -301,6 +302,13 @@ Integer THTMLPicture::GetMaxHeight() const
     return FAnimHeight != 0 ? FAnimHeight : Height();
 }
 
+const TGifLayout& THTMLPicture::GifLayout()
+{
+    if (!FGifLayout)
+        FGifLayout = std::make_unique<TGifLayout>(GifWalk(FData.data(), FData.size()));
+    return *FGifLayout;
+}
+
 bool THTMLPicture::IsGIFFile() const
 {
     return FData.size() > 4 && std::memcmp(FData.data(), "GIF8", 4) == 0;
@@ -312,7 +320,7 @@ Integer THTMLPicture::GetFrameCount()
         return FFrameCount;
     if (!IsGIFFile())
         return -1;
-    FFrameCount = Integer(GifWalk(FData.data(), FData.size()).Frames.size());
+    FFrameCount = Integer(GifLayout().Frames.size());
     return FFrameCount;
 }
 
@@ -320,7 +328,7 @@ Integer THTMLPicture::GetFrameTime(Integer n)
 {
     if (!IsGIFFile() || n < 1)
         return -1;
-    const TGifLayout Layout = GifWalk(FData.data(), FData.size());
+    const TGifLayout& Layout = GifLayout();
     if (std::size_t(n) > Layout.Frames.size())
         return -1;
     return Layout.Frames[std::size_t(n) - 1].Delay;

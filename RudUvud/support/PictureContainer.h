@@ -20,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+struct TGifLayout;
+
 using TDownLoadProgressEvent = std::function<void(TObject* Sender, DWORD Size, DWORD TotSize)>;
 using TDownLoadCancelEvent = std::function<void(TObject* Sender, bool& Cancel)>;
 using TDownLoadErrorEvent = std::function<void(TObject* Sender, const AnsiString& Err)>;
@@ -68,7 +70,8 @@ public:
     Integer GetMaxWidth() const;
     Integer GetMaxHeight() const;
     bool IsGIFFile() const;
-    // Frames of a GIF file (-1 for other files); counted once by walking the file's blocks.
+    // Frames of a GIF file (-1 for other files); counted once by walking the file's blocks (at
+    // most MaxGifFrames of them: a file of more shows its first ones).
     Integer GetFrameCount();
     // The delay of frame n (1-based) in hundredths of a second; -1 when there is none.
     Integer GetFrameTime(Integer n);
@@ -118,8 +121,11 @@ private:
     void LoadPicture();
     void ReadBytes(TStream* Stream);
     void ResetFrames();
+    // The GIF file's frames, walked once for the bytes (every frame step and delay reads them).
+    const TGifLayout& GifLayout();
 
     std::vector<Byte> FData;
+    std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
     std::unique_ptr<TBitmap> FDecoded;
     Integer FLogPixels = 96;

@@ -1,5 +1,6 @@
 #include "RudUvud/support/WinMetafile.h"
 
+#include "platform/win/ImageFiles.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -162,9 +163,68 @@ std::vector<POINT> Points32(const Byte* P, std::size_t Count, const TMapping& M)
     return Pts;
 }
 
+// ---- What playing costs
+// A metafile is played twice: first priced, on a canvas of one pixel where nothing is drawn
+// (the records are walked with the same mapping and objects), then, when its price fits the
+// budget, drawn. What it costs is its records and the area each one paints, in units of 64
+// pixels: a record whose shape covers the whole frame costs as much as that frame's pixels,
+// however few bytes it takes, so a small file of many large shapes is refused before any is
+// drawn.
+
+constexpr std::int64_t RecordWork = 1;
+// A metafile may paint its frame this many times over (an ordinary picture paints most pixels
+// once or twice).
+constexpr std::int64_t FramePaints = 10;
+constexpr std::int64_t LeastMetafileWork = 4096;
+
+struct TPlayCost {
+    bool Pricing = true;
+    std::int64_t Work = 0;
+    int Width = 1, Height = 1;
+    // The area of a shape spanning L..R x T..B, inside the frame, with the current pen's edge.
+    void Shape(HDC Dc, double L, double T, double R, double B)
+    {
+        const double Pen = PenWidth(Dc);
+        const double X1 = std::clamp(std::min(L, R) - Pen, 0.0, double(Width));
+        const double X2 = std::clamp(std::max(L, R) + Pen, 0.0, double(Width));
+        const double Y1 = std::clamp(std::min(T, B) - Pen, 0.0, double(Height));
+        const double Y2 = std::clamp(std::max(T, B) + Pen, 0.0, double(Height));
+        Work += std::int64_t((X2 - X1) * (Y2 - Y1) / 64) + RecordWork;
+    }
+    // A stroke from one point to another with the current pen.
+    void Stroke(HDC Dc, double X1, double Y1, double X2, double Y2)
+    {
+        const double Length = std::min(std::hypot(X2 - X1, Y2 - Y1), double(Width) + double(Height));
+        Work += std::int64_t(Length * (PenWidth(Dc) + 2) / 64) + RecordWork;
+    }
+    void Points(const std::vector<POINT>& Pts, HDC Dc, bool Filled)
+    {
+        Work += std::int64_t(Pts.size() / 8);
+        for (std::size_t I = 1; I < Pts.size(); ++I)
+            Stroke(Dc, Pts[I - 1].X, Pts[I - 1].Y, Pts[I].X, Pts[I].Y);
+        if (Filled && !Pts.empty()) {
+            LONG L = Pts[0].X, R = L, T = Pts[0].Y, B = T;
+            for (const POINT& P : Pts) {
+                L = std::min(L, P.X);
+                R = std::max(R, P.X);
+                T = std::min(T, P.Y);
+                B = std::max(B, P.Y);
+            }
+            Shape(Dc, L, T, R, B);
+        }
+    }
+    static double PenWidth(HDC Dc)
+    {
+        LOGPEN Pen{};
+        if (GetObject(GetCurrentObject(Dc, OBJ_PEN), sizeof Pen, &Pen) == int(sizeof Pen))
+            return std::max<double>(Pen.lopnWidth.X, 1);
+        return 1;
+    }
+};
+
 // ---- WMF
 
-HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
+HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
 {
     std::size_t At = 0;
     TMapping M;
@@ -209,7 +269,9 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
         M.Height > MaxMetafilePixels || M.ExtX == 0 || M.ExtY == 0)
         return nullptr;
 
-    TCanvasBitmap Canvas(M.Width, M.Height);
+    Cost.Width = M.Width;
+    Cost.Height = M.Height;
+    TCanvasBitmap Canvas(Cost.Pricing ? 1 : M.Width, Cost.Pricing ? 1 : M.Height);
     HDC Dc = Canvas.Dc;
     {
         TObjectTable Objects(Dc);
@@ -219,6 +281,7 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
             const std::uint16_t Fn = U16(Data + At + 4);
             if (Words < 3 || Words > (Size - At) / 2)
                 break; // a record running past the bytes ends the picture
+            Cost.Work += RecordWork;
             const Byte* P = Data + At + 6;
             const std::size_t Params = std::size_t(Words) * 2 - 6; // bytes of parameters
             At += std::size_t(Words) * 2;
@@ -273,13 +336,24 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
                     MoveToEx(Dc, M.X(S16(P + 2)), M.Y(S16(P)), nullptr);
                 break;
             case 0x0213: // LINETO
-                if (Params >= 4)
-                    LineTo(Dc, M.X(S16(P + 2)), M.Y(S16(P)));
+                if (Params >= 4) {
+                    POINT From{};
+                    GetCurrentPositionEx(Dc, &From);
+                    const int X = M.X(S16(P + 2)), Y = M.Y(S16(P));
+                    Cost.Stroke(Dc, From.X, From.Y, X, Y);
+                    if (Cost.Pricing)
+                        MoveToEx(Dc, X, Y, nullptr);
+                    else
+                        LineTo(Dc, X, Y);
+                }
                 break;
             case 0x041B: // RECTANGLE: bottom, right, top, left
             case 0x0418: // ELLIPSE
                 if (Params >= 8) {
                     const int L = M.X(S16(P + 6)), T = M.Y(S16(P + 4)), R = M.X(S16(P + 2)), B = M.Y(S16(P));
+                    Cost.Shape(Dc, L, T, R, B);
+                    if (Cost.Pricing)
+                        break;
                     if (Fn == 0x041B)
                         Rectangle(Dc, L, T, R, B);
                     else
@@ -292,6 +366,9 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
                     const std::size_t N = U16(P);
                     if (N >= 2 && N * 4 <= Params - 2) {
                         const std::vector<POINT> Pts = Points16(P + 2, N, M);
+                        Cost.Points(Pts, Dc, Fn == 0x0324);
+                        if (Cost.Pricing)
+                            break;
                         if (Fn == 0x0324)
                             Polygon(Dc, Pts.data(), int(N));
                         else
@@ -309,7 +386,7 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size)
 
 // ---- EMF
 
-HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
+HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
 {
     if (Size < 88 || U32(Data) != 1 || U32(Data + 40) != EmfSignature)
         return nullptr;
@@ -329,7 +406,9 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
     M.ExtY = M.Height;
     const TMapping Device = M;
 
-    TCanvasBitmap Canvas(M.Width, M.Height);
+    Cost.Width = M.Width;
+    Cost.Height = M.Height;
+    TCanvasBitmap Canvas(Cost.Pricing ? 1 : M.Width, Cost.Pricing ? 1 : M.Height);
     HDC Dc = Canvas.Dc;
     {
         TObjectTable Objects(Dc);
@@ -350,6 +429,7 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
             const std::uint32_t Type = U32(Data + At), Len = U32(Data + At + 4);
             if (Len < 8 || Len % 4 != 0 || Len > Size - At)
                 break;
+            Cost.Work += RecordWork;
             const Byte* P = Data + At + 8;
             const std::size_t Params = Len - 8;
             At += Len;
@@ -416,10 +496,16 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
             case 27: // MOVETOEX
             case 54: // LINETO
                 if (Params >= 8) {
-                    if (Type == 27)
-                        MoveToEx(Dc, M.X(S32(P)), M.Y(S32(P + 4)), nullptr);
+                    const int X = M.X(S32(P)), Y = M.Y(S32(P + 4));
+                    if (Type == 54) {
+                        POINT From{};
+                        GetCurrentPositionEx(Dc, &From);
+                        Cost.Stroke(Dc, From.X, From.Y, X, Y);
+                    }
+                    if (Type == 27 || Cost.Pricing)
+                        MoveToEx(Dc, X, Y, nullptr);
                     else
-                        LineTo(Dc, M.X(S32(P)), M.Y(S32(P + 4)));
+                        LineTo(Dc, X, Y);
                 }
                 break;
             case 42: // ELLIPSE
@@ -427,6 +513,9 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
                 if (Params >= 16) {
                     const int X1 = M.X(S32(P)), Y1 = M.Y(S32(P + 4)), X2 = M.X(S32(P + 8)),
                               Y2 = M.Y(S32(P + 12));
+                    Cost.Shape(Dc, X1, Y1, X2, Y2);
+                    if (Cost.Pricing)
+                        break;
                     if (Type == 43)
                         Rectangle(Dc, X1, Y1, X2, Y2);
                     else
@@ -444,6 +533,9 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size)
                     if (N >= 2 && N <= 65536 && Need <= Params - 20) {
                         const std::vector<POINT> Pts =
                             Short ? Points16(P + 20, N, M) : Points32(P + 20, N, M);
+                        Cost.Points(Pts, Dc, Type == 3 || Type == 86);
+                        if (Cost.Pricing)
+                            break;
                         if (Type == 3 || Type == 86)
                             Polygon(Dc, Pts.data(), int(N));
                         else
@@ -475,7 +567,33 @@ HBITMAP PlayWinMetafile(const Byte* Data, std::size_t Size)
 {
     if (!Data || !IsWinMetafile(Data, Size))
         return nullptr;
-    if (Size >= 44 && U32(Data) == 1 && U32(Data + 40) == EmfSignature)
-        return PlayEmf(Data, Size);
-    return PlayWmf(Data, Size);
+    const bool Emf = Size >= 44 && U32(Data) == 1 && U32(Data + 40) == EmfSignature;
+    const auto Play = [&](TPlayCost& Cost) {
+        return Emf ? PlayEmf(Data, Size, Cost) : PlayWmf(Data, Size, Cost);
+    };
+    // Priced first: nothing is drawn for a picture that costs more than its frame allows.
+    TPlayCost Price;
+    HBITMAP Probe = Play(Price);
+    if (!Probe)
+        return nullptr;
+    DeleteObject(Probe);
+    PictureMeter Meter(WinMetafileBudget(Price.Width, Price.Height));
+    if (!Meter.Affords(Price.Work))
+        throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
+    TPlayCost Drawn;
+    Drawn.Pricing = false;
+    HBITMAP Bitmap = Play(Drawn);
+    if (!Meter.Charge(Drawn.Work)) {
+        DeleteObject(Bitmap);
+        throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
+    }
+    return Bitmap;
+}
+
+PictureBudget WinMetafileBudget(int Width, int Height)
+{
+    PictureBudget Budget;
+    Budget.Work =
+        LeastMetafileWork + std::int64_t(std::max(Width, 1)) * std::max(Height, 1) / 64 * FramePaints;
+    return Budget;
 }

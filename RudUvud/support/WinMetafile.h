@@ -9,14 +9,20 @@
 
 #include "platform/rtl/Types.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ImageFiles.h"
 
 #include <cstddef>
 
 // Whether the bytes start like a WMF (placeable or plain) or an EMF.
 bool IsWinMetafile(const Byte* Data, std::size_t Size);
 // The picture played onto a white bitmap of the size its header gives (96 pixels an inch);
-// nullptr for bytes that are no metafile or give no usable size.
+// nullptr for bytes that are no metafile or give no usable size. The records and the area they
+// paint are priced before anything is drawn: a picture costing more than painting its frame a
+// few times over raises EInvalidGraphic (the read counts on the thread's picture tally).
 HBITMAP PlayWinMetafile(const Byte* Data, std::size_t Size);
+
+// What playing a metafile of a frame of Width x Height pixels may cost (see PlayWinMetafile).
+PictureBudget WinMetafileBudget(int Width, int Height);
 
 inline constexpr int MaxMetafilePixels = 2048; // per side
 inline constexpr int MaxMetafileRecords = 100000;

@@ -28,8 +28,11 @@
 // - BM_JpegFolderOpen/K: an image picker with a folder of 40 JPEGs, from adding the folder to the
 //   popup painted: K = 0 ordinary photos (640 x 480, baseline and progressive), K = 1 hostile
 //   ones (progressive, 2048 x 2048 declared, one scan holding nothing repeated 20,000 times, and
-//   progressive photos declared 8192 x 8192); counters: refused, the pictures refused for their
-//   cost, and most_work, the most work one read did (see PictureBudget in ImageFiles.h).
+//   progressive photos declared 8192 x 8192), K = 2 grey arithmetic-coded progressive files of
+//   4096 x 4096 in about 4 KB each (the DC first, one AC scan 61 times, the DC refinement last),
+//   K = 3 the same in Huffman coding; counters: refused, the pictures refused for their cost,
+//   most_work, the most work one read did (see PictureBudget in ImageFiles.h), and cpu_ms, the
+//   process's CPU time for the opening.
 // - BM_IconFolderOpen: an image picker with a folder of 40 icons whose directories hold 16,383
 //   entries each, from adding the folder to the popup painted.
 // - BM_MetafileCellOpen/N: an image picker showing one metafile of N records, each a polygon of
@@ -43,6 +46,7 @@
 
 #include "dropdowns/ColorPicker.h"
 #include "dropdowns/DavEdevaRuvuviZaroDizu.h"
+#include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/LazyPicture.h"
 #include "dropdowns/RozUvodudIvavAvuv.h"
 #include "dropdowns/VarAzadeViveriVuveDove.h"
@@ -53,6 +57,7 @@
 #include "platform/forms/Forms.h"
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/testing/HostilePictures.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Windows.h"
 
@@ -63,6 +68,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -239,6 +245,13 @@ BENCHMARK(BM_ImageListOpen)->Apply(ListSizes);
 // for tens of thousands of keys.
 constexpr benchmark::IterationCount KeyIterations = 40;
 
+double ProcessCpuSeconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point Start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
@@ -407,7 +420,9 @@ BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 // One key typed into the lookup's edit (a character, which completes the text from the lookup
 // column), alternating between a value near the end and one near the start, the edit emptied
 // between keys; counters: fill_ms, first_key_ms (the first key after the list was filled, which
-// sorts the values) and worst_key_ms, the slowest of the timed keys.
+// sorts the values), worst_key_ms, the slowest key, the first included, and linear_pass_ms, the
+// anchor: one plain pass completing the same key over the same rows (CompleteFromList, reading
+// each row's lookup value), in the same run.
 void BM_LookupCompletionKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
@@ -417,12 +432,21 @@ void BM_LookupCompletionKey(benchmark::State& State)
     droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
     State.counters["fill_ms"] = MillisecondsSince(Fill);
     auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
+    {
+        // The anchor: one linear pass over the rows, before the lookup has read them.
+        AnsiString Completed;
+        const auto Pass = std::chrono::steady_clock::now();
+        DadOrorUdur::CompleteFromList(
+            "z", 1, Count, [L](Integer I) { return L->Items()->Items(I)->TextOf(0); }, Completed);
+        State.counters["linear_pass_ms"] = MillisecondsSince(Pass);
+    }
     const auto First = std::chrono::steady_clock::now();
     Key('z');
-    State.counters["first_key_ms"] = MillisecondsSince(First);
+    const double FirstKey = MillisecondsSince(First);
+    State.counters["first_key_ms"] = FirstKey;
     if (L->Text() != "zebra")
         State.SkipWithError("the lookup completed nothing");
-    double Worst = 0;
+    double Worst = FirstKey;
     bool Far = false;
     for (auto _ : State) {
         State.PauseTiming();
@@ -721,29 +745,47 @@ std::string DeclareSize(std::string Jpeg, int W, int H)
 
 void BM_JpegFolderOpen(benchmark::State& State)
 {
-    const bool Hostile = State.range(0) != 0;
-    const std::string Folder = BenchDir() + (Hostile ? "/hostile-jpegs" : "/ordinary-jpegs");
+    const int Kind = int(State.range(0));
+    const bool Hostile = Kind != 0;
+    static const char* const Folders[] = {"/ordinary-jpegs", "/hostile-jpegs", "/arithmetic-scans-jpegs",
+                                          "/huffman-scans-jpegs"};
+    const std::string Folder = BenchDir() + Folders[Kind];
     if (!std::filesystem::exists(Folder)) {
         std::filesystem::create_directory(Folder);
         const std::string Baseline = EncodeJpeg(640, 480, false), Progressive = EncodeJpeg(640, 480, true);
         const std::string Repeated = RepeatEmptyScan(EncodeJpeg(2048, 2048, true), 20000);
         const std::string Declared = DeclareSize(Progressive, 8192, 8192);
+        std::string Scans;
+        if (Kind >= 2) {
+            hostile::JpegKind K;
+            K.Arith = Kind == 2;
+            K.Script = hostile::JpegScript::AcRepeatedRefineLast;
+            K.Repeats = 60;
+            K.Side = 4096;
+            K.Flat = true;
+            const hostile::Bytes B = hostile::MakeJpeg(K).Data;
+            Scans.assign(B.begin(), B.end());
+        }
         for (int I = 0; I < 40; ++I) {
-            const std::string& Bytes =
-                Hostile ? (I % 2 ? Repeated : Declared) : (I % 2 ? Progressive : Baseline);
+            const std::string& Bytes = Kind >= 2 ? Scans
+                                       : Hostile ? (I % 2 ? Repeated : Declared)
+                                                 : (I % 2 ? Progressive : Baseline);
             std::ofstream(Folder + "/" + std::to_string(100 + I) + ".jpg", std::ios::binary) << Bytes;
         }
     }
     PictureTally Tally;
+    double Cpu = 0;
     for (auto _ : State) {
         State.PauseTiming();
         PictureReaderTally() = PictureTally{};
         State.ResumeTiming();
+        const double Start = ProcessCpuSeconds();
         // A picker of its own each time: every cell is decoded at its first opening.
         auto* P = Make<TVarAzadeViveriVuveDove>();
         P->AddImagesFromFolder(Folder + "/*.jpg", true);
         P->WaitForFolders();
         ShowAndPaint(P);
+        Cpu += ProcessCpuSeconds() - Start;
         State.PauseTiming();
         Tally = PictureReaderTally();
         Close(P);
@@ -753,8 +795,16 @@ void BM_JpegFolderOpen(benchmark::State& State)
     }
     State.counters["refused"] = double(Tally.Refused);
     State.counters["most_work"] = double(Tally.MostWork);
+    State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
 }
-BENCHMARK(BM_JpegFolderOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_JpegFolderOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 // An icon file whose directory holds Count entries, all of one 32 x 32 image at the file's end.
 std::string ManyEntryIcon(int Count)

@@ -10,13 +10,23 @@
 // rich edit of 500, 4,000 and 32,000 paragraphs that shows about forty lines: typing a character,
 // deleting one, pasting a paragraph and making a range bold, each with the repaint it causes
 // (their cost should not grow with the paragraphs; 500 is the anchor).
+//
+// Hostile pictures (BM_HostileJpegRead/K/Cell): one JPEG of 4096 x 4096 read through LoadJpeg for
+// a cell of Cell pixels (0: at full size), in CPU time of the process: K = 0 the anchor, an
+// ordinary photo of that size (colour, baseline, noise), K = 1 the grey arithmetic-coded
+// progressive file whose AC scan comes 61 times with the DC refinement last (4 KB), K = 2 its
+// Huffman form, K = 3 arithmetic with its first scan repeated 60 times, K = 4 an ordinary
+// arithmetic-coded progressive photo; counters: refused, work (the read's own account) and the
+// file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Strings.h"
 #include "platform/testing/BenchStart.h"
 #include "platform/testing/Harness.h"
+#include "platform/testing/HostilePictures.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ImageFiles.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/RichText.h"
 #include "platform/win/Windows.h"
@@ -25,6 +35,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -509,5 +521,83 @@ void BM_Show800Edits(benchmark::State& State)
 BENCHMARK(BM_Show800Edits)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+double ProcessCpuSeconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
+    return double(T.tv_sec) + double(T.tv_nsec) / 1e9;
+}
+
+const hostile::JpegFile& HostileJpeg(int K)
+{
+    static std::map<int, hostile::JpegFile> Made;
+    auto It = Made.find(K);
+    if (It != Made.end())
+        return It->second;
+    const char* Side = std::getenv("HOSTILE_PICTURE_SIDE");
+    hostile::JpegKind Kind;
+    Kind.Side = Side && std::atoi(Side) > 0 ? std::atoi(Side) : 4096;
+    switch (K) {
+    case 0:
+        Kind.Components = 3;
+        break;
+    case 1:
+    case 2:
+        Kind.Arith = K == 1;
+        Kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+        Kind.Repeats = 60;
+        Kind.Flat = true;
+        break;
+    case 3:
+        Kind.Arith = true;
+        Kind.Script = hostile::JpegScript::FirstRepeated;
+        Kind.Repeats = 60;
+        Kind.Flat = true;
+        break;
+    default:
+        Kind.Arith = true;
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        break;
+    }
+    return Made.emplace(K, hostile::MakeJpeg(Kind)).first->second;
+}
+
+void BM_HostileJpegRead(benchmark::State& State)
+{
+    const hostile::JpegFile& File = HostileJpeg(int(State.range(0)));
+    const int Cell = int(State.range(1));
+    StartHeadless();
+    double Cpu = 0;
+    PictureTally Tally;
+    for (auto _ : State) {
+        PictureReaderTally() = PictureTally{};
+        const double Start = ProcessCpuSeconds();
+        try {
+            DeleteObject(LoadJpeg(File.Data.data(), File.Data.size(), Cell, Cell));
+        } catch (const EInvalidGraphic&) {
+        }
+        Cpu += ProcessCpuSeconds() - Start;
+        Tally = PictureReaderTally();
+    }
+    State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
+    State.counters["refused"] = double(Tally.Refused);
+    State.counters["work"] = double(Tally.Work);
+    State.counters["bytes"] = double(File.Data.size());
+    static const char* const Names[] = {"anchor: ordinary photo", "arithmetic AC x61, DC refinement last",
+                                        "Huffman AC x61, DC refinement last", "arithmetic first scan x61",
+                                        "ordinary arithmetic progressive photo"};
+    State.SetLabel(Names[State.range(0)]);
+}
+
+} // namespace
+
+BENCHMARK(BM_HostileJpegRead)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {128, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -250,11 +250,18 @@ TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
             AnsiString Plain = "untouched", Indexed = "untouched";
             const Integer Want =
                 DadOrorUdur::CompleteFromList(Typed, Caret, Integer(Values.size()), ValueAt, Plain);
+            // The index is made off the keys: sometimes the key comes before it is done.
+            if (R.Next(2) == 0)
+                Index.WaitUntilMade();
+            const bool WasMade = Index.MadeFor(Integer(Values.size()));
             Reads = 0;
             const Int64 Made = Index.ValuesRead();
             const Integer Got = Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed);
-            // Beyond making the index, the key reads at most the value it completes to.
-            EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
+            // No key reads more than one pass over the values; beyond taking in changes, a key
+            // answered from a made index reads at most the value it completes to.
+            EXPECT_LE(Reads, std::max<Int64>(Int64(Values.size()), 1)) << "list " << L << " key " << K;
+            if (WasMade)
+                EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "' caret "
                                  << Caret;
             ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
@@ -276,8 +283,14 @@ TEST(CompletionTest, AKeyReadsNoValueOneByOne)
     };
     DadOrorUdur::TCompletionIndex Index;
     AnsiString Completed;
+    // The first key reads every value once, and the index is made of those copies off the key.
+    Reads = 0;
     EXPECT_GE(Index.Complete("Item 4", 6, Integer(Values.size()), ValueAt, Completed), 0);
+    EXPECT_EQ(Reads, Int64(Values.size()));
     EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
+    EXPECT_EQ(Index.Placed(), 0) << "the values were sorted on the key's path";
+    Index.WaitUntilMade();
+    EXPECT_EQ(Index.Placed(), Int64(Values.size()));
     for (const char* Typed : {"Item 9999", "item 1", "Item 5", "Nothing", "Item 77777", "I"}) {
         SCOPED_TRACE(Typed);
         Reads = 0;
@@ -397,10 +410,15 @@ TEST(CompletionTest, TheIndexKeptThroughChangesAnswersAsReadingEveryValue)
             AnsiString Plain = "untouched", Indexed = "untouched";
             const Integer Want =
                 DadOrorUdur::CompleteFromList(Typed, Caret, Integer(V.Values.size()), ValueAt, Plain);
+            if (R.Next(2) == 0)
+                Index.WaitUntilMade();
+            const bool WasMade = Index.MadeFor(Integer(V.Values.size()));
             Reads = 0;
             const Int64 Made = Index.ValuesRead();
             const Integer Got = Index.Complete(Typed, Caret, Integer(V.Values.size()), ValueAt, Indexed);
-            EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
+            EXPECT_LE(Reads, std::max<Int64>(Int64(V.Values.size()), 1)) << "list " << L << " key " << K;
+            if (WasMade)
+                EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "'";
             ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
         }
@@ -419,6 +437,7 @@ TEST(CompletionTest, AKeyAfterAChangeReadsAndSortsOnlyWhatChanged)
     const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
     AnsiString Completed;
     ASSERT_GE(Index.Complete("i", 1, N, ValueAt, Completed), 0);
+    Index.WaitUntilMade();
     struct Change {
         const char* Name;
         std::function<void()> Make;
@@ -476,7 +495,8 @@ TEST(CompletionTest, AKeyEndingInsideALongLetterReadsNoValueOneByOne)
         };
         DadOrorUdur::TCompletionIndex Index;
         AnsiString Completed;
-        Index.Complete("x", 1, Integer(Values.size()), ValueAt, Completed); // made
+        Index.Complete("x", 1, Integer(Values.size()), ValueAt, Completed);
+        Index.WaitUntilMade();
         Reads = 0;
         const std::size_t Caret = std::string(C.Typed).size();
         EXPECT_EQ(Index.Complete(C.Typed, Caret, Integer(Values.size()), ValueAt, Completed),

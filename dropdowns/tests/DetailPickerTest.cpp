@@ -90,6 +90,7 @@ TEST_F(DetailPickerTest, CompletionFollowsEachItemChangedWithoutReadingThemAll)
         D->Items()->Add()->SetCaption("Item " + std::to_string(I));
     uitest::TypeText("i");
     ASSERT_EQ(D->Text(), "Item 0");
+    D->WaitForCompletionIndex();
     struct Step {
         const char* Name;
         std::function<void()> Change;

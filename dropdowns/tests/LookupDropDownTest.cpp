@@ -130,6 +130,7 @@ TEST_F(LookupDropDownTest, CompletionFollowsEachRowChangedWithoutReadingThemAll)
         L->Items()->Add()->Text()->Add("Item " + IntToStr(I));
     uitest::TypeText("i");
     ASSERT_EQ(L->Text(), "item 0");
+    L->WaitForCompletionIndex();
     struct Step {
         const char* Name;
         std::function<void()> Change;

@@ -64,8 +64,12 @@ HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight)
     gdi::DibDescription d;
     size_t tableStart = 14 + headerSize;
     if (headerSize == 12) {
+        // The core header's sizes are unsigned words and its rows always run bottom up: a
+        // height past the signed range would turn into a top-down picture of another height.
         d.Header.biWidth = U16(h + 4);
-        d.Header.biHeight = std::int16_t(U16(h + 6));
+        if (U16(h + 6) >= 0x8000)
+            Invalid("height");
+        d.Header.biHeight = U16(h + 6);
         d.Header.biPlanes = U16(h + 8);
         d.Header.biBitCount = U16(h + 10);
         d.PaletteEntrySize = 3;

@@ -48,6 +48,9 @@ public:
     PictureMeter& operator=(const PictureMeter&) = delete;
     // Counts work; false (and the read is refused) when it goes past the budget.
     bool Charge(std::int64_t work);
+    // Whether work still to come, priced before it starts, fits what is left; when it does not,
+    // the read is refused now, before any of it is spent.
+    bool Affords(std::int64_t work);
     // Counts bytes held from now to the read's end; false when they go past the budget.
     bool Hold(std::int64_t bytes);
     // Charge and Hold that raise EInvalidGraphic (with `what`) when past the budget.

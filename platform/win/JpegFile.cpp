@@ -10,6 +10,8 @@
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/ImageFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -45,6 +47,179 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
     return base;
 }
 
+// ---- What a scan costs ----
+// Work is counted in units of one Huffman-coded block visited in one scan (what a baseline
+// photo's block costs). An arithmetic-coded block costs far more whatever the file's size: each
+// coefficient of the scan's band is a decision of the decoder, with no run of empty blocks to
+// skip as a Huffman scan has, so a file of a few kilobytes can ask for millions of such visits.
+// Measured on the slowest scans of each kind (bench/platform, beside ordinary photos): a DC scan
+// about three units a block, an AC scan about six and a refinement of AC coefficients up to ten.
+constexpr std::int64_t ArithDcBlockWork = 3;
+constexpr std::int64_t ArithAcBlockWork = 6;
+constexpr std::int64_t ArithAcRefineBlockWork = 10;
+// What starting a scan costs whatever it holds (its tables, its markers).
+constexpr std::int64_t JpegScanWork = 64;
+
+std::int64_t BlockWork(bool arith, int ss, int ah)
+{
+    if (!arith)
+        return 1;
+    if (ss == 0)
+        return ArithDcBlockWork;
+    return ah == 0 ? ArithAcBlockWork : ArithAcRefineBlockWork;
+}
+
+// The file's frame and scans as its markers give them, walked before anything is decoded so the
+// whole read can be priced up front: a file whose scans cost more than the budget is refused
+// before its first one. The decoder charges each scan again as it starts (the account), so a
+// scan this walk could not see is still paid for.
+struct JpegPlan {
+    struct Component {
+        int Id = 0, H = 1, V = 1;
+        std::int64_t WidthInBlocks = 0, HeightInBlocks = 0;
+    };
+    struct Scan {
+        int Components[4] = {};
+        int Count = 0, Ss = 0, Se = 0, Ah = 0, Al = 0;
+    };
+    bool Arith = false, Progressive = false;
+    std::int64_t McusAcross = 0, McusDown = 0;
+    std::vector<Component> Components;
+    std::vector<Scan> Scans;
+};
+
+unsigned Be16(const unsigned char* p)
+{
+    return unsigned(p[0]) << 8 | p[1];
+}
+
+// The plan of the bytes; false where the walk cannot follow them (the decoder then finds out).
+bool WalkJpeg(const unsigned char* data, std::size_t size, JpegPlan& plan)
+{
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
+        return false;
+    std::size_t at = 2;
+    bool haveFrame = false;
+    for (;;) {
+        // The next marker: garbage and fill bytes before it are skipped as the decoder does.
+        while (at < size && data[at] != 0xFF)
+            ++at;
+        while (at < size && data[at] == 0xFF)
+            ++at;
+        if (at >= size)
+            return haveFrame;
+        const unsigned marker = data[at++];
+        if (marker == 0xD9) // EOI
+            return haveFrame;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
+            continue; // markers without a length
+        if (at + 2 > size)
+            return haveFrame;
+        const std::size_t length = Be16(data + at);
+        if (length < 2 || at + length > size)
+            return haveFrame;
+        const unsigned char* seg = data + at + 2;
+        const std::size_t segLength = length - 2;
+        at += length;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (sof) {
+            if (haveFrame || segLength < 6)
+                return false;
+            const unsigned height = Be16(seg + 1), width = Be16(seg + 3), n = seg[5];
+            if (n == 0 || n > 4 || segLength < 6 + 3 * std::size_t(n) || width == 0 || height == 0)
+                return false;
+            plan.Arith = marker >= 0xC9;
+            plan.Progressive = marker == 0xC2 || marker == 0xCA;
+            int maxH = 1, maxV = 1;
+            for (unsigned i = 0; i < n; ++i) {
+                JpegPlan::Component c;
+                c.Id = seg[6 + 3 * i];
+                c.H = std::max(1, seg[7 + 3 * i] >> 4);
+                c.V = std::max(1, seg[7 + 3 * i] & 15);
+                maxH = std::max(maxH, c.H);
+                maxV = std::max(maxV, c.V);
+                plan.Components.push_back(c);
+            }
+            for (JpegPlan::Component& c : plan.Components) {
+                c.WidthInBlocks = (std::int64_t(width) * c.H + 8 * maxH - 1) / (8 * maxH);
+                c.HeightInBlocks = (std::int64_t(height) * c.V + 8 * maxV - 1) / (8 * maxV);
+            }
+            plan.McusAcross = (std::int64_t(width) + 8 * maxH - 1) / (8 * maxH);
+            plan.McusDown = (std::int64_t(height) + 8 * maxV - 1) / (8 * maxV);
+            haveFrame = true;
+        } else if (marker == 0xDA) {
+            if (!haveFrame || segLength < 1)
+                return false;
+            JpegPlan::Scan scan;
+            scan.Count = std::min<int>(seg[0], 4);
+            if (scan.Count == 0 || segLength < 1 + 2 * std::size_t(scan.Count) + 3)
+                return false;
+            for (int i = 0; i < scan.Count; ++i)
+                scan.Components[i] = seg[1 + 2 * i];
+            const unsigned char* tail = seg + 1 + 2 * scan.Count;
+            scan.Ss = tail[0];
+            scan.Se = tail[1];
+            scan.Ah = tail[2] >> 4;
+            scan.Al = tail[2] & 15;
+            plan.Scans.push_back(scan);
+            // Its entropy-coded data runs to the next marker that is not a restart or a stuffed
+            // zero.
+            while (at + 1 < size) {
+                if (data[at] == 0xFF && data[at + 1] != 0 && data[at + 1] != 0xFF &&
+                    !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))
+                    break;
+                ++at;
+            }
+        }
+    }
+}
+
+// The blocks one scan of the plan visits: a scan of one component its own blocks, an
+// interleaved one whole units of every component in it.
+std::int64_t PlanScanBlocks(const JpegPlan& plan, const JpegPlan::Scan& scan)
+{
+    std::int64_t blocks = 0, perMcu = 0;
+    for (int i = 0; i < scan.Count; ++i)
+        for (const JpegPlan::Component& c : plan.Components)
+            if (c.Id == scan.Components[i]) {
+                blocks += c.WidthInBlocks * c.HeightInBlocks;
+                perMcu += c.H * c.V;
+                break;
+            }
+    return scan.Count > 1 ? std::max(blocks, plan.McusAcross * plan.McusDown * perMcu) : blocks;
+}
+
+// What reading the plan costs: every scan, or for a progressive picture read at a reduced size
+// the scans until those its size needs are complete (as the decoder stops: see Decode).
+// needed[c]: the coefficients component c is drawn from (1: the DC alone, 64: all).
+std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* needed)
+{
+    std::vector<std::array<int, DCTSIZE2>> bits(plan.Components.size());
+    for (auto& b : bits)
+        b.fill(-1);
+    std::int64_t work = 0;
+    for (const JpegPlan::Scan& scan : plan.Scans) {
+        const std::int64_t blocks = PlanScanBlocks(plan, scan);
+        work += JpegScanWork + blocks * BlockWork(plan.Arith, plan.Progressive ? scan.Ss : 0,
+                                                  plan.Progressive ? scan.Ah : 0);
+        if (!plan.Progressive || !stopWhenComplete)
+            continue;
+        for (int i = 0; i < scan.Count; ++i)
+            for (std::size_t c = 0; c < plan.Components.size(); ++c)
+                if (plan.Components[c].Id == scan.Components[i])
+                    for (int k = std::max(scan.Ss, 0); k <= std::min(scan.Se, DCTSIZE2 - 1); ++k)
+                        bits[c][std::size_t(k)] = scan.Al;
+        bool complete = true;
+        for (std::size_t c = 0; c < plan.Components.size() && complete; ++c)
+            for (int k = 0; k < needed[c] && complete; ++k)
+                complete = bits[c][std::size_t(k)] == 0;
+        if (complete)
+            break;
+    }
+    return work;
+}
+
 // Counts each scan's work as the library starts it (it calls the monitor before each row of
 // input it reads), and stops the decode when that goes past the read's budget.
 struct ScanMonitor {
@@ -53,9 +228,6 @@ struct ScanMonitor {
     ErrorManager* Err = nullptr;
     int Scan = 0;
 };
-
-// What starting a scan costs whatever it holds (its tables, its markers).
-constexpr std::int64_t JpegScanWork = 64;
 
 std::int64_t ScanBlocks(j_decompress_ptr cinfo)
 {
@@ -74,15 +246,21 @@ std::int64_t ImageBlocks(j_decompress_ptr cinfo)
     return blocks;
 }
 
+// The coefficients component c is drawn from at the size chosen: one drawn at one pixel a block
+// needs only its DC coefficient; one drawn larger needs nearly all, and waits for all.
+int NeededCoefficients(j_decompress_ptr cinfo, int c)
+{
+    return cinfo->comp_info[c].DCT_scaled_size == 1 ? 1 : DCTSIZE2;
+}
+
 // Whether a progressive picture's scans so far, each read to its end, have given in full every
-// coefficient its reduced size is drawn from: a component drawn at one pixel a block needs only
-// its DC coefficient; one drawn larger needs nearly all, and waits for all.
+// coefficient its reduced size is drawn from.
 bool NeededCoefficientsComplete(j_decompress_ptr cinfo)
 {
     if (!cinfo->coef_bits)
         return false;
     for (int c = 0; c < cinfo->num_components; ++c) {
-        const int needed = cinfo->comp_info[c].DCT_scaled_size == 1 ? 1 : DCTSIZE2;
+        const int needed = NeededCoefficients(cinfo, c);
         for (int k = 0; k < needed; ++k)
             if (cinfo->coef_bits[c][k] != 0)
                 return false;
@@ -102,7 +280,10 @@ void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
     if (cinfo->input_scan_number == m->Scan)
         return;
     m->Scan = cinfo->input_scan_number;
-    if (!m->Meter->Charge(JpegScanWork + ScanBlocks(cinfo)))
+    const bool progressive = cinfo->progressive_mode;
+    if (!m->Meter->Charge(JpegScanWork + ScanBlocks(cinfo) * BlockWork(cinfo->arith_code,
+                                                                       progressive ? cinfo->Ss : 0,
+                                                                       progressive ? cinfo->Ah : 0)))
         Refuse(m->Err, "the picture's scans cost more than it may be read for");
 }
 
@@ -182,6 +363,21 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     // however many or repeated, are never read. An ordinary file has none after the last that
     // completes them, so the picture is the one the whole file gives.
     const bool partial = cinfo->progressive_mode && cinfo->scale_denom > 1;
+    // The whole read priced before its first scan: a file asking for more than the budget is
+    // refused now, not after the work the budget allows.
+    {
+        JpegPlan plan;
+        if (WalkJpeg(data, size, plan) && int(plan.Components.size()) == cinfo->num_components) {
+            int needed[MAX_COMPONENTS] = {};
+            for (int c = 0; c < cinfo->num_components; ++c)
+                needed[c] = NeededCoefficients(cinfo, c);
+            if (!meter->Affords(PlanWork(plan, partial, needed))) {
+                std::snprintf(d->Err.Message, JMSG_LENGTH_MAX,
+                              "the picture's scans cost more than it may be read for");
+                return false;
+            }
+        }
+    }
     if (partial)
         cinfo->buffered_image = TRUE;
     ChargeScan(cinfo, &d->Monitor);

@@ -96,6 +96,13 @@ bool PictureMeter::Charge(std::int64_t work)
     return !FRefused;
 }
 
+bool PictureMeter::Affords(std::int64_t work)
+{
+    if (FBudget.Work > 0 && Add(FWork, std::max<std::int64_t>(work, 0)) > FBudget.Work)
+        FRefused = true;
+    return !FRefused;
+}
+
 bool PictureMeter::Hold(std::int64_t bytes)
 {
     const std::int64_t after = Add(FBytes, std::max<std::int64_t>(bytes, 0));

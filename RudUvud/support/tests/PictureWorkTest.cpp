@@ -1,0 +1,170 @@
+// Pictures made to cost, through every way the grid support library reads them (the metafile
+// player itself, a picture loaded from bytes and from a file as mini-HTML names them): the
+// player's own account of its work must cover the area the records paint, stay within the
+// frame's budget, and a picture costing more is refused before anything is drawn. Hostile JPEG
+// files are refused on these paths as on the platform's; a GIF of more frames than are kept shows
+// its first ones. HOSTILE_PICTURE_SIDE (default 256) sets the metafiles' frame.
+
+#include "RudUvud/support/GifFile.h"
+#include "RudUvud/support/PictureContainer.h"
+#include "RudUvud/support/WinMetafile.h"
+
+#include "platform/rtl/Streams.h"
+#include "platform/testing/Harness.h"
+#include "platform/testing/HostilePictures.h"
+#include "platform/testing/TempFolder.h"
+#include "platform/win/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+enum class Path { Player, Stream, File };
+
+const char* PathName(Path P)
+{
+    switch (P) {
+    case Path::Player:
+        return "player";
+    case Path::Stream:
+        return "picture from bytes";
+    case Path::File:
+        return "picture from a file";
+    }
+    return "";
+}
+
+// Reads Bytes through the path; true when a picture came of it.
+bool ReadThrough(Path P, const hostile::Bytes& Bytes, const std::string& Folder)
+{
+    switch (P) {
+    case Path::Player:
+        try {
+            HBITMAP B = PlayWinMetafile(Bytes.data(), Bytes.size());
+            if (!B)
+                return false;
+            DeleteObject(B);
+            return true;
+        } catch (const EInvalidGraphic&) {
+            return false;
+        }
+    case Path::Stream: {
+        THTMLPicture Picture;
+        TMemoryStream S;
+        S.WriteBuffer(Bytes.data(), Integer(Bytes.size()));
+        S.Seek(0, soBeginning);
+        try {
+            Picture.LoadFromStream(&S);
+        } catch (const Exception&) {
+            return false;
+        }
+        return Picture.Decoded();
+    }
+    case Path::File: {
+        const std::string Name = Folder + "/picture.bin";
+        std::ofstream(Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        THTMLPicture Picture;
+        Picture.LoadFromFile(Name.c_str());
+        return Picture.Decoded();
+    }
+    }
+    return false;
+}
+
+int EnvOr(const char* Name, int Fallback)
+{
+    const char* S = std::getenv(Name);
+    return S && std::atoi(S) > 0 ? std::atoi(S) : Fallback;
+}
+
+} // namespace
+
+TEST(PictureWork, MetafilesAccountForTheAreaTheyPaintAndRefuseWhatCostsMoreBeforeDrawing)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const int Side = EnvOr("HOSTILE_PICTURE_SIDE", 256);
+    int Loaded = 0, Refused = 0;
+    for (bool Emf : {false, true})
+        for (hostile::MetafileShape Shape :
+             {hostile::MetafileShape::Ellipse, hostile::MetafileShape::Rectangle,
+              hostile::MetafileShape::Polygon, hostile::MetafileShape::WideLines})
+            for (int Records : {2, 40, 400}) {
+                hostile::MetafileKind Kind;
+                Kind.Emf = Emf;
+                Kind.Shape = Shape;
+                Kind.Records = Records;
+                Kind.Side = Side;
+                const hostile::Bytes File = hostile::MakeMetafile(Kind);
+                const PictureBudget Budget = WinMetafileBudget(Side, Side);
+                const std::int64_t Least = hostile::LeastMetafilePixels(Kind) / 64;
+                for (Path P : {Path::Player, Path::Stream, Path::File}) {
+                    SCOPED_TRACE(hostile::KindName(Kind) + " through the " + PathName(P));
+                    PictureReaderTally() = PictureTally{};
+                    const bool Ok = ReadThrough(P, File, Folder.Path());
+                    const PictureTally T = PictureReaderTally();
+                    ASSERT_EQ(T.Reads, 1);
+                    EXPECT_LE(T.MostWork, Budget.Work);
+                    if (Ok) {
+                        ++Loaded;
+                        EXPECT_GE(T.Work, Least) << "the account leaves out area the records painted";
+                        EXPECT_LE(Least, Budget.Work) << "drew a picture costing more than its budget";
+                    } else {
+                        ++Refused;
+                        EXPECT_EQ(T.Refused, 1);
+                        EXPECT_EQ(T.Work, 0) << "refused only after drawing";
+                    }
+                }
+            }
+    EXPECT_GT(Loaded, 0);
+    EXPECT_GT(Refused, 0);
+}
+
+// A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
+// support library's paths too (a picture from bytes raises, one from a file stays empty), before
+// its scans are decoded.
+TEST(PictureWork, HostileJpegIsRefusedThroughPicturesFromBytesAndFiles)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    hostile::JpegKind Kind;
+    Kind.Arith = true;
+    Kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    Kind.Repeats = 60;
+    Kind.Side = 1024;
+    Kind.Flat = true;
+    const hostile::JpegFile File = hostile::MakeJpeg(Kind);
+    for (Path P : {Path::Stream, Path::File}) {
+        SCOPED_TRACE(PathName(P));
+        PictureReaderTally() = PictureTally{};
+        EXPECT_FALSE(ReadThrough(P, File.Data, Folder.Path()));
+        EXPECT_EQ(PictureReaderTally().Refused, 1);
+        EXPECT_LE(PictureReaderTally().Work, std::int64_t(1024 / 8) * (1024 / 8));
+    }
+}
+
+// A GIF of more frames than a walk keeps: the picture counts and steps through the first ones,
+// holding no more than those.
+TEST(PictureWork, GifOfMoreFramesThanKeptShowsItsFirstOnes)
+{
+    uitest::Start();
+    const hostile::Bytes File = hostile::ManyFrameGif(MaxGifFrames + 5000);
+    EXPECT_EQ(GifWalk(File.data(), File.size()).Frames.size(), MaxGifFrames);
+    THTMLPicture Picture;
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), Integer(File.size()));
+    S.Seek(0, soBeginning);
+    Picture.LoadFromStream(&S);
+    EXPECT_EQ(Picture.GetFrameCount(), Integer(MaxGifFrames));
+    EXPECT_EQ(Picture.GetFrameTime(Integer(MaxGifFrames)), 1);
+    EXPECT_EQ(Picture.GetFrameTime(Integer(MaxGifFrames) + 1), -1);
+    Picture.SetFrame(Integer(MaxGifFrames));
+    EXPECT_TRUE(Picture.Decoded());
+    Picture.FrameNext();
+    EXPECT_EQ(Picture.Frame(), 1);
+}

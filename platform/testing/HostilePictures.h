@@ -1,0 +1,463 @@
+#pragma once
+
+// Pictures made to cost: JPEG files of every coding (Huffman and arithmetic), mode (sequential,
+// progressive) and colour layout, with their scans in ordinary order or repeated (the AC scans
+// over and over with the DC refinement last, so that nothing is complete until the end; the
+// first scan repeated; the last one repeated after everything is complete); Windows metafiles of
+// many costly records; GIF files of many frames. Each JPEG comes with the scans it holds and the
+// least work decoding them takes, so that a reader's account of its work can be checked against
+// what the file really asks for. Tests use them at a small size, benchmarks at full size.
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace hostile {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// ---- JPEG
+
+enum class JpegScript {
+    Sequential,           // one interleaved scan (a baseline photo)
+    Progressive,          // the usual progression (DC, then the AC bands, refinements)
+    AcRepeatedRefineLast, // DC first, one AC scan repeated, the DC refinement last
+    FirstRepeated,        // the usual progression with its first scan repeated
+    LastRepeated,         // the usual progression with its last scan repeated after it
+};
+
+struct JpegKind {
+    bool Arith = false;
+    int Components = 1; // 1 grey, 3 colour (4:2:0)
+    JpegScript Script = JpegScript::Sequential;
+    int Repeats = 0; // how often the repeated scan comes again
+    int Side = 256;
+    // Flat grey (a file of a few kilobytes, whatever its size and scans) rather than noise (the
+    // size of a photo).
+    bool Flat = false;
+};
+
+inline const char* ScriptName(JpegScript s)
+{
+    switch (s) {
+    case JpegScript::Sequential:
+        return "sequential";
+    case JpegScript::Progressive:
+        return "progressive";
+    case JpegScript::AcRepeatedRefineLast:
+        return "AC repeated, DC refinement last";
+    case JpegScript::FirstRepeated:
+        return "first scan repeated";
+    case JpegScript::LastRepeated:
+        return "last scan repeated";
+    }
+    return "";
+}
+
+inline std::string KindName(const JpegKind& k)
+{
+    return std::string(k.Arith ? "arithmetic " : "Huffman ") + (k.Components == 1 ? "grey " : "colour ") +
+           ScriptName(k.Script) + " x" + std::to_string(k.Repeats) + (k.Flat ? " flat " : " ") +
+           std::to_string(k.Side) + "²";
+}
+
+struct JpegScan {
+    int Components[4] = {};
+    int Count = 0, Ss = 0, Se = 63, Ah = 0, Al = 0;
+};
+
+struct JpegFile {
+    Bytes Data;
+    std::vector<JpegScan> Scans;   // in file order, repeats included
+    std::int64_t BlocksOf[4] = {}; // each component's blocks
+};
+
+namespace detail {
+
+inline JpegScan ScanOf(const jpeg_scan_info& s)
+{
+    JpegScan out;
+    out.Count = s.comps_in_scan;
+    for (int i = 0; i < s.comps_in_scan; ++i)
+        out.Components[i] = s.component_index[i];
+    out.Ss = s.Ss;
+    out.Se = s.Se;
+    out.Ah = s.Ah;
+    out.Al = s.Al;
+    return out;
+}
+
+// The offsets of the file's scans (each from its SOS marker to the next scan's or the end's).
+inline std::vector<std::size_t> ScanStarts(const Bytes& jpeg)
+{
+    std::vector<std::size_t> starts;
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (jpeg[at] != 0xFF) {
+            ++at;
+            continue;
+        }
+        const unsigned m = jpeg[at + 1];
+        if (m == 0xD9)
+            break;
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (m == 0xDA) {
+            starts.push_back(at);
+            at += 2 + length;
+            while (at + 1 < jpeg.size() && !(jpeg[at] == 0xFF && jpeg[at + 1] != 0 &&
+                                             !(jpeg[at + 1] >= 0xD0 && jpeg[at + 1] <= 0xD7)))
+                ++at;
+        } else {
+            at += 2 + length;
+        }
+    }
+    return starts;
+}
+
+} // namespace detail
+
+// A picture of soft noise (every block differs a little) or flat, in the kind asked for.
+inline JpegFile MakeJpeg(const JpegKind& k)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&c, &out, &outSize);
+    c.image_width = JDIMENSION(k.Side);
+    c.image_height = JDIMENSION(k.Side);
+    c.input_components = k.Components;
+    c.in_color_space = k.Components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 85, TRUE);
+    c.arith_code = k.Arith ? TRUE : FALSE;
+    std::vector<jpeg_scan_info> script;
+    if (k.Script == JpegScript::AcRepeatedRefineLast) {
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = k.Components;
+        for (int i = 0; i < k.Components; ++i)
+            dc.component_index[i] = i;
+        dc.Ss = dc.Se = 0;
+        dc.Ah = 0;
+        dc.Al = 1;
+        script.push_back(dc);
+        for (int i = 0; i < k.Components; ++i) {
+            jpeg_scan_info ac{};
+            ac.comps_in_scan = 1;
+            ac.component_index[0] = i;
+            ac.Ss = 1;
+            ac.Se = 63;
+            script.push_back(ac);
+        }
+        jpeg_scan_info refine = dc;
+        refine.Ah = 1;
+        refine.Al = 0;
+        script.push_back(refine);
+        c.scan_info = script.data();
+        c.num_scans = int(script.size());
+    } else if (k.Script != JpegScript::Sequential) {
+        jpeg_simple_progression(&c);
+    }
+    JpegFile file;
+    if (c.scan_info) {
+        for (int i = 0; i < c.num_scans; ++i)
+            file.Scans.push_back(detail::ScanOf(c.scan_info[i]));
+    } else {
+        JpegScan all;
+        all.Count = k.Components;
+        for (int i = 0; i < k.Components; ++i)
+            all.Components[i] = i;
+        file.Scans.push_back(all);
+    }
+    jpeg_start_compress(&c, TRUE);
+    const int mcu = k.Components == 3 ? 16 : 8;
+    for (int i = 0; i < k.Components; ++i) {
+        const int samp = i == 0 ? mcu / 8 : 1;
+        const std::int64_t across = (std::int64_t(k.Side) * samp + mcu - 1) / mcu;
+        file.BlocksOf[i] = across * across;
+    }
+    std::vector<unsigned char> row(std::size_t(k.Side) * std::size_t(k.Components));
+    unsigned seed = 2024;
+    while (c.next_scanline < c.image_height) {
+        for (auto& v : row) {
+            seed = seed * 1103515245u + 12345u;
+            v = k.Flat ? 128 : std::uint8_t(96 + (seed >> 16) % 64);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes plain(out, out + outSize);
+    std::free(out);
+
+    // The repeats, spliced in as whole scans.
+    const std::vector<std::size_t> starts = detail::ScanStarts(plain);
+    const std::size_t end = plain.size() - 2; // EOI
+    auto scanBytes = [&](std::size_t i) {
+        return Bytes(plain.begin() + std::ptrdiff_t(starts[i]),
+                     plain.begin() + std::ptrdiff_t(i + 1 < starts.size() ? starts[i + 1] : end));
+    };
+    std::size_t repeated = starts.size(); // none
+    if (k.Script == JpegScript::AcRepeatedRefineLast)
+        repeated = 1;
+    else if (k.Script == JpegScript::FirstRepeated)
+        repeated = 0;
+    else if (k.Script == JpegScript::LastRepeated)
+        repeated = starts.size() - 1;
+    if (repeated >= starts.size() || k.Repeats <= 0 || starts.size() != file.Scans.size()) {
+        file.Data = std::move(plain);
+        return file;
+    }
+    Bytes spliced(plain.begin(), plain.begin() + std::ptrdiff_t(starts[0]));
+    std::vector<JpegScan> scans;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const Bytes one = scanBytes(i);
+        const int times = i == repeated ? 1 + k.Repeats : 1;
+        for (int t = 0; t < times; ++t) {
+            spliced.insert(spliced.end(), one.begin(), one.end());
+            scans.push_back(file.Scans[i]);
+        }
+    }
+    spliced.push_back(0xFF);
+    spliced.push_back(0xD9);
+    file.Data = std::move(spliced);
+    file.Scans = std::move(scans);
+    return file;
+}
+
+// What a block visit of a scan costs at least, in Huffman block visits: measured with the bench
+// beside ordinary photos, an arithmetic-coded block (whose every coefficient of the band is a
+// decision, with no runs of empty blocks to skip) costs several Huffman ones even in a file of a
+// few kilobytes.
+constexpr std::int64_t ArithBlockAtLeast = 2;
+
+// The least work decoding the file takes, in Huffman block visits: every scan, or for a reduced
+// read of a progressive file (dcOnly) those up to the one that completes every component's DC
+// coefficient (a decoder needing more reads more).
+inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressive, bool dcOnly)
+{
+    int dcBits[4] = {-1, -1, -1, -1};
+    std::int64_t work = 0;
+    for (const JpegScan& s : f.Scans) {
+        std::int64_t blocks = 0;
+        for (int i = 0; i < s.Count; ++i)
+            blocks += f.BlocksOf[s.Components[i]];
+        work += blocks * (arith ? ArithBlockAtLeast : 1);
+        if (!progressive || !dcOnly)
+            continue;
+        if (s.Ss == 0)
+            for (int i = 0; i < s.Count; ++i)
+                dcBits[s.Components[i]] = s.Al;
+        int complete = 0, comps = 0;
+        for (int c = 0; c < 4; ++c)
+            if (f.BlocksOf[c] > 0) {
+                ++comps;
+                complete += dcBits[c] == 0;
+            }
+        if (complete == comps)
+            break;
+    }
+    return work;
+}
+
+// ---- Windows metafiles
+
+inline void Put16(Bytes& b, unsigned v)
+{
+    b.push_back(std::uint8_t(v));
+    b.push_back(std::uint8_t(v >> 8));
+}
+
+inline void Put32(Bytes& b, unsigned v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+
+enum class MetafileShape { Ellipse, Rectangle, Polygon, WideLines };
+
+inline const char* ShapeName(MetafileShape s)
+{
+    switch (s) {
+    case MetafileShape::Ellipse:
+        return "ellipses";
+    case MetafileShape::Rectangle:
+        return "rectangles";
+    case MetafileShape::Polygon:
+        return "polygons";
+    case MetafileShape::WideLines:
+        return "wide lines";
+    }
+    return "";
+}
+
+struct MetafileKind {
+    bool Emf = false;
+    MetafileShape Shape = MetafileShape::Ellipse;
+    int Records = 10; // shapes drawn
+    int Side = 256;   // the frame, in pixels
+};
+
+inline std::string KindName(const MetafileKind& k)
+{
+    return std::string(k.Emf ? "EMF " : "WMF ") + std::to_string(k.Records) + " " + ShapeName(k.Shape) +
+           " over " + std::to_string(k.Side) + "²";
+}
+
+// The pixels every shape of the kind covers at least (its whole frame for a filled one, a
+// diagonal for a line).
+inline std::int64_t LeastMetafilePixels(const MetafileKind& k)
+{
+    const std::int64_t area = std::int64_t(k.Side) * k.Side;
+    switch (k.Shape) {
+    case MetafileShape::Ellipse:
+        return std::int64_t(double(area) * 0.78) * k.Records;
+    case MetafileShape::Rectangle:
+    case MetafileShape::Polygon:
+        return area / 2 * k.Records;
+    case MetafileShape::WideLines:
+        return std::int64_t(k.Side) * 32 * k.Records;
+    }
+    return 0;
+}
+
+// A placeable WMF (96 units an inch) or an EMF whose frame is Side pixels, holding Records shapes
+// across the whole frame (a pen 40 pixels wide for the lines).
+inline Bytes MakeMetafile(const MetafileKind& k)
+{
+    const int n = k.Side;
+    Bytes b;
+    if (!k.Emf) {
+        Put32(b, 0x9AC6CDD7u);
+        Put16(b, 0);
+        Put16(b, 0);
+        Put16(b, 0);
+        Put16(b, unsigned(n));
+        Put16(b, unsigned(n));
+        Put16(b, 96);
+        Put32(b, 0);
+        Put16(b, 0);
+        // The standard header.
+        Put16(b, 1);
+        Put16(b, 9);
+        Put16(b, 0x0300);
+        Put32(b, 0);
+        Put16(b, 1);
+        Put32(b, 0);
+        Put16(b, 0);
+        auto record = [&](unsigned fn, std::initializer_list<unsigned> params) {
+            Put32(b, unsigned(3 + params.size()));
+            Put16(b, fn);
+            for (unsigned p : params)
+                Put16(b, p);
+        };
+        record(0x020B, {0, 0});                     // window origin
+        record(0x020C, {unsigned(n), unsigned(n)}); // window extent
+        record(0x02FA, {0, 40, 0, 0, 0});           // a pen 40 wide
+        record(0x012D, {0});
+        for (int i = 0; i < k.Records; ++i) {
+            switch (k.Shape) {
+            case MetafileShape::Ellipse:
+                record(0x0418, {unsigned(n), unsigned(n), 0, 0});
+                break;
+            case MetafileShape::Rectangle:
+                record(0x041B, {unsigned(n), unsigned(n), 0, 0});
+                break;
+            case MetafileShape::Polygon:
+                record(0x0324, {3, 0, 0, unsigned(n), 0, unsigned(n), unsigned(n)});
+                break;
+            case MetafileShape::WideLines:
+                record(0x0214, {0, 0});
+                record(0x0213, {unsigned(n), unsigned(n)});
+                break;
+            }
+        }
+        record(0x0000, {});
+        return b;
+    }
+    // EMF: the header (88 bytes), then the records.
+    Put32(b, 1);
+    Put32(b, 88);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, unsigned(n - 1));
+    Put32(b, unsigned(n - 1));
+    for (int i = 0; i < 4; ++i)
+        Put32(b, 0); // frame
+    Put32(b, 0x464D4520u);
+    Put32(b, 0x10000);
+    Put32(b, 0); // size, patched below
+    Put32(b, 0); // records, patched below
+    Put16(b, 1);
+    Put16(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    Put32(b, 0);
+    for (int i = 0; i < 4; ++i)
+        Put32(b, 0); // device and millimetres
+    unsigned records = 0;
+    auto record = [&](unsigned type, std::initializer_list<unsigned> params) {
+        Put32(b, type);
+        Put32(b, unsigned(8 + 4 * params.size()));
+        for (unsigned p : params)
+            Put32(b, p);
+        ++records;
+    };
+    record(38, {1, 0, 40, 0, 0}); // a pen 40 wide in slot 1
+    record(37, {1});
+    for (int i = 0; i < k.Records; ++i) {
+        switch (k.Shape) {
+        case MetafileShape::Ellipse:
+            record(42, {0, 0, unsigned(n), unsigned(n)});
+            break;
+        case MetafileShape::Rectangle:
+            record(43, {0, 0, unsigned(n), unsigned(n)});
+            break;
+        case MetafileShape::Polygon:
+            record(86, {0, 0, unsigned(n), unsigned(n), 3, 0, unsigned(n) << 16,
+                        unsigned(n) | unsigned(n) << 16});
+            break;
+        case MetafileShape::WideLines:
+            record(27, {0, 0});
+            record(54, {unsigned(n), unsigned(n)});
+            break;
+        }
+    }
+    record(14, {0, 0, 0});
+    b[48] = std::uint8_t(b.size());
+    b[49] = std::uint8_t(b.size() >> 8);
+    b[50] = std::uint8_t(b.size() >> 16);
+    b[51] = std::uint8_t(b.size() >> 24);
+    b[52] = std::uint8_t(records + 1);
+    b[53] = std::uint8_t((records + 1) >> 8);
+    b[54] = std::uint8_t((records + 1) >> 16);
+    return b;
+}
+
+// ---- GIF
+
+// A GIF of `frames` frames of one pixel each (three bytes of image data a frame, so millions fit
+// in a few megabytes), each with a graphic control extension.
+inline Bytes ManyFrameGif(std::size_t frames)
+{
+    Bytes b{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0};
+    b.insert(b.end(), {0, 0, 0, 255, 255, 255});
+    b.reserve(b.size() + frames * 22 + 1);
+    for (std::size_t i = 0; i < frames; ++i) {
+        b.insert(b.end(), {0x21, 0xF9, 4, 0, 1, 0, 0, 0});
+        b.insert(b.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0});
+        b.insert(b.end(), {2, 2, 0x4C, 0x01, 0});
+    }
+    b.push_back(0x3B);
+    return b;
+}
+
+} // namespace hostile
