@@ -494,8 +494,7 @@ bool dbDatabase::open(const char* name, const char* dbFileName, int timeout, uns
         cleanup();
         return false;
     }
-    locks->unlock(dbLockInit);
-    initLockHeld = false;
+    releaseInitLocks();
     opened = true;
     if (delay != 0 && accessType != dbReadOnly && accessType != dbConcurrentRead) {
         commitDelay = delay;
@@ -1260,12 +1259,15 @@ void dbDatabase::close()
     reapDeadSlots();
     const bool writable = accessType == dbReadWrite || accessType == dbConcurrentUpdate;
     // Clean only when no other live process could still have work in the working root.
+    // The lock is turned back to shared at once: an opener waits for it under the monitor's
+    // initialization lock, which cleanup() takes below.
     if (header->dirty && writable && !modified && monitor->nWriters == 0 && !monitor->uncommitted &&
-        !monitor->recoveryNeeded && !monitor->commitRunning &&
-        locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)) {
+        !monitor->recoveryNeeded && !monitor->commitRunning && userLockWritable &&
+        fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)) {
         checkedFlush("Failed to flush database file", "close");
         header->dirty = 0;
         checkedFlush("Failed to flush database file", "close");
+        fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Shared);
     }
     leaveCs();
     // Descriptors shared by every database are free again for the next one to bind.
