@@ -503,6 +503,25 @@ bool dbDatabase::open(const char* name, const char* dbFileName, int timeout, uns
     return true;
 }
 
+namespace {
+// Whether Size bytes at P are all zero.
+bool dbAllZero(const char* p, std::uint64_t size)
+{
+    std::uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0)
+            return false;
+    }
+    for (; i < size; i++) {
+        if (p[i] != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 bool dbDatabase::openFile(bool first)
 {
     const bool readOnly = accessType == dbReadOnly || accessType == dbConcurrentRead;
@@ -534,6 +553,16 @@ bool dbDatabase::openFile(bool first)
     monitor->mappingVersion = 1;
     mappingVersion = 1;
 
+    // A file that holds nothing (empty, or zero throughout) is a new database. A header that
+    // reads as zeros is no proof of one (a torn or zero-filled first sector after a crash reads
+    // so too): the whole file must.
+    if (dbAllZero(baseAddr, file.getSize())) {
+        if (readOnly) {
+            reportError(DatabaseOpenError, "Can not open uninitialized file in read only mode");
+            return false;
+        }
+        return layoutNewFile();
+    }
     if (file.getSize() < dbPageSize) {
         reportError(DatabaseOpenError, "Database file was corrupted: file is too short");
         return false;
@@ -580,20 +609,50 @@ bool dbDatabase::openFile(bool first)
         reportError(DatabaseOpenError, "Can not open uninitialized file in read only mode");
         return false;
     }
-    // Only a new (all-zero) file or one whose own layout was interrupted is laid out: a file of
-    // some other kind is never overwritten. An interrupted layout has committed nothing: root 0
-    // is current and neither root has handed out a user object id. A populated file whose
-    // initialized word was damaged is refused, never wiped.
-    const dbHeader zero = {};
-    bool fresh = std::memcmp(header, &zero, sizeof zero) == 0;
-    bool interrupted = header->initialized == 0 && dbKnownFormatVersion(*header) && header->curr == 0 &&
-                       header->root[0].indexUsed <= dbFirstUserId &&
-                       header->root[1].indexUsed <= dbFirstUserId;
-    if (!fresh && !interrupted) {
-        reportError(DatabaseOpenError, "Database file was corrupted: invalid header");
+    // Besides a file that holds nothing, only one whose own layout was interrupted is laid out:
+    // a file of some other kind is never overwritten, and a populated file whose header was
+    // damaged is refused with the file unchanged, never wiped.
+    if (!interruptedLayout()) {
+        reportError(DatabaseOpenError, "Database file was corrupted: invalid header (the file holds data, "
+                                       "so it is not laid out anew)");
         return false;
     }
     return layoutNewFile();
+}
+
+// Whether the file is one whose own layout was interrupted before it was marked initialized: a
+// header as layoutNewFile writes it (root 0 current, neither root handing out a user object id,
+// the arrays where the layout puts them), no index entry past the system objects, and nothing in
+// the file past the metatable the layout allocates. A new file's header over populated pages
+// fails the last two.
+bool dbDatabase::interruptedLayout() const
+{
+    const std::uint64_t fileSize = file.getSize();
+    const dbRoot* roots = header->root;
+    const std::uint32_t indexSize = roots[0].indexSize;
+    if (header->initialized != 0 || !dbKnownFormatVersion(*header) || header->curr != 0 ||
+        roots[0].indexUsed > dbFirstUserId || roots[1].indexUsed > dbFirstUserId ||
+        indexSize < dbFirstUserId || indexSize % dbHandlesPerPage != 0 || roots[1].indexSize != indexSize ||
+        roots[0].index != dbPageSize || roots[1].index != dbPageSize + 4 * std::uint64_t(indexSize) ||
+        dbPageSize + 8 * std::uint64_t(indexSize) > fileSize)
+        return false;
+    std::uint64_t end = 0;
+    for (int r = 0; r < 2; r++) {
+        const char* array = baseAddr + roots[r].index;
+        if (!dbAllZero(array + 4 * dbFirstUserId, 4 * std::uint64_t(indexSize - dbFirstUserId)))
+            return false;
+    }
+    const std::uint64_t used = dbPageSize + 8 * std::uint64_t(indexSize);
+    const std::uint64_t perPage = dbBitmapPageCoverage - dbPageSize;
+    end = used + (used + perPage - 1) / perPage * dbPageSize; // the bitmap pages
+    offs_t metatable = reinterpret_cast<const offs_t*>(baseAddr + roots[0].index)[dbMetatableId];
+    if (metatable != 0) {
+        const std::uint64_t pos = metatable & ~dbFlagsMask;
+        if (pos < end || pos >= fileSize)
+            return false;
+        end = pos + dbTableDefinitionSize("Metatable", dbMetatableFields());
+    }
+    return end <= fileSize && dbAllZero(baseAddr + end, fileSize - end);
 }
 
 bool dbDatabase::layoutNewFile()

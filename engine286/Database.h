@@ -328,6 +328,7 @@ private:
 
     bool openFile(bool first);
     bool layoutNewFile();
+    bool interruptedLayout() const;
     bool validateFile(std::string& error);
     void recovery();
     void restoreTablesConsistency();
