@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,8 @@ void removeMonitors(const std::string& path)
 
 // The writer: the workload's transactions 1..commits, each acknowledged once committed. Exit 0
 // when done, 10 when its open was refused (the refusal's text goes to Report).
-[[noreturn]] void runWriter(const std::string& name, const std::string& path, int commits, int acks, int report)
+[[noreturn]] void runWriter(const std::string& name, const std::string& path, int commits, int acks,
+                            int report)
 {
     dbDatabase db;
     db.setErrorHandler(collectRefusal);
@@ -240,7 +242,8 @@ TEST_P(FileUsersTest, AWriterLosesNoAcknowledgedCommitAndASecondOpenerIsJoinedOr
     };
     auto secondBody = [&](int acks, int report) {
         if (setting == Setting::PrivateSharedMemory &&
-            (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            (::unshare(CLONE_NEWNS) != 0 ||
+             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
              ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=64m") != 0))
             _exit(2);
         ::close(stop[1]);
@@ -270,7 +273,8 @@ TEST_P(FileUsersTest, AWriterLosesNoAcknowledgedCommitAndASecondOpenerIsJoinedOr
     Outcome& later = setting == Setting::RootFirst ? w : x;
     Outcome& earlier = setting == Setting::RootFirst ? x : w;
     EXPECT_EQ(earlier.exitCode, 0) << earlier.report;
-    EXPECT_TRUE(later.exitCode == 0 || later.exitCode == 10) << "exit " << later.exitCode << " " << later.report;
+    EXPECT_TRUE(later.exitCode == 0 || later.exitCode == 10)
+        << "exit " << later.exitCode << " " << later.report;
     if (later.exitCode == 10) {
         EXPECT_NE(later.report.find("monitor can not be reached"), std::string::npos) << later.report;
         later.acks.clear();
@@ -324,6 +328,9 @@ TEST(FileUsersCleanupTest, AMonitorLeftByKilledProcessesIsRemovedByTheNextOpenAn
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ASSERT_EQ(::access(left[0].c_str(), F_OK), 0);
+    {
+        std::ofstream(other.c_str());
+    } // made first, so that it does not take the removed file's inode
     std::filesystem::remove(gone);
 
     dbDatabase db;
