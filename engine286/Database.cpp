@@ -494,8 +494,7 @@ bool dbDatabase::open(const char* name, const char* dbFileName, int timeout, uns
         cleanup();
         return false;
     }
-    locks->unlock(dbLockInit);
-    initLockHeld = false;
+    releaseInitLocks();
     opened = true;
     if (delay != 0 && accessType != dbReadOnly && accessType != dbConcurrentRead) {
         commitDelay = delay;
@@ -503,6 +502,25 @@ bool dbDatabase::open(const char* name, const char* dbFileName, int timeout, uns
     }
     return true;
 }
+
+namespace {
+// Whether Size bytes at P are all zero.
+bool dbAllZero(const char* p, std::uint64_t size)
+{
+    std::uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word != 0)
+            return false;
+    }
+    for (; i < size; i++) {
+        if (p[i] != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace
 
 bool dbDatabase::openFile(bool first)
 {
@@ -535,6 +553,16 @@ bool dbDatabase::openFile(bool first)
     monitor->mappingVersion = 1;
     mappingVersion = 1;
 
+    // A file that holds nothing (empty, or zero throughout) is a new database. A header that
+    // reads as zeros is no proof of one (a torn or zero-filled first sector after a crash reads
+    // so too): the whole file must.
+    if (dbAllZero(baseAddr, file.getSize())) {
+        if (readOnly) {
+            reportError(DatabaseOpenError, "Can not open uninitialized file in read only mode");
+            return false;
+        }
+        return layoutNewFile();
+    }
     if (file.getSize() < dbPageSize) {
         reportError(DatabaseOpenError, "Database file was corrupted: file is too short");
         return false;
@@ -581,20 +609,50 @@ bool dbDatabase::openFile(bool first)
         reportError(DatabaseOpenError, "Can not open uninitialized file in read only mode");
         return false;
     }
-    // Only a new (all-zero) file or one whose own layout was interrupted is laid out: a file of
-    // some other kind is never overwritten. An interrupted layout has committed nothing: root 0
-    // is current and neither root has handed out a user object id. A populated file whose
-    // initialized word was damaged is refused, never wiped.
-    const dbHeader zero = {};
-    bool fresh = std::memcmp(header, &zero, sizeof zero) == 0;
-    bool interrupted = header->initialized == 0 && dbKnownFormatVersion(*header) && header->curr == 0 &&
-                       header->root[0].indexUsed <= dbFirstUserId &&
-                       header->root[1].indexUsed <= dbFirstUserId;
-    if (!fresh && !interrupted) {
-        reportError(DatabaseOpenError, "Database file was corrupted: invalid header");
+    // Besides a file that holds nothing, only one whose own layout was interrupted is laid out:
+    // a file of some other kind is never overwritten, and a populated file whose header was
+    // damaged is refused with the file unchanged, never wiped.
+    if (!interruptedLayout()) {
+        reportError(DatabaseOpenError, "Database file was corrupted: invalid header (the file holds data, "
+                                       "so it is not laid out anew)");
         return false;
     }
     return layoutNewFile();
+}
+
+// Whether the file is one whose own layout was interrupted before it was marked initialized: a
+// header as layoutNewFile writes it (root 0 current, neither root handing out a user object id,
+// the arrays where the layout puts them), no index entry past the system objects, and nothing in
+// the file past the metatable the layout allocates. A new file's header over populated pages
+// fails the last two.
+bool dbDatabase::interruptedLayout() const
+{
+    const std::uint64_t fileSize = file.getSize();
+    const dbRoot* roots = header->root;
+    const std::uint32_t indexSize = roots[0].indexSize;
+    if (header->initialized != 0 || !dbKnownFormatVersion(*header) || header->curr != 0 ||
+        roots[0].indexUsed > dbFirstUserId || roots[1].indexUsed > dbFirstUserId ||
+        indexSize < dbFirstUserId || indexSize % dbHandlesPerPage != 0 || roots[1].indexSize != indexSize ||
+        roots[0].index != dbPageSize || roots[1].index != dbPageSize + 4 * std::uint64_t(indexSize) ||
+        dbPageSize + 8 * std::uint64_t(indexSize) > fileSize)
+        return false;
+    std::uint64_t end = 0;
+    for (int r = 0; r < 2; r++) {
+        const char* array = baseAddr + roots[r].index;
+        if (!dbAllZero(array + 4 * dbFirstUserId, 4 * std::uint64_t(indexSize - dbFirstUserId)))
+            return false;
+    }
+    const std::uint64_t used = dbPageSize + 8 * std::uint64_t(indexSize);
+    const std::uint64_t perPage = dbBitmapPageCoverage - dbPageSize;
+    end = used + (used + perPage - 1) / perPage * dbPageSize; // the bitmap pages
+    offs_t metatable = reinterpret_cast<const offs_t*>(baseAddr + roots[0].index)[dbMetatableId];
+    if (metatable != 0) {
+        const std::uint64_t pos = metatable & ~dbFlagsMask;
+        if (pos < end || pos >= fileSize)
+            return false;
+        end = pos + dbTableDefinitionSize("Metatable", dbMetatableFields());
+    }
+    return end <= fileSize && dbAllZero(baseAddr + end, fileSize - end);
 }
 
 bool dbDatabase::layoutNewFile()
@@ -1260,12 +1318,15 @@ void dbDatabase::close()
     reapDeadSlots();
     const bool writable = accessType == dbReadWrite || accessType == dbConcurrentUpdate;
     // Clean only when no other live process could still have work in the working root.
+    // The lock is turned back to shared at once: an opener waits for it under the monitor's
+    // initialization lock, which cleanup() takes below.
     if (header->dirty && writable && !modified && monitor->nWriters == 0 && !monitor->uncommitted &&
-        !monitor->recoveryNeeded && !monitor->commitRunning &&
-        locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)) {
+        !monitor->recoveryNeeded && !monitor->commitRunning && userLockWritable &&
+        fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)) {
         checkedFlush("Failed to flush database file", "close");
         header->dirty = 0;
         checkedFlush("Failed to flush database file", "close");
+        fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Shared);
     }
     leaveCs();
     // Descriptors shared by every database are free again for the next one to bind.

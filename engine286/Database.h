@@ -294,6 +294,9 @@ private:
     bool openKernelObjects();
     void closeKernelObjects();
     void closeMonitor();
+    bool openUserLock(bool readOnly);
+    void closeUserLock();
+    void releaseInitLocks();
     void initMonitor();
     bool claimSlot();
     void enterCs();
@@ -325,6 +328,7 @@ private:
 
     bool openFile(bool first);
     bool layoutNewFile();
+    bool interruptedLayout() const;
     bool validateFile(std::string& error);
     void recovery();
     void restoreTablesConsistency();
@@ -438,6 +442,11 @@ private:
     std::uint64_t fileDevice = 0, fileInode = 0;
     dbMonitor* monitor = nullptr;
     std::unique_ptr<os::ByteRangeLock> locks;
+    // A description of the database file of its own that holds this object's locks on the file
+    // (see openKernelObjects): the file, not the monitor, says who uses it.
+    int userLockFd = -1;
+    bool userLockWritable = false;
+    std::unique_ptr<os::ByteRangeLock> fileLocks;
     int slot = -1;
     bool initLockHeld = false;
 

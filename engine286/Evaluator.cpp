@@ -601,7 +601,8 @@ void dbEvaluationContext::rowTooShort()
     corrupt();
 }
 
-void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)
+namespace {
+void evaluateNode(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)
 {
     dbValue a, b, c;
     const int cop = node->cop;
@@ -1153,6 +1154,22 @@ void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)
             return;
         }
         fail(QueryError, "Operation cannot be evaluated");
+    }
+}
+
+} // namespace
+
+// Every node gives back the scratch space its operands took once its value is made, keeping only
+// its own text: a chain of concatenations then holds two texts at a time, not all it made.
+void dbEvaluate(const dbExprNode* node, dbEvaluationContext& ctx, dbValue& v)
+{
+    const dbEvaluatorScratch::Mark mark = ctx.scratch.mark();
+    evaluateNode(node, ctx, v);
+    if (ctx.scratch.allocatedSince(mark)) {
+        if (node->type == tpStringValue)
+            v.ptr = ctx.scratch.release(mark, v.ptr, v.length);
+        else
+            ctx.scratch.release(mark, nullptr, 0);
     }
 }
 

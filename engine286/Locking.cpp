@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,8 +125,13 @@ int dbPrepareMonitorFile(const std::string& path, const struct stat& database)
         mode |= S_IROTH | S_IWOTH;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
-        if ((databaseMode & S_IRGRP) && !(databaseMode & S_IROTH))
+        if (::geteuid() == 0 && database.st_uid != 0) {
+            // Root opening another user's database makes the monitor that user's, so that the
+            // owner's programs trust it and share it rather than be refused while root's is open.
+            (void)::fchown(fd, database.st_uid, (databaseMode & S_IRGRP) ? database.st_gid : gid_t(-1));
+        } else if ((databaseMode & S_IRGRP) && !(databaseMode & S_IROTH)) {
             (void)::fchown(fd, uid_t(-1), database.st_gid); // where the opener is in the group
+        }
         const int rc = ::fchmod(fd, mode) == 0 ? 0 : errno;
         ::close(fd);
         return rc;
@@ -139,20 +145,89 @@ int dbPrepareMonitorFile(const std::string& path, const struct stat& database)
         return ELOOP;
     return dbTrustedMonitor(st, database) ? 0 : EAGAIN; // put there since the name was chosen
 }
+
+// Removes the monitors in Folder that nobody uses (their processes were killed, so no last user
+// removed them), except Own. A monitor is unused when its initialization lock and its users' lock
+// are both free: its file goes under the initialization lock, as a last user's does, and an opener
+// that got the file before then finds the name gone once it holds that lock and starts again.
+// Files this process may not open or remove are left.
+void dbRemoveUnusedMonitors(const std::string& folder, const std::string& own)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const struct dirent* entry = ::readdir(dir)) {
+        const std::string leaf = entry->d_name;
+        if (leaf.rfind("engine286-", 0) != 0 || leaf.size() < 3 ||
+            leaf.compare(leaf.size() - 3, 3, ".dm") != 0)
+            continue;
+        const std::string path = folder + "/" + leaf;
+        if (path == own)
+            continue;
+        const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        os::ByteRangeLock probe(fd);
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            probe.tryLock(dbLockInit, os::ByteRangeLock::Exclusive) &&
+            probe.tryLock(dbLockUsers, os::ByteRangeLock::Exclusive) && ::lstat(path.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd); // drops the probe's locks
+    }
+    ::closedir(dir);
+}
 } // namespace
+
+// Who uses a database is told by the database file itself, not by the monitor: each database
+// object that has the file open holds a shared lock on one byte of it (dbLockUsers, far beyond
+// its data) through a description of the file of its own, which the kernel drops when the process
+// dies. An opener decides under an exclusive lock on dbLockInit of the file (where it may write the
+// file) and under the monitor's initialization lock (where it may not: readers of a read-only
+// file, which never recover it). The one that finds no other holder on the file is the first: it
+// lays the monitor out afresh and recovers a dirty file, whatever the shared-memory folder holds.
+// One that finds other holders must reach their monitor: a monitor with no live user on it is
+// not theirs (the folder was cleaned, or this process sees a shared-memory folder of its own, or
+// the name it may trust holds another's file), and the open is refused, since a second first
+// opener would recover the file under a live writer and both would write it.
+bool dbDatabase::openUserLock(bool readOnly)
+{
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return false;
+    const int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    userLockWritable = true;
+    // A new database: the file exists (empty) from here on, so that it has an identity. The first
+    // opener lays it out.
+    int fd = ::open(fileName.c_str(), O_RDWR | flags | (readOnly ? 0 : O_CREAT), 0666);
+    if (fd < 0 && readOnly && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        fd = ::open(fileName.c_str(), O_RDONLY | flags);
+        userLockWritable = false;
+    }
+    if (fd < 0)
+        return false;
+    userLockFd = fd;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    fileLocks = std::make_unique<os::ByteRangeLock>(fd);
+    return !userLockWritable || fileLocks->lock(dbLockInit, os::ByteRangeLock::Exclusive) == 0;
+}
+
+// Gives up this object's locks on the database file.
+void dbDatabase::closeUserLock()
+{
+    fileLocks.reset();
+    if (userLockFd >= 0)
+        ::close(userLockFd);
+    userLockFd = -1;
+}
 
 bool dbDatabase::openKernelObjects()
 {
     const bool readOnly = accessType == dbReadOnly || accessType == dbConcurrentRead;
     struct stat st;
-    if (::stat(fileName.c_str(), &st) != 0 && errno == ENOENT && !readOnly) {
-        // A new database: the file exists (empty) from here on, so that it has an identity.
-        // The first opener lays it out under the monitor's initialization lock.
-        const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            ::close(fd);
-    }
-    if (::stat(fileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!openUserLock(readOnly) || ::fstat(userLockFd, &st) != 0) {
         reportError(DatabaseOpenError, "Failed to open database file");
         return false;
     }
@@ -161,7 +236,8 @@ bool dbDatabase::openKernelObjects()
     char name[96];
     std::snprintf(name, sizeof name, "/engine286-%llx-%llx", (unsigned long long)fileDevice,
                   (unsigned long long)fileInode);
-    const std::string monitorBase = dbMonitorFolder() + name;
+    const std::string folder = dbMonitorFolder();
+    const std::string monitorBase = folder + name;
 
     for (int attempt = 0;; attempt++) {
         const int index = dbChooseMonitorName(monitorBase, st);
@@ -209,10 +285,28 @@ bool dbDatabase::openKernelObjects()
         }
     }
     monitor = static_cast<dbMonitor*>(monitorMemory.address());
-    firstProcess = locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive);
+    // Every user holds its lock on the monitor as well as on the file, and takes both under the
+    // monitor's initialization lock, which is held now: a holder on the file whose monitor shows
+    // no user is one this process cannot reach, or one dying right now (the kernel drops the
+    // locks of a dead process one description at a time), which a few more looks tell apart.
+    bool othersUseFile = true;
+    for (int look = 0; look < 200; look++) {
+        othersUseFile = userLockWritable ? !fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive)
+                                         : fileLocks->isLockedByOther(dbLockUsers);
+        if (!othersUseFile || locks->isLockedByOther(dbLockUsers))
+            break;
+        ::usleep(1000);
+    }
+    firstProcess = !othersUseFile;
+    if (othersUseFile && !locks->isLockedByOther(dbLockUsers)) {
+        reportError(DatabaseOpenError, "Database is in use by a process whose monitor can not be reached "
+                                       "(removed from the shared-memory folder, or in another one)");
+        return false;
+    }
     if (firstProcess) {
         initMonitor();
-        if (!locks->tryLock(dbLockUsers, os::ByteRangeLock::Shared)) {
+        if (!locks->tryLock(dbLockUsers, os::ByteRangeLock::Shared) ||
+            !fileLocks->tryLock(dbLockUsers, os::ByteRangeLock::Shared)) {
             reportError(DatabaseOpenError, "Failed to initialize database monitor");
             return false;
         }
@@ -221,24 +315,40 @@ bool dbDatabase::openKernelObjects()
             reportError(DatabaseOpenError, "Failed to open shared semaphore");
             return false;
         }
-        if (locks->lock(dbLockUsers, os::ByteRangeLock::Shared) != 0) {
+        if (locks->lock(dbLockUsers, os::ByteRangeLock::Shared) != 0 ||
+            fileLocks->lock(dbLockUsers, os::ByteRangeLock::Shared) != 0) {
             reportError(DatabaseOpenError, "Failed to open database monitor");
             return false;
         }
     }
-    return claimSlot(); // reports its own failures
+    if (!claimSlot())
+        return false; // it reported its failure
+    dbRemoveUnusedMonitors(folder, monitorPath);
+    return true;
+}
+
+// Gives up both initialization locks once the open is done.
+void dbDatabase::releaseInitLocks()
+{
+    if (userLockWritable && fileLocks)
+        fileLocks->unlock(dbLockInit);
+    locks->unlock(dbLockInit);
+    initLockHeld = false;
 }
 
 // Removes the monitor file when this is its last user, under the initialization lock an opener
-// checks the file's name under.
+// checks the file's name under. The lock on the database file goes under it too, so that an
+// opener never finds this object gone from the monitor but still on the file.
 void dbDatabase::closeMonitor()
 {
     if (locks && monitorMemory.handle() >= 0 && !monitorPath.empty()) {
         if (initLockHeld || locks->lock(dbLockInit, os::ByteRangeLock::Exclusive) == 0) {
+            closeUserLock();
             if (locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive))
                 ::unlink(monitorPath.c_str());
         }
     }
+    closeUserLock();
     locks.reset();
     monitorMemory.close(); // closing the description drops its byte-range locks
     monitor = nullptr;

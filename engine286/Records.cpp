@@ -8,6 +8,7 @@
 #include "platform/rtl/Guards.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -369,29 +370,89 @@ void flagChangedIndexedFields(dbTableDescriptor* table, const char* row, const d
 
 } // namespace
 
+namespace {
+std::atomic<std::size_t> largestScratchPeak{0};
+}
+
 dbEvaluatorScratch::~dbEvaluatorScratch()
 {
-    while (Block* b = blocks) {
+    freeBlocksDownTo(nullptr, nullptr);
+    std::size_t seen = largestScratchPeak.load(std::memory_order_relaxed);
+    while (peakBytes > seen &&
+           !largestScratchPeak.compare_exchange_weak(seen, peakBytes, std::memory_order_relaxed)) {
+    }
+}
+
+std::size_t dbEvaluatorScratch::largestPeak()
+{
+    return largestScratchPeak.load(std::memory_order_relaxed);
+}
+
+void dbEvaluatorScratch::resetLargestPeak()
+{
+    largestScratchPeak.store(0, std::memory_order_relaxed);
+}
+
+std::size_t dbEvaluatorScratch::headerSize()
+{
+    return (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+
+void dbEvaluatorScratch::freeBlocksDownTo(Block* stop, Block* except)
+{
+    while (blocks != stop) {
+        Block* b = blocks;
         blocks = b->next;
-        ::operator delete(b);
+        if (b != except) {
+            blockBytes -= b->size;
+            ::operator delete(b);
+        }
     }
 }
 
 void* dbEvaluatorScratch::allocate(std::size_t n)
 {
     const std::size_t rounded = (n + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    void* p;
     if (rounded <= inlineSize - used) {
-        void* p = area + used;
+        p = area + used;
         used += rounded;
-        return p;
+    } else {
+        // A block of its own, behind a header that keeps the chain.
+        auto* b = static_cast<Block*>(::operator new(headerSize() + n));
+        b->next = blocks;
+        b->size = headerSize() + n;
+        blocks = b;
+        blockBytes += b->size;
+        p = reinterpret_cast<char*>(b) + headerSize();
     }
-    // A block of its own, behind a header that keeps the chain.
-    const std::size_t header =
-        (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
-    auto* b = static_cast<Block*>(::operator new(header + n));
-    b->next = blocks;
-    blocks = b;
-    return reinterpret_cast<char*>(b) + header;
+    peakBytes = std::max(peakBytes, held());
+    return p;
+}
+
+const char* dbEvaluatorScratch::release(const Mark& m, const char* keep, std::size_t length)
+{
+    if (keep && keep >= area + m.used && keep < area + used) {
+        freeBlocksDownTo(m.blocks, nullptr);
+        std::memmove(area + m.used, keep, length);
+        used = m.used;
+        return static_cast<const char*>(allocate(length)); // the moved text, where it now lies
+    }
+    Block* kept = nullptr;
+    for (Block* b = blocks; keep && b != m.blocks; b = b->next) {
+        const char* data = reinterpret_cast<const char*>(b) + headerSize();
+        if (keep >= data && keep < reinterpret_cast<const char*>(b) + b->size) {
+            kept = b;
+            break;
+        }
+    }
+    freeBlocksDownTo(m.blocks, kept);
+    used = m.used;
+    if (kept) {
+        kept->next = blocks;
+        blocks = kept;
+    }
+    return keep;
 }
 
 void dbSetCursorNotifier(dbCursorNotifier notifier)

@@ -26,9 +26,14 @@ private:
 };
 
 // Scratch space of one expression evaluation: requests are served from an 8 KB inline area while
-// it lasts, then from blocks of their own that are freed with the scratch space. Nothing is
-// freed earlier, so pointers stay valid for the whole evaluation.
+// it lasts, then from blocks of their own. The space is a stack: each node of an expression
+// marks it before its operands are evaluated and gives back, once its value is made, everything
+// allocated since but the text of its value (the evaluator does this in dbEvaluate). What a
+// row's evaluation holds at once is then bounded by the values alive on the path from the root
+// to the node being evaluated, not by every intermediate text the row made.
 class dbEvaluatorScratch {
+    struct Block;
+
 public:
     enum { inlineSize = 8192 };
     dbEvaluatorScratch() = default;
@@ -37,12 +42,34 @@ public:
     dbEvaluatorScratch& operator=(const dbEvaluatorScratch&) = delete;
     void* allocate(std::size_t n);
 
+    struct Mark {
+        std::size_t used;
+        Block* blocks;
+    };
+    Mark mark() const { return {used, blocks}; }
+    bool allocatedSince(const Mark& m) const { return used != m.used || blocks != m.blocks; }
+    // Frees everything allocated since m except the Length bytes at Keep, when they lie in what
+    // was allocated since m (Keep may be null, or point elsewhere). Returns Keep's new address.
+    const char* release(const Mark& m, const char* keep, std::size_t length);
+
+    // Bytes held now and the most held at once (memory accounting, for tests and diagnostics).
+    std::size_t held() const { return used + blockBytes; }
+    std::size_t peak() const { return peakBytes; }
+    // The largest peak of any evaluation of the process since the last reset.
+    static std::size_t largestPeak();
+    static void resetLargestPeak();
+
 private:
     struct Block {
         Block* next;
+        std::size_t size;
     };
+    static std::size_t headerSize();
+    void freeBlocksDownTo(Block* stop, Block* except);
     alignas(std::max_align_t) char area[inlineSize];
     std::size_t used = 0;
+    std::size_t blockBytes = 0;
+    std::size_t peakBytes = 0;
     Block* blocks = nullptr;
 };
 

@@ -88,6 +88,56 @@ TEST_F(LockTest, ThreadsInsertAndReadConcurrentlyWithoutTearing)
     EXPECT_TRUE(report.clean()) << report.text();
 }
 
+// Another database object grows the file; then the reader threads of this one start their
+// transactions at once, and each learns the new length before it reads the new rows. The threads
+// of one object share its view of the length: learning it is done under the lock, which the
+// thread sanitizer holds every start of a transaction to. A round a file, each grown once.
+TEST_F(LockTest, ReaderThreadsLearnTogetherThatAnotherObjectGrewTheFile)
+{
+    const int rounds = 12, readers = 4;
+    const std::size_t rowSize = 300000;
+    for (int round = 0; round < rounds; round++) {
+        SCOPED_TRACE(round);
+        const std::string file = dir.File("grown" + std::to_string(round) + ".fdb");
+        const std::string grownName = dir.File("grown" + std::to_string(round));
+        dbDatabase grower, db;
+        ASSERT_TRUE(grower.open(grownName.c_str(), file.c_str()));
+        const oid_t t = createTable(grower, "T");
+        grower.commit();
+        ASSERT_TRUE(db.open(grownName.c_str(), file.c_str()));
+        db.beginTransaction(dbSharedLock); // the object learns the length before the growth
+        db.commit();
+        std::size_t rows = 0;
+        const std::uint64_t before = std::filesystem::file_size(file);
+        while (std::filesystem::file_size(file) == before) {
+            insertText(grower, t, std::string(rowSize, 'g'));
+            rows++;
+        }
+        grower.commit();
+        // Released together: each spins until all are there.
+        std::atomic<int> arrived{0}, badReads{0};
+        std::vector<std::thread> threads;
+        for (int r = 0; r < readers; r++) {
+            threads.emplace_back([&] {
+                arrived++;
+                while (arrived.load() < readers)
+                    std::this_thread::yield();
+                const std::vector<std::string> texts = tableTexts(db, t);
+                if (texts.size() != rows || texts.back().size() != rowSize)
+                    badReads++;
+                db.commit(); // releases the shared lock
+                db.detachThread();
+            });
+        }
+        for (std::thread& th : threads)
+            th.join();
+        EXPECT_EQ(0, badReads.load());
+        db.close();
+        grower.close();
+        std::filesystem::remove(file);
+    }
+}
+
 TEST_F(LockTest, LastReaderHandsTheLockToTheWaitingWriterBeforeANewReader)
 {
     dbDatabase db;

@@ -556,6 +556,63 @@ TEST_F(QueryTest, TemporaryStringsBeyondTheInlineAreaStayValid)
     EXPECT_EQ(1u, select(text.c_str()).size());
 }
 
+// What one row's evaluation holds at once is bounded by the values alive on the path to the node
+// being evaluated, whatever the shape of the expression: intermediate texts are given back as
+// soon as the node that used them has its value.
+TEST_F(QueryTest, IntermediateTextsAreFreedAsTheExpressionIsEvaluated)
+{
+    const std::size_t L = 3000;
+    const std::string text(L, 'q');
+    Rec rec{};
+    rec.s = text.c_str();
+    rec.u = "long";
+    dbInsertRecord(db, &table, &rec);
+    db.commit();
+    auto repeat = [](int n, const std::string& term, const char* join) {
+        std::string out = term;
+        for (int k = 1; k < n; k++)
+            out += join + term;
+        return out;
+    };
+    auto nest = [](int n, const char* fn, const std::string& inner) {
+        std::string out = inner;
+        for (int k = 0; k < n; k++)
+            out = std::string(fn) + "(" + out + ")";
+        return out;
+    };
+    const int N = 40;
+    struct Shape {
+        std::string what;
+        std::string condition;
+        std::size_t longest; // the longest text the expression has to hold
+    };
+    std::string rightDeep = "s";
+    for (int k = 1; k < N; k++)
+        rightDeep = "s + (" + rightDeep + ")";
+    const Shape shapes[] = {
+        {"a chain of concatenations", "length(" + repeat(N, "s", " + ") + ") = " + std::to_string(N * L),
+         N * L},
+        {"concatenations nested to the right", "length(" + rightDeep + ") = " + std::to_string(N * L), N * L},
+        {"nested case conversions",
+         "length(" + nest(N, "upper", nest(N, "lower", "s")) + ") = " + std::to_string(L), L},
+        {"comparisons of concatenations joined by and", repeat(N, "s + s <> 'x'", " and "), 2 * L},
+        {"numbers turned to text and joined",
+         "length(" + repeat(N, "string(length(s + s))", " + ") + ") = " + std::to_string(N * 4), 2 * L},
+        {"an iteration over a concatenation", "not exists k: (length(s + s) = 0 or s[k] = 120)", 2 * L},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        const std::string condition = "u = 'long' and " + shape.condition;
+        dbEvaluatorScratch::resetLargestPeak();
+        bool ok = false;
+        EXPECT_EQ(1u, select(condition.c_str(), &ok).size());
+        EXPECT_TRUE(ok);
+        EXPECT_LE(dbEvaluatorScratch::largestPeak(), 3 * shape.longest + dbEvaluatorScratch::inlineSize);
+    }
+    for (const auto& r : db.reports)
+        ADD_FAILURE() << r.message;
+}
+
 TEST_F(QueryTest, StartFromFollowByVisitsEachReachableRowOnce)
 {
     // Chains: every row but each fourth references its predecessor. Close one chain into a cycle.
