@@ -2,6 +2,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Conversions.h"
+#include "platform/rtl/Guards.h"
 
 // ---- TVuDecimalList ----
 
@@ -168,6 +169,21 @@ void TVuAbstractGridPrint::GridToPage(Extended X, Extended Y, Extended Width, TV
         ShowVuError(this, "The \"Grid\" property must be set to a valid grid component\"");
         return;
     }
+    // A grid is laid out whole or not at all: when a call refuses part way (a length the
+    // document cannot keep, a handler that raises), the pages and objects added so far are taken
+    // away again, so that the document is as it was.
+    TVuPageList* D = FTarget->Document();
+    const TVuPageList::TAppendMark Before = D->MarkAppends();
+    try {
+        LayOutGrid(X, Y, Width, M);
+    } catch (...) {
+        D->UndoAppends(Before);
+        throw;
+    }
+}
+
+void TVuAbstractGridPrint::LayOutGrid(Extended X, Extended Y, Extended Width, TVuMeasurement M)
+{
     ForgetRowCount();
     FScale = 1;
     if (Width != 0) {
@@ -177,6 +193,7 @@ void TVuAbstractGridPrint::GridToPage(Extended X, Extended Y, Extended Width, TV
             FScale = Width / Screen;
     }
     FTarget->BeginUpdate();
+    TScopeExit Updated([this] { FTarget->EndUpdate(); });
     BuildColWidths();
     FCursorX = ConvertValue(X, M, vuInches);
     FCursorY = ConvertValue(Y, M, vuInches);
@@ -214,7 +231,6 @@ void TVuAbstractGridPrint::GridToPage(Extended X, Extended Y, Extended Width, TV
         OnFinishGrid(this, &YPos);
     }
     CloseRow(FRowRect);
-    FTarget->EndUpdate();
 }
 
 void TVuAbstractGridPrint::NewPage()

@@ -123,6 +123,8 @@ public:
 
     // Lays the whole grid out from (X, Y) of the current page; Width is the printed width of
     // the grid, 0 for the columns' screen widths.
+    // A call that refuses part way (EVuValueError, a handler's exception) leaves the document
+    // as it was and passes the exception on.
     virtual void GridToPage(Extended X, Extended Y, Extended Width, TVuMeasurement M);
     void DefaultDrawCell(TVuValueRect* ARect, Integer ACol, Integer ARow);
     void DrawCellBackground(TVuValueRect* ARect, Integer ACol, Integer ARow);
@@ -168,6 +170,7 @@ protected:
     Integer FRowCount = -1;
 
 private:
+    void LayOutGrid(Extended X, Extended Y, Extended Width, TVuMeasurement M);
     std::unique_ptr<TVuDecimalList> FColWidths;
     std::vector<Extended> FWidths; // the list's values, parsed once per run
     std::unique_ptr<TFont> FFont;

@@ -64,13 +64,29 @@ namespace {
 constexpr Integer MaxStoredOffset = 2147483;
 
 // Sides of a page are stored with three decimals; a stream holds none longer than 1000 in.
+// Lengths are stored with three decimals: a positive one that would be written as 0.000 cannot
+// be kept.
+bool KeptAsZero(Extended Inches)
+{
+    return VuParseExt(VuFormatExt(Inches)) == 0;
+}
+
 void CheckPageSize(const TVuSize& Size)
 {
     for (Extended Side : {Size.Width, Size.Height})
-        if (!(Side > 0 && Side <= 1000))
-            throw EVuValueError(
-                "A page of " + FloatToStr(Size.Width) + " x " + FloatToStr(Size.Height) +
-                " in is not a size a document can keep (each side above 0 and at most 1000 in)");
+        if (!(Side > 0 && Side <= 1000) || KeptAsZero(Side))
+            throw EVuValueError("A page of " + FloatToStr(Size.Width) + " x " + FloatToStr(Size.Height) +
+                                " in is not a size a document can keep (each side from 0.001 to 1000 in)");
+}
+
+// A font size is stored as a whole number of points and set again on loading: one the font
+// cannot set and read back the same (its pixel height overflows) cannot be kept.
+bool FontSizeKept(TFont* Font)
+{
+    std::unique_ptr<TFont> Again(New<TFont>());
+    Again->SetPixelsPerInch(Font->PixelsPerInch());
+    Again->SetSize(Font->Size());
+    return Again->Size() == Font->Size();
 }
 
 } // namespace
@@ -315,11 +331,26 @@ void TVuPage::DrawRichText(TCanvas* Canvas, Integer PpiX, Integer PpiY, bool Wra
 
 // ---- Header and footer ----
 
-TVuHeaderFooterCaption::TVuHeaderFooterCaption(TVuHeaderFooter* Band) : FFont(New<TFont>()), FBand(Band)
+TVuHeaderFooterCaption::TVuHeaderFooterCaption(TVuHeaderFooter* Band)
+    : FFont(New<TFont>()), FKept(New<TFont>()), FBand(Band)
 {
     FFont->SetName("Arial");
     FFont->SetSize(12);
+    FKept->Assign(FFont.get());
+    // The font is the caller's to change: a change the document cannot keep is undone and
+    // refused, every other one is kept and told to the band.
     FFont->OnChange = [this](TObject*) {
+        if (FUndoing)
+            return;
+        if (!FontSizeKept(FFont.get())) {
+            const Integer Size = FFont->Size();
+            FUndoing = true;
+            TScopeExit Done([this] { FUndoing = false; });
+            FFont->Assign(FKept.get());
+            throw EVuValueError("A caption font size of " + IntToStr(Size) +
+                                " is not a size a document can keep");
+        }
+        FKept->Assign(FFont.get());
         if (FBand)
             FBand->Changed();
     };
@@ -395,6 +426,10 @@ TVuHeaderFooter::TVuHeaderFooter() : FPen(New<TPen>())
         VuCheckLength(Inches, "A band height of");
         if (Inches < 0)
             throw EVuValueError("A band height of " + FloatToStr(Inches) + " in is below 0 (0 is automatic)");
+        // It would be stored as 0, which loads as the automatic height.
+        if (Inches > 0 && KeptAsZero(Inches))
+            throw EVuValueError("A band height of " + FloatToStr(Inches) +
+                                " in is below 0.0005 in, the least a document keeps (0 is automatic)");
     });
 }
 
@@ -779,6 +814,32 @@ void TVuPageList::DeletePage(Integer Index)
     }
     PageCountChanged();
     PageChanged();
+}
+
+TVuPageList::TAppendMark TVuPageList::MarkAppends() const
+{
+    TAppendMark Mark;
+    for (TVuPage* P : FPages)
+        Mark.Objects.push_back(P->Count());
+    Mark.CurrentPage = FCurrentPage;
+    Mark.DefaultPageSize = FDefaultPageSize;
+    return Mark;
+}
+
+void TVuPageList::UndoAppends(const TAppendMark& Mark)
+{
+    const Integer Pages = static_cast<Integer>(Mark.Objects.size());
+    // (A document keeps one page at least: deleting its last one makes a new one.)
+    while (Count() > std::max<Integer>(Pages, 1))
+        DeletePage(Count() - 1);
+    for (Integer N = 1; N <= Count(); ++N) {
+        TVuPage* P = GetPage(N);
+        const Integer Keep = N <= Pages ? Mark.Objects[static_cast<size_t>(N - 1)] : 0;
+        while (P->Count() > Keep)
+            P->DeleteVuObject(P->VuObject(P->Count() - 1));
+    }
+    FDefaultPageSize = Mark.DefaultPageSize;
+    SetCurrentPage(Mark.CurrentPage);
 }
 
 void TVuPageList::ClearPages(bool NoNewPage, bool ClearResources)

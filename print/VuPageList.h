@@ -137,7 +137,8 @@ public:
     const AnsiString& Caption() const { return FCaption; }
     // A different text fires the hook.
     void SetCaption(const AnsiString& Value);
-    // "Arial", size 12 at creation; its own change event reaches the band as well.
+    // "Arial", size 12 at creation; its own change event reaches the band as well. A change to
+    // a size the document cannot keep is undone and refused with EVuValueError.
     TFont* Font() const { return FFont.get(); }
     void SetFont(TFont* Value);
     TNotifyEvent OnChange;
@@ -153,6 +154,8 @@ private:
     void Changed();
     AnsiString FCaption;
     std::unique_ptr<TFont> FFont;
+    std::unique_ptr<TFont> FKept; // the font as last accepted
+    bool FUndoing = false;
     TVuHeaderFooter* FBand;
 };
 
@@ -316,6 +319,17 @@ public:
     // 0-based; ignored outside the list. A document is never left without a page.
     void DeletePage(Integer Index);
     void ClearPages(bool NoNewPage, bool ClearResources);
+    // For a caller that adds pages and objects in one go (the grid printer) and must take them
+    // all back when it fails part way: what the document holds now, and the way back to it from
+    // pages appended and objects appended to pages since (a new page also resets the default
+    // page size to the paper's).
+    struct TAppendMark {
+        std::vector<Integer> Objects; // per page
+        Integer CurrentPage = 0;
+        TVuSize DefaultPageSize;
+    };
+    TAppendMark MarkAppends() const;
+    void UndoAppends(const TAppendMark& Mark);
     Integer CurrentPage() const { return FCurrentPage; }
     // Ignored for N <= 0, N > Count or the current number.
     void SetCurrentPage(Integer N);

@@ -637,6 +637,7 @@ void TVuPrinter::EndDoc()
     if (!FPrinting)
         return;
     FPrinting = false;
+    SetDCUpdateRegion(Printer()->Canvas()->Handle(), nullptr);
     Printer()->EndDoc();
     if (AfterPrint)
         AfterPrint(this);
@@ -646,8 +647,10 @@ void TVuPrinter::Abort()
 {
     if (!FPrinting)
         return;
-    if (Printer()->Printing())
+    if (Printer()->Printing()) {
+        SetDCUpdateRegion(Printer()->Canvas()->Handle(), nullptr);
         Printer()->Abort();
+    }
     FAborted = true;
     FPrinting = false;
     if (OnAbortPrint)
@@ -681,8 +684,9 @@ void TVuPrinter::DrawingArea(Integer P, TRect& Area, Integer& Scale, Integer& Sc
     ScaleOf = 100;
     auto FitPercent = [&](Extended PartW, Extended PartH, Integer Most) {
         const Extended Fit = std::min(PartW / PageW, PartH / PageH);
+        // Capped before it is made whole: a tiny page fits thousands of times over.
         if (Fit >= 0.01L)
-            return std::min(static_cast<Integer>(std::floor(Fit * 100)), Most);
+            return static_cast<Integer>(std::floor(std::min<Extended>(Fit * 100, Most)));
         ScaleOf = 1000000;
         return std::max<Integer>(static_cast<Integer>(std::floor(Fit * ScaleOf)), 1);
     };
@@ -734,4 +738,14 @@ void TVuPrinter::SetDrawingArea(Integer P)
     SetWindowExtEx(Dc, ScaleOf, ScaleOf, nullptr);
     SetViewportExtEx(Dc, Scale, Scale, nullptr);
     SetViewportOrgEx(Dc, Area.Left - G.Left, Area.Top - G.Top, nullptr);
+    // Two or four to a sheet, the page's part of the sheet bounds whatever the page draws: kept
+    // apart from the clip region the page selects, so that removing that clip (a recorded
+    // RemoveClipRgn) never lets the page draw over its neighbour.
+    if (PagesPerSheet == vuOnePage) {
+        SetDCUpdateRegion(Dc, nullptr);
+        return;
+    }
+    TOwnedRegion Part(
+        CreateRectRgn(Area.Left - G.Left, Area.Top - G.Top, Area.Right - G.Left, Area.Bottom - G.Top));
+    SetDCUpdateRegion(Dc, Part.get());
 }

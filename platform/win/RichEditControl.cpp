@@ -784,7 +784,9 @@ LRESULT FormatRange(Rich& r, BOOL render, FORMATRANGE* fr)
     if (render && fr->hdc) {
         HDC dc = fr->hdc;
         int saved = SaveDC(dc);
-        SetMapMode(dc, MM_TEXT);
+        // The text is placed in the DC's logical units at its device's resolution: a caller's
+        // mapping (a printed page scaled into a part of its sheet) moves and scales it as it
+        // does every other drawing call.
         int dpiX = std::max(1, GetDeviceCaps(dc, LOGPIXELSX));
         int dpiY = std::max(1, GetDeviceCaps(dc, LOGPIXELSY));
         int ox = int(std::lround(double(fr->rc.Left) * dpiX / kTwips));

@@ -8,6 +8,7 @@
 //
 // VU_PROPERTY_SEEDS sets how many documents are made (default 60), VU_PROPERTY_STEPS the calls
 // per document (default 60).
+#include "print/VuGridPrint.h"
 #include "print/VuPageList.h"
 #include "print/VuRtfFuncs.h"
 
@@ -61,12 +62,13 @@ std::string Ext(Extended X)
 {
     return std::isfinite(X) ? std::string(VuFormatExt(X)) : "nonfinite";
 }
-// A page length: three decimals, and no page shorter than the shortest length that survives them.
+// A page length: three decimals (a page shorter than the shortest length that survives them is
+// no page a document may hold).
 std::string PageLen(Extended X)
 {
     if (!(X > 0) || !std::isfinite(X))
         return "bad page length";
-    return VuParseExt(VuFormatExt(X)) > 0 ? Ext(X) : "0.001";
+    return Ext(X);
 }
 std::string Rect(const TVuRect& R)
 {
@@ -140,9 +142,10 @@ std::string Dump(TVuPageList& D)
       << int(D.Margins()->Pen()->Style()) << "\n";
     for (TVuHeaderFooter* Band :
          {static_cast<TVuHeaderFooter*>(D.Header()), static_cast<TVuHeaderFooter*>(D.Footer())}) {
-        O << "band " << Band->Visible() << Band->ShowLine() << " height " << Ext(Band->StoredHeight())
-          << " pen " << Band->Pen()->Color() << "/" << Band->Pen()->Width() << "/"
-          << int(Band->Pen()->Style());
+        // A height set is kept as set, not as the automatic one.
+        O << "band " << Band->Visible() << Band->ShowLine() << " height "
+          << (Band->StoredHeight() == 0 ? std::string("automatic") : Ext(Band->StoredHeight())) << " pen "
+          << Band->Pen()->Color() << "/" << Band->Pen()->Width() << "/" << int(Band->Pen()->Style());
         for (Integer I = 0; I < 3; ++I) {
             O << " [" << Band->Caption(I)->Caption() << "]";
             DumpFont(O, Band->Caption(I)->Font());
@@ -304,7 +307,7 @@ public:
         TVuCanvas* C = FD.Canvas();
         Values& V = FV;
         const TVuMeasurement M = V.Measurement();
-        switch (V.Below(40)) {
+        switch (V.Below(42)) {
         case 0:
             FD.AddPage();
             return "AddPage";
@@ -515,12 +518,105 @@ public:
         case 34:
         case 35:
             return ChangeRichText(M);
+        case 40:
+            return EdgeValue(M);
+        case 41:
+            return PrintGrid(M);
         default:
             return ChangeObject(M);
         }
     }
 
 private:
+    // The setters whose edges once saved what did not load back as set: band heights near the
+    // stored precision, pages near no size at all, caption font sizes whose pixel height
+    // overflows.
+    std::string EdgeValue(TVuMeasurement M)
+    {
+        Values& V = FV;
+        static const Extended Small[] = {1e-7L,   0.0001L, 0.0004L, 0.00049L,
+                                         0.0005L, 0.0006L, 0.001L,  0.0015L};
+        const Extended Tiny = V.Chance(80) ? Small[V.Below(static_cast<int>(std::size(Small)))] : V.Number();
+        TVuHeaderFooter* Band = V.Chance(50) ? static_cast<TVuHeaderFooter*>(FD.Header()) : FD.Footer();
+        switch (V.Below(4)) {
+        case 0:
+            Band->SetHeight(V.Chance(70) ? vuInches : M, Tiny);
+            return "band height";
+        case 1:
+            if (TVuPage* P = FD.ActivePage())
+                P->SetPageSize(V.Chance(50) ? VuSize(Tiny, 11) : VuSize(8, Tiny));
+            return "tiny page";
+        case 2:
+            FD.SetPageSize(V.Chance(50) ? Tiny : 8.5L, V.Chance(50) ? Tiny : 11.0L, vuInches);
+            return "tiny document page";
+        default: {
+            static const Integer Sizes[] = {INT32_MAX,   INT32_MIN, 1610612736, 1789569706, 1789569707,
+                                            -1789569707, 2147483,   1000000,    0,          -1};
+            TFont* F = Band->Caption(V.Below(3))->Font();
+            const Integer Size = V.Chance(80) ? Sizes[V.Below(static_cast<int>(std::size(Sizes)))] : V.Int();
+            // Its size in points or its height in pixels.
+            if (V.Chance(50))
+                F->SetSize(Size);
+            else
+                F->SetHeight(Size);
+            return "caption font size";
+        }
+        }
+    }
+
+    // A grid laid out from a point of the current page: its widths, heights and texts from the
+    // whole range, and now and then a row handler that raises part way through.
+    std::string PrintGrid(TVuMeasurement M)
+    {
+        Values& V = FV;
+        TVuDocumentGridTarget Target(&FD);
+        GridOfValues Grid(V);
+        Grid.SetTarget(&Target);
+        if (V.Chance(40)) {
+            const int Raise = V.Below(Grid.Rows + 1);
+            Grid.BeforeDrawRow = [Raise](TObject*, Integer Row) {
+                if (Row == Raise)
+                    throw Exception("The row handler refused row " + IntToStr(Row));
+            };
+        }
+        Grid.GridToPage(V.Chance(70) ? V.Below(4) : V.Number(), V.Chance(70) ? V.Below(6) : V.Number(),
+                        V.Chance(50) ? 0 : V.Number(), V.Chance(70) ? vuInches : M);
+        return "grid";
+    }
+
+    class GridOfValues : public TVuAbstractGridPrint {
+    public:
+        explicit GridOfValues(Values& V) : TVuAbstractGridPrint(nullptr)
+        {
+            Rows = 1 + V.Below(40);
+            Cols = 1 + V.Below(4);
+            for (int C = 0; C < Cols; ++C)
+                Widths.push_back(V.Chance(85) ? 0.5L + V.Below(3) : V.Number());
+            for (int R = 0; R < Rows; ++R)
+                Heights.push_back(V.Chance(85) ? 0.2L + V.Below(40) * 0.1L : V.Number());
+            for (int I = 0; I < Rows * Cols; ++I)
+                Texts.push_back(V.Chance(50) ? AnsiString("r" + std::to_string(I)) : V.Text());
+        }
+        int Rows, Cols;
+        std::vector<Extended> Widths, Heights;
+        std::vector<AnsiString> Texts;
+
+    protected:
+        AnsiString GetCellText(Integer C, Integer R) override
+        {
+            return Texts[static_cast<size_t>(R * Cols + C)];
+        }
+        Integer GetColCount() override { return Cols; }
+        Extended GetColWidthInch(Integer C) override { return Widths[static_cast<size_t>(C)]; }
+        Extended GetDefaultRowHeight(Integer R) override { return Heights[static_cast<size_t>(R)]; }
+        TColor GetFixedCellColor() override { return 0xC0C0C0; }
+        Integer GetRowCount() override { return Rows; }
+        bool IsFixedCell(Integer, Integer R) override { return R == 0; }
+        bool OnDrawCellAssigned() override { return false; }
+        void CallOnDrawCell(Integer, Integer, TVuValueRect*) override {}
+        bool HasGrid() const override { return true; }
+    };
+
     std::string ChangeRichText(TVuMeasurement M)
     {
         TVuPage* P = FD.ActivePage();
@@ -882,6 +978,10 @@ TEST_F(VuDocumentPropertyTest, ValuesThatOnceMadeDocumentsThatNeverLoad)
              D.GetPage(1)->RtfInfo()->SetOffset(TPoint{0, 2147484});
          }},
         {"a NaN font angle", [=](TVuPageList& D) { D.Canvas()->RotateOut(1, 1, NaN, "Prize", vuInches); }},
+        {"a band height of 0.0004 in", [](TVuPageList& D) { D.Footer()->SetHeight(vuInches, 0.0004L); }},
+        {"a page of 1e-7 in", [](TVuPageList& D) { D.GetPage(1)->SetPageSize(VuSize(1e-7L, 8)); }},
+        {"a caption font height of -2147483648",
+         [](TVuPageList& D) { D.Header()->Caption(1)->Font()->SetHeight(INT32_MIN); }},
         {"a margin placing a recorded shape beyond the stored range",
          [](TVuPageList& D) { D.Canvas()->Rectangle(0, 0, 2000000, 1, vuInches); }, true},
     };

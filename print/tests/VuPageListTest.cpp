@@ -711,7 +711,10 @@ TEST_F(VuPageListTest, EveryPageLengthThatIsSavedLoadsAgain)
 {
     TVuPageList D;
     D.AddPage();
-    D.GetPage(1)->SetPageSize(TVuSize{0.0001, 1.5});
+    // A side that three decimals would write as 0.000 is refused; the shortest kept one loads.
+    EXPECT_THROW(D.GetPage(1)->SetPageSize(TVuSize{0.0001, 1.5}), EVuValueError);
+    EXPECT_THROW(D.SetPageSize(8, 1e-7, vuInches), EVuValueError);
+    D.GetPage(1)->SetPageSize(TVuSize{0.001, 1.5});
     TMemoryStream S;
     D.SaveToStream(&S);
     S.SetPosition(0);

@@ -1010,6 +1010,46 @@ TEST_F(RichEditTest, FormatRangeBreaksLinesAlikeOnScreenAndPrinter)
     }
 }
 
+// A printed page scaled into part of its sheet: the DC's mapping moves and scales the text as it
+// does every other drawing call, its origin and its scale alike.
+TEST_F(RichEditTest, FormatRangeDrawsThroughTheDCsMapping)
+{
+    HWND h = MakeRich();
+    StreamIn(h, SF_RTF, R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\fs48 Scaled\par\qr Right\par})");
+    auto render = [&](HDC dc) {
+        FORMATRANGE fr;
+        fr.hdc = fr.hdcTarget = dc;
+        fr.rc = RECT{1440, 1440, 3 * 1440, 3 * 1440};
+        fr.rcPage = RECT{0, 0, 4 * 1440, 4 * 1440};
+        fr.chrg = CHARRANGE{0, -1};
+        SendMessage(h, EM_FORMATRANGE, 1, reinterpret_cast<LPARAM>(&fr));
+        SendMessage(h, EM_FORMATRANGE, 0, 0);
+    };
+    HBITMAP whole, half;
+    HDC full = PageDC(384, 384, 96, whole);
+    render(full);
+    const auto want = InkBands(full, 384, 384);
+    // Half size, from (20, 30) of the device.
+    HDC scaled = PageDC(384, 384, 96, half);
+    SetMapMode(scaled, MM_ANISOTROPIC);
+    SetWindowExtEx(scaled, 2, 2, nullptr);
+    SetViewportExtEx(scaled, 1, 1, nullptr);
+    SetViewportOrgEx(scaled, 20, 30, nullptr);
+    render(scaled);
+    const auto got = InkBands(scaled, 384, 384);
+    ASSERT_EQ(want.size(), 2u);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t b = 0; b < want.size(); ++b) {
+        EXPECT_NEAR(got[b].Top, 30 + want[b].Top / 2.0, 3) << "line " << b;
+        EXPECT_NEAR(got[b].Bottom, 30 + want[b].Bottom / 2.0, 3) << "line " << b;
+        EXPECT_NEAR(got[b].Right, 20 + want[b].Right / 2.0, 3) << "line " << b;
+    }
+    DeleteDC(full);
+    DeleteDC(scaled);
+    DeleteObject(whole);
+    DeleteObject(half);
+}
+
 TEST_F(RichEditTest, FormatRangeRecordsIntoAMetafile)
 {
     HWND h = MakeRich();
