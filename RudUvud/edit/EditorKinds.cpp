@@ -516,13 +516,16 @@ struct TGridEditorKinds {
                     } else {
                         Cb->SetItemIndex(G.ComboSelection());
                     }
+                    Editing(G).ListPreset = Cb->ItemIndex() != -1;
                 }
             }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List) {
                 Cb->SetText(P.Text);
-                if (G.ComboSelection() != -1 && Cb->ItemIndex() == -1)
+                if (G.ComboSelection() != -1 && Cb->ItemIndex() == -1) {
                     Cb->SetItemIndex(G.ComboSelection());
+                    Editing(G).ListPreset = Cb->ItemIndex() != -1;
+                }
             }
             Cb->SetColor(P.Color);
             if (!List)
@@ -546,9 +549,10 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
-        AnsiString Loaded(TDidAririzEvar&, TWinControl*, const TEditorPlace& P) const override
+        // The cell's text; a list's own choice of an item for a text it lacks is no change.
+        AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
         {
-            return P.Text;
+            return Editing(G).ListPreset ? Read(G, C) : P.Text;
         }
         void Load(TDidAririzEvar&, TWinControl* C, const AnsiString& Value) const override
         {
@@ -1096,8 +1100,10 @@ struct TGridEditorKinds {
                     }
                 Cb->SetItemIndex(Found);
             }
-            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0)
+            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0) {
                 Cb->SetItemIndex(G.ComboSelection() == -1 ? 0 : G.ComboSelection());
+                Editing(G).ListPreset = List && Cb->ItemIndex() != -1;
+            }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List)
                 Cb->SetText(WS);
@@ -1129,7 +1135,6 @@ struct TGridEditorKinds {
         }
 
     protected:
-        bool TabWalks() const override { return false; }
         bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
                       bool TabPosted) const override
         {
