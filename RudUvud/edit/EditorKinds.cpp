@@ -516,16 +516,14 @@ struct TGridEditorKinds {
                     } else {
                         Cb->SetItemIndex(G.ComboSelection());
                     }
-                    Editing(G).ListPreset = Cb->ItemIndex() != -1;
+                    Editing(G).ListPreset = FirstItem;
                 }
             }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List) {
                 Cb->SetText(P.Text);
-                if (G.ComboSelection() != -1 && Cb->ItemIndex() == -1) {
+                if (G.ComboSelection() != -1 && Cb->ItemIndex() == -1)
                     Cb->SetItemIndex(G.ComboSelection());
-                    Editing(G).ListPreset = Cb->ItemIndex() != -1;
-                }
             }
             Cb->SetColor(P.Color);
             if (!List)
@@ -549,7 +547,8 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
-        // The cell's text; a list's own choice of an item for a text it lacks is no change.
+        // The cell's text; the list's own first item for a text it lacks is no change (an item
+        // the program asked to select with ComboSelection is).
         AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
         {
             return Editing(G).ListPreset ? Read(G, C) : P.Text;
@@ -1102,7 +1101,7 @@ struct TGridEditorKinds {
             }
             if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0) {
                 Cb->SetItemIndex(G.ComboSelection() == -1 ? 0 : G.ComboSelection());
-                Editing(G).ListPreset = List && Cb->ItemIndex() != -1;
+                Editing(G).ListPreset = List && G.ComboSelection() == -1 && Cb->ItemIndex() != -1;
             }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List)

@@ -81,9 +81,9 @@ struct TGridEditingState {
     bool Cancelled = false;    // the edit ends with nothing written (Esc)
     AnsiString RawCache;       // the raw text of the edited cell when the edit began
     AnsiString Loaded;         // the value the kind's control showed when it opened
-    // A combo opened on a text its list lacks selects an item itself (the first, or the
-    // program's ComboSelection): no choice of the user's, so Loaded is that item and nothing is
-    // written until the user picks or types another (see EditorItemChosen).
+    // A list opened on a text it lacks selects its first item itself: no choice of the user's,
+    // so Loaded is that item and nothing is written until the user picks one (see
+    // EditorItemChosen).
     bool ListPreset = false;
     AnsiString Refused;          // the value last refused, while RefusedHeld
     bool RefusedHeld = false;    // a refusal the next move of the cursor is to keep to

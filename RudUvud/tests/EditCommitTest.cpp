@@ -437,9 +437,9 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
         }
 }
 
-// A list editor opened on a text its list lacks selects an item itself: left by any key, a click
-// or the program without a choice of the user's, the cell keeps its text; an item the user picks
-// (the one selected at first too) is stored. Esc keeps the text with every kind.
+// A list editor opened on a text its list lacks selects its first item itself: left by any key, a
+// click or the program without a choice of the user's, the cell keeps its text; an item the user
+// picks (the one selected at first too) is stored. The edit combos keep the text as well.
 TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
 {
     struct Path {
@@ -462,26 +462,22 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
         {"the program closing the editor", [](EditCommitTest& T) { T.G->HideInplaceEdit(); }},
     };
     for (const TEditorType K : {edComboList, edUniComboList, edComboEdit, edUniComboEdit})
-        for (const Path& P : Paths)
-            for (const bool Preset : {false, true}) {
-                SCOPED_TRACE(::testing::Message()
-                             << "kind " << K << " / " << P.Name << (Preset ? " / the program's item" : ""));
-                TearDown();
-                SetUp();
-                Type = K;
-                G->SetOptions(G->Options() + TGridOptions{goTabs});
-                G->AddComboString("apple");
-                G->AddComboString("pear");
-                if (Preset)
-                    G->SetComboSelection(1);
-                G->SetCells(2, 3, "kiwi");
-                G->GotoCell(2, 3);
-                uitest::PressKey(VK_F2);
-                ASSERT_TRUE(G->Editing().Active);
-                P.End(*this);
-                uitest::PumpUntilIdle();
-                EXPECT_EQ(Cell(2, 3), "kiwi");
-            }
+        for (const Path& P : Paths) {
+            SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name);
+            TearDown();
+            SetUp();
+            Type = K;
+            G->SetOptions(G->Options() + TGridOptions{goTabs});
+            G->AddComboString("apple");
+            G->AddComboString("pear");
+            G->SetCells(2, 3, "kiwi");
+            G->GotoCell(2, 3);
+            uitest::PressKey(VK_F2);
+            ASSERT_TRUE(G->Editing().Active);
+            P.End(*this);
+            uitest::PumpUntilIdle();
+            EXPECT_EQ(Cell(2, 3), "kiwi");
+        }
     // Picked by the user, the item the editor selected at first is stored.
     for (const TEditorType K : {edComboList}) {
         SCOPED_TRACE(::testing::Message() << "kind " << K << " / typed");

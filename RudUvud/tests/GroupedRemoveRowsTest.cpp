@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace gridstates;
-
 class GroupedRemoveRowsTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
@@ -26,12 +24,12 @@ protected:
         return E ? std::max(1, std::atoi(E)) : 12;
     }
     // A grid in state S, grouped whatever S drew.
-    TDidAririzEvar* Grouped(TState S)
+    TDidAririzEvar* Grouped(gridstates::TState S)
     {
         if (S.Grouping == 0)
             S.Grouping = 1;
-        TDidAririzEvar* G = gridtest::NewShownGrid(Form, Cols, DataRows + 1);
-        Lay(G, S);
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
+        gridstates::Lay(G, S);
         return G;
     }
     TForm* Form = nullptr;
@@ -52,7 +50,7 @@ TEST_F(GroupedRemoveRowsTest, RemovedRowsAreTheShownOnesAsked)
 {
     int Failed = 0;
     for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
-        const TState S = Draw(static_cast<unsigned>(Seed));
+        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
         const Integer Shown = Grouped(S)->RowCount();
         for (Integer D = 1; D < Shown; ++D) {
             SCOPED_TRACE("seed " + std::to_string(Seed) + ", at " + std::to_string(D) + ": " + S.Describe());

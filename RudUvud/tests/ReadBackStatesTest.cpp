@@ -23,12 +23,9 @@
 
 namespace {
 
-using namespace gridstates;
-
 struct TTrip {
     const char* Name;
     std::function<void(TDidAririzEvar*, const std::string&)> Run;
-    bool KeepsCovered; // covered cells of a merged block keep their own texts
 };
 
 const std::vector<TTrip>& Trips()
@@ -40,34 +37,29 @@ const std::vector<TTrip>& Trips()
              G->SaveToBinStream(&S);
              S.SetPosition(0);
              G->LoadFromBinStream(&S);
-         },
-         true},
+         }},
         {"binary file",
          [](TDidAririzEvar* G, const std::string& Path) {
              G->SaveToBinFile(Path);
              G->LoadFromBinFile(Path);
-         },
-         true},
+         }},
         {"native file",
          [](TDidAririzEvar* G, const std::string& Path) {
              G->SaveToFile(Path);
              G->LoadFromFile(Path);
-         },
-         true},
+         }},
         {"native stream",
          [](TDidAririzEvar* G, const std::string&) {
              TMemoryStream S;
              G->SaveToStream(&S);
              S.SetPosition(0);
              G->LoadFromStream(&S);
-         },
-         true},
+         }},
         {"CSV",
          [](TDidAririzEvar* G, const std::string& Path) {
              G->SaveToCSV(Path);
              G->LoadFromCSV(Path);
-         },
-         true},
+         }},
     };
     return T;
 }
@@ -81,24 +73,12 @@ protected:
         const char* E = std::getenv("GRID_READBACK_SEEDS");
         return E ? std::max(1, std::atoi(E)) : 24;
     }
-    TDidAririzEvar* NewGrid() { return gridtest::NewShownGrid(Form, Cols, DataRows + 1); }
+    TDidAririzEvar* NewGrid()
+    {
+        return gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
+    }
     TForm* Form = nullptr;
 };
-
-// The twin's covered cells as a read that writes the block's text once leaves them: empty.
-void EmptyCovered(TDidAririzEvar* Twin, const TState& S)
-{
-    if (!S.Merge)
-        return;
-    // The block is made before anything moves its rows: its covered cell is the base's row + 1
-    // in the plain grid only when no sort ran; look it up by the base's text instead.
-    const std::string Base = "c" + std::to_string(S.MergeCol) + "r" + std::to_string(S.MergeRow);
-    for (Integer R = 0; R + 1 < Twin->TotalRowCount(); ++R)
-        if (Twin->GetCellsEx(S.MergeCol, R) == Base) {
-            Twin->SetCells(S.MergeCol, R + 1, "");
-            return;
-        }
-}
 
 } // namespace
 
@@ -107,21 +87,19 @@ TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
     const std::string Path = ::testing::TempDir() + "read-back-states";
     int Failed = 0;
     for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
-        const TState S = Draw(static_cast<unsigned>(Seed));
+        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
         for (const TTrip& Trip : Trips()) {
             SCOPED_TRACE("seed " + std::to_string(Seed) + ", " + Trip.Name + ": " + S.Describe());
             TDidAririzEvar* G = NewGrid();
             TDidAririzEvar* Twin = NewGrid();
-            Lay(G, S);
-            Lay(Twin, S);
+            gridstates::Lay(G, S);
+            gridstates::Lay(Twin, S);
             Trip.Run(G, Path);
-            const std::string Got = Grouping(G), Want = Grouping(Twin);
+            const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
             EXPECT_EQ(Got, Want) << "the grouping comes back";
-            const std::string GotCells = Plain(G);
-            Plain(Twin);
-            if (!Trip.KeepsCovered)
-                EmptyCovered(Twin, S);
-            const std::string WantCells = Plain(Twin);
+            const std::string GotCells = gridstates::Plain(G);
+            gridstates::Plain(Twin);
+            const std::string WantCells = gridstates::Plain(Twin);
             EXPECT_EQ(GotCells, WantCells);
             Failed += Got != Want || GotCells != WantCells;
             G->Free();
@@ -143,23 +121,22 @@ TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
     for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
         TVorUvovIzerirez* W = NewBook();
         TVorUvovIzerirez* Twin = NewBook();
-        TState S = Draw(static_cast<unsigned>(Seed));
+        gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
         // A stored sheet comes back with its nodes expanded, and with every row and column shown.
         if (S.Grouping == 3)
             S.Grouping = 1;
         SCOPED_TRACE("seed " + std::to_string(Seed) + ": " + S.Describe());
         TDidAririzEvar* G = W->WorkbookGrid();
         TDidAririzEvar* T = Twin->WorkbookGrid();
-        Lay(G, S);
-        Lay(T, S);
+        gridstates::Lay(G, S);
+        gridstates::Lay(T, S);
         W->SetActiveSheet(1);
         W->SetActiveSheet(0);
-        const std::string Got = Grouping(G), Want = Grouping(T);
+        const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(T);
         EXPECT_EQ(Got, Want) << "the sheet comes back grouped as it was left";
-        const std::string GotCells = Plain(G);
-        Plain(T);
-        EmptyCovered(T, S);
-        const std::string WantCells = Plain(T);
+        const std::string GotCells = gridstates::Plain(G);
+        gridstates::Plain(T);
+        const std::string WantCells = gridstates::Plain(T);
         EXPECT_EQ(GotCells, WantCells);
         Failed += Got != Want || GotCells != WantCells;
         W->Free();
