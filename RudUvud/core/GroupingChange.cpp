@@ -54,7 +54,8 @@ struct TGroupingChange::TImage {
     AnsiString EditText;
 };
 
-TGroupingChange::TGroupingChange(TDidAririzEvar* Grid) : FGrid(Grid), FExceptions(std::uncaught_exceptions())
+TGroupingChange::TGroupingChange(TDidAririzEvar* Grid, bool TakenBack)
+    : FGrid(Grid), FExceptions(std::uncaught_exceptions()), FTakenBack(TakenBack)
 {
     if (FGrid->FreedKept())
         return;
@@ -67,7 +68,7 @@ TGroupingChange::~TGroupingChange()
     if (!FImage)
         return;
     FGrid->SetFreedKept(nullptr);
-    if (std::uncaught_exceptions() > FExceptions) {
+    if (FTakenBack || std::uncaught_exceptions() > FExceptions) {
         try {
             // An edit whose end the cancel broke off goes without writing anything; it is opened
             // again below.

@@ -25,9 +25,14 @@ class TCellGraphic;
 
 class TGroupingChange {
 public:
-    explicit TGroupingChange(TDidAririzEvar* Grid);
-    // Left by a failure (a handler's cancel): the grid goes back as it was; else the change holds.
+    // TakenBack: the change is put back however it ends (the grid made plain for a write).
+    explicit TGroupingChange(TDidAririzEvar* Grid, bool TakenBack = false);
+    // Left by a failure (a handler's cancel), or taken back: the grid goes back as it was; else
+    // the change holds.
     ~TGroupingChange();
+    // Whether the grid was written down here (no change of it ran already): only then is it put
+    // back.
+    bool Taken() const { return FImage != nullptr; }
     TGroupingChange(const TGroupingChange&) = delete;
     TGroupingChange& operator=(const TGroupingChange&) = delete;
 
@@ -48,6 +53,7 @@ private:
 
     TDidAririzEvar* FGrid;
     int FExceptions = 0;
+    bool FTakenBack = false;
     std::unique_ptr<TImage> FImage; // null: a change of the grid runs already
     TBaseGrid::TFreedKept FFreed;
 };

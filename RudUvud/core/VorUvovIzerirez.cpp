@@ -34,6 +34,8 @@ void TGridSheet::Assign(TPersistent* Source)
     FSheetColWidths = S->FSheetColWidths;
     FSheetRowHeights = S->FSheetRowHeights;
     FSheetSortColumn = S->FSheetSortColumn;
+    FSheetGroupColumn = S->FSheetGroupColumn;
+    FSheetSubGroups = S->FSheetSubGroups;
     SetName(S->FName);
 }
 
@@ -274,17 +276,23 @@ void TVorUvovIzerirez::StoreActiveSheet()
     TDidAririzEvar* G = FWorkbookGrid;
     TGridSheet* S = FSheets->Items(FActiveSheet);
     S->FSheetData->Clear();
+    // The places shown, which come back once the sheet is grouped again.
+    S->FSheetRow = G->Row();
+    S->FSheetCol = G->Col();
+    S->FSheetTopRow = G->TopRow();
+    S->FSheetLeftCol = G->LeftCol();
+    S->FSheetSortColumn = G->SortSettings()->Column;
+    // The grid leaves the sheet plain: the grouping is kept beside the image, and every value
+    // goes back into its own row and column for it (the grid takes another sheet next).
+    S->FSheetGroupColumn = G->GroupColumn();
+    S->FSheetSubGroups = G->SubGroupColumns();
+    G->UnGroupBeforeReading();
     // Fixed rows, fixed columns and footers are stored too.
     const bool ExportFixed = G->IncludeFixedCells();
     G->SetIncludeFixedCells(true);
     ShowHiddenCells();
     G->SaveToBinStream(S->FSheetData.get());
     G->SetIncludeFixedCells(ExportFixed);
-    S->FSheetRow = G->Row();
-    S->FSheetCol = G->Col();
-    S->FSheetTopRow = G->TopRow();
-    S->FSheetLeftCol = G->LeftCol();
-    S->FSheetSortColumn = G->SortSettings()->Column;
     S->FSheetRowHeights.clear();
     for (Integer R = 0; R < G->RowCount(); ++R)
         S->FSheetRowHeights.push_back(G->RowHeights(R));
@@ -303,19 +311,26 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
     if (FActiveSheet >= 0)
         StoreActiveSheet();
     TGridSheet* T = FSheets->Items(Value);
+    // The grouping of the sheet the grid held goes with it.
+    G->UnGroupBeforeReading();
     if (T->FSheetData->Size() > 0) {
         T->FSheetData->SetPosition(0);
         G->LoadFromOwnBinStream(T->FSheetData.get());
+        for (Integer C = 0; C < Integer(T->FSheetColWidths.size()) && C < G->ColCount(); ++C)
+            G->SetColWidths(C, T->FSheetColWidths[C]);
+        for (Integer R = 0; R < Integer(T->FSheetRowHeights.size()) && R < G->RowCount(); ++R)
+            G->SetRowHeights(R, T->FSheetRowHeights[R]);
+        if (T->FSheetGroupColumn >= 0 && T->FSheetGroupColumn < G->ColCount()) {
+            G->Group(T->FSheetGroupColumn);
+            for (const Integer C : T->FSheetSubGroups)
+                G->SubGroup(C);
+        }
         if (T->FSheetRow < G->RowCount())
             G->SetRow(T->FSheetRow);
         if (T->FSheetCol < G->ColCount())
             G->SetCol(T->FSheetCol);
         G->SetTopRow(T->FSheetTopRow);
         G->SetLeftCol(T->FSheetLeftCol);
-        for (Integer C = 0; C < Integer(T->FSheetColWidths.size()) && C < G->ColCount(); ++C)
-            G->SetColWidths(C, T->FSheetColWidths[C]);
-        for (Integer R = 0; R < Integer(T->FSheetRowHeights.size()) && R < G->RowCount(); ++R)
-            G->SetRowHeights(R, T->FSheetRowHeights[R]);
         G->SortSettings()->Column = T->FSheetSortColumn;
     } else {
         G->Clear();

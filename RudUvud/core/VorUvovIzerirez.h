@@ -55,6 +55,9 @@ private:
     std::vector<Integer> FSheetColWidths;
     std::vector<Integer> FSheetRowHeights;
     Integer FSheetSortColumn = -1;
+    // The grouping the sheet was left with: the image holds it plain, and it is laid on again.
+    Integer FSheetGroupColumn = -1;
+    std::vector<Integer> FSheetSubGroups;
 };
 
 class TGridSheetCollection : public TCollection {

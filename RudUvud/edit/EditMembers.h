@@ -113,6 +113,9 @@ bool DoneInplaceEdit(Word Key, TShiftState Shift);
 TInplaceEdit* GetInplaceEditor() const;
 bool ShouldHandleTab();
 const TGridEditingState& Editing() const;
+// The user picked an item of the list editor: from now on its value is the user's, written back
+// when the edit ends even where it is the item the editor selected itself on opening.
+void EditorItemChosen();
 // The editor control of class T, which the kinds of that control share: made hidden and disabled
 // the first time it is asked for (Create) and owned by the grid from then on; null at design time
 // and, without Create, until it is made.

@@ -171,6 +171,7 @@ void TDidAririzEvar::ShowEditControl(TDisplCell At)
     V.Pending = true;
     E.ControlShown = true;
     E.DonePending = true;
+    E.ListPreset = false;
     E.Shown = Kind->Show(*this, P);
     // The value the edit starts from: an edit that leaves it so writes nothing back.
     E.Loaded = Kind->HasValue() ? Kind->Loaded(*this, E.Shown, P) : AnsiString();
@@ -343,6 +344,15 @@ bool TDidAririzEvar::ValidateEdit()
     } else if (V.ValidatedText != Value && Kind.TextEditor() && EditorMode() && InplaceEditor())
         InplaceEditor()->SetText(NarrowText(V.ValidatedText));
     return true;
+}
+
+void TDidAririzEvar::EditorItemChosen()
+{
+    TGridEditingState& E = FEdit.Editing;
+    if (!E.Active || !E.ListPreset)
+        return;
+    E.ListPreset = false;
+    E.Loaded = BaseText(E.RealCol, E.Cell.Y);
 }
 
 void TDidAririzEvar::EditorShowsStored()

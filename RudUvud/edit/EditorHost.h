@@ -171,8 +171,6 @@ protected:
     virtual void ShowRefused(TWinControl* C, Word& Key) const;
     // Whether Enter commits and advances to the next cell (with AdvanceOnEnter).
     virtual bool AdvancesOnEnter() const { return false; }
-    // Whether Tab walks to the next cell in the protocol (otherwise it just ends the edit).
-    virtual bool TabWalks() const { return true; }
     // The last step: the key (K; Key as the control will see it) ends the edit; false hands it
     // back to the control.
     virtual bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,

@@ -516,6 +516,7 @@ struct TGridEditorKinds {
                     } else {
                         Cb->SetItemIndex(G.ComboSelection());
                     }
+                    Editing(G).ListPreset = FirstItem;
                 }
             }
             Cb->SetBounds(R.Left, R.Top, W, H);
@@ -546,9 +547,11 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
-        AnsiString Loaded(TDidAririzEvar&, TWinControl*, const TEditorPlace& P) const override
+        // The cell's text; the list's own first item for a text it lacks is no change (an item
+        // the program asked to select with ComboSelection is).
+        AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
         {
-            return P.Text;
+            return Editing(G).ListPreset ? Read(G, C) : P.Text;
         }
         void Load(TDidAririzEvar&, TWinControl* C, const AnsiString& Value) const override
         {
@@ -1096,8 +1099,10 @@ struct TGridEditorKinds {
                     }
                 Cb->SetItemIndex(Found);
             }
-            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0)
+            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0) {
                 Cb->SetItemIndex(G.ComboSelection() == -1 ? 0 : G.ComboSelection());
+                Editing(G).ListPreset = List && G.ComboSelection() == -1 && Cb->ItemIndex() != -1;
+            }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List)
                 Cb->SetText(WS);
@@ -1129,7 +1134,6 @@ struct TGridEditorKinds {
         }
 
     protected:
-        bool TabWalks() const override { return false; }
         bool EndOnKey(TDidAririzEvar& G, TWinControl* C, Word K, Word& Key, TShiftState Shift,
                       bool TabPosted) const override
         {

@@ -72,15 +72,19 @@ struct TGridEditingState {
     // The edit's cell as its real column, taken when the edit opened: the value goes back
     // there and nowhere else, even when the current cell has moved meanwhile.
     Integer RealCol = -1;
-    WideChar StartChar = 0;      // the character that started the edit, re-sent to the control
-    bool ControlShown = false;   // a control (not the text editor) is shown
-    bool DonePending = false;    // the end of the shown control's edit is still to be reported
-    bool EditStarted = false;    // an edit was started since the last click on the grid
-    bool Hiding = false;         // HideEditControl is running
-    bool Accepted = true;        // the last validation accepted its value
-    bool Cancelled = false;      // the edit ends with nothing written (Esc)
-    AnsiString RawCache;         // the raw text of the edited cell when the edit began
-    AnsiString Loaded;           // the value the kind's control showed when it opened
+    WideChar StartChar = 0;    // the character that started the edit, re-sent to the control
+    bool ControlShown = false; // a control (not the text editor) is shown
+    bool DonePending = false;  // the end of the shown control's edit is still to be reported
+    bool EditStarted = false;  // an edit was started since the last click on the grid
+    bool Hiding = false;       // HideEditControl is running
+    bool Accepted = true;      // the last validation accepted its value
+    bool Cancelled = false;    // the edit ends with nothing written (Esc)
+    AnsiString RawCache;       // the raw text of the edited cell when the edit began
+    AnsiString Loaded;         // the value the kind's control showed when it opened
+    // A list opened on a text it lacks selects its first item itself: no choice of the user's,
+    // so Loaded is that item and nothing is written until the user picks one (see
+    // EditorItemChosen).
+    bool ListPreset = false;
     AnsiString Refused;          // the value last refused, while RefusedHeld
     bool RefusedHeld = false;    // a refusal the next move of the cursor is to keep to
     bool DoneInProgress = false; // DoneInplaceEdit is running

@@ -291,7 +291,7 @@ bool TGridEditorKind::KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShi
     }
     // 4. Tab.
     bool TabPosted = false;
-    if (K == VK_TAB && TabWalks()) {
+    if (K == VK_TAB) {
         if (G.Options().Contains(goTabs)) {
             Key = 0;
             if (!G.CommitEdit())

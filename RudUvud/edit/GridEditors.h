@@ -282,6 +282,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(WideChar& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
+    // The user picked an item from the list.
+    void Select() override;
     void WndProc(TMessage& Message) override;
 
 private:
@@ -306,6 +308,8 @@ protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
     void KeyPress(WideChar& Key) override;
     void KeyUp(Word& Key, TShiftState Shift) override;
+    // The user picked an item from the list.
+    void Select() override;
     void WndProc(TMessage& Message) override;
 
 private:

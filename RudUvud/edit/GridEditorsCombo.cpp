@@ -119,10 +119,19 @@ void TGridCombo::KeyPress(WideChar& Key)
         OnReturnKey(this);
     if (Key == 13 || Key == 9)
         Key = 0;
+    // A character typed into the list picks the item it finds.
+    if (Key >= 32 && Style() == csDropDownList)
+        FGrid->EditorItemChosen();
     TDAEComboBox::KeyPress(Key);
     const Integer After = ItemIndex();
     if (After != Before && After >= 0)
         ComboEvents(FGrid, After, Text(), Text(), Items()->Objects(After));
+}
+
+void TGridCombo::Select()
+{
+    FGrid->EditorItemChosen();
+    TGridTextEditorControl::Select();
 }
 
 void TGridCombo::KeyUp(Word& Key, TShiftState Shift)
@@ -235,11 +244,19 @@ void TGridUniCombo::KeyPress(WideChar& Key)
         OnReturnKey(this);
     if (Key == 13 || Key == 9)
         Key = 0;
+    if (Key >= 32 && Style() == csDropDownList)
+        FGrid->EditorItemChosen();
     TDAEUniComboBox::KeyPress(Key);
     const Integer After = ItemIndex();
     if (After != Before && After >= 0)
         ComboEvents(FGrid, After, UTF8Encode(Text()), UTF8Encode(Items()->Strings(After)),
                     Items()->Objects(After));
+}
+
+void TGridUniCombo::Select()
+{
+    FGrid->EditorItemChosen();
+    TGridEditorControl::Select();
 }
 
 void TGridUniCombo::KeyUp(Word& Key, TShiftState Shift)

@@ -1886,6 +1886,15 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
 
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 {
+    // A grouped grid is written plain: the grouping taken off for the write, every value back in
+    // its own row and the grouped column in its place, so that a read puts each cell into its own
+    // row and column before it lays the grouping on again. The grid is given back as it was.
+    std::optional<TGroupingChange> Plain;
+    if (GroupColumn() != -1) {
+        Plain.emplace(this, true);
+        if (Plain->Taken())
+            UnGroupBeforeReading();
+    }
     if (IncludeFixedCells())
         SaveRectToBinStream(TRect{0, 0, ColCount() - 1, RowCount() - 1}, Stream);
     else
@@ -1900,6 +1909,10 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     // The edit ends first, writing nothing: ended later, it would put its text over the stream's.
     CheckBinStreamSize(P, TPoint{0, 0});
     CancelEdit();
+    // The stream holds the grid plain (see SaveToBinStream): its cells go into the rows and
+    // columns of the grid ungrouped, and the grouping is laid on again over them.
+    const Integer Grouped = GroupColumn();
+    const std::vector<Integer> SubGrouped = SubGroupColumns();
     TReadBack Back(this);
     PlaceParsedBinStream(P, TPoint{0, 0});
     Integer Nodes = 0;
@@ -1909,6 +1922,12 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     FCore.FNodeCount = Nodes;
     if (Nodes > 0)
         RepaintCol(0);
+    if (Grouped >= 0 && Grouped < ColCount()) {
+        Group(Grouped);
+        for (const Integer C : SubGrouped)
+            if (C >= 0 && C < TotalColCount())
+                SubGroup(C);
+    }
 }
 
 void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream)

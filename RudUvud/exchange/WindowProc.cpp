@@ -601,6 +601,7 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
             if (I >= 0 && I < Cb->Items()->Count())
                 Cb->SetText(Cb->Items()->Strings(I));
             // The user chose: the item is validated, and a refused one stays in the open editor.
+            EditorItemChosen();
             CommitEdit();
         }
         if (OnComboCloseUp)

@@ -437,6 +437,86 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
         }
 }
 
+// A list editor opened on a text its list lacks selects its first item itself: left by any key, a
+// click or the program without a choice of the user's, the cell keeps its text; an item the user
+// picks (the one selected at first too) is stored. The edit combos keep the text as well.
+TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
+{
+    struct Path {
+        const char* Name;
+        std::function<void(EditCommitTest&)> End;
+    };
+    const Path Paths[] = {
+        {"Enter", [](EditCommitTest&) { uitest::PressKey(VK_RETURN); }},
+        {"Tab", [](EditCommitTest&) { uitest::PressKey(VK_TAB); }},
+        {"Tab without goTabs",
+         [](EditCommitTest& T) {
+             T.G->SetOptions(T.G->Options() - TGridOptions{goTabs});
+             uitest::PressKey(VK_TAB);
+         }},
+        {"Shift+Tab", [](EditCommitTest&) { PressWith(VK_TAB, uitest::ksShift); }},
+        {"Esc", [](EditCommitTest&) { uitest::PressKey(VK_ESCAPE); }},
+        {"a click on another cell", [](EditCommitTest& T) { T.ClickCell(4, 6); }},
+        {"GotoCell", [](EditCommitTest& T) { T.G->GotoCell(4, 6); }},
+        {"the focus going to another control", [](EditCommitTest& T) { T.Other->SetFocus(); }},
+        {"the program closing the editor", [](EditCommitTest& T) { T.G->HideInplaceEdit(); }},
+    };
+    for (const TEditorType K : {edComboList, edUniComboList, edComboEdit, edUniComboEdit})
+        for (const Path& P : Paths) {
+            SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name);
+            TearDown();
+            SetUp();
+            Type = K;
+            G->SetOptions(G->Options() + TGridOptions{goTabs});
+            G->AddComboString("apple");
+            G->AddComboString("pear");
+            G->SetCells(2, 3, "kiwi");
+            G->GotoCell(2, 3);
+            uitest::PressKey(VK_F2);
+            ASSERT_TRUE(G->Editing().Active);
+            P.End(*this);
+            uitest::PumpUntilIdle();
+            EXPECT_EQ(Cell(2, 3), "kiwi");
+        }
+    // Picked by the user, the item the editor selected at first is stored.
+    for (const TEditorType K : {edComboList}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K << " / typed");
+        TearDown();
+        SetUp();
+        Type = K;
+        G->AddComboString("apple");
+        G->AddComboString("pear");
+        G->SetCells(2, 3, "kiwi");
+        G->GotoCell(2, 3);
+        uitest::PressKey(VK_F2);
+        ASSERT_TRUE(G->Editing().Active);
+        uitest::TypeText("a");
+        uitest::PressKey(VK_RETURN);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Cell(2, 3), "apple");
+    }
+}
+
+// Tab in the wide combo moves on and edits the next cell, as in the 8-bit one.
+TEST_F(EditCommitTest, TabInAComboEditsTheNextCell)
+{
+    for (const TEditorType K : {edComboEdit, edUniComboEdit}) {
+        SCOPED_TRACE(::testing::Message() << "kind " << K);
+        TearDown();
+        SetUp();
+        Type = K;
+        G->SetOptions(G->Options() + TGridOptions{goTabs});
+        G->GotoCell(2, 3);
+        TypeIntoEditor("14");
+        uitest::PressKey(VK_TAB);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Cell(2, 3), "14");
+        EXPECT_EQ(G->Col(), 3);
+        EXPECT_TRUE(G->Editing().Active) << "the next cell is not edited";
+        EXPECT_EQ(G->Editing().Cell.X, 3);
+    }
+}
+
 // Rows hidden while the grid is scrolled to its end leave no empty band below the last row, and
 // an editor opened there stays open with the keyboard; an editor the program closes hands the
 // keyboard back to the grid (never left in a hidden control).

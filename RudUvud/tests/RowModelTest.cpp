@@ -6,7 +6,8 @@
 // row too), disjunct row marks and cells, undo and redo of cell changes (while grouped, a row
 // given back another value of the grouped or a sub-grouped column goes under the header of that
 // value), edits opened, typed, committed, refused and cancelled with a change of the rows or
-// columns in between, and handlers that cancel (Abort) a filter, a sort or a grouping. After each
+// columns in between, handlers that cancel (Abort) a filter, a sort or a grouping, and a grouped
+// grid saved and read straight back into itself (native file and stream, CSV). After each
 // step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
 // model's, and redrawing is on.
 //
@@ -24,6 +25,7 @@
 
 #include "platform/forms/Clipbrd.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
@@ -1514,10 +1516,30 @@ public:
     std::string GroupedStep()
     {
         const Integer Data = ShownCount() - 1;
-        switch (Pick(20)) {
+        switch (Pick(21)) {
         case 0:
         case 1:
             return Edit();
+        case 20: { // saved and read straight back: every row keeps its texts, hidden ones too
+            const std::string Path = ::testing::TempDir() + "row-model-read-back";
+            switch (Pick(3)) {
+            case 0:
+                G->SaveToFile(Path);
+                G->LoadFromFile(Path);
+                return "native file read back";
+            case 1: {
+                TMemoryStream S;
+                G->SaveToStream(&S);
+                S.SetPosition(0);
+                G->LoadFromStream(&S);
+                return "native stream read back";
+            }
+            default:
+                G->SaveToCSV(Path);
+                G->LoadFromCSV(Path);
+                return "CSV read back";
+            }
+        }
         case 17: { // the program takes the sort back: inside the groups, as it sorts
             G->QUnSort();
             const std::string Fault = FollowShownOrder();

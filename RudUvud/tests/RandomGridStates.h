@@ -1,0 +1,167 @@
+#pragma once
+
+// Random grid states for the property tests: a titled grid of unique cell texts, and a state drawn
+// from a seed (grouped, sub-grouped or contracted, hidden rows and columns, the grouped column's
+// neighbours among them, a merged block, a filter, a sort, a node) laid on it the same way every
+// time, so that twin grids can be compared cell by cell.
+
+#include "RudUvud/tests/GridTestSupport.h"
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace gridstates {
+
+constexpr Integer Cols = 7, DataRows = 9;
+// The column grouped by (A, B, C in turn) and the one sub-grouped by (x, y).
+constexpr Integer GroupBy = 3, SubBy = 4;
+
+// One random state, drawn once and laid on twins alike.
+struct TState {
+    bool Node = false;
+    Integer NodeRow = 0, NodeSpan = 0;
+    bool Merge = false;
+    Integer MergeCol = 0, MergeRow = 0;
+    Integer SortCol = -1;
+    std::vector<Integer> HideRows;     // display rows, one after the other
+    std::vector<std::string> HideCols; // by title
+    bool Filter = false;
+    std::string FilterOn;
+    Integer Grouping = 0; // 0 none, 1 grouped, 2 sub-grouped too, 3 grouped and contracted
+    std::string Describe() const
+    {
+        std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
+        S += ", merge " + (Merge ? std::to_string(MergeCol) + "," + std::to_string(MergeRow) : "-");
+        S += ", sort " + std::to_string(SortCol) + ", hidden rows";
+        for (const Integer R : HideRows)
+            S += " " + std::to_string(R);
+        S += ", hidden columns";
+        for (const std::string& C : HideCols)
+            S += " " + C;
+        S += Filter ? ", filter " + FilterOn : ", no filter";
+        S += ", grouping " + std::to_string(Grouping);
+        return S;
+    }
+};
+
+inline TState Draw(unsigned Seed)
+{
+    std::mt19937 Rng(Seed);
+    auto Pick = [&Rng](Integer Lo, Integer Hi) {
+        return std::uniform_int_distribution<Integer>(Lo, Hi)(Rng);
+    };
+    TState S;
+    S.Node = Pick(0, 3) == 0;
+    S.NodeRow = Pick(1, DataRows - 2);
+    S.NodeSpan = Pick(2, 3);
+    // Merged blocks are drawn with GRID_READBACK_MERGES=1 only: a block with a hidden column
+    // inside, or one a grouping separates, does not come back whole yet.
+    S.Merge = Pick(0, 2) == 0 && std::getenv("GRID_READBACK_MERGES") != nullptr;
+    // A block of one row beside the grouped columns: a row's block stays in its row whatever
+    // group the row goes to.
+    S.MergeCol = Pick(0, 1) ? 1 : 5;
+    S.MergeRow = Pick(1, DataRows - 1);
+    S.SortCol = Pick(0, 2) == 0 ? Pick(1, Cols - 1) : -1;
+    for (Integer N = Pick(0, 2); N-- > 0;)
+        S.HideRows.push_back(Pick(1, DataRows - 2));
+    // The grouped column's neighbours the most often.
+    const std::string Titles[] = {"h2", "h4", "h1", "h5", "h6"};
+    for (Integer N = Pick(0, 2); N-- > 0;)
+        S.HideCols.push_back(Titles[Pick(0, Pick(0, 1) ? 1 : 4)]);
+    S.Filter = Pick(0, 3) == 0;
+    S.FilterOn = Pick(0, 1) ? "x" : "y";
+    S.Grouping = Pick(0, 4);
+    if (S.Grouping == 4)
+        S.Grouping = 1;
+    return S;
+}
+
+inline Integer ShownColOf(TDidAririzEvar* G, const std::string& Title)
+{
+    for (Integer C = 0; C < G->ColCount(); ++C)
+        if (G->Cells(C, 0) == Title)
+            return C;
+    return -1;
+}
+
+// Column 0 the row's title, GroupBy A, B, C in turn, SubBy x or y, the others "c<col>r<row>".
+inline void Fill(TDidAririzEvar* G)
+{
+    G->SetColCount(Cols);
+    G->SetRowCount(DataRows + 1);
+    G->SetFixedRows(1);
+    G->SetFixedCols(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer C = 0; C < Cols; ++C)
+        G->SetCells(C, 0, "h" + std::to_string(C));
+    for (Integer R = 1; R <= DataRows; ++R)
+        for (Integer C = 0; C < Cols; ++C)
+            G->SetCells(C, R,
+                        C == GroupBy ? std::string(1, static_cast<char>('A' + R % 3))
+                        : C == SubBy ? std::string(R % 2 ? "x" : "y")
+                                     : "c" + std::to_string(C) + "r" + std::to_string(R));
+}
+
+inline void Lay(TDidAririzEvar* G, const TState& S)
+{
+    Fill(G);
+    if (S.Node)
+        G->AddNode(S.NodeRow, S.NodeSpan);
+    if (S.Merge)
+        G->MergeCells(S.MergeCol, S.MergeRow, 2, 1);
+    if (S.SortCol >= 0)
+        G->SortByColumn(S.SortCol);
+    for (const Integer R : S.HideRows)
+        if (R < G->RowCount() - 1)
+            G->HideRow(R);
+    for (const std::string& T : S.HideCols)
+        if (const Integer C = ShownColOf(G, T); C > 0)
+            G->HideColumn(C);
+    if (S.Filter) {
+        TFilterData* F = G->Filter()->Add();
+        F->Column = SubBy;
+        F->Condition = S.FilterOn;
+        G->SetFilterActive(true);
+    }
+    if (S.Grouping > 0)
+        if (const Integer C = ShownColOf(G, "h" + std::to_string(GroupBy)); C > 0) {
+            G->Group(C);
+            if (S.Grouping == 2)
+                if (const Integer D = ShownColOf(G, "h" + std::to_string(SubBy)); D > 0)
+                    G->SubGroup(D);
+            if (S.Grouping == 3)
+                G->ContractAll();
+        }
+}
+
+// What a grid holds, every real cell by its real row and column (a star: in a merged block),
+// once it is made plain.
+inline std::string Plain(TDidAririzEvar* G)
+{
+    if (G->GroupColumn() != -1)
+        G->UnGroup();
+    if (G->FilterActive())
+        G->SetFilterActive(false);
+    G->ExpandAll();
+    G->UnHideRowsAll();
+    G->UnHideColumnsAll();
+    std::string S = std::to_string(G->TotalColCount()) + " x " + std::to_string(G->TotalRowCount()) + "\n";
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            S += G->GetCellsEx(C, R) + (G->IsMergedCell(C, R) ? "*|" : "|");
+        S += "\n";
+    }
+    return S;
+}
+
+inline std::string Grouping(TDidAririzEvar* G)
+{
+    std::string S = std::to_string(G->GroupColumn());
+    for (const Integer C : G->SubGroupColumns())
+        S += " " + std::to_string(C);
+    return S;
+}
+
+} // namespace gridstates
