@@ -689,7 +689,6 @@ struct TBackupFile::TOpenFolder {
     int RootFd = -1;
     AnsiString Name; // the folder in hand
     int Fd = -1;
-    bool Written = false; // a file was put in the folder in hand
 
     ~TOpenFolder()
     {
@@ -697,20 +696,8 @@ struct TBackupFile::TOpenFolder {
         if (RootFd >= 0)
             close(RootFd);
     }
-    // Leaves the folder in hand. A file put in place is not flushed on its own: the folder is,
-    // once for all the files put in it in a row, so a restore over thousands of files waits for
-    // the disk once a folder, not once a file. (A failed flush is not reported: every file is
-    // whole under its name as the system holds it.)
     void Close()
     {
-        if (Fd >= 0 && Written) {
-            const int Sync = openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (Sync >= 0) {
-                fsync(Sync);
-                close(Sync);
-            }
-        }
-        Written = false;
         if (Fd >= 0)
             close(Fd);
         Fd = -1;
@@ -1788,6 +1775,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
         }
     };
+    std::vector<AnsiString> StoredNames; // the files stored whole
     std::size_t I = 0; // the entry in hand: those from it on are not stored when the loop ends
     for (; I < Entries.size() && FContinue && FError == 0; ++I) {
         const AnsiString& Name = Entries[I];
@@ -1861,6 +1849,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
                 Report(Name, fpUnreadable);
             else {
                 ++FFilesProcessed;
+                StoredNames.push_back(Name);
                 if (FSetArchiveFlag)
                     Clear.push_back({Name, St});
             }
@@ -1942,6 +1931,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
+    // A backup into one archive file that did not end whole leaves no archive (any file of its
+    // name stays as it was): the files it had stored are not kept either.
+    if (!Ok && !ToStream && Volume == 1)
+        for (const AnsiString& Name : StoredNames)
+            Report(Name, fpNotStored);
     FVolumeFile.reset();
     if (Ok)
         for (const TStoredFile& File : Clear)
@@ -2327,7 +2321,6 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             if (!P->Commit()) {
                 CannotWrite(P->Stored);
             } else {
-                Folder.Written = true;
                 ++FFilesProcessed;
                 const auto Known = FolderIndex.try_emplace({P->Dir, P->Beneath}, Folders.size());
                 if (Known.second)
@@ -2455,6 +2448,18 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
+    // A file put in place is not flushed to the disk on its own: each folder a file went into is,
+    // once, now. That is as durable for a restore, and it waits for the disk once a folder rather
+    // than once a file (a restore over thousands of files). A failed flush is not reported: every
+    // file is whole under its name as the system holds it.
+    for (const auto& [Dir, Beneath] : Folders) {
+        const int Into = Folder.Enter(Dir, Beneath, false);
+        const int Sync = Into < 0 ? -1 : openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (Sync >= 0) {
+            fsync(Sync);
+            close(Sync);
+        }
+    }
     if (Unwritten && FError == 0)
         FError = 1; // the other files are restored; those named are not
     if (Refused && FError == 0)

@@ -594,7 +594,15 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
         std::vector<std::string> Steps;
         const unsigned Rate = 1 + Tree.Gen()() % 4;
-        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool&) {
+        // Now and then the backup is stopped from a progress event (in one archive file, which a
+        // stopped backup then does not leave).
+        const int StopAt = Tree.Gen()() % 8 == 0 ? 1 + static_cast<int>(Tree.Gen()() % 12) : 0;
+        int Events = 0;
+        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool& Continue) {
+            if (++Events == StopAt) {
+                Steps.push_back("stop");
+                Continue = false;
+            }
             if (Tree.Gen()() % Rate != 0)
                 return;
             // The changes are made as the superuser, whoever backs up.
@@ -611,7 +619,7 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         std::size_t Longest = 0;
         for (const std::string& F : Tree.Names())
             Longest = std::max(Longest, (Src / F).string().size());
-        const Integer MaxSize = Tree.Gen()() % 3 == 0
+        const Integer MaxSize = Tree.Gen()() % 3 == 0 && StopAt == 0
                                     ? static_cast<Integer>(TBackupFile::VolumeRoom(Longest)) + 100 +
                                           static_cast<Integer>(Tree.Gen()() % 50000)
                                     : 0;
@@ -665,7 +673,8 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
                     << "named a folder, but none was listed: " << Printable(Rel);
         }
         EXPECT_EQ(!Failed, Ok);
-        EXPECT_EQ(Ok, Errors.empty());
+        if (StopAt == 0 || Events < StopAt)
+            EXPECT_EQ(Ok, Errors.empty());
         EXPECT_LE(Errors.size(), 1u);
         if (MaxSize != 0)
             for (const fs::path& V : VolumesOf(Archive))
