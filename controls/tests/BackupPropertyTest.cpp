@@ -315,6 +315,8 @@ public:
             FLockedDuring.push_back(FRoot / D);
             return "lock folder " + D;
         }
+        if (FFiles.empty() && (In.empty() || !IsRegular(FRoot / In)))
+            return ""; // a tree whose every name was taken by a folder
         const std::string F = !In.empty() && IsRegular(FRoot / In) ? In : FFiles[FGen() % FFiles.size()];
         const fs::path P = FRoot / F;
         std::error_code Ec;
