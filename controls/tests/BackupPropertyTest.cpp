@@ -674,7 +674,11 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
                 EXPECT_TRUE(Tree.FolderEntries.count(Rel))
                     << "named a folder, but none was listed: " << Printable(Rel);
         }
-        EXPECT_EQ(!Failed, Ok);
+        // A stop makes a False of its own (with nothing left to store, it names nothing).
+        if (StopAt == 0 || Events < StopAt)
+            EXPECT_EQ(!Failed, Ok);
+        else
+            EXPECT_FALSE(Ok && Failed);
         if (StopAt == 0 || Events < StopAt)
             EXPECT_EQ(Ok, Errors.empty());
         EXPECT_LE(Errors.size(), 1u);
