@@ -999,7 +999,7 @@ struct TBackupFile::TPendingFile {
         // it, and it keeps its owner, group, attributes and bits (written in place where a new
         // file could not be given them); one another opener holds denying writing is refused.
         const AnsiString Here = "/proc/self/fd/" + IntToStr(Folder) + "/";
-        const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File);
+        const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File, false);
         Temporary.clear(); // gone either way
         if (!Replaced)
             return false;
@@ -1149,17 +1149,31 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         AnsiString Pattern = Recursive ? TrimText(Entry.substr(0, N - 2)) : Given;
         if (Recursive ? Pattern.empty() : Entry.empty())
             continue;
-        if (!Recursive) {
-            if (Current.empty() && Pattern[0] != '/')
-                Current = IncludeTrailingPathDelimiter(GetCurrentDir());
-            if (ExpandExact(Pattern[0] == '/' ? Pattern : Current + Pattern, Archive, Files))
+        if (Current.empty() && Pattern[0] != '/')
+            Current = IncludeTrailingPathDelimiter(GetCurrentDir());
+        const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
+        const AnsiString Mask = ExtractFileName(Pattern);
+        // An entry whose name part holds '*' or '?' is a pattern, and takes every match: a file
+        // named like the pattern ("*.txt", left by a shell glob that matched nothing) is one
+        // match among the others. Any other entry names one file.
+        const bool Wild = Mask.find_first_of("*?") != AnsiString::npos;
+        // An entry that names a folder ("docs", "docs/", "docs/ /s"), or a link to one, selects
+        // no file: it is named, and fails the backup, rather than giving an archive without the
+        // files the caller meant. "docs/*" takes a folder's files. (A name without '/' at its
+        // end is looked at by ExpandExact, or below when it has "." or ".." parts.)
+        if (Mask.empty()) {
+            struct stat St {};
+            if (stat(Full.c_str(), &St) == 0 && S_ISDIR(St.st_mode)) {
+                NameFolder(Full);
                 continue;
+            }
         }
+        if (!Recursive && !Wild && ExpandExact(Full, Archive, Files))
+            continue;
         // The pattern is the caller's text, read by the runtime's rules; below its folder every
         // name is taken as the file system gives it ('\' is a character of a name here, as it is
         // to the rules).
         const std::size_t FilesBefore = Files.size(), ProblemsBefore = FProblems.size();
-        const AnsiString Mask = ExtractFileName(Pattern);
         ExpandFolder(ExtractFilePath(ExpandFileName(Pattern)), Mask, Recursive, Archive, Files, 0);
         // An entry that gave nothing either way is named: a single name that nothing has
         // (deleted after it was picked) as missing, which fails the backup; any entry that cannot
@@ -1167,17 +1181,21 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
         // long) as unreadable.
         // A name whose file an earlier entry listed gave nothing new, but is not missing.
         if (!Recursive && Files.size() == FilesBefore && FProblems.size() == ProblemsBefore) {
-            const AnsiString Full = Pattern[0] == '/' ? Pattern : Current + Pattern;
             struct stat St {};
             const int Error = lstat(Full.c_str(), &St) == 0 ? 0 : errno;
-            if (Error == 0 || FListed.count(Full) != 0)
+            if (FListed.count(Full) != 0)
                 continue;
+            if (Error == 0) {
+                if (!Wild && stat(Full.c_str(), &St) == 0 && S_ISDIR(St.st_mode))
+                    NameFolder(Full); // "docs/." or "src/../docs"
+                continue;
+            }
             if (Error != ENOENT && Error != ENOTDIR) {
-                FListed.insert(Full);
+                FListed.emplace(Full, NotAFile);
                 Report(Full, fpUnreadable);
                 continue;
             }
-            if (Mask.find_first_of("*?") != AnsiString::npos)
+            if (Wild)
                 continue;
             const auto Known = FFolderNames.find(ExtractFilePath(ExpandFileName(Pattern)));
             if (Known != FFolderNames.end() && Known->second.count(MatchKey(Mask)) != 0)
@@ -1189,9 +1207,9 @@ void TBackupFile::ExpandFileList(TStrings* FileList, const AnsiString& ArchiveNa
     }
 }
 
-// A name given in the list that names something exactly as it is given is that one and no
-// other: not a pattern for the wildcard characters it holds, not a name for its case twins.
-// False when nothing has that name (or it has "." or ".." parts): the runtime's rules read it.
+// A name given in the list (no wildcard character in its name part) that names something
+// exactly as it is given is that one and no other, not a name for its case twins. False when
+// nothing has that name (or it has "." or ".." parts): the runtime's rules read it.
 bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveName,
                               std::vector<TListedFile>& Files)
 {
@@ -1205,18 +1223,17 @@ bool TBackupFile::ExpandExact(const AnsiString& Name, const AnsiString& ArchiveN
     struct stat Own {};
     if (lstat(Name.c_str(), &Own) != 0)
         return false; // the rules read the same folders, and say what cannot be looked at
-    if (Name == ArchiveName || FListed.count(Name) != 0)
+    if (Name == ArchiveName)
         return true;
     struct stat St {};
     const int Error = stat(Name.c_str(), &St) == 0 ? 0 : errno;
     if (Error == 0 && S_ISDIR(St.st_mode)) {
-        // A folder named without "/s" gives no files; a link to one is named, as it is left out.
-        if (S_ISLNK(Own.st_mode)) {
-            FListed.insert(Name);
-            Report(Name, fpNotAFile);
-        }
+        // A folder (or a link to one) gives no files: named, as the caller meant files by it.
+        NameFolder(Name);
         return true;
     }
+    if (Relisted(Name, Files))
+        return true;
     AddListed(Name, Error, Error == 0 ? St : Own, Files, true);
     return true;
 }
@@ -1289,7 +1306,7 @@ void TBackupFile::ExpandFolder(const AnsiString& Dir, const AnsiString& Mask, bo
                 Entry.Error = fstatat(Fd, E->d_name, &Entry.St, 0) == 0 ? 0 : errno;
                 if (Entry.Error == 0 && S_ISDIR(Entry.St.st_mode)) {
                     const AnsiString Name = Dir + Entry.Name;
-                    if (Link && FListed.insert(Name).second)
+                    if (Link && FListed.emplace(Name, NotAFile).second)
                         Report(Name, fpNotAFile);
                     Entry.Matches = false;
                 } else if (Entry.Error != 0 && fstatat(Fd, E->d_name, &Entry.St, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -1360,7 +1377,7 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
     std::sort(Matches.begin(), Matches.end());
     for (const AnsiString& Match : Matches) {
         AnsiString Name = Dir + Match;
-        if (Name == ArchiveName || FListed.count(Name) != 0)
+        if (Name == ArchiveName || Relisted(Name, Files))
             continue;
         // As in a folder's listing: a link counts as what it leads to, one that leads nowhere is
         // still a match, a folder is none.
@@ -1377,6 +1394,29 @@ void TBackupFile::ExpandName(const AnsiString& Dir, const AnsiString& Mask, cons
     }
 }
 
+// A name the list gives of its own that an earlier entry (a pattern) listed already: true, and
+// the file listed counts as named from now on (gone when it is to be read, it fails the backup).
+bool TBackupFile::Relisted(const AnsiString& Name, std::vector<TListedFile>& Files)
+{
+    const auto Known = FListed.find(Name);
+    if (Known == FListed.end())
+        return false;
+    if (Known->second < Files.size())
+        Files[Known->second].Named = true;
+    return true;
+}
+
+// Names a folder (or a link to one) the list gave as an entry of its own, once: also when a
+// pattern met it first as a link to a folder, which fails nothing.
+void TBackupFile::NameFolder(const AnsiString& Name)
+{
+    const auto Known = FListed.emplace(Name, FolderEntry);
+    if (!Known.second && Known.first->second == FolderEntry)
+        return;
+    Known.first->second = FolderEntry;
+    Report(Name, fpFolder);
+}
+
 void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat& St,
                             std::vector<TListedFile>& Files, bool Named)
 {
@@ -1384,7 +1424,7 @@ void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat
     if (!Found && Error != ENOENT && Error != ENOTDIR && Error != ELOOP) {
         // A link to a file that cannot be reached (a folder on the way without permission): a
         // file that cannot be read, not one that is not there.
-        FListed.insert(Name);
+        FListed.emplace(Name, NotAFile);
         Report(Name, fpUnreadable);
         return;
     }
@@ -1396,7 +1436,7 @@ void TBackupFile::AddListed(const AnsiString& Name, int Error, const struct stat
         if (lstat(Name.c_str(), &Own) != 0 || !S_ISLNK(Own.st_mode))
             return;
     }
-    FListed.insert(Name);
+    FListed.emplace(Name, Files.size());
     TListedFile File;
     File.Name = Name;
     File.Named = Named;
@@ -1453,12 +1493,18 @@ bool TBackupFile::WriteDataSection(TStream* Archive, TStream* Source, Int64& Rem
     Archive->WriteBuffer(SectionMark, 4);
     FWritten += 4;
     // The volume is full once what may follow a check no longer fits: the next block, a volume
-    // mark, the next record's head and the volume change. A section with nothing to write looks
-    // too, so that a run of empty files cannot grow a volume past its size.
-    auto Full = [&]() { return FMaxSize != 0 && Archive->Position() >= FMaxSize - FVolumeRoom; };
-    FVolumeFull = Remaining == 0 && Full();
+    // mark, the next record's head and the volume change. The room kept holds a whole chunk; the
+    // next block is looked at for what it can really take (a chunk of a few bytes does not need
+    // the room of a whole one, compressed or stored), so that a small file fits a volume of the
+    // smallest size. A section with nothing to write looks too (for a block of no bytes), so
+    // that a run of empty files cannot grow a volume past its size.
+    auto Full = [&](Int64 Length) {
+        const Int64 Block = std::min<Int64>(compressBound(static_cast<uLong>(Length)), ChunkSize);
+        return FMaxSize != 0 && Archive->Position() + FVolumeRoom - (ChunkSize - Block) >= FMaxSize;
+    };
+    FVolumeFull = Remaining == 0 && Full(0);
     while (Remaining > 0 && FContinue) {
-        if (Full()) {
+        if (Full(std::min<Int64>(Remaining, ChunkSize))) {
             FVolumeFull = true;
             break;
         }
@@ -1729,7 +1775,9 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
             SetError(4);
         }
     };
-    for (std::size_t I = 0; I < Entries.size() && FContinue && FError == 0; ++I) {
+    std::vector<AnsiString> StoredNames; // the files stored whole
+    std::size_t I = 0; // the entry in hand: those from it on are not stored when the loop ends
+    for (; I < Entries.size() && FContinue && FError == 0; ++I) {
         const AnsiString& Name = Entries[I];
         if (I > 0)
             Mark();
@@ -1782,6 +1830,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         FShortRead = false;
         bool Whole = WriteFileSections(Archive, ToStream ? AnsiString() : ArchiveName, Source,
                                        IsList ? AnsiString(FileListName) : Name, St.st_size, Volume);
+        if (!Whole && !IsList) {
+            Report(Name, fpNotStored); // the backup ended on it
+            ++I;
+            break;
+        }
         if (Whole && !IsList) {
             // Read as it was opened, or changed while it was read (a log rotated, a file written
             // over): then what the archive holds of it is no state the file had.
@@ -1796,6 +1849,7 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
                 Report(Name, fpUnreadable);
             else {
                 ++FFilesProcessed;
+                StoredNames.push_back(Name);
                 if (FSetArchiveFlag)
                     Clear.push_back({Name, St});
             }
@@ -1803,6 +1857,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         if (!Archive)
             break;
     }
+    // A backup that ended early (the archive could not be written, a compression failure, a
+    // stop) names every file it had yet to store.
+    for (; I < Entries.size(); ++I)
+        if (IdFile.empty() || I > 0)
+            Report(Entries[I], fpNotStored);
     Mark();
     const Int64 Stored = FProcessed; // the bytes of the files and the identity list
     // The files' permissions follow the last file, in a record under the identity list's name:
@@ -1872,6 +1931,11 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
         SetError(4);
         Ok = false;
     }
+    // A backup into one archive file that did not end whole leaves no archive (any file of its
+    // name stays as it was): the files it had stored are not kept either.
+    if (!Ok && !ToStream && Volume == 1)
+        for (const AnsiString& Name : StoredNames)
+            Report(Name, fpNotStored);
     FVolumeFile.reset();
     if (Ok)
         for (const TStoredFile& File : Clear)
@@ -1883,9 +1947,10 @@ bool TBackupFile::Backup(TStrings* FileList, const AnsiString& ArchiveName)
     Progress("");
     FBusy = false;
     FCurrentFile.clear();
-    if (FError == 0 && std::any_of(FProblems.begin(), FProblems.end(),
-                                   [](const TFileReport& R) { return R.Problem >= fpUnreadable; }))
-        FError = 1; // the archive is whole, without the files named
+    if (FError == 0 && std::any_of(FProblems.begin(), FProblems.end(), [](const TFileReport& R) {
+            return R.Problem >= fpUnreadable && R.Problem != fpNotStored;
+        }))
+        FError = 1; // the archive is whole, without the files named (a stop names what it left)
     if (FError != 0) {
         MessageError(FError);
         Ok = false;
@@ -2383,6 +2448,18 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
+    // A file put in place is not flushed to the disk on its own: each folder a file went into is,
+    // once, now. That is as durable for a restore, and it waits for the disk once a folder rather
+    // than once a file (a restore over thousands of files). A failed flush is not reported: every
+    // file is whole under its name as the system holds it.
+    for (const auto& [Dir, Beneath] : Folders) {
+        const int Into = Folder.Enter(Dir, Beneath, false);
+        const int Sync = Into < 0 ? -1 : openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (Sync >= 0) {
+            fsync(Sync);
+            close(Sync);
+        }
+    }
     if (Unwritten && FError == 0)
         FError = 1; // the other files are restored; those named are not
     if (Refused && FError == 0)

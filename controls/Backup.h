@@ -72,6 +72,10 @@ enum TFileProblem {
                   // an empty folder below a recursive pattern)
     fpUnreadable, // a file or folder that could not be read (folders: nothing below it is listed)
     fpMissing,    // given by its own name in the list, but not there when it was to be read
+    fpFolder,     // a folder (or a link to one) the list named: a backup takes files, "folder/*"
+                  // takes a folder's files
+    fpNotStored,  // selected, but the backup ended before it was stored (the archive could not
+                  // be written, or the backup was stopped)
     fpChanged,    // changed while it was read: what the archive holds of it is no state it had
     fpBadName,    // a stored name that cannot be restored as it is here
     fpCannotWrite // a restored file that could not be created, written or put in place
@@ -110,7 +114,8 @@ public:
     // The room every volume keeps free for a backup whose longest stored name has LongestName
     // bytes: one more chunk and the end of its section, a volume mark, the next record's head and
     // the volume change. A volume ends before the first chunk that would start within that room
-    // of MaxSize, and before an empty section that would.
+    // of MaxSize, and before an empty section that would; a chunk shorter than a whole one needs
+    // that room less what it cannot take (compressed or stored) of a whole chunk.
     static constexpr Int64 VolumeRoom(std::size_t LongestName)
     {
         constexpr std::size_t ListName = 9; // "FILE:LIST", the name of the records of the format
@@ -215,6 +220,8 @@ private:
     bool ExpandExact(const AnsiString& Name, const AnsiString& ArchiveName, std::vector<TListedFile>& Files);
     void ExpandName(const AnsiString& Dir, const AnsiString& Mask, const AnsiString& ArchiveName,
                     std::vector<TListedFile>& Files);
+    bool Relisted(const AnsiString& Name, std::vector<TListedFile>& Files);
+    void NameFolder(const AnsiString& Name);
     void AddListed(const AnsiString& Name, int Error, const struct stat& St, std::vector<TListedFile>& Files,
                    bool Named);
     // A volume of the archive (the first under the archive's name), written beside any file of
@@ -271,7 +278,11 @@ private:
     std::vector<Byte> FChunk;
     std::vector<Byte> FPacked;
     std::unique_ptr<TZip> FZip;
-    std::unordered_set<AnsiString> FListed; // the names listed so far while expanding
+    // The names listed so far while expanding, each with its place in the list (NotAFile: named
+    // in Problems() instead; FolderEntry: named as a folder the list gave).
+    static constexpr std::size_t NotAFile = static_cast<std::size_t>(-1);
+    static constexpr std::size_t FolderEntry = static_cast<std::size_t>(-2);
+    std::unordered_map<AnsiString, std::size_t> FListed;
     // While expanding: the names of each folder a pattern without wildcards named, by their key
     // under the wildcard rules (so that a list of many single names reads each folder once).
     std::unordered_map<AnsiString, std::unordered_map<std::u32string, std::vector<AnsiString>>> FFolderNames;

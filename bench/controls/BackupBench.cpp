@@ -3,7 +3,8 @@
 // TBackupFile::Backup and Restore beside `tar czf` and `tar xzf` of the same tree; and a tree of
 // 40,000 small files, where building the file list (patterns, duplicates) and the work per file
 // are what counts, backed up as patterns and as 40,000 single names (beside `tar czf -T` of the
-// same names) and restored (beside `tar xzf`).
+// same names) and restored (beside `tar xzf`), into an empty folder and over the files an earlier
+// restore left there (beside `tar xzf` over its own earlier extraction).
 // The trees are made once, in a temporary folder, at the first benchmark that needs them.
 
 #include "controls/Backup.h"
@@ -20,6 +21,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -210,6 +213,49 @@ void BM_TarXzfManyFiles(benchmark::State& State)
     }
 }
 
+// Restoring the 40,000 small files over the same files, left by a restore before (not timed),
+// beside `tar xzf` over its own earlier extraction of the same tree: each file there is replaced.
+void BM_RestoreManyFilesOverExisting(benchmark::State& State)
+{
+    if (!fs::exists(Root() / "many.bak"))
+        return State.SkipWithError("run BM_BackupManyFiles first");
+    uitest::StartBenchmark();
+    TBackupFile Backup(nullptr);
+    Backup.OnError = [&](TObject*, Integer, const AnsiString& Text) { State.SkipWithError(Text.c_str()); };
+    const fs::path Target = Root() / "many-over";
+    const std::string Archive = (Root() / "many.bak").string();
+    fs::remove_all(Target);
+    fs::create_directories(Target);
+    if (!Backup.Restore(Archive, Target.string()))
+        return State.SkipWithError("first restore failed");
+    for (auto _ : State) {
+        // The files there are on the disk, as files long there are (for tar too).
+        State.PauseTiming();
+        sync();
+        State.ResumeTiming();
+        if (!Backup.Restore(Archive, Target.string()))
+            State.SkipWithError("restore failed");
+    }
+    State.counters["files"] = static_cast<double>(Backup.FilesProcessed());
+}
+
+void BM_TarXzfManyFilesOverExisting(benchmark::State& State)
+{
+    if (!fs::exists(Root() / "many.tgz"))
+        return State.SkipWithError("run BM_TarCzfManyFiles first");
+    const fs::path Target = Root() / "many-tar-over";
+    const std::string Cmd = "tar xzf '" + (Root() / "many.tgz").string() + "' -C '" + Target.string() + "'";
+    fs::remove_all(Target);
+    fs::create_directories(Target);
+    Shell(State, Cmd);
+    for (auto _ : State) {
+        State.PauseTiming();
+        sync();
+        State.ResumeTiming();
+        Shell(State, Cmd);
+    }
+}
+
 // The many small files named one by one, as a program that picks its files passes them.
 const fs::path& NamedList()
 {
@@ -258,6 +304,8 @@ BENCHMARK(BM_BackupManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzfManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RestoreManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarXzfManyFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RestoreManyFilesOverExisting)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TarXzfManyFilesOverExisting)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BackupManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TarCzfManyNamedFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 

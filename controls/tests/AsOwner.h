@@ -35,4 +35,32 @@ public:
     static constexpr uid_t Nobody = 65534;
 };
 
+// While it lives, this thread's permission checks are those of the user Uid (and of the group of
+// the same number): from the superuser, its privileges over files go with it, and come back when
+// the object ends. Without root nothing changes.
+class TAsUser {
+public:
+    explicit TAsUser(uid_t Uid)
+    {
+        if (geteuid() != 0)
+            return;
+        FGid = setfsgid(Uid);
+        FUid = setfsuid(Uid);
+        FSet = true;
+    }
+    ~TAsUser()
+    {
+        if (FSet) {
+            setfsuid(FUid);
+            setfsgid(FGid);
+        }
+    }
+    TAsUser(const TAsUser&) = delete;
+    TAsUser& operator=(const TAsUser&) = delete;
+
+private:
+    bool FSet = false;
+    int FUid = 0, FGid = 0;
+};
+
 } // namespace controlstests

@@ -2,10 +2,13 @@
 // archive promises: a backup that returns True restores, byte for byte, every file it stored,
 // under its own name, and names every file it left out; one that returns False names what
 // failed. A restore never leaves a file under a user's name that is not a state the file had.
-// The trees hold names with wildcard characters, case twins and trailing blanks; they are named
-// by patterns, by exact names or both, stored in one archive or in volumes of random sizes (and
-// of sizes that put each block of the archive at a volume's edge), and in sequences of full and
-// incremental backups.
+// The trees hold names with wildcard characters (files and folders named "*", "?", "*.txt" beside
+// their matches), case twins and trailing blanks, pipes, sockets and links that lead nowhere; they
+// are named by patterns, by exact names or both, and by their folders in every form a list can
+// name one; they lie in parent folders of modes 0700, 0750 and 0755, backed up by their owner,
+// by the superuser, and by another user (where the tests run as root). They are stored in one
+// archive or in volumes of random sizes (and of sizes that put each block of the archive at a
+// volume's edge), and in sequences of full and incremental backups.
 //
 // BACKUP_PROPERTY_SEEDS sets the number of seeds of each test (a few in CI; run many by hand).
 
@@ -21,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -80,6 +84,7 @@ std::map<std::string, std::string> Files(const fs::path& Folder)
 }
 
 using controlstests::TAsOwner;
+using controlstests::TAsUser;
 
 // Flips the case of the ASCII letters of the last part of a name.
 std::string CaseTwin(const std::string& F)
@@ -127,7 +132,15 @@ public:
     std::string Name()
     {
         const std::string N = std::to_string(FNext++);
-        switch (FGen() % 17) {
+        switch (FGen() % 21) {
+        case 17:
+            return "*"; // names a shell glob leaves when it matched nothing
+        case 18:
+            return "?";
+        case 19:
+            return "*.txt";
+        case 20:
+            return "*.*";
         case 0:
             return "same" + N;
         case 1:
@@ -171,9 +184,10 @@ public:
         for (int I = 0; I < FolderCount; ++I) {
             std::string Parent = FFolders[FGen() % FFolders.size()];
             std::string F = (Parent.empty() ? "" : Parent + "/") + Name();
-            if (F.size() > 1500)
+            std::error_code Ec;
+            if (F.size() > 1500 || std::find(FFolders.begin(), FFolders.end(), F) != FFolders.end() ||
+                !fs::create_directories(FRoot / F, Ec))
                 continue;
-            fs::create_directories(FRoot / F);
             FFolders.push_back(F);
         }
         if (FGen() % 5 == 0) { // a deep chain
@@ -187,18 +201,32 @@ public:
         const int Count = 1 + static_cast<int>(FGen() % 14);
         for (int I = 0; I < Count; ++I)
             AddFile();
-        if (FGen() % 3 == 0) { // a link to a file, stored as what it leads to
+        if (!FFiles.empty() && FGen() % 3 == 0) { // a link to a file, stored as what it leads to
             std::string Folder = FFolders[FGen() % FFolders.size()];
             std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
-            fs::create_symlink(FRoot / FFiles[FGen() % FFiles.size()], FRoot / F);
-            FFiles.push_back(F);
+            std::error_code Ec;
+            fs::create_symlink(FRoot / FFiles[FGen() % FFiles.size()], FRoot / F, Ec);
+            if (!Ec)
+                FFiles.push_back(F);
         }
         if (FGen() % 4 == 0) { // a link that leads nowhere
             std::string F = Name();
-            fs::create_symlink(FRoot / "nowhere", FRoot / F);
-            FFiles.push_back(F);
+            std::error_code Ec;
+            fs::create_symlink(FRoot / "nowhere", FRoot / F, Ec);
+            if (!Ec) {
+                FFiles.push_back(F);
+                FOdd.insert(F);
+            }
         }
-        if (MayLock && FGen() % 4 == 0) { // a file another holder denies reading
+        if (FGen() % 3 == 0) { // a pipe or a socket, no file to store
+            std::string Folder = FFolders[FGen() % FFolders.size()];
+            std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
+            if (mknod((FRoot / F).c_str(), (FGen() % 2 ? S_IFIFO : S_IFSOCK) | 0644, 0) == 0) {
+                FFiles.push_back(F);
+                FOdd.insert(F);
+            }
+        }
+        if (MayLock && !FFiles.empty() && FGen() % 4 == 0) { // a file another holder denies reading
             std::string F = FFiles[FGen() % FFiles.size()];
             int Fd = open((FRoot / F).c_str(), O_RDONLY | O_NONBLOCK);
             if (Fd >= 0 && flock(Fd, LOCK_EX | LOCK_NB) == 0)
@@ -218,10 +246,13 @@ public:
     {
         std::string Folder = FFolders[FGen() % FFolders.size()];
         std::string F = (Folder.empty() ? "" : Folder + "/") + Name();
+        std::error_code Ec;
+        if (fs::exists(fs::symlink_status(FRoot / F, Ec)))
+            return; // a folder or another file of that name ("*" twice)
         Spill(FRoot / F, Bytes(Size()));
         Settle(F);
         FFiles.push_back(F);
-        if (FGen() % 5 == 0 && CaseTwin(F) != F) {
+        if (FGen() % 5 == 0 && CaseTwin(F) != F && !fs::exists(fs::symlink_status(FRoot / CaseTwin(F), Ec))) {
             Spill(FRoot / CaseTwin(F), Bytes(Size()));
             Settle(CaseTwin(F));
             FFiles.push_back(CaseTwin(F));
@@ -232,9 +263,13 @@ public:
         for (int Fd : FHeld)
             close(Fd);
         FHeld.clear();
+        std::error_code Ec;
+        for (const fs::path& F : FLockedDuring)
+            fs::permissions(F, fs::perms(0755), Ec);
         if (!FLocked.empty())
-            fs::permissions(FLocked, fs::perms::owner_all);
+            fs::permissions(FLocked, fs::perms::owner_all, Ec);
         FLocked.clear();
+        FLockedDuring.clear();
     }
 
     // Adds the state every name has now (its bytes, through a link too) to what it has had.
@@ -266,6 +301,22 @@ public:
     // the file In (relative to the root) when given and still a file, else any.
     std::string Mutate(const fs::path& Scratch, const std::string& In = "")
     {
+        if (FFolders.size() > 1 && FGen() % 8 == 0) {
+            // A folder renamed (its files gone from where they were listed), or locked.
+            const std::string D = FFolders[1 + FGen() % (FFolders.size() - 1)];
+            std::error_code Ec;
+            if (FGen() % 2) {
+                fs::rename(FRoot / D, FRoot / (D + "~" + std::to_string(FNext++)), Ec);
+                return Ec ? "" : "rename folder " + D;
+            }
+            fs::permissions(FRoot / D, fs::perms::none, Ec);
+            if (Ec)
+                return "";
+            FLockedDuring.push_back(FRoot / D);
+            return "lock folder " + D;
+        }
+        if (FFiles.empty() && (In.empty() || !IsRegular(FRoot / In)))
+            return ""; // a tree whose every name was taken by a folder
         const std::string F = !In.empty() && IsRegular(FRoot / In) ? In : FFiles[FGen() % FFiles.size()];
         const fs::path P = FRoot / F;
         std::error_code Ec;
@@ -329,9 +380,13 @@ public:
     }
 
     const std::vector<std::string>& Names() const { return FFiles; }
+    const std::vector<std::string>& Folders() const { return FFolders; }
+    // The pipes, sockets and links that lead nowhere: never stored, always named when selected.
+    const std::set<std::string>& Odd() const { return FOdd; }
     const std::map<std::string, std::set<std::string>>& States() const { return FStates; }
-    // The files there were to store when the backup began.
-    std::set<std::string> Initial;
+    // The files there were to store when the backup began, the other things the list selected
+    // (Odd), the names it gave of their own (not as a pattern), and its folder entries.
+    std::set<std::string> Initial, OddSelected, Exact, FolderEntries;
 
 private:
     // Gives a file that was just written a modification time of its own: a file system whose
@@ -353,6 +408,8 @@ private:
     std::map<std::string, std::set<std::string>> FStates;
     std::vector<int> FHeld;
     fs::path FLocked;
+    std::vector<fs::path> FLockedDuring;
+    std::set<std::string> FOdd;
 };
 
 std::string Printable(const std::string& S)
@@ -383,18 +440,40 @@ std::vector<fs::path> VolumesOf(const fs::path& Archive)
 // names (wildcard characters, trailing blanks and case twins among them), or names and a pattern.
 enum TListKind { lkRecursive, lkTopFolder, lkExact, lkMixed };
 
-// Makes the list of a backup of Tree and the files it selects (those that are regular files now).
+std::string FolderPart(const std::string& F)
+{
+    const std::size_t Slash = F.rfind('/');
+    return Slash == std::string::npos ? std::string() : F.substr(0, Slash);
+}
+
+std::string NamePart(const std::string& F)
+{
+    return F.substr(F.rfind('/') == std::string::npos ? 0 : F.rfind('/') + 1);
+}
+
+// Makes the list of a backup of Tree and what it selects: the files (those that are regular files
+// now), the other things its patterns and names reach, the names given of their own, and the
+// entries that name a folder (by its name, with a '/' after it, with "/s", through a link).
 void MakeList(TTree& Tree, TListKind Kind, TStringList& List)
 {
     const fs::path& Src = Tree.Root();
     auto& Gen = Tree.Gen();
     Tree.Initial.clear();
+    Tree.OddSelected.clear();
+    Tree.Exact.clear();
+    Tree.FolderEntries.clear();
+    auto Select = [&](const std::string& F) {
+        if (Tree.States().count(F))
+            Tree.Initial.insert(F);
+        if (Tree.Odd().count(F))
+            Tree.OddSelected.insert(F);
+    };
     if (Kind == lkRecursive || Kind == lkMixed || Kind == lkTopFolder) {
         const char* Mask = Gen() % 2 ? "*" : "*.*";
         List.Add((Src / Mask).string() + (Kind == lkTopFolder ? "" : " /s"));
-        for (const auto& [F, States] : Tree.States())
+        for (const std::string& F : Tree.Names())
             if (Kind != lkTopFolder || F.find('/') == std::string::npos)
-                Tree.Initial.insert(F);
+                Select(F);
     }
     if (Kind == lkExact || Kind == lkMixed) {
         for (const std::string& F : Tree.Names()) {
@@ -403,39 +482,133 @@ void MakeList(TTree& Tree, TListKind Kind, TStringList& List)
             List.Add((Src / F).string());
             if (Gen() % 8 == 0)
                 List.Add((Src / F).string()); // named twice, stored once
-            if (Tree.States().count(F))
-                Tree.Initial.insert(F);
+            const std::string Mask = NamePart(F);
+            if (Mask.find_first_of("*?") == std::string::npos) {
+                Tree.Exact.insert(F);
+                Select(F);
+                continue;
+            }
+            // A name with wildcard characters is a pattern: every match in its folder, the file
+            // of that very name among them.
+            for (const std::string& G : Tree.Names())
+                if (FolderPart(G) == FolderPart(F) && MatchesMask(NamePart(G), Mask))
+                    Select(G);
         }
+    }
+    // Folders named as such: no file of theirs is taken, and the backup fails naming them.
+    const auto& Folders = Tree.Folders();
+    for (int I = Folders.size() > 1 ? static_cast<int>(Gen() % 3) - 1 : 0; I > 0; --I) {
+        const std::string D = Folders[1 + Gen() % (Folders.size() - 1)];
+        switch (Gen() % 4) {
+        case 0:
+            List.Add((Src / D).string());
+            if (NamePart(D).find_first_of("*?") != std::string::npos) {
+                // A folder named like a pattern: the entry is that pattern.
+                for (const std::string& G : Tree.Names())
+                    if (FolderPart(G) == FolderPart(D) && MatchesMask(NamePart(G), NamePart(D)))
+                        Select(G);
+                continue;
+            }
+            break;
+        case 1:
+            List.Add((Src / D).string() + "/");
+            break;
+        case 2:
+            List.Add((Src / D).string() + "/ /s");
+            break;
+        default: {
+            const std::string Link = "folderlink" + std::to_string(Gen() % 1000);
+            std::error_code Ec;
+            fs::create_symlink(Src / D, Src / Link, Ec);
+            if (Ec)
+                continue;
+            List.Add((Src / Link).string());
+            Tree.FolderEntries.insert(Link);
+            continue;
+        }
+        }
+        Tree.FolderEntries.insert(D);
     }
 }
 
-// Random trees, changed during the backup through its progress events (the file in hand among
-// them), named in every way a list names files, in one archive or in volumes of random sizes:
-// each stored file comes back as a state it had, under its own name; each file left out is named,
-// for what it is; nothing is stored that the list did not name.
+// Who backs a tree up: its owner, the superuser over another user's tree, or a user other than
+// its owner (the last two only where the tests run as root; else the process itself, as owner).
+enum TRunner { rnOwner, rnSuperuser, rnOther };
+constexpr uid_t Colleague = 40401;
+
+// The parent folder's mode of a seed: BACKUP_PROPERTY_PARENT_MODE (octal) for one, else each
+// of 0700, 0750 and 0755 in turn.
+mode_t ParentMode(int Seed)
+{
+    if (const char* Env = std::getenv("BACKUP_PROPERTY_PARENT_MODE"))
+        return static_cast<mode_t>(std::strtol(Env, nullptr, 8));
+    static const mode_t Modes[] = {0700, 0750, 0755};
+    return Modes[Seed % 3];
+}
+
+void Own(const fs::path& Root, uid_t Uid)
+{
+    if (geteuid() != 0)
+        return;
+    for (auto& E : fs::recursive_directory_iterator(Root))
+        lchown(E.path().c_str(), Uid, Uid);
+    lchown(Root.c_str(), Uid, Uid);
+}
+
+// Random trees in a parent folder of each mode, changed during the backup through its progress
+// events (the file in hand among them, folders renamed and locked), named in every way a list
+// names files and folders, backed up by their owner, the superuser or another user, in one
+// archive or in volumes of random sizes: a True stores every selected file (each comes back as a
+// state it had, under its own name) and names every selected thing it left out; a False names
+// every selected file that is not in the archive, and why; nothing is stored that the list did
+// not select.
 TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest)
 {
     uitest::Start();
-    const int N = Seeds(16);
+    const int N = Seeds(18);
     for (int Seed = FirstSeed(); Seed < N; ++Seed) {
-        SCOPED_TRACE("seed " + std::to_string(Seed));
+        const mode_t Mode = ParentMode(Seed);
+        const auto Runner = static_cast<TRunner>(Seed / 3 % 3);
+        char ModeText[8];
+        std::snprintf(ModeText, sizeof ModeText, "%04o", static_cast<unsigned>(Mode));
+        SCOPED_TRACE("seed " + std::to_string(Seed) + ", parent " + ModeText + ", runner " +
+                     std::to_string(Runner));
+        // A container any user may pass through; the parent folder below has the mode under test.
         uitest::TempFolder Dir("backup-property");
-        const fs::path Src = Dir.Path() / "src", Out = Dir.Path() / "out", Scratch = Dir.Path() / "scratch";
+        chmod(Dir.Path().c_str(), 0755);
+        const fs::path Parent = Dir.Path() / "p", Src = Parent / "src", Scratch = Parent / "scratch",
+                       Out = Dir.Path() / "out", Archives = Dir.Path() / "a";
         fs::create_directories(Src);
         fs::create_directories(Scratch);
+        fs::create_directories(Archives);
         TTree Tree(Src, static_cast<unsigned>(Seed));
         Tree.Make();
         const auto Kind = static_cast<TListKind>(Tree.Gen()() % 4);
         TStringList List;
         MakeList(Tree, Kind, List);
+        const uid_t Owner = Runner == rnOther ? Colleague : TAsOwner::Nobody;
+        const uid_t By = Runner == rnSuperuser ? 0 : TAsOwner::Nobody;
+        Own(Parent, Owner);
+        Own(Archives, By);
+        chmod(Parent.c_str(), Mode);
         TBackupFile Backup(nullptr);
         std::vector<Integer> Errors;
         Backup.OnError = [&](TObject*, Integer Code, const AnsiString&) { Errors.push_back(Code); };
         std::vector<std::string> Steps;
         const unsigned Rate = 1 + Tree.Gen()() % 4;
-        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool&) {
+        // Now and then the backup is stopped from a progress event (in one archive file, which a
+        // stopped backup then does not leave).
+        const int StopAt = Tree.Gen()() % 8 == 0 ? 1 + static_cast<int>(Tree.Gen()() % 12) : 0;
+        int Events = 0;
+        Backup.OnProgress = [&](TObject*, const AnsiString& Name, TPercentage, bool& Continue) {
+            if (++Events == StopAt) {
+                Steps.push_back("stop");
+                Continue = false;
+            }
             if (Tree.Gen()() % Rate != 0)
                 return;
+            // The changes are made as the superuser, whoever backs up.
+            const TAsUser Superuser(0);
             // Half the changes go to the file being read.
             const std::string InHand = Tree.Gen()() % 2 && !Name.empty()
                                            ? fs::path(Name).lexically_relative(Src).string()
@@ -448,71 +621,111 @@ TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest
         std::size_t Longest = 0;
         for (const std::string& F : Tree.Names())
             Longest = std::max(Longest, (Src / F).string().size());
-        const Integer MaxSize = Tree.Gen()() % 3 == 0
+        const Integer MaxSize = Tree.Gen()() % 3 == 0 && StopAt == 0
                                     ? static_cast<Integer>(TBackupFile::VolumeRoom(Longest)) + 100 +
                                           static_cast<Integer>(Tree.Gen()() % 50000)
                                     : 0;
         Backup.SetMaxSize(MaxSize);
-        const fs::path Archive = Dir.Path() / "a.bak";
+        const fs::path Archive = Archives / "a.bak";
         bool Ok = false;
+        if (std::getenv("BACKUP_PROPERTY_DEBUG"))
+            for (Integer I = 0; I < List.Count(); ++I)
+                std::fprintf(stderr, "entry [%s]\n", Printable(List.Strings(I)).c_str());
         {
-            const TAsOwner Owner(Dir.Path());
+            const TAsUser As(By);
             Ok = Backup.Backup(&List, Archive.string());
         }
-        Tree.Release();
         std::string Trace;
         for (const std::string& S : Steps)
             Trace += Printable(S) + "; ";
         SCOPED_TRACE("list kind " + std::to_string(Kind) + ", volumes of " + std::to_string(MaxSize) +
                      ", steps: " + Trace);
+        // A folder named as unreadable is one the system does not let whoever backed up read or
+        // search (asked as that user, the folders still locked): no guess of the backup's.
+        for (const TFileReport& P : Backup.Problems()) {
+            struct stat St {};
+            if (P.Problem != fpUnreadable || stat(P.Name.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
+                continue;
+            const TAsUser As(By);
+            EXPECT_NE(0, faccessat(AT_FDCWD, P.Name.c_str(), R_OK | X_OK, AT_EACCESS))
+                << "named unreadable, but readable: " << Printable(P.Name);
+        }
+        Tree.Release();
         // Which names failed, and which were left out without failing: a file left out as gone
         // is gone, one left out as no file is none; only a file a pattern found is gone without
         // failing.
-        std::map<std::string, TFileProblem> Named;
+        std::multimap<std::string, TFileProblem> Named; // a name may be named twice, for two reasons
         bool Failed = false;
         for (const TFileReport& P : Backup.Problems()) {
             std::string Rel = fs::path(P.Name).lexically_relative(Src).string();
-            Named[Rel] = P.Problem;
+            while (Rel.size() > 1 && Rel.back() == '/')
+                Rel.pop_back();
+            Named.emplace(Rel, P.Problem);
             Failed = Failed || P.Problem >= fpUnreadable;
             struct stat St {};
             if (P.Problem == fpGone || P.Problem == fpMissing)
                 EXPECT_NE(0, stat(P.Name.c_str(), &St)) << "named gone, but there: " << Printable(Rel);
             // A file the list gave by its own name that is gone fails the backup.
-            if (Kind == lkExact)
-                EXPECT_NE(fpGone, P.Problem) << "gone without failing: " << Printable(Rel);
+            EXPECT_FALSE(P.Problem == fpGone && Tree.Exact.count(Rel))
+                << "gone without failing: " << Printable(Rel);
             if (P.Problem == fpNotAFile)
                 EXPECT_FALSE(IsRegular(P.Name)) << "named no file, but one: " << Printable(Rel);
+            if (P.Problem == fpFolder)
+                EXPECT_TRUE(Tree.FolderEntries.count(Rel))
+                    << "named a folder, but none was listed: " << Printable(Rel);
         }
-        EXPECT_EQ(!Failed, Ok);
-        EXPECT_EQ(Ok ? std::vector<Integer>{} : std::vector<Integer>{1}, Errors);
+        // A stop makes a False of its own (with nothing left to store, it names nothing).
+        if (StopAt == 0 || Events < StopAt)
+            EXPECT_EQ(!Failed, Ok);
+        else
+            EXPECT_FALSE(Ok && Failed);
+        if (StopAt == 0 || Events < StopAt)
+            EXPECT_EQ(Ok, Errors.empty());
+        EXPECT_LE(Errors.size(), 1u);
         if (MaxSize != 0)
             for (const fs::path& V : VolumesOf(Archive))
                 EXPECT_LE(fs::file_size(V), static_cast<std::uintmax_t>(MaxSize)) << V;
+        // Named itself, or below a folder named as one that could not be read.
         auto NamedWithin = [&](const std::string& F) {
             for (const auto& [Name, Problem] : Named)
-                if (F == Name || (Problem == fpUnreadable && F.compare(0, Name.size() + 1, Name + "/") == 0))
+                if (F == Name || (Problem == fpUnreadable &&
+                                  (Name == "." || F.compare(0, Name.size() + 1, Name + "/") == 0)))
                     return true;
             return false;
         };
+        std::string NamedText;
+        for (const auto& [Name, Problem] : Named)
+            NamedText += Printable(Name) + " (" + std::to_string(Problem) + "); ";
+        // A folder the list names selects no file: the backup fails, naming it.
+        for (const std::string& D : Tree.FolderEntries) {
+            EXPECT_TRUE(NamedWithin(D))
+                << "folder entry unnamed: " << Printable(D) << "; named: " << NamedText;
+            EXPECT_FALSE(Ok) << "folder entry, and True: " << Printable(D);
+        }
+        // Pipes, sockets and links that lead nowhere are never stored, always named.
+        for (const std::string& F : Tree.OddSelected)
+            EXPECT_TRUE(NamedWithin(F))
+                << "no file, left out unnamed: " << Printable(F) << "; named: " << NamedText;
 
         Errors.clear();
         Backup.OnProgress = nullptr;
         Backup.SetRestoreFullPath(true);
-        EXPECT_TRUE(Backup.Restore(Archive.string(), Out.string()));
-        EXPECT_TRUE(Errors.empty());
+        if (fs::exists(Archive)) {
+            EXPECT_TRUE(Backup.Restore(Archive.string(), Out.string()));
+            EXPECT_TRUE(Errors.empty());
+        }
         const auto Restored = Files(Out / Src.relative_path());
         for (const auto& [F, Bytes] : Restored) {
             EXPECT_TRUE(Tree.Initial.count(F)) << "restored a file the list did not name: " << Printable(F);
             auto It = Tree.States().find(F);
             ASSERT_TRUE(It != Tree.States().end()) << "restored a file never there: " << Printable(F);
-            auto Problem = Named.find(F);
-            if (Problem != Named.end() && Problem->second >= fpUnreadable)
+            const auto Reasons = Named.equal_range(F);
+            if (std::any_of(Reasons.first, Reasons.second,
+                            [](const auto& R) { return R.second >= fpUnreadable; }))
                 continue; // named as changed or unreadable: what is there is no promise
             EXPECT_TRUE(It->second.count(Bytes)) << "restored no state it had: " << Printable(F);
         }
-        std::string NamedText;
-        for (const auto& [Name, Problem] : Named)
-            NamedText += Printable(Name) + " (" + std::to_string(Problem) + "); ";
+        // True or False: every selected file is in the archive or named.
         for (const std::string& F : Tree.Initial)
             EXPECT_TRUE(Restored.count(F) || NamedWithin(F))
                 << "left out unnamed: " << Printable(F) << "; named: " << NamedText;
@@ -681,10 +894,11 @@ TEST(BackupProperty, PermissionsGoingOnIntoALastVolumeOfTheirOwnRestore)
     Backup.SetMaxSize(1 << 30);
     ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
     // The last block is the permissions' (the end of its section follows): the first volume
-    // ends right before it.
+    // ends right before it, where the room kept for its few bytes no longer fits.
     const std::vector<Int64> Blocks = BlockPositions(Slurp(Archive));
     ASSERT_GE(Blocks.size(), 2u);
-    const Int64 Room = TBackupFile::VolumeRoom((Src / "random.bin").string().size());
+    const Int64 Room = TBackupFile::VolumeRoom((Src / "random.bin").string().size()) -
+                       TBackupFile::ChunkSize + static_cast<Int64>(compressBound(4 + 2 * 2));
     Backup.SetMaxSize(static_cast<Integer>(Blocks[Blocks.size() - 2] + Room));
     ASSERT_TRUE(Backup.Backup(&List, Archive.string()));
     ASSERT_EQ(2u, VolumesOf(Archive).size());

@@ -288,6 +288,28 @@ TEST_F(BackupTest, VolumeSizesWithoutRoomForAChunkAreRefused)
     EXPECT_FALSE(fs::exists(Dir.File("a.bak")));
 }
 
+// The smallest volume size accepted holds a small file whole, with the records after it, in one
+// volume; one byte less is refused.
+TEST_F(BackupTest, ASmallFileFitsOneVolumeOfTheSmallestSize)
+{
+    Put(Src() + "/abc.txt", "abc");
+    TStringList List;
+    List.Add(Src() + "/abc.txt");
+    const std::string Archive = Dir.File("small/a.bak");
+    fs::create_directories(Dir.File("small"));
+    const Integer Smallest =
+        static_cast<Integer>(TBackupFile::VolumeRoom((Src() + "/abc.txt").size())) + 12 + 5; // header
+    Backup->SetMaxSize(Smallest - 1);
+    EXPECT_FALSE(Backup->Backup(&List, Archive));
+    Errors.clear();
+    Backup->SetMaxSize(Smallest);
+    ASSERT_TRUE(Backup->Backup(&List, Archive));
+    EXPECT_TRUE(Disks.empty());
+    EXPECT_FALSE(fs::exists(Dir.File("small/a.002")));
+    ASSERT_TRUE(RestoreFile(Archive, Out()));
+    EXPECT_EQ("abc", ReadAll(Out() + "/abc.txt"));
+}
+
 TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
 {
     if (!fs::exists(Python))
@@ -440,6 +462,10 @@ TEST_F(BackupTest, StoppingABackupFromProgressGivesFalse)
     };
     EXPECT_FALSE(Backup->Backup(&List, Dir.File("a.bak")));
     EXPECT_TRUE(Errors.empty());
+    // The file the stop left out is named.
+    ASSERT_EQ(1u, Backup->Problems().size());
+    EXPECT_EQ(Src() + "/a.txt", Backup->Problems()[0].Name);
+    EXPECT_EQ(fpNotStored, Backup->Problems()[0].Problem);
 }
 
 // Names that could write outside the target folder are skipped, the other files are restored,
@@ -758,7 +784,7 @@ TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
         {{"/*.*"}, fpGone},
         {{"/log.txt", "/*.*"}, fpMissing},
         {{"/LOG.TXT", "/*.*"}, fpMissing},
-        {{"/*.*", "/log.txt"}, fpGone}, // found by the pattern first
+        {{"/*.*", "/log.txt"}, fpMissing}, // found by the pattern first, and asked for by name
     };
     for (const auto& C : Gone) {
         SCOPED_TRACE(C.Given[0]);
@@ -885,8 +911,8 @@ TEST_F(BackupTest, NamesBelowAFolderThatCannotBeSearchedAreNamed)
     }
 }
 
-// Names without wildcards are found as the wildcard rules find them (letters in any case; a
-// folder is no match), each stored once, in the list's order.
+// Names without wildcards are found as the wildcard rules find them (letters in any case), each
+// stored once, in the list's order; a folder named is no file, and is named.
 TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
 {
     Put(Src() + "/a.txt", "a");
@@ -897,7 +923,8 @@ TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
         List.Add(Src() + Name);
     Backup->SetSaveFileID(true);
     EXPECT_FALSE(Backup->Backup(&List, Dir.File("n.bak"))); // a name the list gives is missing
-    EXPECT_EQ((std::vector<std::pair<std::string, TFileProblem>>{{Src() + "/missing.txt", fpMissing}}),
+    EXPECT_EQ((std::vector<std::pair<std::string, TFileProblem>>{{Src() + "/sub", fpFolder},
+                                                                 {Src() + "/missing.txt", fpMissing}}),
               Reported(*Backup));
     EXPECT_EQ(3, Backup->FilesProcessed());
     TStringList Ids;
@@ -912,7 +939,7 @@ TEST_F(BackupTest, NamedFilesAreFoundAsTheWildcardRulesFindThem)
 // ends are part of it, its wildcard characters are characters, and its case twins are other files.
 // A name that names nothing exactly is read by the wildcard rules. A pattern's '*' takes names
 // that begin with '*' too.
-TEST_F(BackupTest, ExactNamesAreTakenAsGivenAndPatternsTakeNamesWithWildcardCharacters)
+TEST_F(BackupTest, ExactNamesAreTakenAsGivenAndPatternsTakeEveryMatchTheFileNamedLikeThemAmongThem)
 {
     const std::string Names[] = {"same", "same ", " same", "Same", "a*b", "ab",
                                  "axb",  "a?c",   "abc",   "*",    "*x",  "?"};
@@ -926,13 +953,15 @@ TEST_F(BackupTest, ExactNamesAreTakenAsGivenAndPatternsTakeNamesWithWildcardChar
         {{"/same"}, {"same"}},
         {{"/ same"}, {" same"}},
         {{"/Same", "/same"}, {"Same", "same"}},
-        {{"/a*b"}, {"a*b"}},
-        {{"/a?c"}, {"a?c"}},
-        {{"/*"}, {"*"}},
-        {{"/?"}, {"?"}},
-        {{"/SAME "}, {"same "}},    // no such name: found as the rules find it
-        {{"/a*c"}, {"abc", "a?c"}}, // no such name: a pattern
+        // A name with wildcard characters is a pattern, whether a file has that very name or not.
+        {{"/a*b"}, {"a*b", "ab", "axb"}},
+        {{"/a?c"}, {"a?c", "abc"}},
+        {{"/*"}, {" same", "*", "*x", "?", "Same", "a*b", "a?c", "ab", "abc", "axb", "same", "same "}},
+        {{"/?"}, {"*", "?"}},
+        {{"/SAME "}, {"same "}}, // no such name: found as the rules find it
+        {{"/a*c"}, {"abc", "a?c"}},
         {{"/*x"}, {"*x"}},
+        {{"/a*b", "/ab"}, {"a*b", "ab", "axb"}}, // a name a pattern took already: stored once
         {{"/* /s"}, {" same", "*", "*x", "?", "Same", "a*b", "a?c", "ab", "abc", "axb", "same", "same "}},
     };
     for (const Case& C : Cases) {
@@ -1017,19 +1046,31 @@ TEST_F(BackupTest, LinksToFoldersAndEmptyFoldersAreNamed)
           {Src() + "/tofull", fpNotAFile}},
          2},
         {Src() + "/*", {{Src() + "/tofull", fpNotAFile}}, 1},
-        {Src() + "/tofull", {{Src() + "/tofull", fpNotAFile}}, 0},
-        {Src() + "/empty", {}, 0},
+        // A folder the list names takes no file: named, and the backup fails.
+        {Src() + "/tofull", {{Src() + "/tofull", fpFolder}}, 0},
+        {Src() + "/empty", {{Src() + "/empty", fpFolder}}, 0},
+        {Src() + "/full", {{Src() + "/full", fpFolder}}, 0},
+        {Src() + "/full/", {{Src() + "/full/", fpFolder}}, 0},
+        {Src() + "/full/ /s", {{Src() + "/full/", fpFolder}}, 0},
+        {Src() + "/full/.", {{Src() + "/full/.", fpFolder}}, 0},
+        {Src() + "/full/*", {}, 1},
     };
     for (const Case& C : Cases) {
         TStringList List;
         List.Add(C.Given);
-        EXPECT_TRUE(Backup->Backup(&List, Dir.File("kinds.bak"))) << C.Given;
+        List.Add(Src() + "/a.txt");
+        Errors.clear();
+        const bool Folder =
+            std::any_of(C.Named.begin(), C.Named.end(), [](const auto& N) { return N.second == fpFolder; });
+        EXPECT_EQ(!Folder, Backup->Backup(&List, Dir.File("kinds.bak"))) << C.Given;
+        EXPECT_EQ(Folder ? std::vector<Integer>{1} : std::vector<Integer>{}, Errors) << C.Given;
         R Named = Reported(*Backup);
         std::sort(Named.begin(), Named.end());
         EXPECT_EQ(C.Named, Named) << C.Given;
-        EXPECT_EQ(C.Stored, Backup->FilesProcessed()) << C.Given;
+        EXPECT_EQ(C.Stored + (C.Given == Src() + "/*" || C.Given == Src() + "/* /s" ? 0 : 1),
+                  Backup->FilesProcessed())
+            << C.Given;
     }
-    EXPECT_TRUE(Errors.empty());
 }
 
 // Names that are plain file names here come back, whatever they would mean elsewhere.
@@ -1253,9 +1294,11 @@ TEST_F(BackupTest, ALinkedTargetFolderIsFollowedAndFilesKeepTheirStoredPermissio
     Put(Src() + "/secret.txt", "secret");
     fs::permissions(Src() + "/tool.sh", fs::perms(04755));
     fs::permissions(Src() + "/secret.txt", fs::perms(0600));
+    // A file that does not compress, so that the set spans volumes and the permissions record is
+    // read from the last one.
+    Put(Src() + "/noise.bin", RandomBytes(30000, 4));
     TStringList List;
     List.Add(Src() + "/*.*");
-    // The record goes on in a volume of its own.
     Backup->SetMaxSize(static_cast<Integer>(TBackupFile::VolumeRoom((Src() + "/secret.txt").size()) + 60));
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("p.bak")));
     EXPECT_FALSE(Disks.empty());

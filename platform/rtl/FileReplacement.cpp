@@ -212,8 +212,9 @@ bool TakeNewFilesMode(const AnsiString& Target, int Fd)
 
 // Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
 // Temp is gone afterwards unless it was renamed over Target. A Temp without a name (in memory,
-// where the target's folder takes no new file) is written into the file that is there.
-bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
+// where the target's folder takes no new file) is written into the file that is there. Flush:
+// the new content is on the disk before it takes the name (see ReplaceFileWith).
+bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target, bool Flush = true)
 {
     bool Existed = false;
     struct stat Old {};
@@ -249,9 +250,9 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target)
     } else if (Ok && !Existed) {
         Ok = TakeNewFilesMode(Target, Fd);
     }
-    Ok = Ok && ::fsync(Fd) == 0;
+    Ok = Ok && (!Flush || ::fsync(Fd) == 0);
     if (Ok && InPlace)
-        Ok = CopyInto(Fd, Held) && ::fsync(Held) == 0;
+        Ok = CopyInto(Fd, Held) && (!Flush || ::fsync(Held) == 0);
     Ok = ::close(Fd) == 0 && Ok;
     if (Ok && !InPlace)
         Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
@@ -325,12 +326,12 @@ bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int
     return File.Handle() >= 0 && Write(File.Handle()) && File.Commit();
 }
 
-bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target)
+bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool Flush)
 {
     const int Fd = ::open(Finished.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) {
         ::unlink(Finished.c_str());
         return false;
     }
-    return PutInPlace(Fd, Finished, Target);
+    return PutInPlace(Fd, Finished, Target, Flush);
 }

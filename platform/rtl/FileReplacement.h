@@ -66,7 +66,10 @@ bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int
 // FollowFileLinks has followed), in Target's place as TFileReplacement::Commit does, the same
 // files refused. Finished is gone afterwards either way. Target's name is taken as it is: a
 // backslash in it is a character of the name, as the system reads it, not a folder's end.
-bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target);
+// Without Flush the new content is not forced to the disk first: a caller that puts many files
+// in place (a restore) flushes each folder once when it is done with it, which is as durable
+// for it and spares a wait for the disk per file.
+bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool Flush = true);
 
 // Saves a file whole through WriteFileReplacing: Write is given a stream over the new content,
 // which is put in the file's place only once Write has returned and the content is on the disk,
