@@ -612,7 +612,7 @@ bool dbDatabase::openFile(bool first)
     // Besides a file that holds nothing, only one whose own layout was interrupted is laid out:
     // a file of some other kind is never overwritten, and a populated file whose header was
     // damaged is refused with the file unchanged, never wiped.
-    if (!interruptedLayout()) {
+    if (!interruptedLayout(*header) && !headerlessLayout()) {
         reportError(DatabaseOpenError, "Database file was corrupted: invalid header (the file holds data, "
                                        "so it is not laid out anew)");
         return false;
@@ -625,14 +625,14 @@ bool dbDatabase::openFile(bool first)
 // the arrays where the layout puts them), no index entry past the system objects, and nothing in
 // the file past the metatable the layout allocates. A new file's header over populated pages
 // fails the last two.
-bool dbDatabase::interruptedLayout() const
+bool dbDatabase::interruptedLayout(const dbHeader& h) const
 {
     const std::uint64_t fileSize = file.getSize();
-    const dbRoot* roots = header->root;
+    const dbRoot* roots = h.root;
     const std::uint32_t indexSize = roots[0].indexSize;
-    if (header->initialized != 0 || !dbKnownFormatVersion(*header) || header->curr != 0 ||
-        roots[0].indexUsed > dbFirstUserId || roots[1].indexUsed > dbFirstUserId ||
-        indexSize < dbFirstUserId || indexSize % dbHandlesPerPage != 0 || roots[1].indexSize != indexSize ||
+    if (h.initialized != 0 || !dbKnownFormatVersion(h) || h.curr != 0 || roots[0].indexUsed > dbFirstUserId ||
+        roots[1].indexUsed > dbFirstUserId || indexSize < dbFirstUserId ||
+        indexSize % dbHandlesPerPage != 0 || roots[1].indexSize != indexSize ||
         roots[0].index != dbPageSize || roots[1].index != dbPageSize + 4 * std::uint64_t(indexSize) ||
         dbPageSize + 8 * std::uint64_t(indexSize) > fileSize)
         return false;
@@ -653,6 +653,33 @@ bool dbDatabase::interruptedLayout() const
         end = pos + dbTableDefinitionSize("Metatable", dbMetatableFields());
     }
     return end <= fileSize && dbAllZero(baseAddr + end, fileSize - end);
+}
+
+// Whether the file is a layout whose header page never reached it while its other pages did: the
+// layout publishes its header page last, so a process killed between the two writes (or a power
+// loss before its flush completed) leaves a zero header page over the layout's own pages. The
+// header the layout wrote is told by the first index array, where it always starts: its first
+// bitmap page lies just past both arrays. Under that header the file must pass as an interrupted
+// layout exactly; a zero header over anything a user wrote does not.
+bool dbDatabase::headerlessLayout() const
+{
+    const std::uint64_t fileSize = file.getSize();
+    if (fileSize < 2 * std::uint64_t(dbPageSize) || !dbAllZero(baseAddr, dbPageSize))
+        return false;
+    const offs_t* idx = reinterpret_cast<const offs_t*>(baseAddr + dbPageSize);
+    const offs_t bitmap = idx[dbBitmapId];
+    if ((bitmap & dbFlagsMask) != dbPageObjectMarker)
+        return false;
+    const std::uint64_t used = bitmap & ~dbFlagsMask;
+    if (used <= dbPageSize || (used - dbPageSize) % 8 != 0 || (used - dbPageSize) / 8 > 0xFFFFFFFFu)
+        return false;
+    const std::uint32_t indexSize = std::uint32_t((used - dbPageSize) / 8);
+    dbHeader h = {};
+    h.root[0] = {dbPageSize, dbPageSize + 4 * indexSize, indexSize, indexSize, dbFirstUserId, 0};
+    h.root[1] = {dbPageSize + 4 * indexSize, dbPageSize, indexSize, indexSize, dbFirstUserId, 0};
+    h.majorVersion = dbMajorVersion;
+    h.minorVersion = dbMinorVersion;
+    return interruptedLayout(h);
 }
 
 bool dbDatabase::layoutNewFile()

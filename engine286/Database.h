@@ -328,7 +328,8 @@ private:
 
     bool openFile(bool first);
     bool layoutNewFile();
-    bool interruptedLayout() const;
+    bool interruptedLayout(const dbHeader& h) const;
+    bool headerlessLayout() const;
     bool validateFile(std::string& error);
     void recovery();
     void restoreTablesConsistency();

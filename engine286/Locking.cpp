@@ -214,9 +214,15 @@ bool dbDatabase::openUserLock(bool readOnly)
     return !userLockWritable || fileLocks->lock(dbLockInit, os::ByteRangeLock::Exclusive) == 0;
 }
 
-// Gives up this object's locks on the database file.
+// Gives up this object's locks on the database file. They belong to the description, which a
+// child forked without exec shares: closing this process's descriptor would leave them held for as
+// long as the child lives, and every later opener would take the child for a user it cannot reach.
 void dbDatabase::closeUserLock()
 {
+    if (fileLocks) {
+        fileLocks->unlock(dbLockUsers);
+        fileLocks->unlock(dbLockInit);
+    }
     fileLocks.reset();
     if (userLockFd >= 0)
         ::close(userLockFd);
@@ -344,13 +350,24 @@ void dbDatabase::closeMonitor()
     if (locks && monitorMemory.handle() >= 0 && !monitorPath.empty()) {
         if (initLockHeld || locks->lock(dbLockInit, os::ByteRangeLock::Exclusive) == 0) {
             closeUserLock();
-            if (locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive))
+            // The name is removed only while it still names this object's own file: one removed
+            // from the folder under a live user may since name a new opener's monitor. Whoever
+            // else removes an engine's monitor does so under its initialization lock, held here.
+            struct stat opened, named;
+            if (locks->tryLock(dbLockUsers, os::ByteRangeLock::Exclusive) &&
+                ::fstat(monitorMemory.handle(), &opened) == 0 && ::lstat(monitorPath.c_str(), &named) == 0 &&
+                opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
                 ::unlink(monitorPath.c_str());
         }
     }
     closeUserLock();
+    if (locks) {
+        // Dropped explicitly, as on the database file: a forked child shares the description.
+        locks->unlock(dbLockUsers);
+        locks->unlock(dbLockInit);
+    }
     locks.reset();
-    monitorMemory.close(); // closing the description drops its byte-range locks
+    monitorMemory.close();
     monitor = nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include "Workload.h"
 
 #include "engine286/Checker.h"
+#include "engine286/Monitor.h"
+#include "platform/os/ProcessLocks.h"
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,78 @@ TEST(FileUsersCleanupTest, AMonitorLeftByKilledProcessesIsRemovedByTheNextOpenAn
     db.close();
     EXPECT_EQ(monitorsOf(kept), keptMonitors);
     inUse.close();
+}
+
+// A process that forked a child without exec (a worker that never uses the database) and then
+// closed the database: the child shares the descriptions the locks were taken through, yet the
+// database opens again, in this process and in another.
+TEST(FileUsersForkTest, TheDatabaseOpensAgainAfterACloseWhileAForkedChildLives)
+{
+    TempDir dir;
+    const std::string path = dir.File("f.fdb"), name = dir.File("f");
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t child = -1;
+    {
+        dbDatabase db;
+        ASSERT_TRUE(db.open(name.c_str(), path.c_str()));
+        insertText(db, createTable(db, "X"), "one");
+        db.commit();
+        child = ::fork();
+        if (child == 0) {
+            char c;
+            ::close(hold[1]);
+            (void)!::read(hold[0], &c, 1); // until the test ends
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        db.close();
+    }
+    ::close(hold[0]);
+    {
+        refusal.clear();
+        dbDatabase again;
+        again.setErrorHandler(collectRefusal);
+        EXPECT_TRUE(again.open(name.c_str(), path.c_str())) << refusal;
+        again.close();
+    }
+    Child other = start([&](int acks, int report) {
+        dbDatabase db;
+        db.setErrorHandler(collectRefusal);
+        if (!db.open(name.c_str(), path.c_str())) {
+            (void)!::write(report, refusal.data(), refusal.size());
+            _exit(10);
+        }
+        ack(acks, 1);
+        db.close();
+        _exit(0);
+    });
+    const Outcome o = finish(other);
+    EXPECT_EQ(o.exitCode, 0) << o.report;
+    ::close(hold[1]);
+    ::waitpid(child, nullptr, 0);
+}
+
+// The last user of a monitor that was removed from the folder removes no file a new opener has
+// since made under the same name (here a file that stands for it): the name is no longer its own.
+TEST(FileUsersCleanupTest, TheLastUserOfARemovedMonitorLeavesTheFileNowUnderItsName)
+{
+    TempDir dir;
+    const std::string path = dir.File("u.fdb"), name = dir.File("u");
+    dbDatabase db;
+    ASSERT_TRUE(db.open(name.c_str(), path.c_str()));
+    const std::vector<std::string> monitors = monitorsOf(path);
+    ASSERT_EQ(monitors.size(), 1u);
+    ASSERT_EQ(::unlink(monitors[0].c_str()), 0);
+    const int fd = ::open(monitors[0].c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    // In use, as a new opener's monitor is: another test's open, cleaning the folder, leaves it.
+    os::ByteRangeLock user(fd);
+    ASSERT_TRUE(user.tryLock(dbLockUsers, os::ByteRangeLock::Shared));
+    db.close();
+    EXPECT_EQ(::access(monitors[0].c_str(), F_OK), 0) << "the file now under the monitor's name was removed";
+    ::unlink(monitors[0].c_str());
+    ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, FileUsersTest,
