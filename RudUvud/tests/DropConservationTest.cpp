@@ -109,7 +109,8 @@ struct TCase {
     bool Move = true;
     bool Insert = false, Remove = false, Entire = false, RowSelect = false, CopyAlways = false;
     bool RowGrow = false, ColGrow = false;
-    bool Undo = false; // one undo for both grids, and the drop undone after the check
+    bool Undo = false;     // one undo for both grids, and the drop undone after the check
+    bool FromNode = false; // the selection starts on a contracted node's row
     TGridSetup Setup[2];
     TGridRect Selection{};            // display, in the source (grid 0): the cells the drag carries
     Integer PressCol = 0;             // display column the drag starts in (its cell fills the RTF slot)
@@ -559,6 +560,9 @@ TExpected Expect(const TCase& K, const TModel& Src, const TModel& Tgt)
 
 // ---- Set-up and run ----------------------------------------------------------------------------------
 
+// One seed in this many moves whole rows from a contracted node's row on.
+constexpr unsigned MovesOfNodes = 20;
+
 TCase Generate(unsigned Seed)
 {
     std::mt19937 Rng(Seed);
@@ -670,6 +674,36 @@ TCase Generate(unsigned Seed)
             // Rows set aside would cut through the nodes' rows.
             U.AsideRows = 0;
         }
+        if (K.SameGrid)
+            K.Setup[1] = K.Setup[0];
+    }
+    if (Seed % MovesOfNodes == 0) {
+        // A move of whole rows from a contracted node's row on: the node opens before its row goes,
+        // so that its hidden rows stay shown. Chance alone makes too few of them for every window of
+        // seeds to hold one: the cases of these seeds are such moves, the rest of each case drawn as
+        // above (drawn apart, so that the other seeds' cases stay what they were).
+        std::mt19937 Extra(Seed * 7411u + 13);
+        K.Move = K.Remove = K.RowSelect = K.FromNode = true;
+        K.CopyAlways = false;
+        // Only text and the cell stream carry whole rows (an RTF slot is one cell, a link none).
+        if (K.Payload == pRTF || K.Payload == pLink)
+            K.Payload = Extra() % 2 ? pText : pStream;
+        TGridSetup& U = K.Setup[0];
+        // What keeps every row of the source: a node's graphic in a column that is not fixed, which
+        // only the cell stream carries, and texts the drag never carries (hidden columns, a fixed
+        // column on the right).
+        if (U.FixedCols == 0)
+            K.Payload = pStream;
+        U.HiddenCols.clear();
+        U.FixedRightCols = 0;
+        if (U.Nodes.empty()) {
+            TNodeSetup N;
+            N.Row = 1 + static_cast<Integer>(Extra() % 5);
+            N.Span = std::min<Integer>(2 + static_cast<Integer>(Extra() % 5), Rows - 2 - N.Row);
+            U.Nodes.push_back(N);
+            U.AsideRows = 0;
+        }
+        U.Nodes[Extra() % U.Nodes.size()].Contracted = true;
         if (K.SameGrid)
             K.Setup[1] = K.Setup[0];
     }
@@ -918,7 +952,7 @@ protected:
             for (Integer R = T; R < A->RowCount(); ++R)
                 if (A->IsNode(R) && A->GetNodeState(R))
                     Heads.push_back(R);
-            if (!Heads.empty() && Extra() % 100 < 60) {
+            if (!Heads.empty() && (K.FromNode || Extra() % 100 < 60)) {
                 const Integer H = S.Bottom - S.Top;
                 S.Top = Heads[Extra() % Heads.size()];
                 S.Bottom = std::min(A->RowCount() - 1, S.Top + H);
@@ -1141,7 +1175,7 @@ TEST_F(DropConservation, EveryTextIsWhereItWasOrWhereItLanded)
         }
     }
     // The cases reach both ends: many land, many are refused; some moves remove a contracted node's
-    // row.
+    // row (any 2000 seeds in a row hold a hundred cases made for such moves, see Generate).
     if (Failed == 0) {
         if (Cases >= 2000)
             EXPECT_GT(ContractedRowsRemoved, 0u);
