@@ -205,6 +205,21 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
                              bool Is1904)
 {
     CheckRowCol(Row, Col);
+    // A run names a font of the list by its stored index (no font 4: 5 and on are the fifth font
+    // and on) and starts inside the text; any other would be written as it is and format nothing
+    // or fail the reader, so it is refused before anything changes.
+    if (Value.CellValue.VarType == xvString && !Value.CellValue.Text.empty()) {
+        const Integer Fonts = FGlobals.Fonts ? FGlobals.Fonts->Count() : 0;
+        const Integer Length = static_cast<Integer>(Value.CellValue.Text.size());
+        for (const TRTFRun& Run : Runs) {
+            if (Run.FontRef == 4 || (Run.FontRef < 4 ? Run.FontRef : Run.FontRef - 1) >= Fonts)
+                XlsError(ErrXlsIndexOutBounds,
+                         {Int64(Run.FontRef), AnsiString("Font"), Int64(0), Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
+            if (Run.StartChar >= Length)
+                XlsError(ErrXlsIndexOutBounds,
+                         {Int64(Run.StartChar), AnsiString("StartChar"), Int64(0), Int64(Length - 1)});
+        }
+    }
     // A new cell of a row whose cells are packed (or that has none) is found without turning
     // the row's cells into records, and is packed in turn below.
     const bool packable = FCells.CellList().CanPackAt(Row, Col);

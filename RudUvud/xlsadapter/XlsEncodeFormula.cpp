@@ -148,11 +148,12 @@ TParseString::TParseString(const WideString& Formula, TFormulaContext* aCellList
 }
 
 TParseString::TParseString(const WideString& Formula, TFormulaContext* aCellList, bool aForce3d,
-                           const WideString& aDefaultSheet, TFmReturnType aInitialClass)
+                           const WideString& aDefaultSheet, TFmReturnType aInitialClass, Integer aNameScope)
     : TParseString(Formula, aCellList, aInitialClass)
 {
     DefaultSheet = aDefaultSheet;
     Force3d = aForce3d;
+    NameScope = aNameScope;
 }
 
 AnsiString TParseString::Text8() const
@@ -689,7 +690,8 @@ void TParseString::Identifier()
         Reference3D(name);
     } else if (name == FmWide(fmTrue) || name == FmWide(fmFalse)) {
         AddParsed({ptgBool, static_cast<Byte>(name == FmWide(fmTrue) ? 1 : 0)}, true);
-    } else if (!AddName(TFormulaContext::ScopeOfFormula, name, false)) {
+    } else if (!AddName(NameScope, name, false) &&
+               !(NameScope >= 0 && AddName(TFormulaContext::ScopeOfBook, name, false))) {
         XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});
     }
 }
