@@ -213,8 +213,8 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
         const Integer Length = static_cast<Integer>(Value.CellValue.Text.size());
         for (const TRTFRun& Run : Runs) {
             if (Run.FontRef == 4 || (Run.FontRef < 4 ? Run.FontRef : Run.FontRef - 1) >= Fonts)
-                XlsError(ErrXlsIndexOutBounds,
-                         {Int64(Run.FontRef), AnsiString("Font"), Int64(0), Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
+                XlsError(ErrXlsIndexOutBounds, {Int64(Run.FontRef), AnsiString("Font"), Int64(0),
+                                                Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
             if (Run.StartChar >= Length)
                 XlsError(ErrXlsIndexOutBounds,
                          {Int64(Run.StartChar), AnsiString("StartChar"), Int64(0), Int64(Length - 1)});
@@ -588,6 +588,17 @@ Word TCellValues::AddExternSheet(Integer FirstSheet, Integer LastSheet)
     if (!FGlobals.References || !FGlobals.Workbook.Sheets)
         XlsError(ErrInternal);
     return FGlobals.References->AddSheet(FGlobals.Workbook.Sheets->Count(), FirstSheet, LastSheet);
+}
+
+Integer TCellValues::ExternSheetMark()
+{
+    return FGlobals.References ? FGlobals.References->Mark() : -1;
+}
+
+void TCellValues::DropExternSheets(Integer Mark)
+{
+    if (FGlobals.References)
+        FGlobals.References->DropSince(Mark);
 }
 
 // ---- Autofit -----------------------------------------------------------------------------------

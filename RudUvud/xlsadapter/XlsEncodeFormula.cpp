@@ -271,20 +271,29 @@ void TParseString::Parse()
         DiscardWhiteSpace();
     if (FormulaText.empty() || FormulaText[0] != fmStartFormula[0])
         XlsError(ErrFormulaStart, {Text8()});
-    NextChar();
-    Expression();
-    SetLastClass(InitialClass);
-    if (!AtEnd())
-        UnexpectedChar(ParsePos);
-    if (WsStack.Count() > 0)
-        XlsError(ErrInternal);
-
-    ByteArray check(static_cast<size_t>(TotalSize()));
-    CopyToPtr(check.data(), 0);
+    // A 3-D reference adds its EXTERNSHEET entry as it is read: a formula refused after it takes
+    // the entry away again.
+    const Integer mark = CellList ? CellList->ExternSheetMark() : -1;
     try {
-        RPNToString(check, 2, CellList);
-    } catch (const Exception&) {
-        XlsError(ErrFormulaInvalid, {Text8()});
+        NextChar();
+        Expression();
+        SetLastClass(InitialClass);
+        if (!AtEnd())
+            UnexpectedChar(ParsePos);
+        if (WsStack.Count() > 0)
+            XlsError(ErrInternal);
+
+        ByteArray check(static_cast<size_t>(TotalSize()));
+        CopyToPtr(check.data(), 0);
+        try {
+            RPNToString(check, 2, CellList);
+        } catch (const Exception&) {
+            XlsError(ErrFormulaInvalid, {Text8()});
+        }
+    } catch (...) {
+        if (mark >= 0)
+            CellList->DropExternSheets(mark);
+        throw;
     }
 }
 

@@ -166,23 +166,47 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(9, 1, 2, 2)); }},
         // Rich text written with runs that no reader takes: font 9999 of the few there are, font 4
         // (never stored), a run that starts past the text's last character (runs count from 1).
-        {"run in font 9999", None, [](TXLSFile& F) { F.AssignCellValueX2(2, 2, RichText(), {{1, 9999}}); }},
-        {"run in font 4", None, [](TXLSFile& F) { F.AssignCellValueX2(2, 2, RichText(), {{1, 4}}); }},
+        {"run in font 9999", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, 9999}});
+         }},
+        {"run in font 4", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, 4}});
+         }},
         {"run in the font after the last", None,
          [](TXLSFile& F) {
              F.AssignCellValueX2(2, 2, RichText(), {{1, static_cast<Word>(F.FontListCount() + 1)}});
          }},
         {"run starting past the text", None,
-         [](TXLSFile& F) { F.AssignCellValueX2(2, 2, RichText(), {{1, 0}, {4, 0}}); }},
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, 0}, {4, 0}});
+         }},
+        // A formula refused after a 3-D reference: the reference's sheet entry stays behind.
+        {"formula naming a sheet, then no name", None,
+         [](TXLSFile& F) { F.SetCellFormula(2, 2, u"=SUM(Sheet2!A1:B2)-Nowhere"); }},
+        {"name naming a sheet, then no name", None,
+         [](TXLSFile& F) {
+             TXlsNamedRange N;
+             N.RangeName = "Total";
+             N.RefersTo = "=Sheet2!A1+Nowhere";
+             N.LocalSheet = 0;
+             F.AddRange(N);
+         }},
         {"run of the grid's form starting past the text", None,
-         [](TXLSFile& F) { F.AssignCellDataX2(2, 1, RichText(), {{3, 0}}); }},
+         [](TXLSFile& F) {
+             F.AssignCellDataX2(2, 1, RichText(), {{3, 0}});
+         }},
     };
     std::vector<TCase> All(std::begin(Cases), std::end(Cases));
     // Every write to the active sheet, with the active sheet past the last one (3 of 2): refused
     // as a cell value written there is, not reported done with nothing written.
     const std::pair<const char*, TCall> Setters[] = {
         {"cell value", [](TXLSFile& F) { F.SetCellValue(1, 1, TXlsVariant::FromNumber(5)); }},
-        {"rich text", [](TXLSFile& F) { F.AssignCellValueX2(1, 1, RichText(), {{2, 0}}); }},
+        {"rich text",
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(1, 1, RichText(), {{2, 0}});
+         }},
         {"formula", [](TXLSFile& F) { F.SetCellFormula(1, 2, u"=A1*2"); }},
         {"cell format", [](TXLSFile& F) { F.SetCellFormat(1, 1, 15); }},
         {"column width", [](TXLSFile& F) { F.SetColumnWidth(1, 5000); }},
@@ -202,15 +226,16 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         {"page break", [](TXLSFile& F) { F.InsertHPageBreak(5); }},
         {"autofilter", [](TXLSFile& F) { F.SetAutoFilter(1, 1, 2); }},
         {"comment", [](TXLSFile& F) { F.SetCellComment(1, 1, u"x", TImageProperties{}); }},
-        {"picture", [](TXLSFile& F) {
-             F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(2, 2, 4, 3));
-         }},
-        {"link", [](TXLSFile& F) {
+        {"picture",
+         [](TXLSFile& F) { F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(2, 2, 4, 3)); }},
+        {"link",
+         [](TXLSFile& F) {
              THyperLink L;
              L.Address = u"https://example.org/";
              F.AddHyperLink({1, 1, 1, 1}, L);
          }},
-        {"name", [](TXLSFile& F) {
+        {"name",
+         [](TXLSFile& F) {
              TXlsNamedRange N;
              N.RangeName = "Here";
              N.RefersTo = "=Sheet1!A1:B2";

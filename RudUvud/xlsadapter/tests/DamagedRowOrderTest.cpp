@@ -195,7 +195,8 @@ TEST(DamagedRowOrder, ARowWithAColumnTwiceListsEachCellOnce)
         std::vector<Integer> Listed; // the columns, from 1
     };
     const TCase Cases[] = {
-        {{0, 0, 1}, {1, 2}}, {{1, 0, 0}, {1, 2}}, {{2, 1, 2}, {2, 3}}, {{2, 2, 2}, {3}}, {{2, 0, 1}, {1, 2, 3}},
+        {{0, 0, 1}, {1, 2}}, {{1, 0, 0}, {1, 2}},    {{2, 1, 2}, {2, 3}},
+        {{2, 2, 2}, {3}},    {{2, 0, 1}, {1, 2, 3}},
     };
     for (const TCase& Case : Cases) {
         std::string Name;

@@ -55,7 +55,8 @@ TEST(LocalNameScope, ANamesFormulaReadsTheNamesOfItsOwnScopeWhateverSheetIsActiv
             AddName(F, "Q", "=Loc*2", Scope);
             F.SetActiveSheet(Scope == 0 ? 1 : Scope);
             F.SetCellFormula(1, 3, u"=Q");
-            const std::string File = "scope" + std::to_string(Scope) + "-active" + std::to_string(Active) + ".xls";
+            const std::string File =
+                "scope" + std::to_string(Scope) + "-active" + std::to_string(Active) + ".xls";
             SaveFile(Dir.File(File), SaveToBytes(F));
             Files += " " + File;
         }
@@ -63,9 +64,9 @@ TEST(LocalNameScope, ANamesFormulaReadsTheNamesOfItsOwnScopeWhateverSheetIsActiv
     for (Integer Scope = 0; Scope <= 3; ++Scope)
         for (Integer Active = 1; Active <= 3; ++Active) {
             SCOPED_TRACE("Q of scope " + std::to_string(Scope) + " added on sheet " + std::to_string(Active));
-            const std::string Shown = Python(
-                OdfReader + OfficeC1,
-                Dir.File("scope" + std::to_string(Scope) + "-active" + std::to_string(Active) + ".fods"));
+            const std::string Shown =
+                Python(OdfReader + OfficeC1, Dir.File("scope" + std::to_string(Scope) + "-active" +
+                                                      std::to_string(Active) + ".fods"));
             const char* const Sheets[] = {"One", "Two", "Three"};
             const std::string Where = Sheets[Scope == 0 ? 0 : Scope - 1];
             std::istringstream Lines(Shown);
