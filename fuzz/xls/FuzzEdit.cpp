@@ -994,8 +994,8 @@ void CheckRules(const std::vector<TSheetView::TRules>& X, const std::vector<TShe
                 continue;
             if (Fate == TFate::Lost) {
                 // Deleted: the first cell after the edit was where the deleted lines ended.
-                M.NewRow = Y[i].Row;
-                M.NewCol = Y[i].Col;
+                M.Row = M.NewRow = Y[i].Row;
+                M.Col = M.NewCol = Y[i].Col;
                 const Integer Now = M.L->Columns ? M.NewCol : M.NewRow;
                 (M.L->Columns ? M.Col : M.Row) = Now < M.L->First ? Now : Now + M.L->Count;
             }
