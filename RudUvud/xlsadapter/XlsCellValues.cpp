@@ -205,14 +205,14 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
                              bool Is1904)
 {
     CheckRowCol(Row, Col);
-    // A run names a font of the list by its stored index (no font 4: 5 and on are the fifth font
-    // and on) and starts inside the text; any other would be written as it is and format nothing
-    // or fail the reader, so it is refused before anything changes.
+    // A run names a font of the list by its number (4 reads as font 0, 5 and on are the fifth
+    // font and on) and starts inside the text; any other would be written as it is and format
+    // nothing or fail the reader, so it is refused before anything changes.
     if (Value.CellValue.VarType == xvString && !Value.CellValue.Text.empty()) {
         const Integer Fonts = FGlobals.Fonts ? FGlobals.Fonts->Count() : 0;
         const Integer Length = static_cast<Integer>(Value.CellValue.Text.size());
         for (const TRTFRun& Run : Runs) {
-            if (Run.FontRef == 4 || (Run.FontRef < 4 ? Run.FontRef : Run.FontRef - 1) >= Fonts)
+            if (TFontRecordList::PositionOf(Run.FontRef) >= Fonts)
                 XlsError(ErrXlsIndexOutBounds, {Int64(Run.FontRef), AnsiString("Font"), Int64(0),
                                                 Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
             if (Run.StartChar >= Length)

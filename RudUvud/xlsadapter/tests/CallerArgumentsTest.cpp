@@ -164,15 +164,11 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          }},
         {"picture's last row before its first", Picture,
          [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(9, 1, 2, 2)); }},
-        // Rich text written with runs that no reader takes: font 9999 of the few there are, font 4
-        // (never stored), a run that starts past the text's last character (runs count from 1).
+        // Rich text written with runs that no reader takes: font 9999 of the few there are, the
+        // font after the last, a run that starts past the text's last character (runs count from 1).
         {"run in font 9999", None,
          [](TXLSFile& F) {
              F.AssignCellValueX2(2, 2, RichText(), {{1, 9999}});
-         }},
-        {"run in font 4", None,
-         [](TXLSFile& F) {
-             F.AssignCellValueX2(2, 2, RichText(), {{1, 4}});
          }},
         {"run in the font after the last", None,
          [](TXLSFile& F) {
