@@ -250,6 +250,8 @@ public:
         SortPacked();
         return Span();
     }
+    // Cells of the row once sorted (a damaged file's second cell of a column gone).
+    Integer SortedCellCount();
     // Column of the cell at Index (0-based) after sorting, -1 past the end.
     Integer ColumnAt(Integer Index);
     // Like Find: true with the index of a cell of that column, or false with the insertion index.

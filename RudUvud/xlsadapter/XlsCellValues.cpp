@@ -205,6 +205,21 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
                              bool Is1904)
 {
     CheckRowCol(Row, Col);
+    // A run names a font of the list by its number (4 reads as font 0, 5 and on are the fifth
+    // font and on) and starts inside the text; any other would be written as it is and format
+    // nothing or fail the reader, so it is refused before anything changes.
+    if (Value.CellValue.VarType == xvString && !Value.CellValue.Text.empty()) {
+        const Integer Fonts = FGlobals.Fonts ? FGlobals.Fonts->Count() : 0;
+        const Integer Length = static_cast<Integer>(Value.CellValue.Text.size());
+        for (const TRTFRun& Run : Runs) {
+            if (TFontRecordList::PositionOf(Run.FontRef) >= Fonts)
+                XlsError(ErrXlsIndexOutBounds, {Int64(Run.FontRef), AnsiString("Font"), Int64(0),
+                                                Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
+            if (Run.StartChar >= Length)
+                XlsError(ErrXlsIndexOutBounds,
+                         {Int64(Run.StartChar), AnsiString("StartChar"), Int64(0), Int64(Length - 1)});
+        }
+    }
     // A new cell of a row whose cells are packed (or that has none) is found without turning
     // the row's cells into records, and is packed in turn below.
     const bool packable = FCells.CellList().CanPackAt(Row, Col);
@@ -573,6 +588,17 @@ Word TCellValues::AddExternSheet(Integer FirstSheet, Integer LastSheet)
     if (!FGlobals.References || !FGlobals.Workbook.Sheets)
         XlsError(ErrInternal);
     return FGlobals.References->AddSheet(FGlobals.Workbook.Sheets->Count(), FirstSheet, LastSheet);
+}
+
+Integer TCellValues::ExternSheetMark()
+{
+    return FGlobals.References ? FGlobals.References->Mark() : -1;
+}
+
+void TCellValues::DropExternSheets(Integer Mark)
+{
+    if (FGlobals.References)
+        FGlobals.References->DropSince(Mark);
 }
 
 // ---- Autofit -----------------------------------------------------------------------------------

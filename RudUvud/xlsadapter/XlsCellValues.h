@@ -91,6 +91,8 @@ public:
     Integer FindSheet(const WideString& Name) override;
     Integer FindName(Integer Scope, const WideString& Name, bool Literal) override;
     Word AddExternSheet(Integer FirstSheet, Integer LastSheet) override;
+    Integer ExternSheetMark() override;
+    void DropExternSheets(Integer Mark) override;
 
     // Row autofit of the rows with a ROW record in First..Last that are automatic height (every
     // such row with AllRows). An Adjustment other than 1 and not negative scales the height.

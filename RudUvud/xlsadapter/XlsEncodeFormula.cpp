@@ -148,11 +148,12 @@ TParseString::TParseString(const WideString& Formula, TFormulaContext* aCellList
 }
 
 TParseString::TParseString(const WideString& Formula, TFormulaContext* aCellList, bool aForce3d,
-                           const WideString& aDefaultSheet, TFmReturnType aInitialClass)
+                           const WideString& aDefaultSheet, TFmReturnType aInitialClass, Integer aNameScope)
     : TParseString(Formula, aCellList, aInitialClass)
 {
     DefaultSheet = aDefaultSheet;
     Force3d = aForce3d;
+    NameScope = aNameScope;
 }
 
 AnsiString TParseString::Text8() const
@@ -270,20 +271,29 @@ void TParseString::Parse()
         DiscardWhiteSpace();
     if (FormulaText.empty() || FormulaText[0] != fmStartFormula[0])
         XlsError(ErrFormulaStart, {Text8()});
-    NextChar();
-    Expression();
-    SetLastClass(InitialClass);
-    if (!AtEnd())
-        UnexpectedChar(ParsePos);
-    if (WsStack.Count() > 0)
-        XlsError(ErrInternal);
-
-    ByteArray check(static_cast<size_t>(TotalSize()));
-    CopyToPtr(check.data(), 0);
+    // A 3-D reference adds its EXTERNSHEET entry as it is read: a formula refused after it takes
+    // the entry away again.
+    const Integer mark = CellList ? CellList->ExternSheetMark() : -1;
     try {
-        RPNToString(check, 2, CellList);
-    } catch (const Exception&) {
-        XlsError(ErrFormulaInvalid, {Text8()});
+        NextChar();
+        Expression();
+        SetLastClass(InitialClass);
+        if (!AtEnd())
+            UnexpectedChar(ParsePos);
+        if (WsStack.Count() > 0)
+            XlsError(ErrInternal);
+
+        ByteArray check(static_cast<size_t>(TotalSize()));
+        CopyToPtr(check.data(), 0);
+        try {
+            RPNToString(check, 2, CellList);
+        } catch (const Exception&) {
+            XlsError(ErrFormulaInvalid, {Text8()});
+        }
+    } catch (...) {
+        if (mark >= 0)
+            CellList->DropExternSheets(mark);
+        throw;
     }
 }
 
@@ -689,7 +699,8 @@ void TParseString::Identifier()
         Reference3D(name);
     } else if (name == FmWide(fmTrue) || name == FmWide(fmFalse)) {
         AddParsed({ptgBool, static_cast<Byte>(name == FmWide(fmTrue) ? 1 : 0)}, true);
-    } else if (!AddName(TFormulaContext::ScopeOfFormula, name, false)) {
+    } else if (!AddName(NameScope, name, false) &&
+               !(NameScope >= 0 && AddName(TFormulaContext::ScopeOfBook, name, false))) {
         XlsError(ErrUnexpectedId, {UTF8Encode(name), Text8()});
     }
 }

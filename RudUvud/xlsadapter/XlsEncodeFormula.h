@@ -13,8 +13,12 @@ public:
     // A cell formula: CellList resolves sheet names (may be null for formulas without them).
     TParseString(const WideString& Formula, TFormulaContext* CellList, TFmReturnType InitialClass);
     // With aForce3d every plain reference becomes an absolute 3-D reference to aDefaultSheet (names).
+    // A name written bare means one of aNameScope's names (TFormulaContext::FindName), then, for a
+    // sheet's scope, one of the workbook's: a defined name's formula is read where the name lives,
+    // whatever sheet the context's cells are on.
     TParseString(const WideString& Formula, TFormulaContext* CellList, bool aForce3d,
-                 const WideString& aDefaultSheet, TFmReturnType InitialClass);
+                 const WideString& aDefaultSheet, TFmReturnType InitialClass,
+                 Integer aNameScope = TFormulaContext::ScopeOfFormula);
 
     // Encodes; every refusal raises EExcelException with its message (a malformed number raises the
     // runtime's conversion error).
@@ -39,6 +43,7 @@ private:
     WideString DefaultSheet;
     bool Force3d = false;
     TFmReturnType InitialClass = fmValue;
+    Integer NameScope = TFormulaContext::ScopeOfFormula;
 
     bool AtEnd() const { return ParsePos > static_cast<Integer>(FormulaText.size()); }
     char16_t PeekChar() const; // 0 at the end

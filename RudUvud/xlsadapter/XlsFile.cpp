@@ -164,6 +164,25 @@ TCellValues* TXLSFile::Cells() const
     return FCellValues.get();
 }
 
+TSheet* TXLSFile::WrittenSheet() const
+{
+    TWorkbook& B = Book();
+    if (FActiveSheet < 1 || FActiveSheet > B.SheetCount())
+        XlsError(zivXlsMessages::ErrInvalidSheetNo, {Int64(FActiveSheet), Int64(1), Int64(B.SheetCount())});
+    return Sheet();
+}
+
+TWorkSheet* TXLSFile::WrittenWorkSheet() const
+{
+    return dynamic_cast<TWorkSheet*>(WrittenSheet());
+}
+
+TCellValues* TXLSFile::WrittenCells() const
+{
+    WrittenSheet();
+    return Cells();
+}
+
 bool TXLSFile::Is1904() const
 {
     return Book().Globals().GetIs1904();
@@ -579,7 +598,7 @@ void TXLSFile::SetActiveSheetCodeName(const WideString& Name)
     for (Integer i = 0; i < B.SheetCount(); ++i)
         if (B.Sheets(i).GetCodeName() == Name)
             XlsError(ErrDuplicatedSheetName, {WideToAnsi(Name)});
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SetCodeName(Name);
 }
 

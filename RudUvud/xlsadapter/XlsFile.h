@@ -303,6 +303,12 @@ private:
     TWorkSheet* WorkSheet() const;
     // The cell interface of the active worksheet (null when it is not one).
     TCellValues* Cells() const;
+    // The same for a setter, the one gate of every write to the active sheet: a number past the
+    // sheets is refused (a getter reads its defaults there instead), a sheet that is no worksheet
+    // gives null and the setter does nothing.
+    TSheet* WrittenSheet() const;
+    TWorkSheet* WrittenWorkSheet() const;
+    TCellValues* WrittenCells() const;
     bool Is1904() const;
     // After an edit of the active sheet's cell (Row, Col), from 0, or of all its cells (Row -1):
     // the results of the formulas that refer to them may be stale.

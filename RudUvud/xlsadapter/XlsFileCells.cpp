@@ -25,17 +25,6 @@ TXlsVariant TXLSFile::GetCellValue(Integer Row, Integer Col)
     return V;
 }
 
-namespace {
-
-// A write to a sheet that is not there is refused: dropped, it would read as done.
-void CheckWrittenSheet(TWorkbook& B, Integer ActiveSheet)
-{
-    if (ActiveSheet < 1 || ActiveSheet > B.SheetCount())
-        XlsError(zivXlsMessages::ErrInvalidSheetNo, {Int64(ActiveSheet), Int64(1), Int64(B.SheetCount())});
-}
-
-} // namespace
-
 void TXLSFile::SetCellValue(Integer Row, Integer Col, const TXlsVariant& Value)
 {
     AssignCellData(Row, Col - FFirstColumn - 1, Value);
@@ -86,8 +75,7 @@ void TXLSFile::AssignCellDataX(Integer Row, Integer Col, const TXlsCellValue& Va
 
 void TXLSFile::AssignCellDataX2(Integer Row, Integer Col, const TXlsCellValue& Value, const TRTFRunList& Runs)
 {
-    CheckWrittenSheet(Book(), FActiveSheet);
-    auto C = Cells();
+    auto C = WrittenCells();
     if (!C)
         return;
     C->SetValueX2(Row - 1, FFirstColumn + Col, Value, Runs, Is1904());
@@ -118,8 +106,7 @@ void TXLSFile::GetCellValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TR
 void TXLSFile::AssignCellValueX2(Integer Row, Integer Col, const TXlsCellValue& Value,
                                  const TRTFRunList& Runs)
 {
-    CheckWrittenSheet(Book(), FActiveSheet);
-    auto C = Cells();
+    auto C = WrittenCells();
     if (!C)
         return;
     // Run starts count from 1 here, from 0 in the workbook.
@@ -138,8 +125,7 @@ WideString TXLSFile::GetCellFormula(Integer Row, Integer Col)
 
 void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formula)
 {
-    CheckWrittenSheet(Book(), FActiveSheet);
-    auto C = Cells();
+    auto C = WrittenCells();
     if (!C)
         return;
     C->SetFormula(Row - 1, Col - 1, Formula);
@@ -148,8 +134,7 @@ void TXLSFile::SetCellFormula(Integer Row, Integer Col, const WideString& Formul
 
 void TXLSFile::SetCellFormulaX(Integer Row, Integer Col, const WideString& Formula, const TXlsVariant& Value)
 {
-    CheckWrittenSheet(Book(), FActiveSheet);
-    if (auto C = Cells())
+    if (auto C = WrittenCells())
         C->AssignFormulaX(Row - 1, Col - 1, Formula, Value, Is1904());
 }
 
@@ -170,7 +155,7 @@ void TXLSFile::SetCellFormat(Integer Row, Integer Col, Integer XF)
     if (const Integer Count = Book().Globals().XFList().Count(); XF < 0 || XF >= Count)
         XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
                  {Int64(XF), AnsiString("XF"), Int64(0), Int64(Count - 1)});
-    if (auto C = Cells())
+    if (auto C = WrittenCells())
         C->SetFormat(Row - 1, Col - 1, XF);
 }
 
@@ -216,7 +201,7 @@ Integer TXLSFile::ColIndexCount(Integer Row)
     TWorkSheet* WS = WorkSheet();
     if (!WS || Row < 1)
         return 0;
-    return WS->Cells().CellList().CellCount(Row - 1);
+    return WS->Cells().CellList().SortedCellCount(Row - 1);
 }
 
 Integer TXLSFile::ColByIndex(Integer Row, Integer ColIndex)
@@ -225,7 +210,7 @@ Integer TXLSFile::ColByIndex(Integer Row, Integer ColIndex)
     if (!WS || Row < 1)
         return 0;
     TCellList& L = WS->Cells().CellList();
-    if (ColIndex < 1 || ColIndex > L.CellCount(Row - 1))
+    if (ColIndex < 1 || ColIndex > L.SortedCellCount(Row - 1))
         return 0;
     return L.ColumnAt(Row - 1, ColIndex - 1) + 1;
 }
@@ -236,7 +221,7 @@ Integer TXLSFile::ColIndex(Integer Row, Integer Col)
     if (!WS || Row < 1)
         return 0;
     TCellList& L = WS->Cells().CellList();
-    if (L.CellCount(Row - 1) == 0)
+    if (L.SortedCellCount(Row - 1) == 0)
         return 0;
     Integer Index = 0;
     L.FindColumn(Row - 1, Col, Index);
@@ -268,7 +253,7 @@ Integer TXLSFile::GetFirstColumn()
 
 void TXLSFile::DeleteMarkedRows(const WideString& Mark)
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     FInvalidateFormulas = true;
@@ -284,13 +269,13 @@ void TXLSFile::DeleteMarkedRows(const WideString& Mark)
 
 void TXLSFile::MakePageBreaks(const WideString& Mark)
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     for (Integer Row = WS->Cells().CellList().Count(); Row >= 1; --Row) {
         try {
             if (VariantToString(GetCellValue(Row, 1)) == Mark) {
-                auto C = Cells();
+                auto C = WrittenCells();
                 TXlsCellValue Empty;
                 C->SetValueX2(Row - 1, 0, Empty, TRTFRunList(), Is1904());
                 CellsChanged(Row - 1, 0);

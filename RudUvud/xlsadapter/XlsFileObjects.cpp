@@ -115,7 +115,7 @@ void TXLSFile::GetPicture(Integer Row, Integer Index, TStream* Stream, TXlsImgTy
 
 void TXLSFile::AssignPicture(Integer Row, Integer Index, const ByteArray& Data, TXlsImgTypes ImgType)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->Drawing().AssignDrawing(PictureIndex(Row, Index), Data, ImgType);
 }
 
@@ -131,7 +131,7 @@ void TXLSFile::AssignPictureProperties(Integer Row, Integer Index, const TImageP
                                        TVovAnchorType Anchor)
 {
     CheckCorners(Props);
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     TClientAnchor A;
@@ -152,7 +152,7 @@ void TXLSFile::AddImage(const ByteArray& Data, TXlsImgTypes ImgType, const TImag
                         TVovAnchorType Anchor)
 {
     CheckCorners(Props);
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     Book().Globals().DrawingGroup().EnsureDwgGroup();
@@ -162,7 +162,7 @@ void TXLSFile::AddImage(const ByteArray& Data, TXlsImgTypes ImgType, const TImag
 
 void TXLSFile::ClearImage(Integer Index)
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     CheckIndex(Index, "ImageIndex", 0, WS->Drawing().DrawingCount() - 1);
@@ -171,7 +171,7 @@ void TXLSFile::ClearImage(Integer Index)
 
 void TXLSFile::DeleteImage(Integer Index)
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     CheckIndex(Index, "ImageIndex", 0, WS->Drawing().DrawingCount() - 1);
@@ -217,7 +217,7 @@ Integer TXLSFile::GetCommentColumn(Integer Row, Integer Index)
 
 void TXLSFile::AssignComment(Integer Row, Integer Index, const WideString& Comment)
 {
-    TNoteRecordList* L = NotesOf(WorkSheet(), Row);
+    TNoteRecordList* L = NotesOf(WrittenWorkSheet(), Row);
     if (!L || Index < 0 || Index >= L->Count())
         return;
     if (Comment.empty())
@@ -240,7 +240,7 @@ void TXLSFile::SetCellComment(Integer Row, Integer Col, const WideString& Commen
 {
     CheckRow(Row);
     CheckCol(Col);
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     TNoteRecordList* L = NotesOf(WS, Row);
@@ -284,7 +284,7 @@ THyperLink TXLSFile::GetHyperLink(Integer Index)
 
 void TXLSFile::SetHyperLink(Integer Index, const THyperLink& Value)
 {
-    LinkAt(WorkSheet(), Index).SetProperties(Value);
+    LinkAt(WrittenWorkSheet(), Index).SetProperties(Value);
 }
 
 TXlsCellRange TXLSFile::GetHyperLinkCellRange(Integer Index)
@@ -295,20 +295,20 @@ TXlsCellRange TXLSFile::GetHyperLinkCellRange(Integer Index)
 void TXLSFile::SetHyperLinkCellRange(Integer Index, const TXlsCellRange& Range)
 {
     CheckCellRange(Range.FirstRow, Range.FirstCol, Range.LastRow, Range.LastCol);
-    LinkAt(WorkSheet(), Index).SetCellRange(OffsetRange(Range, -1, -1));
+    LinkAt(WrittenWorkSheet(), Index).SetCellRange(OffsetRange(Range, -1, -1));
 }
 
 void TXLSFile::AddHyperLink(const TXlsCellRange& Range, const THyperLink& Value)
 {
     // Refused before anything changes: a link past the sheet would be written wrapped.
     CheckCellRange(Range.FirstRow, Range.FirstCol, Range.LastRow, Range.LastCol);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->HLinks().Add(std::make_unique<THLinkRecord>(OffsetRange(Range, -1, -1), Value));
 }
 
 void TXLSFile::DeleteHyperLink(Integer Index)
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     LinkAt(WS, Index);
     WS->HLinks().Delete(Index - 1);
 }
@@ -413,7 +413,7 @@ Integer TXLSFile::GetRangeSheet(Integer Index)
 
 void TXLSFile::AddRange(TXlsNamedRange& Range)
 {
-    auto C = Cells();
+    auto C = WrittenCells();
     if (!C)
         return;
     CheckIndex(Range.LocalSheet, "LocalSheet", 0, SheetCount());

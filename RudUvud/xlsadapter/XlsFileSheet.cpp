@@ -44,7 +44,7 @@ void TXLSFile::SetColumnWidth(Integer Col, Integer Value)
 {
     CheckCol(Col);
     CheckArg(Value, "Width", 0, 65535);
-    if (TWorkSheet* WS = WorkSheet()) {
+    if (TWorkSheet* WS = WrittenWorkSheet()) {
         WS->SetColWidth(Col - 1, Value);
         RestoreObjectSizes();
     }
@@ -54,7 +54,7 @@ void TXLSFile::SetRowHeight(Integer Row, Integer Value)
 {
     CheckRow(Row);
     CheckArg(Value, "Height", 0, 32767);
-    if (TWorkSheet* WS = WorkSheet()) {
+    if (TWorkSheet* WS = WrittenWorkSheet()) {
         WS->SetRowHeight(Row - 1, Value);
         RestoreObjectSizes();
     }
@@ -75,7 +75,7 @@ bool TXLSFile::GetColumnHidden(Integer Col)
 void TXLSFile::SetRowHidden(Integer Row, bool Value)
 {
     CheckRow(Row);
-    if (TWorkSheet* WS = WorkSheet()) {
+    if (TWorkSheet* WS = WrittenWorkSheet()) {
         const bool Was = GetRowHidden(Row);
         WS->SetRowHidden(Row - 1, Value);
         // A subtotal that skips hidden rows reads the row now.
@@ -90,7 +90,7 @@ void TXLSFile::SetRowHidden(Integer Row, bool Value)
 void TXLSFile::SetColumnHidden(Integer Col, bool Value)
 {
     CheckCol(Col);
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     WS->SetColHidden(Col - 1, Value);
@@ -118,7 +118,7 @@ bool TXLSFile::GetAutoRowHeight(Integer Row)
 void TXLSFile::SetAutoRowHeight(Integer Row, bool Value)
 {
     CheckRow(Row);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->Cells().RowList().AutoRowHeight(Row - 1, Value);
 }
 
@@ -140,7 +140,7 @@ void TXLSFile::SetColumnFormat(Integer Col, Integer XF)
 {
     CheckCol(Col);
     CheckArg(XF, "XF", 0, Book().Globals().XFList().Count() - 1);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetColFormat(Col - 1, XF);
 }
 
@@ -148,7 +148,7 @@ void TXLSFile::SetRowFormat(Integer Row, Integer XF)
 {
     CheckRow(Row);
     CheckArg(XF, "XF", 0, Book().Globals().XFList().Count() - 1);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetRowFormat(Row - 1, XF);
 }
 
@@ -167,7 +167,7 @@ void TXLSFile::SetRowOutlineLevel(Integer FirstRow, Integer LastRow, Integer Lev
         CheckRow(FirstRow);
         CheckRow(LastRow);
     }
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         for (Integer Row = FirstRow; Row <= LastRow; ++Row)
             WS->SetRowOulineLevel(Row - 1, Level);
 }
@@ -185,7 +185,7 @@ void TXLSFile::SetColOutlineLevel(Integer FirstCol, Integer LastCol, Integer Lev
         CheckCol(FirstCol);
         CheckCol(LastCol);
     }
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         for (Integer Col = FirstCol; Col <= LastCol; ++Col)
             WS->SetColOulineLevel(Col - 1, Level);
 }
@@ -197,7 +197,7 @@ void TXLSFile::SetColOutlineLevel(Integer FirstCol, Integer LastCol, Integer Lev
 void TXLSFile::AutofitRow(Integer FirstRow, Integer LastRow, bool AutofitNotAutofittingRows,
                           bool KeepHeightAutomatic, Extended Adjustment)
 {
-    if (auto C = Cells()) {
+    if (auto C = WrittenCells()) {
         C->RecalcRowHeights(FirstRow - 1, LastRow - 1, AutofitNotAutofittingRows, KeepHeightAutomatic,
                             Adjustment);
         RestoreObjectSizes();
@@ -206,7 +206,7 @@ void TXLSFile::AutofitRow(Integer FirstRow, Integer LastRow, bool AutofitNotAuto
 
 void TXLSFile::AutofitCol(Integer FirstCol, Integer LastCol, bool IgnoreStrings, Extended Adjustment)
 {
-    if (auto C = Cells()) {
+    if (auto C = WrittenCells()) {
         C->RecalcColWidths(FirstCol - 1, LastCol - 1, IgnoreStrings, Adjustment);
         RestoreObjectSizes();
     }
@@ -259,14 +259,14 @@ Integer TXLSFile::CellMergedListCount()
 void TXLSFile::MergeCells(Integer FirstRow, Integer FirstCol, Integer LastRow, Integer LastCol)
 {
     CheckCellRange(FirstRow, FirstCol, LastRow, LastCol);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->MergeCells(FirstRow - 1, FirstCol - 1, LastRow - 1, LastCol - 1);
 }
 
 void TXLSFile::UnMergeCells(Integer FirstRow, Integer FirstCol, Integer LastRow, Integer LastCol)
 {
     CheckCellRange(FirstRow, FirstCol, LastRow, LastCol);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->UnMergeCells(FirstRow - 1, FirstCol - 1, LastRow - 1, LastCol - 1);
 }
 
@@ -286,13 +286,13 @@ WideString TXLSFile::GetPageFooter()
 
 void TXLSFile::SetPageHeader(const WideString& Value)
 {
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SetPageHeader(Value);
 }
 
 void TXLSFile::SetPageFooter(const WideString& Value)
 {
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SetPageFooter(Value);
 }
 
@@ -304,7 +304,7 @@ bool TXLSFile::GetShowGridLines()
 
 void TXLSFile::SetShowGridLines(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetShowGridLines(Value);
 }
 
@@ -316,7 +316,7 @@ bool TXLSFile::GetShowGridHeaders()
 
 void TXLSFile::SetShowGridHeaders(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetShowGridHeaders(Value);
 }
 
@@ -328,7 +328,7 @@ bool TXLSFile::GetPrintGridLines()
 
 void TXLSFile::SetPrintGridLines(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintGridLines(Value);
 }
 
@@ -344,7 +344,7 @@ void TXLSFile::SetSheetZoom(Integer Value)
     if (Value < 10 || Value > 400)
         XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
                  {Int64(Value), AnsiString("Zoom"), Int64(10), Int64(400)});
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SetSheetZoom(Value);
 }
 
@@ -362,7 +362,7 @@ void TXLSFile::SetMargins(const TXlsMargins& Value)
         if (!(V >= 0 && V < 100))
             XlsError(zivXlsMessages::ErrXlsIndexOutBounds,
                      {Int64(V >= 100 ? 100 : -1), AnsiString("Margin"), Int64(0), Int64(99)});
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SetMargins(Value);
 }
 
@@ -399,32 +399,32 @@ bool TXLSFile::GetPrintToFit()
 void TXLSFile::SetPrintNumberOfHorizontalPages(Integer Value)
 {
     CheckArg(Value, "Pages", 0, 65535);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintNumberOfHorizontalPages(Value);
 }
 
 void TXLSFile::SetPrintNumberOfVerticalPages(Integer Value)
 {
     CheckArg(Value, "Pages", 0, 65535);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintNumberOfVerticalPages(Value);
 }
 
 void TXLSFile::SetPrintScale(Integer Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintScale(Value);
 }
 
 void TXLSFile::SetPrintOptions(Byte Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintOptions(Value);
 }
 
 void TXLSFile::SetPrintToFit(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintToFit(Value);
 }
 
@@ -442,13 +442,13 @@ bool TXLSFile::GetPrintVCentered()
 
 void TXLSFile::SetPrintHCentered(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintHCentered(Value);
 }
 
 void TXLSFile::SetPrintVCentered(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintVCentered(Value);
 }
 
@@ -484,31 +484,31 @@ Integer TXLSFile::GetPrintYResolution()
 
 void TXLSFile::SetPrintCopies(Integer Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintCopies(Value);
 }
 
 void TXLSFile::SetPrinterDriverSettings(const TPrinterDriverSettings& Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrinterDriverSettings(Value);
 }
 
 void TXLSFile::SetPrintPaperSize(Integer Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintPaperSize(Value);
 }
 
 void TXLSFile::SetPrintXResolution(Integer Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintXResolution(Value);
 }
 
 void TXLSFile::SetPrintYResolution(Integer Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetPrintYResolution(Value);
 }
 
@@ -532,19 +532,19 @@ bool TXLSFile::GetOutlineAutomaticStyles()
 
 void TXLSFile::SetOutlineSummaryColsRightOfDetail(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetOutlineSummaryColsRightOfDetail(Value);
 }
 
 void TXLSFile::SetOutlineSummaryRowsBelowDetail(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetOutlineSummaryRowsBelowDetail(Value);
 }
 
 void TXLSFile::SetOutlineAutomaticStyles(bool Value)
 {
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->SetOutlineAutomaticStyles(Value);
 }
 
@@ -554,7 +554,7 @@ void TXLSFile::FreezePanes(Integer Row, Integer Col)
 {
     CheckRow(Row);
     CheckCol(Col);
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->FreezePanes(Row - 1, Col - 1);
 }
 
@@ -572,7 +572,7 @@ void TXLSFile::SplitWindow(Integer XOffset, Integer YOffset)
     // The file keeps each offset in 16 bits.
     CheckArg(XOffset, "XOffset", 0, 65535);
     CheckArg(YOffset, "YOffset", 0, 65535);
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->SplitWindow(XOffset, YOffset);
 }
 
@@ -588,28 +588,28 @@ void TXLSFile::GetSplitWindow(Integer& XOffset, Integer& YOffset)
 void TXLSFile::InsertHPageBreak(Integer Row)
 {
     CheckArg(Row, "Row", 0, 65535);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->InsertHPageBreak(Row);
 }
 
 void TXLSFile::InsertVPageBreak(Integer Col)
 {
     CheckArg(Col, "Column", 0, 255);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->InsertVPageBreak(Col);
 }
 
 void TXLSFile::DeleteHPageBreak(Integer Row)
 {
     CheckArg(Row, "Row", 0, 65535);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->DeleteHPageBreak(Row);
 }
 
 void TXLSFile::DeleteVPageBreak(Integer Col)
 {
     CheckArg(Col, "Column", 0, 255);
-    if (TWorkSheet* WS = WorkSheet())
+    if (TWorkSheet* WS = WrittenWorkSheet())
         WS->DeleteVPageBreak(Col);
 }
 
@@ -632,10 +632,10 @@ void TXLSFile::SetAutoFilter(Integer Row, Integer Col1, Integer Col2)
     CheckRow(Row);
     CheckCol(Col1);
     CheckArg(Col2, "Column", 0, 256);
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
-    auto C = Cells();
+    auto C = WrittenCells();
     // The filter adds a name of the sheet: refused first where a damaged formula names one past
     // the list.
     Book().CheckFormulaTokens();
@@ -652,7 +652,7 @@ void TXLSFile::SetAutoFilter(Integer Row, Integer Col1, Integer Col2)
 
 void TXLSFile::RemoveAutoFilter()
 {
-    if (TWorkSheet* WS = WorkSheet()) {
+    if (TWorkSheet* WS = WrittenWorkSheet()) {
         WS->RemoveAutoFilter();
         WS->Drawing().RemoveAutoFilter();
     }

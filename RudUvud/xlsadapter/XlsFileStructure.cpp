@@ -38,7 +38,7 @@ void TXLSFile::InsertAndCopySheets(Integer CopyFrom, Integer InsertBefore, Integ
 
 void TXLSFile::ClearSheet()
 {
-    TWorkSheet* WS = WorkSheet();
+    TWorkSheet* WS = WrittenWorkSheet();
     if (!WS)
         return;
     WS->ClearValues();

@@ -548,7 +548,8 @@ TNameRecord::TNameRecord(const TXlsNamedRange& Range, TFormulaContext* Cells,
     const auto notBlank = [](char16_t c) { return c > u' '; };
     const bool empty = std::find_if(refersTo.begin(), refersTo.end(), notBlank) == refersTo.end();
     if (!empty) {
-        TParseString ps(refersTo, Cells, true, LocalSheetName, fmRef);
+        TParseString ps(refersTo, Cells, true, LocalSheetName, fmRef,
+                        Range.LocalSheet >= 0 ? Range.LocalSheet : TFormulaContext::ScopeOfBook);
         ps.Parse();
         tokens = ps.Tokens();
     }

@@ -27,6 +27,10 @@ public:
     virtual Integer FindSheet(const WideString& Name) = 0;
     // The EXTERNSHEET index of a sheet range of this workbook, added when missing.
     virtual Word AddExternSheet(Integer FirstSheet, Integer LastSheet) = 0;
+    // A mark of the EXTERNSHEET entries there are, and the entries added since a mark taken away
+    // again: a formula refused leaves none behind.
+    virtual Integer ExternSheetMark() { return -1; }
+    virtual void DropExternSheets(Integer Mark) { (void)Mark; }
     // Where FindName looks: the formula's own sheet's names, then the workbook's (a name written
     // as it is); the workbook's only; or, from 0, the names local to that sheet.
     static constexpr Integer ScopeOfFormula = -2;

@@ -590,16 +590,23 @@ Integer TCellRecordList::FindPackedIndex(Integer aCol)
     return Span().Find(aCol);
 }
 
+Integer TCellRecordList::SortedCellCount()
+{
+    // Sorting drops the earlier of two cells a damaged file gave one column: counted before, the
+    // row would list a cell that is not there.
+    if (FPacked)
+        SortPacked();
+    else if (!FSorted)
+        Sort();
+    return CellCount();
+}
+
 Integer TCellRecordList::ColumnAt(Integer Index)
 {
-    if (Index < 0 || Index >= CellCount())
+    if (Index < 0 || Index >= SortedCellCount())
         return -1;
-    if (FPacked) {
-        SortPacked();
+    if (FPacked)
         return FPlain[static_cast<size_t>(Index)].Col;
-    }
-    if (!FSorted)
-        Sort();
     return Items(Index) ? Items(Index)->GetColumn() : -1;
 }
 

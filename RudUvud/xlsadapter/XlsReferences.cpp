@@ -329,6 +329,16 @@ Word TReferences::AddSheet(Integer SheetCount, Integer FirstSheet, Integer LastS
         {static_cast<Word>(FLocalSupBook), static_cast<Word>(FirstSheet), static_cast<Word>(LastSheet)}));
 }
 
+void TReferences::DropSince(Integer Mark)
+{
+    FExternRefs.Truncate(Mark / 2);
+    // AddSheet adds the SUPBOOK of this workbook last, when there was none.
+    if (!(Mark & 1) && FLocalSupBook >= 0 && FLocalSupBook == FSupBooks.Count() - 1) {
+        FSupBooks.Delete(FLocalSupBook);
+        FLocalSupBook = -1;
+    }
+}
+
 WideString TReferences::GetSheetName(Integer SheetRef, const TReferenceGlobals& Globals) const
 {
     const TExternRef& r = Ref(SheetRef);

@@ -2,6 +2,7 @@
 
 #include "RudUvud/xlsadapter/BaseRecordLists.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,10 @@ public:
     const TExternRef& Items(Integer Index) const { return FItems.at(static_cast<size_t>(Index)); }
     Integer Add(const TExternRef& Ref);
     void Clear() { FItems.clear(); }
+    void Truncate(Integer aCount)
+    {
+        FItems.resize(static_cast<size_t>(std::clamp<Integer>(aCount, 0, Count())));
+    }
     // Appends the entries of an EXTERNSHEET record and its CONTINUE records.
     void Load(const TBaseRecord& Rec);
     void InsertSheets(Integer BeforeSheet, Integer SheetCount, Integer LocalSupBook);
@@ -113,6 +118,10 @@ public:
     Integer GetSheet(Integer SheetRef) const;
     Word SetSheet(Integer Sheet);
     Word AddSheet(Integer SheetCount, Integer FirstSheet, Integer LastSheet);
+    // What AddSheet added since Mark gave its mark goes again: the EXTERNSHEET entries, and this
+    // workbook's SUPBOOK when it was added for them (a formula refused after it named a sheet).
+    Integer Mark() const { return FExternRefs.Count() * 2 + (FLocalSupBook >= 0 ? 1 : 0); }
+    void DropSince(Integer Mark);
     // The quoted sheet part of a 3-D reference ending in "!"; "#REF!" alone for a deleted sheet
     // of this workbook.
     WideString GetSheetName(Integer SheetRef, const TReferenceGlobals& Globals) const;

@@ -159,6 +159,14 @@ public:
         const TCellRecordList* row = ListOf(aRow);
         return row ? row->CellCount() : 0;
     }
+    // The same once the row is sorted, as the cells' indexes count them.
+    Integer SortedCellCount(Integer aRow)
+    {
+        if (FHeld.Holds(aRow))
+            return static_cast<Integer>(FHeld.SortedSpan(aRow).Count);
+        TCellRecordList* row = ListOf(aRow);
+        return row ? row->SortedCellCount() : 0;
+    }
     // The row's packed cells, sorted by column; Found false (and no cells) for a row of records
     // or none.
     TPackedSpan PackedRow(Integer aRow, bool& Found)

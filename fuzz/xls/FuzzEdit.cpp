@@ -1,21 +1,30 @@
-// A "Workbook" stream opened through the file interface (TXLSFile), edited and saved, the way the
-// program and the grid bridge use it. Eight edits are chosen by the input's last eight bytes mixed
-// with a digest of the whole stream, so that any change the fuzzer makes anywhere tries other
-// edits too (cell values, texts and formulas, rows and columns inserted, copied and deleted,
-// sheets copied and deleted, another active sheet, merged cells, a hidden sheet).
+// Edits of a workbook through the file interface (TXLSFile), the way the program and the grid bridge
+// make them, each checked against a model of what it should do.
 //
-// Beyond "no crash, no hang", after each edit the whole workbook is read (every sheet's cells with
-// their values and formula texts, merged ranges, array formulas, data tables, conditional formats
-// and validations with their ranges and formulas' texts, the data ranges of chart sheets and of the
-// charts embedded in worksheets, and the defined names with their formulas) and checked:
+// The workbook is one of a few books the target holds from its start (books made through the
+// interface with formulas of every reference kind, names of every scope, merged cells and a hidden
+// sheet, and books a spreadsheet wrote with validations, conditional formats, charts and lists),
+// chosen by the input's first byte; every three bytes after it are an edit and its two arguments,
+// so that an empty corpus reaches every edit on every book at once. An input that starts as a
+// "Workbook" stream does (its BOF record) is that stream instead, edited by its last eight bytes
+// mixed with a digest of the whole: damaged books take the same edits and checks.
+//
+// The edits: cell values, texts and formulas written, rows and columns inserted, copied and
+// deleted, sheets copied and deleted, another active sheet, merged cells, a sheet cleared, hidden
+// or shown. After each one the whole workbook is read (every sheet's cells with their values,
+// formulas' texts and tokens, merged ranges, array formulas, data tables, conditional formats and
+// validations with their ranges and their rules' tokens, the data ranges of chart sheets and of
+// the charts embedded in worksheets, the defined names with their formulas, which sheet is
+// selected) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
-// - one that is done changes it as the edit says: the cells, merged ranges, arrays, tables,
-//   conditional formats, validations and names the edit does not reach stay, on their sheet, at the
-//   place the edit moves them to, and other sheets keep theirs as they were; the references of the
-//   names' formulas and of the charts' data ranges (on any sheet) into the edited sheet move as the
-//   edit moves their cells (to #REF! when it deletes them all); a sheet deleted leaves
-//   the other sheets' formulas reading the same text and their names in place; a sheet copied
-//   has its source's conditional formats and validations;
+// - one that is done changes it as the model says: every formula, rule, name and chart range reads
+//   as before with each reference into the edited sheet moved as the edit moves its cells (to its
+//   #REF! form when the edit deletes them all; a rule's relative references count from its range's
+//   first cell, wherever that went), and other sheets' content as it was; the cells, merged
+//   ranges, arrays, tables, conditional formats and validations the edit does not reach are at
+//   the place the edit moves them to; a sheet deleted leaves every reference to it reading #REF!
+//   and every other formula, rule and name as it was, with their names in place; a sheet copied
+//   has its source's content; the selected sheet stays a visible one;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
 //   same content.
 // With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
@@ -31,6 +40,7 @@
 #include "RudUvud/xlsadapter/XlsSheet.h"
 #include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
+#include "RudUvud/xlsadapter/XlsWorkbookGlobals.h"
 
 #include "FuzzDocument.h"
 #include "platform/rtl/Strings.h"
@@ -40,6 +50,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -109,7 +122,13 @@ struct TCell {
     uint64_t Bits = 0;
     std::u16string Text;
     std::u16string Formula;
-    friend bool operator==(const TCell&, const TCell&) = default;
+    // A formula's tokens, which the model compares where an edit moves references; the texts
+    // stand for them everywhere else (a save may write a name's index anew).
+    ByteArray Tokens;
+    friend bool operator==(const TCell& A, const TCell& B)
+    {
+        return A.Type == B.Type && A.Bits == B.Bits && A.Text == B.Text && A.Formula == B.Formula;
+    }
 };
 
 using TPos = std::pair<Integer, Integer>;                      // row, column from 0
@@ -126,6 +145,14 @@ struct TSheetView {
     std::vector<std::u16string> CondFormulas, ValidFormulas, ChartFormulas;
     // The linked data's tokens, in the order of ChartFormulas.
     std::vector<ByteArray> ChartTokens;
+    // Each conditional format's and validation's rules in the sheet's order, with the cell their
+    // relative references count from.
+    struct TRules {
+        Integer Row = 0, Col = 0;
+        std::vector<ByteArray> Tokens;
+        friend bool operator==(const TRules&, const TRules&) = default;
+    };
+    std::vector<TRules> CondRules, ValidRules;
     friend bool operator==(const TSheetView&, const TSheetView&) = default;
 };
 
@@ -145,8 +172,13 @@ struct TBookView {
     // The sheet (from 0) each EXTERNSHEET entry names, when it names one sheet of this workbook;
     // -1 else.
     std::vector<Integer> RefSheets;
+    // The EXTERNSHEET entries of this workbook that name a deleted sheet (their references read
+    // #REF!).
+    std::vector<bool> RefGone;
     // Too many cells to read them all: cells are then not compared.
     bool Partial = false;
+    // The workbook's selected sheet (the one a reader opens on) is there and visible.
+    bool SelectedVisible = false;
     friend bool operator==(const TBookView&, const TBookView&) = default;
 };
 
@@ -201,12 +233,14 @@ void ReadValidations(TWorkSheet& W, TSheetView& S)
                 Pos += n;
             }
             std::u16string Text;
+            TSheetView::TRules Rules;
             for (int k = 0; k < 2 && Ok; ++k) {
                 Ok = Pos + 4 <= Size && GetWord(D, Pos) <= Size - Pos - 4;
                 if (!Ok)
                     break;
                 const Integer n = GetWord(D, Pos);
                 Text += (k ? u" | " : u"") + TokensText(D + Pos + 4, n);
+                Rules.Tokens.emplace_back(D + Pos + 4, D + Pos + 4 + n);
                 Pos += 4 + n;
             }
             const Integer Count = Ok && Pos + 2 <= Size ? GetWord(D, Pos) : -1;
@@ -215,6 +249,12 @@ void ReadValidations(TWorkSheet& W, TSheetView& S)
                 continue;
             }
             S.ValidFormulas.push_back(Text);
+            // The rules' relative references count from the first range's first cell.
+            if (Count > 0) {
+                Rules.Row = GetWord(D, Pos + 2);
+                Rules.Col = GetWord(D, Pos + 6);
+            }
+            S.ValidRules.push_back(std::move(Rules));
             for (Integer k = 0; k < Count; ++k) {
                 const Byte* At = D + Pos + 2 + 8 * k;
                 S.Validations.push_back({GetWord(At, 0), GetWord(At, 2), GetWord(At, 4), GetWord(At, 6)});
@@ -264,6 +304,12 @@ TBookView Read(TXLSFile& F)
                     }
                     const Integer c = Row->Items(i)->GetColumn();
                     TCell C;
+                    if (const auto* Fm = dynamic_cast<const TFormulaRecord*>(Row->Items(i));
+                        Fm && Fm->DataSize() >= 22) {
+                        const Byte* D = Fm->Data().get();
+                        const Integer n = std::min<Integer>(GetWord(D, 20), Fm->DataSize() - 22);
+                        C.Tokens.assign(D + 22, D + 22 + n);
+                    }
                     try {
                         C.Formula = F.GetCellFormula(r + 1, c + 1);
                         if (C.Formula.empty()) {
@@ -302,13 +348,22 @@ TBookView Read(TXLSFile& F)
                 if (auto* CF = dynamic_cast<TCondFmt*>(E.get())) {
                     for (const TExcelRange& R : CF->Ranges().Items)
                         S.CondFormats.push_back({R.R1, R.R2, R.C1, R.C2});
+                    // The rules' relative references count from the enclosing range's first cell.
+                    TSheetView::TRules Rules;
+                    Rules.Row = CF->Enclosing().R1;
+                    Rules.Col = CF->Enclosing().C1;
                     for (Integer k = 0; k < CF->CFs().Count(); ++k) {
                         const TCFRecord* C = CF->CFs().Items(k);
+                        if (!C)
+                            continue;
                         const Integer Size = C->DataSize(), n1 = C->Formula1Size(), n2 = C->Formula2Size();
                         const Byte* D = C->Data().get();
                         S.CondFormulas.push_back(TokensText(D + Size - n1 - n2, n1) + u" | " +
                                                  TokensText(D + Size - n2, n2));
+                        Rules.Tokens.emplace_back(D + Size - n1 - n2, D + Size - n2);
+                        Rules.Tokens.emplace_back(D + Size - n2, D + Size);
                     }
+                    S.CondRules.push_back(std::move(Rules));
                 }
             ReadValidations(W, S);
             std::sort(S.CondFormats.begin(), S.CondFormats.end());
@@ -352,8 +407,15 @@ TBookView Read(TXLSFile& F)
         V.Names.push_back(N);
     }
     const TReferences& Refs = Book->Globals().References();
-    for (Integer i = 0; i < Refs.ExternRefs().Count(); ++i)
+    for (Integer i = 0; i < Refs.ExternRefs().Count(); ++i) {
         V.RefSheets.push_back(Refs.GetSheet(i));
+        V.RefGone.push_back(Refs.ExternRefs().Items(i).SupBook == Refs.LocalSupBook() &&
+                            Refs.ExternRefs().Items(i).FirstSheet == 0xFFFF);
+    }
+    const Integer Selected = Book->GetActiveSheet();
+    V.SelectedVisible = Selected >= 0 && Selected < Book->Globals().GetSheetCount() &&
+                        Selected < Book->SheetCount() &&
+                        Book->Globals().GetSheetVisible(Selected) == sv_Visible;
     if (V.Partial)
         for (TSheetView& S : V.Sheets)
             S.Cells.clear();
@@ -447,148 +509,154 @@ struct TLineEdit {
     Integer First = 0, Last = 0, Dest = 0, Count = 0;
 };
 
+// The formulas an edit writes: references of every kind, to this sheet, to others and to names.
+const char16_t* const Formulas[] = {
+    u"=A1+SUM(A1:B3)*2",       u"=Sheet1!A1*3", u"=SUM($B$2:$C$5)+B7", u"=One!A2+Two!$B$3:$C$4", u"=Loc*2",
+    u"=SUM(Three!A1:D4)-Span", u"=Prices",      u"=IF(A3>2,C9,D10)",
+};
+
 struct TEdit {
-    enum { None, Line, Write, Formula, Clear, CopySheet, DeleteSheet, Other } Kind = None;
+    enum { None, Line, Write, Formula, Clear, CopySheet, DeleteSheet, Active, Merge, Visible } Kind = None;
     Integer Sheet = 0; // the active sheet, from 0
     TPos Cell;
     TLineEdit L;
+    Integer Arg = 0; // the sheet made active, the sheets deleted, the visibility, the formula
+    Integer Op = 0;
 };
 
-TEdit Describe(uint8_t Op, Integer Active)
+// The edit of Op (0..15) with arguments A and B (0..255), on a workbook of Count sheets.
+TEdit Plan(Integer Op, Integer A, Integer B, Integer Active, Integer Count)
 {
-    const Integer A = Op >> 4; // 0..15
     TEdit E;
+    E.Op = Op;
     E.Sheet = Active - 1;
-    switch (Op & 15) {
+    const Integer Row = A % 24, Col = B % 8;
+    switch (Op) {
     case 0:
-        E.Kind = TEdit::Write;
-        E.Cell = {A, A % 5};
-        break;
     case 1:
-        E.Kind = TEdit::Write;
-        E.Cell = {A, A % 3};
-        break;
-    case 2:
-        E.Kind = TEdit::Formula;
-        E.Cell = {A, 1};
-        break;
     case 3:
         E.Kind = TEdit::Write;
-        E.Cell = {A, 0};
+        E.Cell = {Row, Col};
+        E.Arg = Op;
+        break;
+    case 2:
+    case 13:
+        E.Kind = TEdit::Formula;
+        E.Cell = {Row, Col};
+        E.Arg = (B >> 3) % static_cast<Integer>(std::size(Formulas));
         break;
     case 4:
+        // Rows copied and inserted: the copies in the middle of the sheet's content, or empty rows.
         E.Kind = TEdit::Line;
-        E.L = {false, false, A, A + 1, A + 3, 1};
+        E.L = {false, false, A % 20, A % 20 + (B >> 6), B % 24, 1 + ((B >> 5) & 1)};
         break;
     case 5:
         E.Kind = TEdit::Line;
-        E.L = {false, false, 59, 59, A, 2};
+        E.L = {false, false, 59, 59, A % 24, 1 + B % 3};
         break;
     case 6:
         E.Kind = TEdit::Line;
-        E.L = {false, true, A, A, A, 1 + A % 3};
+        E.L = {false, true, Row, Row, Row, 1 + B % 4};
         break;
     case 7:
         E.Kind = TEdit::Line;
-        E.L = {true, false, A % 8, A % 8, A % 8 + 2, 1};
+        E.L = {true, false, A % 8, A % 8, B % 10, 1};
         break;
     case 8:
         E.Kind = TEdit::Line;
-        E.L = {true, false, 199, 199, A % 8, 1};
+        E.L = {true, false, 199, 199, A % 10, 1 + B % 2};
         break;
     case 9:
         E.Kind = TEdit::Line;
-        E.L = {true, true, A % 8, A % 8, A % 8, 1};
+        E.L = {true, true, A % 10, A % 10, A % 10, 1 + B % 2};
         break;
     case 10:
         E.Kind = TEdit::CopySheet;
         break;
     case 11:
         E.Kind = TEdit::DeleteSheet;
+        E.Arg = 1 + (B >> 7);
         break;
-    case 13:
-        E.Kind = TEdit::Formula;
-        E.Cell = {A, 2};
+    case 12:
+        E.Kind = TEdit::Active;
+        E.Arg = A % (Count + 1) + 1;
         break;
     case 14:
         E.Kind = TEdit::Clear;
         break;
     default:
-        E.Kind = TEdit::Other;
+        if (B < 96) {
+            E.Kind = TEdit::Merge;
+            E.Cell = {Row, Col};
+        } else {
+            // Hidden, very hidden, shown; or another sheet selected.
+            E.Kind = TEdit::Visible;
+            E.Arg = A % 4;
+        }
         break;
     }
     return E;
 }
 
 // True when the edit was done, false when it was refused.
-bool Edit(TXLSFile& F, uint8_t Op)
+bool Do(TXLSFile& F, const TEdit& E)
 {
-    const Integer A = Op >> 4; // 0..15
+    const auto [Row, Col] = E.Cell;
     try {
-        switch (Op & 15) {
-        case 0:
-            F.SetCellValue(A + 1, A % 5 + 1, TXlsVariant::FromNumber(A * 1.5));
+        switch (E.Kind) {
+        case TEdit::Write:
+            if (E.Arg == 0)
+                F.SetCellValue(Row + 1, Col + 1, TXlsVariant::FromNumber(Row * 1.5));
+            else if (E.Arg == 1)
+                F.SetCellValue(Row + 1, Col + 1, TXlsVariant::FromString(u"text"));
+            else
+                F.SetCellValue(Row + 1, Col + 1, TXlsVariant());
             break;
-        case 1:
-            F.SetCellValue(A + 1, A % 3 + 1, TXlsVariant::FromString(u"text"));
+        case TEdit::Formula:
+            F.SetCellFormula(Row + 1, Col + 1, Formulas[E.Arg]);
             break;
-        case 2:
-            F.SetCellFormula(A + 1, 2, u"=A1+SUM(A1:B3)*2");
+        case TEdit::Line:
+            if (E.L.Delete && E.L.Columns)
+                F.DeleteCols(E.L.First + 1, E.L.Count);
+            else if (E.L.Delete)
+                F.DeleteRows(E.L.First + 1, E.L.Count);
+            else if (E.L.Columns)
+                F.InsertAndCopyCols(E.L.First + 1, E.L.Last + 1, E.L.Dest + 1, E.L.Count, false);
+            else
+                F.InsertAndCopyRows(E.L.First + 1, E.L.Last + 1, E.L.Dest + 1, E.L.Count, false);
             break;
-        case 3:
-            F.SetCellValue(A + 1, 1, TXlsVariant());
-            break;
-        case 4:
-            F.InsertAndCopyRows(A + 1, A + 2, A + 4, 1, false);
-            break;
-        case 5:
-            F.InsertAndCopyRows(60, 60, A + 1, 2, false); // empty rows inserted
-            break;
-        case 6:
-            F.DeleteRows(A + 1, 1 + A % 3);
-            break;
-        case 7:
-            F.InsertAndCopyCols(A % 8 + 1, A % 8 + 1, A % 8 + 3, 1, false);
-            break;
-        case 8:
-            F.InsertAndCopyCols(200, 200, A % 8 + 1, 1, false); // an empty column inserted
-            break;
-        case 9:
-            F.DeleteCols(A % 8 + 1, 1);
-            break;
-        case 10:
+        case TEdit::CopySheet:
             F.InsertAndCopySheets(F.GetActiveSheet(), F.SheetCount() + 1, 1);
             break;
-        case 11:
-            F.DeleteSheet(1);
+        case TEdit::DeleteSheet:
+            F.DeleteSheet(E.Arg);
             break;
-        case 12:
-            F.SetActiveSheet(A % (F.SheetCount() + 1) + 1);
+        case TEdit::Active:
+            F.SetActiveSheet(E.Arg);
             break;
-        case 13:
-            F.SetCellFormula(A + 1, 3, u"=Sheet1!A1*3");
-            break;
-        case 14:
+        case TEdit::Clear:
             F.ClearSheet();
             break;
-        default:
-            if (A < 4)
-                F.SetInvalidateFormulas(true);
-            else if (A < 10)
-                F.MergeCells(A - 3, 1, A - 2, 2);
-            else if (A < 13)
-                F.SetActiveSheetVisible(sv_Hidden);
+        case TEdit::Merge:
+            F.MergeCells(Row + 1, Col + 1, Row + 2, Col + 2);
+            break;
+        case TEdit::Visible:
+            if (E.Arg == 3)
+                F.SelectSheet(F.GetActiveSheet());
             else
-                F.SetActiveSheetVisible(sv_Visible);
+                F.SetActiveSheetVisible(E.Arg == 0 ? sv_Hidden : E.Arg == 1 ? sv_VeryHidden : sv_Visible);
+            break;
+        default:
+            F.SetInvalidateFormulas(true);
             break;
         }
-    } catch (const Exception& E) {
+    } catch (const Exception& X) {
         if (Trace())
-            std::fprintf(stderr, "edit %02x refused: %s\n", Op, E.what());
+            std::fprintf(stderr, "edit %d (%d,%d arg %d) refused: %s\n", E.Op, Row, Col, E.Arg, X.what());
         return false;
     }
     if (Trace())
-        std::fprintf(stderr, "edit %02x done\n", Op);
+        std::fprintf(stderr, "edit %d (%d,%d arg %d) done\n", E.Op, Row, Col, E.Arg);
     return true;
 }
 
@@ -725,6 +793,218 @@ bool TokensMoved(const ByteArray& Before, const ByteArray& After, const std::vec
     return true;
 }
 
+// ---- The model of references -------------------------------------------------------------------
+
+// What an edit does to the references of one formula, rule, name or chart range: a row or column
+// edit L of sheet Edited, or the sheet Deleted gone. A rule's relative references (ptgRefN,
+// ptgAreaN) are offsets from each cell the rule is on: (Row, Col) is one of them that the edit
+// keeps, at (NewRow, NewCol) after it, and an offset changes as the edit moves the cell it reaches
+// from there apart from that cell.
+struct TModel {
+    const TLineEdit* L = nullptr;
+    Integer Edited = -1;
+    Integer Deleted = -1, DeletedCount = 0; // the sheets Deleted.. deleted
+    bool Gone(Integer S) const { return S >= Deleted && S < Deleted + DeletedCount; }
+    Integer Row = -1, Col = -1, NewRow = -1, NewCol = -1;
+};
+
+std::string Utf8(const std::u16string& S)
+{
+    return UTF8Encode(S);
+}
+
+// The tokens T of a formula on sheet Sheet of book B, one word each, in a form that two books
+// share where they mean the same: 3-D references by their sheet's name, names by their scope's
+// and their own text, an error form however it is written. With a model, each reference as the
+// model's edit leaves it. False where the model cannot say (tokens that do not read, a reference
+// the edit leaves no definite way, a name or sheet range the deleted sheet took along). ToDeleted
+// tells whether a reference to the deleted sheet was met.
+bool Norm(const ByteArray& T, const TBookView& B, Integer Sheet, const TModel& M,
+          std::vector<std::string>& Out, bool* ToDeleted = nullptr)
+{
+    Out.clear();
+    const Integer End = static_cast<Integer>(T.size());
+    const Byte* D = T.data();
+    const auto SheetName = [&](Integer S) -> std::string {
+        if (S < 0 || S >= static_cast<Integer>(B.Sheets.size()) || M.Gone(S))
+            return "#REF";
+        return Utf8(UpperCase(B.Sheets[static_cast<size_t>(S)].Name));
+    };
+    // Lines First..Last of a reference on sheet On moved by the model: false when unknown, Lost
+    // when deleted.
+    const auto Move = [&](Integer On, Integer& First, Integer& Last, bool Columns, bool& Lost) {
+        Lost = false;
+        if (!M.L || On != M.Edited || M.L->Columns != Columns)
+            return true;
+        const TFate Fate = MoveLines(First, Last, *M.L);
+        Lost = Fate == TFate::Lost;
+        return Fate != TFate::Unknown;
+    };
+    for (Integer Pos = 0; Pos < End;) {
+        Integer Size = 0;
+        try {
+            Size = FmTokenSize(D, Pos, End);
+        } catch (const Exception&) {
+            return false;
+        }
+        if (Size <= 0 || Pos + Size > End)
+            return false;
+        const Byte Raw = D[Pos];
+        const Byte Id = Raw < 0x20 ? Raw : static_cast<Byte>((Raw & 0x1F) | 0x20);
+        const std::string Class = std::to_string(Raw & 0x60);
+        const bool Area = Id == ptgArea || Id == ptgArea3d || Id == ptgAreaN;
+        const bool ThreeD = Id == ptgRef3d || Id == ptgArea3d;
+        if (Id == ptgRef || Id == ptgArea || ThreeD) {
+            Integer On = Sheet;
+            std::string Where = "here";
+            if (ThreeD) {
+                const Integer Ix = GetWord(D, Pos + 1);
+                On =
+                    Ix < static_cast<Integer>(B.RefSheets.size()) ? B.RefSheets[static_cast<size_t>(Ix)] : -1;
+                if (On < 0 && M.Deleted >= 0 &&
+                    !(Ix < static_cast<Integer>(B.RefGone.size()) && B.RefGone[static_cast<size_t>(Ix)]))
+                    return false; // a sheet range, or another book's: the delete may take it
+                const bool Gone =
+                    Ix < static_cast<Integer>(B.RefGone.size()) && B.RefGone[static_cast<size_t>(Ix)];
+                Where = Gone ? "#REF" : On < 0 ? "X" + std::to_string(Ix) : SheetName(On);
+                if (M.Gone(On) && ToDeleted)
+                    *ToDeleted = true;
+            }
+            const Integer At = Pos + (ThreeD ? 3 : 1);
+            Integer R1 = GetWord(D, At), R2 = Area ? GetWord(D, At + 2) : R1;
+            const Integer CW1 = GetWord(D, At + (Area ? 4 : 2)), CW2 = Area ? GetWord(D, At + 6) : CW1;
+            Integer C1 = CW1 & 0xFF, C2 = CW2 & 0xFF;
+            bool LostR = false, LostC = false;
+            if (!Move(On, R1, R2, false, LostR) || !Move(On, C1, C2, true, LostC))
+                return false;
+            if (Where == "#REF" || LostR || LostC)
+                Out.push_back(std::string(ThreeD ? "err3d " : "err ") + (Area ? "area " : "ref ") + Class);
+            else
+                Out.push_back("ref " + Class + " " + Where + " " + std::to_string(R1) + ":" +
+                              std::to_string(R2) + " " + std::to_string(C1) + ":" + std::to_string(C2) + " " +
+                              std::to_string(CW1 & 0xC000) + " " + std::to_string(CW2 & 0xC000));
+        } else if (Id == ptgRefErr || Id == ptgAreaErr || Id == ptgRefErr3d || Id == ptgAreaErr3d) {
+            const bool E3 = Id == ptgRefErr3d || Id == ptgAreaErr3d;
+            Out.push_back(std::string(E3 ? "err3d " : "err ") +
+                          (Id == ptgAreaErr || Id == ptgAreaErr3d ? "area " : "ref ") + Class);
+        } else if (Id == ptgRefN || Id == ptgAreaN) {
+            // Relative parts are offsets from the anchor: signed, 16 bits for a row, 8 for a
+            // column.
+            const Integer R1w = GetWord(D, Pos + 1), R2w = Area ? GetWord(D, Pos + 3) : R1w;
+            const Integer CW1 = GetWord(D, Pos + (Area ? 5 : 3)), CW2 = Area ? GetWord(D, Pos + 7) : CW1;
+            const auto RowOf = [](Integer W, Integer CW) { return (CW & 0x8000) ? Integer(int16_t(W)) : W; };
+            const auto ColOf = [](Integer CW) {
+                return (CW & 0x4000) ? Integer(int8_t(CW & 0xFF)) : (CW & 0xFF);
+            };
+            Integer R1 = RowOf(R1w, CW1), R2 = RowOf(R2w, CW2), C1 = ColOf(CW1), C2 = ColOf(CW2);
+            if (M.L && Sheet == M.Edited) {
+                if (M.Row < 0 || M.NewRow < 0)
+                    return false;
+                // Each part to the cell it names from the kept cell, moved, and back.
+                const auto Abs = [](Integer V, bool Rel, Integer Base) { return Rel ? V + Base : V; };
+                Integer a1 = Abs(R1, CW1 & 0x8000, M.Row), a2 = Abs(R2, CW2 & 0x8000, M.Row);
+                Integer b1 = Abs(C1, CW1 & 0x4000, M.Col), b2 = Abs(C2, CW2 & 0x4000, M.Col);
+                if (a1 < 0 || b1 < 0 || a2 < a1 || b2 < b1)
+                    return false;
+                bool LostR = false, LostC = false;
+                if (!Move(Sheet, a1, a2, false, LostR) || !Move(Sheet, b1, b2, true, LostC) || LostR || LostC)
+                    return false;
+                R1 = (CW1 & 0x8000) ? a1 - M.NewRow : a1;
+                R2 = (CW2 & 0x8000) ? a2 - M.NewRow : a2;
+                C1 = (CW1 & 0x4000) ? b1 - M.NewCol : b1;
+                C2 = (CW2 & 0x4000) ? b2 - M.NewCol : b2;
+            }
+            Out.push_back("refn " + Class + " " + std::to_string(R1) + ":" + std::to_string(R2) + " " +
+                          std::to_string(C1) + ":" + std::to_string(C2) + " " + std::to_string(CW1 & 0xC000) +
+                          " " + std::to_string(CW2 & 0xC000));
+        } else if (Id == ptgName) {
+            const Integer Ix = GetWord(D, Pos + 1) - 1;
+            if (Ix < 0 || Ix >= static_cast<Integer>(B.Names.size())) {
+                Out.push_back("name? " + std::to_string(Ix));
+            } else {
+                const TName& N = B.Names[static_cast<size_t>(Ix)];
+                if (M.Gone(N.Scope))
+                    return false; // a name the delete takes along
+                Out.push_back("name " + Class + " " + (N.Scope < 0 ? std::string("*") : SheetName(N.Scope)) +
+                              " " + Utf8(UpperCase(N.Name)));
+            }
+        } else if (Id == ptgNameX) {
+            if (M.Deleted >= 0)
+                return false; // its EXTERNSHEET entry may be written anew
+            Out.push_back("namex " + Utf8(Hex(D + Pos, Size)));
+        } else if (Id == ptgExp || Id == ptgTbl) {
+            // The first cell of the block the formula belongs to, on its own sheet.
+            Integer R = GetWord(D, Pos + 1), R2 = R, C = GetWord(D, Pos + 3), C2 = C;
+            bool LostR = false, LostC = false;
+            if (!Move(Sheet, R, R2, false, LostR) || !Move(Sheet, C, C2, true, LostC) || LostR || LostC)
+                return false;
+            Out.push_back("block " + std::to_string(Id) + " " + std::to_string(R) + " " + std::to_string(C));
+        } else {
+            Out.push_back(Utf8(Hex(D + Pos, Size)));
+        }
+        Pos += Size;
+    }
+    return true;
+}
+
+// Tokens Before on sheet SheetBefore of B, moved by the model, read as tokens After on sheet
+// SheetAfter of A. True where the model cannot say.
+bool ModelHolds(const ByteArray& Before, const TBookView& B, Integer SheetBefore, const TModel& M,
+                const ByteArray& After, const TBookView& A, Integer SheetAfter, const char* What,
+                bool* ToDeleted = nullptr)
+{
+    std::vector<std::string> Want, Got;
+    if (!Norm(Before, B, SheetBefore, M, Want, ToDeleted))
+        return true;
+    TModel None;
+    if (!Norm(After, A, SheetAfter, None, Got))
+        return false;
+    if (Want != Got && Trace()) {
+        std::fprintf(stderr, "%s: want", What);
+        for (const std::string& W : Want)
+            std::fprintf(stderr, " [%s]", W.c_str());
+        std::fprintf(stderr, "\n  got");
+        for (const std::string& W : Got)
+            std::fprintf(stderr, " [%s]", W.c_str());
+        std::fprintf(stderr, "\n");
+    }
+    return Want == Got;
+}
+
+// The rules of the conditional formats (validations) of sheet X, before the edit, read as those of
+// Y after it, where the edit left as many: each one's references moved by the model, its relative
+// ones seen from its first cell when the edit keeps that cell, else from its first cell after the
+// edit (the first one a delete kept).
+void CheckRules(const std::vector<TSheetView::TRules>& X, const std::vector<TSheetView::TRules>& Y,
+                const TBookView& B, Integer SheetBefore, const TBookView& A, Integer SheetAfter, TModel M,
+                const char* What)
+{
+    if (X.size() != Y.size())
+        return;
+    for (size_t i = 0; i < X.size(); ++i) {
+        if (X[i].Tokens.size() != Y[i].Tokens.size())
+            continue;
+        M.Row = M.NewRow = X[i].Row;
+        M.Col = M.NewCol = X[i].Col;
+        if (M.L && SheetBefore == M.Edited) {
+            Integer& At = M.L->Columns ? M.NewCol : M.NewRow;
+            Integer Last = At;
+            const TFate Fate = MoveLines(At, Last, *M.L);
+            if (Fate == TFate::Unknown)
+                continue;
+            if (Fate == TFate::Lost) {
+                // Deleted: the first cell after the edit was where the deleted lines ended.
+                M.Row = M.NewRow = Y[i].Row;
+                M.Col = M.NewCol = Y[i].Col;
+                const Integer Now = M.L->Columns ? M.NewCol : M.NewRow;
+                (M.L->Columns ? M.Col : M.Row) = Now < M.L->First ? Now : Now + M.L->Count;
+            }
+        }
+        for (size_t k = 0; k < X[i].Tokens.size(); ++k)
+            Check(ModelHolds(X[i].Tokens[k], B, SheetBefore, M, Y[i].Tokens[k], A, SheetAfter, What), What);
+    }
+}
+
 bool ReferencesOtherSheets(const std::u16string& Formula)
 {
     return Formula.find(u'!') != std::u16string::npos;
@@ -772,10 +1052,19 @@ void CheckChartsMoved(const TBookView& B, const TBookView& A, const TSheetView& 
 void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
 {
     Check(A.Sheets.size() == B.Sheets.size(), "a row or column edit changed the sheets");
+    TModel M;
+    M.L = &E.L;
+    M.Edited = E.Sheet;
     for (size_t s = 0; s < B.Sheets.size(); ++s) {
         const TSheetView &X = B.Sheets[s], &Y = A.Sheets[s];
+        const Integer Here = static_cast<Integer>(s);
         Check(X.Name == Y.Name && X.Visible == Y.Visible && X.Work == Y.Work, "sheet renamed or hidden");
-        if (static_cast<Integer>(s) != E.Sheet) {
+        // Every rule reads as the model moves it, on this sheet or another.
+        CheckRules(X.CondRules, Y.CondRules, B, Here, A, Here, M,
+                   "a conditional format's rule did not move with the cells it names");
+        CheckRules(X.ValidRules, Y.ValidRules, B, Here, A, Here, M,
+                   "a validation's rule did not move with the cells it names");
+        if (Here != E.Sheet) {
             for (const auto& [P, C] : X.Cells) {
                 Check(Y.Cells.count(P) == 1, "a cell of another sheet went");
                 const TCell& D = Y.Cells.at(P);
@@ -783,11 +1072,13 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
                     Check(D == C, "a cell of another sheet changed");
                 else
                     Check(!D.Formula.empty(), "a formula of another sheet went");
+                if (!C.Formula.empty())
+                    Check(ModelHolds(C.Tokens, B, Here, M, D.Tokens, A, Here, "formula of another sheet"),
+                          "a formula of another sheet did not move with the cells it names");
             }
             Check(
                 X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
-                    X.CondFormats == Y.CondFormats && X.CondFormulas == Y.CondFormulas &&
-                    X.Validations == Y.Validations && X.ValidFormulas == Y.ValidFormulas,
+                    X.CondFormats == Y.CondFormats && X.Validations == Y.Validations,
                 "merged cells, arrays, tables, conditional formats or validations of another sheet changed");
             CheckChartsMoved(B, A, X, Y, E, false);
             continue;
@@ -814,6 +1105,9 @@ void CheckLineEdit(const TBookView& B, const TBookView& A, const TEdit& E)
             Check(Y.Cells.count(Q) == 1, "a cell did not move with its row or column");
             const TCell& D = Y.Cells.at(Q);
             Check(C.Formula.empty() == D.Formula.empty(), "a cell became or stopped being a formula");
+            if (!C.Formula.empty())
+                Check(ModelHolds(C.Tokens, B, Here, M, D.Tokens, A, Here, "formula"),
+                      "a formula did not move with the cells it names");
             if (C.Formula.empty() && !(D == C) && Trace())
                 std::fprintf(stderr, "cell %d,%d of sheet %zu: type %d text \"%s\" now type %d text \"%s\"\n",
                              P.first, P.second, s + 1, C.Type, UTF8Encode(C.Text).c_str(), D.Type,
@@ -927,12 +1221,15 @@ void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
 void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
 {
     const bool Deleted = E.Kind == TEdit::DeleteSheet;
-    Check(A.Sheets.size() == B.Sheets.size() + (Deleted ? -1 : 1), "sheet count");
+    const Integer Gone = Deleted ? E.Arg : 0; // the sheets deleted from E.Sheet on
+    Check(static_cast<Integer>(A.Sheets.size()) ==
+              static_cast<Integer>(B.Sheets.size()) + (Deleted ? -Gone : 1),
+          "sheet count");
     for (size_t s = 0; s < B.Sheets.size(); ++s) {
-        if (Deleted && static_cast<Integer>(s) == E.Sheet)
+        if (Deleted && static_cast<Integer>(s) >= E.Sheet && static_cast<Integer>(s) < E.Sheet + Gone)
             continue;
         const TSheetView& X = B.Sheets[s];
-        const TSheetView& Y = A.Sheets[Deleted && static_cast<Integer>(s) > E.Sheet ? s - 1 : s];
+        const TSheetView& Y = A.Sheets[Deleted && static_cast<Integer>(s) > E.Sheet ? s - Gone : s];
         Check(X.Name == Y.Name && X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
                   X.CondFormats == Y.CondFormats && X.Validations == Y.Validations &&
                   X.ChartFormulas.size() == Y.ChartFormulas.size(),
@@ -940,15 +1237,39 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
         if (!Deleted)
             Check(X.CondFormulas == Y.CondFormulas && X.ValidFormulas == Y.ValidFormulas,
                   "a sheet copy changed another sheet's conditional formats or validations");
+        const Integer Here = static_cast<Integer>(s), There = Deleted && Here > E.Sheet ? Here - Gone : Here;
+        TModel M;
+        M.Deleted = Deleted ? E.Sheet : -1;
+        M.DeletedCount = Gone;
         for (const auto& [P, C] : X.Cells) {
             Check(Y.Cells.count(P) == 1, "a sheet edit took a cell of another sheet");
             const TCell& D = Y.Cells.at(P);
-            if (!Deleted || C.Formula.empty() || !ReferencesOtherSheets(C.Formula))
+            if (!Deleted || C.Formula.empty()) {
                 Check(D == C, "a sheet edit changed a cell or formula of another sheet");
-            else
-                Check(!D.Formula.empty(), "a formula of another sheet went");
+                continue;
+            }
+            // Each reference to the deleted sheet reads #REF!, and a formula without one reads as
+            // it did.
+            Check(!D.Formula.empty(), "a formula of another sheet went");
+            bool ToDeleted = false;
+            std::vector<std::string> Want;
+            const bool Known = Norm(C.Tokens, B, Here, M, Want, &ToDeleted);
+            Check(ModelHolds(C.Tokens, B, Here, M, D.Tokens, A, There, "formula after a sheet delete"),
+                  "a sheet delete changed what a formula of another sheet names");
+            if (Trace() && Known &&
+                (ToDeleted ? D.Formula.find(u"#REF!") == std::u16string::npos : D.Formula != C.Formula))
+                std::fprintf(stderr, "%s now reads %s\n", Utf8(C.Formula).c_str(), Utf8(D.Formula).c_str());
+            if (Known && ToDeleted)
+                Check(D.Formula.find(u"#REF!") != std::u16string::npos,
+                      "a reference to a deleted sheet reads as a reference to another");
+            else if (Known)
+                Check(D.Formula == C.Formula, "a sheet delete changed a formula of another sheet");
         }
         Check(X.Cells.size() == Y.Cells.size(), "a sheet edit made cells on another sheet");
+        CheckRules(X.CondRules, Y.CondRules, B, Here, A, There, M,
+                   "a sheet edit changed what a conditional format's rule of another sheet names");
+        CheckRules(X.ValidRules, Y.ValidRules, B, Here, A, There, M,
+                   "a sheet edit changed what a validation's rule of another sheet names");
     }
     if (!Deleted) {
         const TSheetView &Source = B.Sheets[static_cast<size_t>(E.Sheet)], &Copy = A.Sheets.back();
@@ -980,18 +1301,31 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
         Check(Twins(B.Names) || !Twins(A.Names), "a sheet copy made two names of one text in a scope");
         return;
     }
-    // The names of the deleted sheet go; the others stay in their order, with their text.
+    // The names of the deleted sheet go; the others stay in their order, with their text, and name
+    // what they named.
     std::vector<std::u16string> Kept, Now;
+    std::vector<const TName*> KeptNames;
     for (const TName& N : B.Names)
-        if (N.Scope != E.Sheet)
+        if (N.Scope < E.Sheet || N.Scope >= E.Sheet + Gone) {
             Kept.push_back(N.Name);
+            KeptNames.push_back(&N);
+        }
     for (const TName& N : A.Names)
         Now.push_back(N.Name);
     Check(Kept == Now, "a sheet delete lost or renumbered other names");
+    TModel M;
+    M.Deleted = E.Sheet;
+    M.DeletedCount = Gone;
+    for (size_t i = 0; i < KeptNames.size() && i < A.Names.size(); ++i)
+        Check(
+            ModelHolds(KeptNames[i]->Tokens, B, -1, M, A.Names[i].Tokens, A, -1, "name after a sheet delete"),
+            "a sheet delete changed what a name names");
 }
 
 void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
 {
+    // A reader opens the workbook on its selected sheet, which it cannot show hidden.
+    Check(!B.SelectedVisible || A.SelectedVisible, "an edit left the selected sheet hidden or gone");
     if (B.Partial || A.Partial || E.Sheet < 0 || E.Sheet >= static_cast<Integer>(B.Sheets.size()))
         return;
     switch (E.Kind) {
@@ -1025,25 +1359,156 @@ uint64_t Digest(const uint8_t* Data, size_t Size)
     return H;
 }
 
+// ---- The books edited ------------------------------------------------------------------------
+
+// Sheets One, Two and Three (the last hidden when Hidden) with values in A1:D12, formulas of every
+// reference kind in E..H (relative and absolute cells and areas, whole columns, 3-D references to
+// each sheet, names of each scope), merged cells, and the names Loc (the workbook's, and Two's
+// own), Span and Three's own Q, whose formula names other names.
+ByteArray MadeBook(bool Hidden)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(3);
+    const char16_t* const Names[] = {u"One", u"Two", u"Three"};
+    for (Integer s = 1; s <= 3; ++s) {
+        F.SetActiveSheet(s);
+        F.SetActiveSheetName(Names[s - 1]);
+        for (Integer r = 1; r <= 12; ++r)
+            for (Integer c = 1; c <= 4; ++c)
+                F.SetCellValue(r, c,
+                               c == 4 && r % 3 == 0
+                                   ? TXlsVariant::FromString(u"t" + std::u16string(1, u'a' + r))
+                                   : TXlsVariant::FromNumber(s * 1000 + r * 10 + c));
+    }
+    const auto Name = [&F](const char* Text, const char* RefersTo, Integer Local) {
+        TXlsNamedRange N;
+        N.RangeName = Text;
+        N.RefersTo = RefersTo;
+        N.LocalSheet = Local;
+        F.AddRange(N);
+    };
+    F.SetActiveSheet(1);
+    Name("Loc", "=One!$A$1:$B$3", 0);
+    Name("Loc", "=Two!$C$2", 2);
+    Name("Span", "=Three!$B$2:$D$5", 0);
+    Name("Q", "=Loc+SUM(Span)", 3);
+    for (Integer s = 1; s <= 3; ++s) {
+        F.SetActiveSheet(s);
+        for (Integer r = 1; r <= 10; ++r) {
+            const std::u16string R = UTF8Decode(std::to_string(r)), R1 = UTF8Decode(std::to_string(r + 1));
+            F.SetCellFormula(r, 5, u"=A" + R + u"+B" + R1);
+            F.SetCellFormula(r, 6, u"=SUM($A$1:$B$4)+Two!C" + R + u"*One!$A$" + R1);
+            F.SetCellFormula(r, 7, u"=Loc*2+SUM(Three!A" + R + u":B" + R1 + u")");
+        }
+        F.SetCellFormula(11, 5, u"=SUM(A:A)+COUNT(2:3)");
+        F.SetCellFormula(12, 6, u"=Span+One!D9");
+        F.MergeCells(14, 1, 15, 2);
+        F.MergeCells(3, 8, 5, 8);
+    }
+    F.SetActiveSheet(3);
+    F.SetCellFormula(13, 5, u"=Q");
+    if (Hidden)
+        F.SetActiveSheetVisible(sv_Hidden);
+    TMemoryStream M;
+    F.Save(false, "", nullptr, nullptr, &M);
+    const Byte* P = static_cast<const Byte*>(M.Memory());
+    return ByteArray(P, P + M.Size());
+}
+
+// A book the edits start from: its document, as read and as saved once read.
+struct TBook {
+    ByteArray Bytes;
+    TBookView View;
+    ByteArray Saved;
+};
+
+std::vector<TBook>& Books()
+{
+    static std::vector<TBook> Made;
+    return Made;
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    std::vector<ByteArray> B;
+    B.push_back(MadeBook(false));
+    B.push_back(MadeBook(true));
+    // Books a spreadsheet wrote: validations with lists and names, conditional formats over
+    // several ranges, charts embedded and on their own sheets, names and lists.
+    const char* const Written[] = {
+        "validation-names/lo-validation-names.xls",
+        "validation-names/lo-validation-other-sheet.xls",
+        "cond-ranges/lo-cond-ranges.xls",
+        "chart-edits/lo-charts.xls",
+        "sheet-deletes/lo-names.xls",
+        "sheet-deletes/lo-lists.xls",
+    };
+    for (const char* Name : Written) {
+        std::ifstream In(std::filesystem::path(XLS_EDIT_BOOKS) / Name, std::ios::binary);
+        ByteArray Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        if (Bytes.empty()) {
+            std::fprintf(stderr, "fuzz_xls_edit: no book %s in %s\n", Name, XLS_EDIT_BOOKS);
+            std::abort();
+        }
+        B.push_back(std::move(Bytes));
+    }
+    // Each is read and saved once here, not for every input.
+    for (ByteArray& Bytes : B) {
+        TXLSFile F(nullptr);
+        F.Connect();
+        if (!Open(F, Bytes)) {
+            std::fprintf(stderr, "fuzz_xls_edit: a book does not open\n");
+            std::abort();
+        }
+        TBook Book;
+        Book.View = Read(F);
+        Book.Saved = Save(F);
+        Book.Bytes = std::move(Bytes);
+        Books().push_back(std::move(Book));
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
-    if (Size < 8 || Size > (1u << 20))
+    if (Size > (1u << 20))
         return 0;
+    // A "Workbook" stream starts with its BOF record; anything else picks a book and its edits.
+    const bool Stream = Size >= 8 && Data[0] == 0x09 && Data[1] == 0x08;
     TXLSFile F(nullptr);
     F.Connect();
-    if (!Open(F, Document(Data, Size - 8)))
-        return 0;
-    const uint64_t H = Digest(Data, Size - 8);
+    std::vector<std::tuple<Integer, Integer, Integer>> Edits;
     // Read before each save: reading sorts rows a damaged file gave out of order, which the save
     // then writes sorted.
-    TBookView Was = Read(F);
-    ByteArray Before = Save(F);
-    for (size_t i = 0; i < 8; ++i) {
-        const uint8_t Op = Data[Size - 8 + i] ^ static_cast<uint8_t>(H >> (8 * i));
-        const TEdit E = Describe(Op, F.GetActiveSheet());
-        const bool Done = Edit(F, Op);
+    TBookView Was;
+    ByteArray Before;
+    if (Stream) {
+        if (!Open(F, Document(Data, Size - 8)))
+            return 0;
+        const uint64_t H = Digest(Data, Size - 8);
+        for (size_t i = 0; i < 8; ++i) {
+            const uint8_t Op = Data[Size - 8 + i] ^ static_cast<uint8_t>(H >> (8 * i));
+            Edits.emplace_back(Op & 15, Op >> 4, static_cast<uint8_t>(H >> ((8 * i + 4) % 64)));
+        }
+        Was = Read(F);
+        Before = Save(F);
+    } else {
+        if (Size < 1)
+            return 0;
+        const TBook& B = Books()[Data[0] % Books().size()];
+        if (!Open(F, B.Bytes))
+            __builtin_trap();
+        Was = B.View;
+        Before = B.Saved;
+        for (size_t i = 1; i + 3 <= Size && Edits.size() < 32; i += 3)
+            Edits.emplace_back(Data[i] & 15, Data[i + 1], Data[i + 2]);
+    }
+    for (const auto& [Op, A, Arg] : Edits) {
+        const TEdit E = Plan(Op, A, Arg, F.GetActiveSheet(), F.SheetCount());
+        const bool Done = Do(F, E);
         TBookView Now = Read(F);
         ByteArray After = Save(F);
         if (!Done) {

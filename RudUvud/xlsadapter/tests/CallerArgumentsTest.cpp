@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using namespace xlstest;
 
@@ -31,6 +34,14 @@ TImageProperties Corners(Integer Row1, Integer Col1, Integer Row2, Integer Col2)
     P.EndRow = Row2;
     P.EndCol = Col2;
     return P;
+}
+
+// A text for the rich-text runs: three characters.
+TXlsCellValue RichText()
+{
+    TXlsCellValue V;
+    V.CellValue = TXlsVariant::FromString(u"abc");
+    return V;
 }
 
 } // namespace
@@ -153,8 +164,89 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          }},
         {"picture's last row before its first", Picture,
          [](TXLSFile& F) { F.AssignPictureProperties(0, 0, Corners(9, 1, 2, 2)); }},
+        // Rich text written with runs that no reader takes: font 9999 of the few there are, the
+        // font after the last, a run that starts past the text's last character (runs count from 1).
+        {"run in font 9999", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, 9999}});
+         }},
+        {"run in the font after the last", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, static_cast<Word>(F.FontListCount() + 1)}});
+         }},
+        {"run starting past the text", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{1, 0}, {4, 0}});
+         }},
+        // A formula refused after a 3-D reference: the reference's sheet entry stays behind.
+        {"formula naming a sheet, then no name", None,
+         [](TXLSFile& F) { F.SetCellFormula(2, 2, u"=SUM(Sheet2!A1:B2)-Nowhere"); }},
+        {"name naming a sheet, then no name", None,
+         [](TXLSFile& F) {
+             TXlsNamedRange N;
+             N.RangeName = "Total";
+             N.RefersTo = "=Sheet2!A1+Nowhere";
+             N.LocalSheet = 0;
+             F.AddRange(N);
+         }},
+        {"run of the grid's form starting past the text", None,
+         [](TXLSFile& F) {
+             F.AssignCellDataX2(2, 1, RichText(), {{3, 0}});
+         }},
     };
-    for (const TCase& c : Cases) {
+    std::vector<TCase> All(std::begin(Cases), std::end(Cases));
+    // Every write to the active sheet, with the active sheet past the last one (3 of 2): refused
+    // as a cell value written there is, not reported done with nothing written.
+    const std::pair<const char*, TCall> Setters[] = {
+        {"cell value", [](TXLSFile& F) { F.SetCellValue(1, 1, TXlsVariant::FromNumber(5)); }},
+        {"rich text",
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(1, 1, RichText(), {{2, 0}});
+         }},
+        {"formula", [](TXLSFile& F) { F.SetCellFormula(1, 2, u"=A1*2"); }},
+        {"cell format", [](TXLSFile& F) { F.SetCellFormat(1, 1, 15); }},
+        {"column width", [](TXLSFile& F) { F.SetColumnWidth(1, 5000); }},
+        {"row height", [](TXLSFile& F) { F.SetRowHeight(1, 600); }},
+        {"row hidden", [](TXLSFile& F) { F.SetRowHidden(1, true); }},
+        {"column hidden", [](TXLSFile& F) { F.SetColumnHidden(1, true); }},
+        {"row format", [](TXLSFile& F) { F.SetRowFormat(1, 15); }},
+        {"column format", [](TXLSFile& F) { F.SetColumnFormat(1, 15); }},
+        {"automatic row height", [](TXLSFile& F) { F.SetAutoRowHeight(1, false); }},
+        {"row outline", [](TXLSFile& F) { F.SetRowOutlineLevel(1, 2, 1); }},
+        {"cells merged", [](TXLSFile& F) { F.MergeCells(1, 1, 2, 2); }},
+        {"page header", [](TXLSFile& F) { F.SetPageHeader(u"head"); }},
+        {"grid lines", [](TXLSFile& F) { F.SetShowGridLines(false); }},
+        {"zoom", [](TXLSFile& F) { F.SetSheetZoom(150); }},
+        {"print scale", [](TXLSFile& F) { F.SetPrintScale(50); }},
+        {"panes frozen", [](TXLSFile& F) { F.FreezePanes(2, 2); }},
+        {"page break", [](TXLSFile& F) { F.InsertHPageBreak(5); }},
+        {"autofilter", [](TXLSFile& F) { F.SetAutoFilter(1, 1, 2); }},
+        {"comment", [](TXLSFile& F) { F.SetCellComment(1, 1, u"x", TImageProperties{}); }},
+        {"picture",
+         [](TXLSFile& F) { F.AddImage(Fixture("drawings/blue.png"), xli_Png, Corners(2, 2, 4, 3)); }},
+        {"link",
+         [](TXLSFile& F) {
+             THyperLink L;
+             L.Address = u"https://example.org/";
+             F.AddHyperLink({1, 1, 1, 1}, L);
+         }},
+        {"name",
+         [](TXLSFile& F) {
+             TXlsNamedRange N;
+             N.RangeName = "Here";
+             N.RefersTo = "=Sheet1!A1:B2";
+             N.LocalSheet = 0;
+             F.AddRange(N);
+         }},
+        {"code name", [](TXLSFile& F) { F.SetActiveSheetCodeName(u"Third"); }},
+        {"sheet cleared", [](TXLSFile& F) { F.ClearSheet(); }},
+    };
+    for (const auto& Setter : Setters)
+        All.push_back({Setter.first, None, [Write = Setter.second](TXLSFile& F) {
+                           F.SetActiveSheet(3);
+                           Write(F);
+                       }});
+    for (const TCase& c : All) {
         TXLSFile F(nullptr);
         F.Connect();
         F.NewFile(2);

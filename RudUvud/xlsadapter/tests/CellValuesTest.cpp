@@ -123,7 +123,13 @@ TEST(CellValues, ValuesChooseTheirRecords)
     EXPECT_EQ(row->GetMinCol(), 0);
     EXPECT_EQ(row->GetMaxCol(), col);
 
-    // Rich text keeps its runs.
+    // Rich text keeps its runs (font 5 is the list's fifth font).
+    for (Integer h = 220; s.Fonts.Count() < 5; h += 20) {
+        TVovFont Font;
+        Font.FontName = u"Arial";
+        Font.HeightTwips = h;
+        s.Fonts.AddFont(Font);
+    }
     TXlsCellValue v;
     v.CellValue = TXlsVariant::FromString(u"Bold start");
     s.V->SetValueX2(3, 0, v, {{0, 5}, {4, 0}}, false);

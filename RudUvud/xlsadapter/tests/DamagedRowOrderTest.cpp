@@ -185,3 +185,41 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
         EXPECT_EQ(After, Expected + "\n") << "LibreOffice showed " << Before;
     }
 }
+
+// A row that holds one column twice lists each of its cells once, in column order, however it is
+// asked first: no cell is counted that reading the row drops, so no index gives column 0.
+TEST(DamagedRowOrder, ARowWithAColumnTwiceListsEachCellOnce)
+{
+    struct TCase {
+        std::vector<Word> Cols;
+        std::vector<Integer> Listed; // the columns, from 1
+    };
+    const TCase Cases[] = {
+        {{0, 0, 1}, {1, 2}}, {{1, 0, 0}, {1, 2}},    {{2, 1, 2}, {2, 3}},
+        {{2, 2, 2}, {3}},    {{2, 0, 1}, {1, 2, 3}},
+    };
+    for (const TCase& Case : Cases) {
+        std::string Name;
+        for (Word c : Case.Cols)
+            Name += std::to_string(c);
+        SCOPED_TRACE("columns " + Name);
+        const ByteArray Damaged = DamagedRow(Case.Cols);
+        const auto Opened = [&Damaged](TXLSFile& F) { OpenBytes(F, Damaged, 1); };
+        {
+            TXLSFile F(nullptr);
+            Opened(F);
+            std::vector<Integer> Listed;
+            for (Integer i = 1; i <= F.ColIndexCount(1); ++i)
+                Listed.push_back(F.ColByIndex(1, i));
+            EXPECT_EQ(Listed, Case.Listed) << "counted first";
+        }
+        {
+            TXLSFile F(nullptr);
+            Opened(F);
+            EXPECT_EQ(F.ColByIndex(1, static_cast<Integer>(Case.Cols.size())),
+                      Case.Listed.size() == Case.Cols.size() ? Case.Listed.back() : 0)
+                << "the last record's index asked first";
+            EXPECT_EQ(F.ColIndexCount(1), static_cast<Integer>(Case.Listed.size()));
+        }
+    }
+}
