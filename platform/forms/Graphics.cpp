@@ -122,7 +122,7 @@ void TFont::Assign(TPersistent* Source)
         FPitch = F->FPitch;
         // The height is in pixels of the source's resolution: keep the point size.
         if (F->FPixelsPerInch != FPixelsPerInch)
-            FHeight = MulDiv(F->FHeight, FPixelsPerInch, F->FPixelsPerInch);
+            FHeight = ScaledHeight(F->FHeight, FPixelsPerInch, F->FPixelsPerInch);
         Changed();
         return;
     }

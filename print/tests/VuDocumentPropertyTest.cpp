@@ -850,21 +850,40 @@ std::string FirstDifference(const std::string& A, const std::string& B)
     }
 }
 
-// Every caption font a band accepted is measured at its size: a pixel height that overflowed
-// makes a huge font a speck and the automatic band height nothing. (The text layer draws no em
-// above 10000 device pixels, 1200 pt at the 600 dpi a band is measured at: a larger font
-// measures as that.)
+// Every caption font a band accepted is measured and printed at its size: a pixel height that
+// overflowed makes a huge font a speck and the automatic band height nothing. The band measures
+// at 600 dpi; a caption prints with the printer canvas's font set to the caption's at the
+// printer's resolution. (The text layer draws no em above 10000 device pixels, 1200 pt at 600
+// dpi: a larger font measures and prints as that.)
 std::string CheckCaptionHeights(TVuPageList& D)
 {
+    static TBitmap* Printed = [] {
+        TBitmap* B = New<TBitmap>();
+        B->SetSize(1, 1);
+        return B;
+    }();
     for (TVuHeaderFooter* Band :
          {static_cast<TVuHeaderFooter*>(D.Header()), static_cast<TVuHeaderFooter*>(D.Footer())})
         for (int I = 0; I < 3; ++I) {
             TFont* F = Band->Caption(I)->Font();
-            const Extended Points = std::min<Extended>(std::fabs(static_cast<Extended>(F->Size())), 1000);
-            const Extended Measured = GetFontHeightInch(F) * 72;
-            if (Measured < Points * 0.9L - 1)
-                return "a caption font of " + std::to_string(F->Size()) + " pt measures " +
-                       std::to_string(static_cast<double>(Measured)) + " pt";
+            // (Its height in pixels at its own resolution, which the rounded size is not.)
+            const Extended Points = std::fabs(static_cast<Extended>(F->Height())) * 72 / F->PixelsPerInch();
+            auto Speck = [&](Extended MeasuredPx, Integer Ppi) {
+                return MeasuredPx < std::min<Extended>(Points * Ppi / 72, 10000) * 0.9L - 1;
+            };
+            const std::string Font = "a caption font of " + std::to_string(F->Size()) + " pt ";
+            if (const Extended Px = GetFontHeightInch(F) * 600; Speck(Px, 600))
+                return Font + "measures " + std::to_string(static_cast<double>(Px)) + " px at 600 dpi";
+            for (Integer Ppi : {300, 2400}) {
+                TCanvas* C = Printed->Canvas();
+                C->Font()->SetPixelsPerInch(Ppi);
+                C->Font()->Assign(F);
+                TEXTMETRICA Tm{};
+                GetTextMetrics(C->Handle(), &Tm);
+                if (Speck(Tm.tmHeight, Ppi))
+                    return Font + "prints " + std::to_string(Tm.tmHeight) + " px high at " +
+                           std::to_string(Ppi) + " dpi";
+            }
         }
     return "";
 }
