@@ -12,6 +12,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 
@@ -96,6 +97,20 @@ void TGraphicsObject::FreeHandle()
 
 TFont::TFont() = default;
 
+namespace {
+
+// Value * Num / Den rounded half away from zero, as MulDiv does, but held to +-INT_MAX where it
+// does not fit: MulDiv's -1 for an overflow would make a huge font a one-pixel one, and negating
+// its INT_MIN has no value.
+int ScaledHeight(std::int64_t Value, int Num, int Den)
+{
+    const std::int64_t P = Value * Num;
+    const std::int64_t Q = (P < 0) != (Den < 0) ? (P - Den / 2) / Den : (P + Den / 2) / Den;
+    return static_cast<int>(std::clamp<std::int64_t>(Q, -INT32_MAX, INT32_MAX));
+}
+
+} // namespace
+
 void TFont::Assign(TPersistent* Source)
 {
     if (auto* F = dynamic_cast<TFont*>(Source)) {
@@ -107,7 +122,7 @@ void TFont::Assign(TPersistent* Source)
         FPitch = F->FPitch;
         // The height is in pixels of the source's resolution: keep the point size.
         if (F->FPixelsPerInch != FPixelsPerInch)
-            FHeight = MulDiv(F->FHeight, FPixelsPerInch, F->FPixelsPerInch);
+            FHeight = ScaledHeight(F->FHeight, FPixelsPerInch, F->FPixelsPerInch);
         Changed();
         return;
     }
@@ -173,12 +188,12 @@ void TFont::SetName(const AnsiString& Value)
 
 Integer TFont::Size() const
 {
-    return -MulDiv(FHeight, 72, FPixelsPerInch);
+    return ScaledHeight(-std::int64_t(FHeight), 72, FPixelsPerInch);
 }
 
 void TFont::SetSize(Integer Value)
 {
-    SetHeight(-MulDiv(Value, FPixelsPerInch, 72));
+    SetHeight(ScaledHeight(-std::int64_t(Value), FPixelsPerInch, 72));
 }
 
 void TFont::SetHeight(Integer Value)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -550,15 +551,22 @@ private:
             FD.SetPageSize(V.Chance(50) ? Tiny : 8.5L, V.Chance(50) ? Tiny : 11.0L, vuInches);
             return "tiny document page";
         default: {
-            static const Integer Sizes[] = {INT32_MAX,   INT32_MIN, 1610612736, 1789569706, 1789569707,
-                                            -1789569707, 2147483,   1000000,    0,          -1};
+            // Around where the pixel height overflows at the font's 96 dpi (1610612736 and its
+            // negation), at the 600 dpi a band is measured at (257698038) and at a printer's.
+            static const Integer Sizes[] = {INT32_MAX,  INT32_MIN,  1610612736,  -1610612736, 1610612735,
+                                            1789569706, 1789569707, -1789569707, 1000000000,  257698038,
+                                            257698037,  2147483,    1000000,     0,           -1};
             TFont* F = Band->Caption(V.Below(3))->Font();
             const Integer Size = V.Chance(80) ? Sizes[V.Below(static_cast<int>(std::size(Sizes)))] : V.Int();
-            // Its size in points or its height in pixels.
+            // Its size in points or its height in pixels, on the font or through a font handed in.
+            std::unique_ptr<TFont> Other(New<TFont>());
+            TFont* Target = V.Chance(30) ? Other.get() : F;
             if (V.Chance(50))
-                F->SetSize(Size);
+                Target->SetSize(Size);
             else
-                F->SetHeight(Size);
+                Target->SetHeight(Size);
+            if (Target == Other.get())
+                Band->Caption(V.Below(3))->SetFont(Other.get());
             return "caption font size";
         }
         }
@@ -842,6 +850,44 @@ std::string FirstDifference(const std::string& A, const std::string& B)
     }
 }
 
+// Every caption font a band accepted is measured and printed at its size: a pixel height that
+// overflowed makes a huge font a speck and the automatic band height nothing. The band measures
+// at 600 dpi; a caption prints with the printer canvas's font set to the caption's at the
+// printer's resolution. (The text layer draws no em above 10000 device pixels, 1200 pt at 600
+// dpi: a larger font measures and prints as that.)
+std::string CheckCaptionHeights(TVuPageList& D)
+{
+    static TBitmap* Printed = [] {
+        TBitmap* B = New<TBitmap>();
+        B->SetSize(1, 1);
+        return B;
+    }();
+    for (TVuHeaderFooter* Band :
+         {static_cast<TVuHeaderFooter*>(D.Header()), static_cast<TVuHeaderFooter*>(D.Footer())})
+        for (int I = 0; I < 3; ++I) {
+            TFont* F = Band->Caption(I)->Font();
+            // (Its height in pixels at its own resolution, which the rounded size is not.)
+            const Extended Points = std::fabs(static_cast<Extended>(F->Height())) * 72 / F->PixelsPerInch();
+            auto Speck = [&](Extended MeasuredPx, Integer Ppi) {
+                return MeasuredPx < std::min<Extended>(Points * Ppi / 72, 10000) * 0.9L - 1;
+            };
+            const std::string Font = "a caption font of " + std::to_string(F->Size()) + " pt ";
+            if (const Extended Px = GetFontHeightInch(F) * 600; Speck(Px, 600))
+                return Font + "measures " + std::to_string(static_cast<double>(Px)) + " px at 600 dpi";
+            for (Integer Ppi : {300, 2400}) {
+                TCanvas* C = Printed->Canvas();
+                C->Font()->SetPixelsPerInch(Ppi);
+                C->Font()->Assign(F);
+                TEXTMETRICA Tm{};
+                GetTextMetrics(C->Handle(), &Tm);
+                if (Speck(Tm.tmHeight, Ppi))
+                    return Font + "prints " + std::to_string(Tm.tmHeight) + " px high at " +
+                           std::to_string(Ppi) + " dpi";
+            }
+        }
+    return "";
+}
+
 // Runs one document of Steps calls; false (with the reason added as a failure) at the first fault.
 // One call on D: refused with a message and D saving what it saved before, or accepted. Empty
 // when so, else what went wrong.
@@ -922,6 +968,10 @@ bool RunDocument(unsigned Seed, int Steps)
             D, [&] { return Build.Step(); }, Name);
         Calls.push_back(Name);
         if (!Fault.empty()) {
+            ADD_FAILURE() << "seed " << Seed << ": " << Fault << " after " << Trail();
+            return false;
+        }
+        if (const std::string Fault = CheckCaptionHeights(D); !Fault.empty()) {
             ADD_FAILURE() << "seed " << Seed << ": " << Fault << " after " << Trail();
             return false;
         }

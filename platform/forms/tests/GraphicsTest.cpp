@@ -322,6 +322,30 @@ TEST(Font, SizeAndHeightAgreeAndAssignCopiesTheFace)
     EXPECT_TRUE(H.Style().Contains(fsItalic));
 }
 
+// A size or height whose pixels or points do not fit an int is held at the largest one, never
+// turned into a one-pixel font or an overflowing negation.
+TEST(Font, SizesBeyondAnIntAreHeldAtTheLargest)
+{
+    struct Case {
+        int Ppi, Size, Height;
+    } Cases[] = {
+        {96, -1610612736, INT32_MAX}, // exactly INT_MIN before it is negated
+        {96, 1610612736, -INT32_MAX},  {96, INT32_MAX, -INT32_MAX},  {96, INT32_MIN, INT32_MAX},
+        {96, 1610612735, -2147483647}, {600, 257698038, -INT32_MAX}, {600, -257698038, INT32_MAX},
+    };
+    for (const Case& C : Cases) {
+        TFont F;
+        F.SetPixelsPerInch(C.Ppi);
+        F.SetSize(C.Size);
+        EXPECT_EQ(F.Height(), C.Height) << C.Ppi << " dpi, " << C.Size << " pt";
+    }
+    // Read as points at a resolution below 72 dpi.
+    TFont Low;
+    Low.SetPixelsPerInch(36);
+    Low.SetHeight(INT32_MIN);
+    EXPECT_EQ(Low.Size(), INT32_MAX);
+}
+
 TEST(Bitmap, ResizeKeepsPixelsAndNewAreaIsWhite)
 {
     auto B = WhiteBitmap(4, 4);
