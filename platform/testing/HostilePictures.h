@@ -40,6 +40,9 @@ struct JpegKind {
     // Flat grey (a file of a few kilobytes, whatever its size and scans) rather than noise (the
     // size of a photo).
     bool Flat = false;
+    // Noise over the whole range kept by quantization tables of ones: every coefficient of every
+    // block present and large (each the slowest path of its coding).
+    bool Dense = false;
 };
 
 inline const char* ScriptName(JpegScript s)
@@ -62,7 +65,10 @@ inline const char* ScriptName(JpegScript s)
 inline std::string KindName(const JpegKind& k)
 {
     return std::string(k.Arith ? "arithmetic " : "Huffman ") + (k.Components == 1 ? "grey " : "colour ") +
-           ScriptName(k.Script) + " x" + std::to_string(k.Repeats) + (k.Flat ? " flat " : " ") +
+           ScriptName(k.Script) + " x" + std::to_string(k.Repeats) +
+           (k.Flat    ? " flat "
+            : k.Dense ? " dense "
+                      : " ") +
            std::to_string(k.Side) + "²";
 }
 
@@ -138,6 +144,13 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 85, TRUE);
     c.arith_code = k.Arith ? TRUE : FALSE;
+    if (k.Dense) {
+        unsigned ones[DCTSIZE2];
+        for (unsigned& q : ones)
+            q = 1;
+        for (int t = 0; t < 2; ++t)
+            jpeg_add_quant_table(&c, t, ones, 100, FALSE);
+    }
     std::vector<jpeg_scan_info> script;
     if (k.Script == JpegScript::AcRepeatedRefineLast) {
         jpeg_scan_info dc{};
@@ -188,7 +201,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     while (c.next_scanline < c.image_height) {
         for (auto& v : row) {
             seed = seed * 1103515245u + 12345u;
-            v = k.Flat ? 128 : std::uint8_t(96 + (seed >> 16) % 64);
+            v = k.Flat ? 128 : k.Dense ? std::uint8_t(seed >> 16) : std::uint8_t(96 + (seed >> 16) % 64);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
@@ -233,15 +246,18 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     return file;
 }
 
-// What a block visit of a scan costs at least, in Huffman block visits: measured with the bench
-// beside ordinary photos, an arithmetic-coded block (whose every coefficient of the band is a
-// decision, with no runs of empty blocks to skip) costs several Huffman ones even in a file of a
-// few kilobytes.
-constexpr std::int64_t ArithBlockAtLeast = 2;
+// What a block of a scan costs at least, in Huffman block visits: one visit, and in an
+// arithmetic-coded scan each coefficient of its band (all 64 in a sequential scan) is a run of the
+// decoder's decisions that costs, measured with the bench beside ordinary photos, more than a
+// whole Huffman block visit even in a file of a few kilobytes.
+constexpr std::int64_t ArithCoefficientAtLeast = 1;
 
-// The least work decoding the file takes, in Huffman block visits: every scan, or for a reduced
-// read of a progressive file (dcOnly) those up to the one that completes every component's DC
-// coefficient (a decoder needing more reads more).
+inline std::int64_t LeastBlockWork(const JpegScan& s, bool arith, bool progressive)
+{
+    const std::int64_t coefficients = progressive ? s.Se - s.Ss + 1 : 64;
+    return arith ? 1 + coefficients * ArithCoefficientAtLeast : 1;
+}
+
 inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressive, bool dcOnly)
 {
     int dcBits[4] = {-1, -1, -1, -1};
@@ -250,7 +266,7 @@ inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressiv
         std::int64_t blocks = 0;
         for (int i = 0; i < s.Count; ++i)
             blocks += f.BlocksOf[s.Components[i]];
-        work += blocks * (arith ? ArithBlockAtLeast : 1);
+        work += blocks * LeastBlockWork(s, arith, progressive);
         if (!progressive || !dcOnly)
             continue;
         if (s.Ss == 0)
