@@ -61,8 +61,10 @@ constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
 constexpr std::int64_t ArithVisit64 = 3 * 64;
 constexpr std::int64_t ArithCoefficient64 = 2 * 64;
-// What starting a scan costs whatever it holds (its tables, its markers).
-constexpr std::int64_t JpegScanWork = 64;
+// What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
+// anew), priced high enough that a small picture of thousands of empty scans stays past even the
+// least budget.
+constexpr std::int64_t JpegScanWork = 512;
 
 // The coefficients of a block a scan codes: its band, or all of them in a sequential scan.
 int ScanCoefficients(bool progressive, int ss, int se)
