@@ -176,6 +176,14 @@ constexpr std::int64_t RecordWork = 1;
 // once or twice).
 constexpr std::int64_t FramePaints = 10;
 constexpr std::int64_t LeastMetafileWork = 4096;
+// A wide pen draws a join or cap at each vertex, a disc of about the pen's square whatever the
+// segment's length: priced at a sixteenth of that square in units (measured: a polyline of short
+// segments of a 64-pixel pen costs some 100 us a vertex).
+constexpr double JoinAreaPerWork = 16;
+// The scan converter visits each edge of a filled outline on every row it spans, so an outline
+// of many edges crossing the same rows costs far more than its bounding box: four such visits
+// make a unit.
+constexpr double EdgeRowsPerWork = 4;
 
 struct TPlayCost {
     bool Pricing = true;
@@ -195,7 +203,9 @@ struct TPlayCost {
     void Stroke(HDC Dc, double X1, double Y1, double X2, double Y2)
     {
         const double Length = std::min(std::hypot(X2 - X1, Y2 - Y1), double(Width) + double(Height));
-        Work += std::int64_t(Length * (PenWidth(Dc) + 2) / 64) + RecordWork;
+        const double Pen = PenWidth(Dc);
+        const double Join = std::min(Pen * Pen, double(Width) * double(Height));
+        Work += std::int64_t(Length * (Pen + 2) / 64 + Join / JoinAreaPerWork) + RecordWork;
     }
     void Points(const std::vector<POINT>& Pts, HDC Dc, bool Filled)
     {
@@ -203,6 +213,16 @@ struct TPlayCost {
         for (std::size_t I = 1; I < Pts.size(); ++I)
             Stroke(Dc, Pts[I - 1].X, Pts[I - 1].Y, Pts[I].X, Pts[I].Y);
         if (Filled && !Pts.empty()) {
+            // Each edge (the closing one too) on the rows of the frame it spans.
+            double EdgeRows = 0;
+            for (std::size_t I = 0; I < Pts.size(); ++I) {
+                const POINT& A = Pts[I];
+                const POINT& Z = Pts[(I + 1) % Pts.size()];
+                const double Y1 = std::clamp<double>(std::min(A.Y, Z.Y), 0, Height);
+                const double Y2 = std::clamp<double>(std::max(A.Y, Z.Y), 0, Height);
+                EdgeRows += Y2 - Y1 + 1;
+            }
+            Work += std::int64_t(EdgeRows / EdgeRowsPerWork);
             LONG L = Pts[0].X, R = L, T = Pts[0].Y, B = T;
             for (const POINT& P : Pts) {
                 L = std::min(L, P.X);

@@ -16,7 +16,9 @@
 // ordinary photo of that size (colour, baseline, noise), K = 1 the grey arithmetic-coded
 // progressive file whose AC scan comes 61 times with the DC refinement last (4 KB), K = 2 its
 // Huffman form, K = 3 arithmetic with its first scan repeated 60 times, K = 4 an ordinary
-// arithmetic-coded progressive photo; counters: refused, work (the read's own account) and the
+// arithmetic-coded progressive photo, K = 5 a grey arithmetic-coded sequential file whose every
+// coefficient is present and large (quantization tables of ones), K = 6 its Huffman form;
+// counters: refused, work (the read's own account) and the
 // file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 
 #include "platform/forms/Forms.h"
@@ -557,10 +559,14 @@ const hostile::JpegFile& HostileJpeg(int K)
         Kind.Repeats = 60;
         Kind.Flat = true;
         break;
-    default:
+    case 4:
         Kind.Arith = true;
         Kind.Components = 3;
         Kind.Script = hostile::JpegScript::Progressive;
+        break;
+    default:
+        Kind.Arith = K == 5;
+        Kind.Dense = true;
         break;
     }
     return Made.emplace(K, hostile::MakeJpeg(Kind)).first->second;
@@ -587,16 +593,20 @@ void BM_HostileJpegRead(benchmark::State& State)
     State.counters["refused"] = double(Tally.Refused);
     State.counters["work"] = double(Tally.Work);
     State.counters["bytes"] = double(File.Data.size());
-    static const char* const Names[] = {"anchor: ordinary photo", "arithmetic AC x61, DC refinement last",
-                                        "Huffman AC x61, DC refinement last", "arithmetic first scan x61",
-                                        "ordinary arithmetic progressive photo"};
+    static const char* const Names[] = {"anchor: ordinary photo",
+                                        "arithmetic AC x61, DC refinement last",
+                                        "Huffman AC x61, DC refinement last",
+                                        "arithmetic first scan x61",
+                                        "ordinary arithmetic progressive photo",
+                                        "arithmetic sequential, every coefficient large",
+                                        "Huffman sequential, every coefficient large"};
     State.SetLabel(Names[State.range(0)]);
 }
 
 } // namespace
 
 BENCHMARK(BM_HostileJpegRead)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {128, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {128, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -40,6 +40,9 @@ struct JpegKind {
     // Flat grey (a file of a few kilobytes, whatever its size and scans) rather than noise (the
     // size of a photo).
     bool Flat = false;
+    // Noise over the whole range kept by quantization tables of ones: every coefficient of every
+    // block present and large (each the slowest path of its coding).
+    bool Dense = false;
 };
 
 inline const char* ScriptName(JpegScript s)
@@ -62,7 +65,10 @@ inline const char* ScriptName(JpegScript s)
 inline std::string KindName(const JpegKind& k)
 {
     return std::string(k.Arith ? "arithmetic " : "Huffman ") + (k.Components == 1 ? "grey " : "colour ") +
-           ScriptName(k.Script) + " x" + std::to_string(k.Repeats) + (k.Flat ? " flat " : " ") +
+           ScriptName(k.Script) + " x" + std::to_string(k.Repeats) +
+           (k.Flat    ? " flat "
+            : k.Dense ? " dense "
+                      : " ") +
            std::to_string(k.Side) + "²";
 }
 
@@ -138,6 +144,13 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 85, TRUE);
     c.arith_code = k.Arith ? TRUE : FALSE;
+    if (k.Dense) {
+        unsigned ones[DCTSIZE2];
+        for (unsigned& q : ones)
+            q = 1;
+        for (int t = 0; t < 2; ++t)
+            jpeg_add_quant_table(&c, t, ones, 100, FALSE);
+    }
     std::vector<jpeg_scan_info> script;
     if (k.Script == JpegScript::AcRepeatedRefineLast) {
         jpeg_scan_info dc{};
@@ -188,7 +201,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     while (c.next_scanline < c.image_height) {
         for (auto& v : row) {
             seed = seed * 1103515245u + 12345u;
-            v = k.Flat ? 128 : std::uint8_t(96 + (seed >> 16) % 64);
+            v = k.Flat ? 128 : k.Dense ? std::uint8_t(seed >> 16) : std::uint8_t(96 + (seed >> 16) % 64);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
@@ -233,15 +246,18 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     return file;
 }
 
-// What a block visit of a scan costs at least, in Huffman block visits: measured with the bench
-// beside ordinary photos, an arithmetic-coded block (whose every coefficient of the band is a
-// decision, with no runs of empty blocks to skip) costs several Huffman ones even in a file of a
-// few kilobytes.
-constexpr std::int64_t ArithBlockAtLeast = 2;
+// What a block of a scan costs at least, in Huffman block visits: one visit, and in an
+// arithmetic-coded scan each coefficient of its band (all 64 in a sequential scan) is a run of the
+// decoder's decisions that costs, measured with the bench beside ordinary photos, more than a
+// whole Huffman block visit even in a file of a few kilobytes.
+constexpr std::int64_t ArithCoefficientAtLeast = 1;
 
-// The least work decoding the file takes, in Huffman block visits: every scan, or for a reduced
-// read of a progressive file (dcOnly) those up to the one that completes every component's DC
-// coefficient (a decoder needing more reads more).
+inline std::int64_t LeastBlockWork(const JpegScan& s, bool arith, bool progressive)
+{
+    const std::int64_t coefficients = progressive ? s.Se - s.Ss + 1 : 64;
+    return arith ? 1 + coefficients * ArithCoefficientAtLeast : 1;
+}
+
 inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressive, bool dcOnly)
 {
     int dcBits[4] = {-1, -1, -1, -1};
@@ -250,7 +266,7 @@ inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressiv
         std::int64_t blocks = 0;
         for (int i = 0; i < s.Count; ++i)
             blocks += f.BlocksOf[s.Components[i]];
-        work += blocks * (arith ? ArithBlockAtLeast : 1);
+        work += blocks * LeastBlockWork(s, arith, progressive);
         if (!progressive || !dcOnly)
             continue;
         if (s.Ss == 0)
@@ -282,7 +298,10 @@ inline void Put32(Bytes& b, unsigned v)
     Put16(b, v >> 16);
 }
 
-enum class MetafileShape { Ellipse, Rectangle, Polygon, WideLines };
+// Zigzag: one polygon of Records vertices drawn with a thin pen, each edge crossing every row of
+// the frame; Polyline:
+// one line of Records short segments of the wide pen (a join at each vertex).
+enum class MetafileShape { Ellipse, Rectangle, Polygon, WideLines, Zigzag, Polyline };
 
 inline const char* ShapeName(MetafileShape s)
 {
@@ -295,6 +314,10 @@ inline const char* ShapeName(MetafileShape s)
         return "polygons";
     case MetafileShape::WideLines:
         return "wide lines";
+    case MetafileShape::Zigzag:
+        return "zigzag polygon vertices";
+    case MetafileShape::Polyline:
+        return "wide polyline vertices";
     }
     return "";
 }
@@ -313,7 +336,8 @@ inline std::string KindName(const MetafileKind& k)
 }
 
 // The pixels every shape of the kind covers at least (its whole frame for a filled one, a
-// diagonal for a line).
+// diagonal for a line), or for a many-vertex shape the pixels its drawing costs as much as: the
+// disc of the pen each vertex joins with, eight for each row an edge of a fill crosses.
 inline std::int64_t LeastMetafilePixels(const MetafileKind& k)
 {
     const std::int64_t area = std::int64_t(k.Side) * k.Side;
@@ -325,8 +349,26 @@ inline std::int64_t LeastMetafilePixels(const MetafileKind& k)
         return area / 2 * k.Records;
     case MetafileShape::WideLines:
         return std::int64_t(k.Side) * 32 * k.Records;
+    case MetafileShape::Zigzag:
+        return std::int64_t(k.Side) * 8 * k.Records;
+    case MetafileShape::Polyline:
+        return std::int64_t(1000) * k.Records;
     }
     return 0;
+}
+
+struct Vertex {
+    unsigned X = 0, Y = 0;
+};
+
+// Vertex i of a many-vertex shape: a zigzag between the frame's top and bottom, or short steps
+// along its top rows.
+inline Vertex ManyVertexPoint(const MetafileKind& k, int i)
+{
+    const unsigned n = unsigned(k.Side);
+    if (k.Shape == MetafileShape::Zigzag)
+        return {unsigned(std::int64_t(i) * (n - 1) / std::max(k.Records - 1, 1)), i % 2 ? n - 1 : 0};
+    return {unsigned(i) % n, 2 * unsigned(i % 2)};
 }
 
 // A placeable WMF (96 units an inch) or an EMF whose frame is Side pixels, holding Records shapes
@@ -353,17 +395,26 @@ inline Bytes MakeMetafile(const MetafileKind& k)
         Put16(b, 1);
         Put32(b, 0);
         Put16(b, 0);
-        auto record = [&](unsigned fn, std::initializer_list<unsigned> params) {
+        auto record = [&](unsigned fn, const std::vector<unsigned>& params) {
             Put32(b, unsigned(3 + params.size()));
             Put16(b, fn);
             for (unsigned p : params)
                 Put16(b, p);
         };
-        record(0x020B, {0, 0});                     // window origin
-        record(0x020C, {unsigned(n), unsigned(n)}); // window extent
-        record(0x02FA, {0, 40, 0, 0, 0});           // a pen 40 wide
+        record(0x020B, {0, 0});                                                    // window origin
+        record(0x020C, {unsigned(n), unsigned(n)});                                // window extent
+        record(0x02FA, {0, k.Shape == MetafileShape::Zigzag ? 1u : 40u, 0, 0, 0}); // a pen 40 wide
         record(0x012D, {0});
-        for (int i = 0; i < k.Records; ++i) {
+        if (k.Shape == MetafileShape::Zigzag || k.Shape == MetafileShape::Polyline) {
+            std::vector<unsigned> points{unsigned(k.Records)};
+            for (int i = 0; i < k.Records; ++i) {
+                const Vertex v = ManyVertexPoint(k, i);
+                points.push_back(v.X);
+                points.push_back(v.Y);
+            }
+            record(k.Shape == MetafileShape::Zigzag ? 0x0324 : 0x0325, points);
+        }
+        for (int i = 0; i < k.Records && k.Shape <= MetafileShape::WideLines; ++i) {
             switch (k.Shape) {
             case MetafileShape::Ellipse:
                 record(0x0418, {unsigned(n), unsigned(n), 0, 0});
@@ -377,6 +428,9 @@ inline Bytes MakeMetafile(const MetafileKind& k)
             case MetafileShape::WideLines:
                 record(0x0214, {0, 0});
                 record(0x0213, {unsigned(n), unsigned(n)});
+                break;
+            case MetafileShape::Zigzag:
+            case MetafileShape::Polyline:
                 break;
             }
         }
@@ -404,16 +458,24 @@ inline Bytes MakeMetafile(const MetafileKind& k)
     for (int i = 0; i < 4; ++i)
         Put32(b, 0); // device and millimetres
     unsigned records = 0;
-    auto record = [&](unsigned type, std::initializer_list<unsigned> params) {
+    auto record = [&](unsigned type, const std::vector<unsigned>& params) {
         Put32(b, type);
         Put32(b, unsigned(8 + 4 * params.size()));
         for (unsigned p : params)
             Put32(b, p);
         ++records;
     };
-    record(38, {1, 0, 40, 0, 0}); // a pen 40 wide in slot 1
+    record(38, {1, 0, k.Shape == MetafileShape::Zigzag ? 1u : 40u, 0, 0}); // a pen 40 wide in slot 1
     record(37, {1});
-    for (int i = 0; i < k.Records; ++i) {
+    if (k.Shape == MetafileShape::Zigzag || k.Shape == MetafileShape::Polyline) {
+        std::vector<unsigned> points{0, 0, unsigned(n), unsigned(n), unsigned(k.Records)};
+        for (int i = 0; i < k.Records; ++i) {
+            const Vertex v = ManyVertexPoint(k, i);
+            points.push_back(v.X | v.Y << 16);
+        }
+        record(k.Shape == MetafileShape::Zigzag ? 86 : 87, points);
+    }
+    for (int i = 0; i < k.Records && k.Shape <= MetafileShape::WideLines; ++i) {
         switch (k.Shape) {
         case MetafileShape::Ellipse:
             record(42, {0, 0, unsigned(n), unsigned(n)});
@@ -428,6 +490,9 @@ inline Bytes MakeMetafile(const MetafileKind& k)
         case MetafileShape::WideLines:
             record(27, {0, 0});
             record(54, {unsigned(n), unsigned(n)});
+            break;
+        case MetafileShape::Zigzag:
+        case MetafileShape::Polyline:
             break;
         }
     }

@@ -37,6 +37,9 @@ PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
 // The budget of a picture read at its full size: what an ordinary file of its declared size
 // takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height);
+// The same for a JPEG, whose scans are priced at their slowest path (every coefficient present):
+// never less work than the least cell's budget, so a small arithmetic-coded file is still read.
+PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height);
 
 // One read's account. Readers open one for the read (the innermost open one counts); it adds
 // to the thread's tally when it ends.

@@ -49,24 +49,38 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 
 // ---- What a scan costs ----
 // Work is counted in units of one Huffman-coded block visited in one scan (what a baseline
-// photo's block costs). An arithmetic-coded block costs far more whatever the file's size: each
-// coefficient of the scan's band is a decision of the decoder, with no run of empty blocks to
-// skip as a Huffman scan has, so a file of a few kilobytes can ask for millions of such visits.
-// Measured on the slowest scans of each kind (bench/platform, beside ordinary photos): a DC scan
-// about three units a block, an AC scan about six and a refinement of AC coefficients up to ten.
-constexpr std::int64_t ArithDcBlockWork = 3;
-constexpr std::int64_t ArithAcBlockWork = 6;
-constexpr std::int64_t ArithAcRefineBlockWork = 10;
-// What starting a scan costs whatever it holds (its tables, its markers).
-constexpr std::int64_t JpegScanWork = 64;
+// photo's block costs). A block is priced at the slowest path its scan allows: every coefficient
+// of the scan's band (a sequential scan's band is all 64) present and large. A Huffman-coded
+// coefficient costs little beside the visit; an arithmetic-coded one is some thirty decisions of
+// the decoder (zero, sign, magnitude category and bits), all of them predictable, so a file of a
+// few kilobytes can hold millions of them. Measured on such files beside ordinary photos
+// (bench/platform): a visit of an arithmetic-coded block about three units, each arithmetic
+// coefficient of its band about two, each Huffman one a thirty-second. Prices are kept in
+// sixty-fourths of a unit.
+constexpr std::int64_t HuffVisit64 = 64;
+constexpr std::int64_t HuffCoefficient64 = 2;
+constexpr std::int64_t ArithVisit64 = 3 * 64;
+constexpr std::int64_t ArithCoefficient64 = 2 * 64;
+// What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
+// anew), priced high enough that a small picture of thousands of empty scans stays past even the
+// least budget.
+constexpr std::int64_t JpegScanWork = 512;
 
-std::int64_t BlockWork(bool arith, int ss, int ah)
+// The coefficients of a block a scan codes: its band, or all of them in a sequential scan.
+int ScanCoefficients(bool progressive, int ss, int se)
 {
-    if (!arith)
-        return 1;
-    if (ss == 0)
-        return ArithDcBlockWork;
-    return ah == 0 ? ArithAcBlockWork : ArithAcRefineBlockWork;
+    if (!progressive)
+        return DCTSIZE2;
+    return std::clamp(se, 0, DCTSIZE2 - 1) - std::clamp(ss, 0, DCTSIZE2 - 1) + 1;
+}
+
+// What a scan of `blocks` blocks costs.
+std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks)
+{
+    const std::int64_t coefficients = std::max(1, ScanCoefficients(progressive, ss, se));
+    const std::int64_t block64 = arith ? ArithVisit64 + coefficients * ArithCoefficient64
+                                       : HuffVisit64 + coefficients * HuffCoefficient64;
+    return JpegScanWork + (blocks * block64 + 63) / 64;
 }
 
 // The file's frame and scans as its markers give them, walked before anything is decoded so the
@@ -201,8 +215,7 @@ std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* ne
     std::int64_t work = 0;
     for (const JpegPlan::Scan& scan : plan.Scans) {
         const std::int64_t blocks = PlanScanBlocks(plan, scan);
-        work += JpegScanWork + blocks * BlockWork(plan.Arith, plan.Progressive ? scan.Ss : 0,
-                                                  plan.Progressive ? scan.Ah : 0);
+        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks);
         if (!plan.Progressive || !stopWhenComplete)
             continue;
         for (int i = 0; i < scan.Count; ++i)
@@ -280,10 +293,8 @@ void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
     if (cinfo->input_scan_number == m->Scan)
         return;
     m->Scan = cinfo->input_scan_number;
-    const bool progressive = cinfo->progressive_mode;
-    if (!m->Meter->Charge(JpegScanWork + ScanBlocks(cinfo) * BlockWork(cinfo->arith_code,
-                                                                       progressive ? cinfo->Ss : 0,
-                                                                       progressive ? cinfo->Ah : 0)))
+    if (!m->Meter->Charge(
+            ScanWork(cinfo->arith_code, cinfo->progressive_mode, cinfo->Ss, cinfo->Se, ScanBlocks(cinfo))))
         Refuse(m->Err, "the picture's scans cost more than it may be read for");
 }
 
@@ -331,7 +342,7 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
         return false;
     }
     // Never more than an ordinary file of this size costs, whatever was asked for.
-    meter->Narrow(FullPictureBudget(cinfo->image_width, cinfo->image_height));
+    meter->Narrow(FullJpegBudget(cinfo->image_width, cinfo->image_height));
     // Decoded at an eighth, a quarter or half of its size (the decoder's own scaling, far less
     // work than the whole picture) when that still covers the size asked for.
     if (fitWidth > 0 && fitHeight > 0) {

@@ -51,6 +51,13 @@ PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
     return b;
 }
 
+PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height)
+{
+    PictureBudget b = FullPictureBudget(width, height);
+    b.Work = std::max(b.Work, CellPictureBudget(0, 0).Work);
+    return b;
+}
+
 PictureMeter::PictureMeter(const PictureBudget& budget) : FBudget(budget), FOuter(CurrentMeter)
 {
     CurrentMeter = this;

@@ -93,7 +93,8 @@ TEST(PictureWork, MetafilesAccountForTheAreaTheyPaintAndRefuseWhatCostsMoreBefor
     for (bool Emf : {false, true})
         for (hostile::MetafileShape Shape :
              {hostile::MetafileShape::Ellipse, hostile::MetafileShape::Rectangle,
-              hostile::MetafileShape::Polygon, hostile::MetafileShape::WideLines})
+              hostile::MetafileShape::Polygon, hostile::MetafileShape::WideLines,
+              hostile::MetafileShape::Zigzag, hostile::MetafileShape::Polyline})
             for (int Records : {2, 40, 400}) {
                 hostile::MetafileKind Kind;
                 Kind.Emf = Emf;

@@ -50,54 +50,56 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
     const int repeats = EnvOr("HOSTILE_PICTURE_REPEATS", 40);
     int loaded = 0, refused = 0;
     for (bool arith : {false, true})
-        for (int components : {1, 3})
-            for (hostile::JpegScript script :
-                 {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
-                  hostile::JpegScript::AcRepeatedRefineLast, hostile::JpegScript::FirstRepeated,
-                  hostile::JpegScript::LastRepeated}) {
-                hostile::JpegKind kind;
-                kind.Arith = arith;
-                kind.Components = components;
-                kind.Script = script;
-                kind.Repeats =
-                    script == hostile::JpegScript::Sequential || script == hostile::JpegScript::Progressive
-                        ? 0
-                        : repeats;
-                kind.Side = side;
-                kind.Flat = kind.Repeats > 0;
-                const hostile::JpegFile file = hostile::MakeJpeg(kind);
-                const bool progressive = script != hostile::JpegScript::Sequential;
-                // A small cell, a larger one, the whole picture.
-                for (int cell : {16, side / 4, 0}) {
-                    SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
-                    const PictureBudget budget =
-                        cell > 0 ? Tighter(CellPictureBudget(cell, cell), FullPictureBudget(side, side))
-                                 : FullPictureBudget(side, side);
-                    const bool partial = progressive && Denominator(side, cell) > 1;
-                    const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial);
-                    PictureReaderTally() = PictureTally{};
-                    bool ok = true;
-                    try {
-                        DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell));
-                    } catch (const EInvalidGraphic&) {
-                        ok = false;
-                    }
-                    const PictureTally t = PictureReaderTally();
-                    ASSERT_EQ(t.Reads, 1);
-                    EXPECT_LE(t.MostWork, budget.Work);
-                    EXPECT_LE(t.MostBytes, budget.Bytes);
-                    if (ok) {
-                        ++loaded;
-                        EXPECT_GE(t.Work, least) << "the account leaves out work the scans took";
-                        EXPECT_LE(least, budget.Work)
-                            << "loaded a file whose scans cost more than its budget";
-                    } else {
-                        ++refused;
-                        EXPECT_EQ(t.Refused, 1);
-                        EXPECT_LE(t.Work, budget.Work / 8) << "refused only after doing the work";
+        for (bool dense : {false, true})
+            for (int components : {1, 3})
+                for (hostile::JpegScript script :
+                     {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
+                      hostile::JpegScript::AcRepeatedRefineLast, hostile::JpegScript::FirstRepeated,
+                      hostile::JpegScript::LastRepeated}) {
+                    hostile::JpegKind kind;
+                    kind.Arith = arith;
+                    kind.Components = components;
+                    kind.Script = script;
+                    kind.Repeats = script == hostile::JpegScript::Sequential ||
+                                           script == hostile::JpegScript::Progressive
+                                       ? 0
+                                       : repeats;
+                    kind.Side = side;
+                    kind.Flat = kind.Repeats > 0 && !dense;
+                    kind.Dense = dense;
+                    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+                    const bool progressive = script != hostile::JpegScript::Sequential;
+                    // A small cell, a larger one, the whole picture.
+                    for (int cell : {16, side / 4, 0}) {
+                        SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                        const PictureBudget budget =
+                            cell > 0 ? Tighter(CellPictureBudget(cell, cell), FullJpegBudget(side, side))
+                                     : FullJpegBudget(side, side);
+                        const bool partial = progressive && Denominator(side, cell) > 1;
+                        const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial);
+                        PictureReaderTally() = PictureTally{};
+                        bool ok = true;
+                        try {
+                            DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell));
+                        } catch (const EInvalidGraphic&) {
+                            ok = false;
+                        }
+                        const PictureTally t = PictureReaderTally();
+                        ASSERT_EQ(t.Reads, 1);
+                        EXPECT_LE(t.MostWork, budget.Work);
+                        EXPECT_LE(t.MostBytes, budget.Bytes);
+                        if (ok) {
+                            ++loaded;
+                            EXPECT_GE(t.Work, least) << "the account leaves out work the scans took";
+                            EXPECT_LE(least, budget.Work)
+                                << "loaded a file whose scans cost more than its budget";
+                        } else {
+                            ++refused;
+                            EXPECT_EQ(t.Refused, 1);
+                            EXPECT_LE(t.Work, budget.Work / 8) << "refused only after doing the work";
+                        }
                     }
                 }
-            }
     // The generator reaches both sides of the budget.
     EXPECT_GT(loaded, 0);
     EXPECT_GT(refused, 0);
@@ -124,6 +126,25 @@ TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
         // What was charged is the picture's output alone: no scan.
         const std::int64_t blocks = std::int64_t(side / 8) * (side / 8);
         EXPECT_LE(PictureReaderTally().Work, blocks);
+    }
+}
+
+// Every coefficient of a sequential arithmetic-coded scan present and large: each block is
+// priced at all of them (not as a DC scan's block), so the picture is refused before its scan is
+// decoded, at full size and for a cell alike (a sequential scan is decoded whole for any size).
+TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 4;
+    hostile::JpegKind kind;
+    kind.Arith = true;
+    kind.Dense = true;
+    kind.Side = side;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    for (int cell : {0, 128}) {
+        SCOPED_TRACE(cell);
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
+        EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8));
     }
 }
 
