@@ -1231,29 +1231,38 @@ TEST_F(GroupingEdgesTest, RemoveDuplicatesBySubGroupedColumnKeepsEveryValue)
 
 // A grid streamed out while a group is contracted or a row inside a group is hidden reads back
 // with nodes that span the rows written: contracting every node of the grid read shows the same
-// node rows as contracting those of the grid written, no node swallowing the next group.
+// node rows as contracting those of the grid written, no node swallowing the next group. A grouped
+// grid is written plain, so the grid read is grouped the same way before the two are compared.
 TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
 {
     struct Case {
         const char* Name;
         std::function<void(TDidAririzEvar*)> Do;
+        std::function<void(TDidAririzEvar*)> Regroup = [](TDidAririzEvar*) {};
     };
+    auto GroupAgain = [](TDidAririzEvar* X) { X->Group(2); };
     const Case Cases[] = {
         {"grouped, first group contracted",
          [](TDidAririzEvar* G) {
              G->Group(2);
              G->ContractNode(1);
-         }},
+         },
+         GroupAgain},
         {"grouped, a row of the first group hidden",
          [](TDidAririzEvar* G) {
              G->Group(2);
              G->HideRow(2);
-         }},
+         },
+         GroupAgain},
         {"grouped with summaries, first group contracted",
          [](TDidAririzEvar* G) {
              G->Grouping()->Summary = true;
              G->Group(2);
              G->ContractNode(1);
+         },
+         [](TDidAririzEvar* X) {
+             X->Grouping()->Summary = true;
+             X->Group(2);
          }},
         {"program's nodes, first one contracted",
          [](TDidAririzEvar* G) {
@@ -1283,6 +1292,7 @@ TEST_F(GroupingEdgesTest, StreamedGroupsWithHiddenRowsKeepTheirOwnSpans)
         TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
         S.SetPosition(0);
         B->LoadFromBinStream(&S);
+        K.Regroup(B);
         EXPECT_EQ(NodeRows(B), NodeRows(G));
         B->Free();
         G->Free();
