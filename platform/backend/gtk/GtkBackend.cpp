@@ -4,7 +4,6 @@
 
 #include "platform/backend/gtk/GtkNative.h"
 #include "platform/backend/gtk/KeyMap.h"
-#include "platform/backend/gtk/KeyMapWatch.h"
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/PopupWindows.h"
 #include "platform/win/Windows.h"
@@ -13,15 +12,33 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
-namespace {
+void KeyTrace(const char* Format, ...)
+{
+    // Opened once, on the first line; nothing without the variable.
+    static std::once_flag Opened;
+    static FILE* Trace = nullptr;
+    std::call_once(Opened, [] {
+        if (const char* Name = std::getenv("DRAWMERE_KEY_TRACE"); Name && *Name)
+            Trace = std::fopen(Name, "a");
+    });
+    if (!Trace)
+        return;
+    va_list Args;
+    va_start(Args, Format);
+    std::vfprintf(Trace, Format, Args);
+    va_end(Args);
+    std::fflush(Trace);
+}
 
-// The keyboard group (the layout among those loaded together) in a key event's state.
-constexpr unsigned KeyGroupBits = 3u << 13;
+namespace {
 
 // An empty input shape: the pointer's events, and the searches of other programs and of GTK's
 // own drags for the window under the pointer, go to what lies beneath.
@@ -341,14 +358,6 @@ GtkBackend::GtkBackend()
     g_signal_connect(Im.get(), "commit", G_CALLBACK(OnImCommit), this);
     g_signal_connect(Im.get(), "preedit-changed", G_CALLBACK(OnImPreedit), this);
     g_signal_connect(Im.get(), "preedit-start", G_CALLBACK(OnImPreedit), this);
-    if (const char* x = X11DisplayName())
-        KeyMapChanges = KeyMapWatch::Start(x, [this] {
-            StraysWaiting = true;
-            Wake();
-        });
-    unsigned long base = 0, mask = 0;
-    if (KeyMapChanges && X11ResourceIds(base, mask))
-        KeyMapChanges->Ours(base, mask);
     CatchLostKeys();
     gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
 }
@@ -454,8 +463,6 @@ void GtkBackend::Flush()
     // Bounded, so that a flood of events cannot keep the layer from its own queue.
     for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
         g_main_context_iteration(nullptr, FALSE);
-    if (StraysWaiting.exchange(false))
-        ReplayStrays();
     RunDeferred();
     if (PendingActivation)
         ActivateFromDesktop(PendingActivation);
@@ -954,17 +961,10 @@ void GtkBackend::ApplyGrab()
 void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
 {
     bool press = e->type == GDK_KEY_PRESS;
-    // A character given to a spare key code for the press alone (a typing tool's, an on-screen
-    // keyboard's): GDK read the key map after it was changed back and named no symbol; the symbol
-    // the key code had at the press is taken from the watch of the key map's changes.
-    if (press && !Replaying)
-        if (const unsigned had = RecordedPress(e))
-            e->keyval = had;
-    if (!press && !Replaying)
-        RecordedRelease(e);
-    KeyTrace("program takes key %u %s at %u, symbol %#x, in %s%s\n", unsigned(e->hardware_keycode),
-             press ? "press" : "release", unsigned(e->time), unsigned(e->keyval), n.Title.c_str(),
-             Replaying ? " (handed on)" : "");
+    // Every key the program takes, and nothing else: GDK gives it only the keys the server sent
+    // to the program's own windows.
+    KeyTrace("program takes key %u %s at %u, symbol %#x, in %s\n", unsigned(e->hardware_keycode),
+             press ? "press" : "release", unsigned(e->time), unsigned(e->keyval), n.Title.c_str());
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.
@@ -1065,28 +1065,6 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     }
 }
 
-unsigned GtkBackend::RecordedPress(GdkEventKey* e)
-{
-    if (!e->hardware_keycode || !KeyMapChanges || e->send_event)
-        return 0;
-    const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
-    std::vector<KeyMapWatch::Stray> before;
-    // The modifiers with the key's own group, as the server had them at the press.
-    const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
-    const unsigned had =
-        KeyMapChanges->Pressed(e->hardware_keycode, e->time, none ? 0 : e->keyval, state, before);
-    // Keys typed before this one while the focus was on no window come first.
-    for (const KeyMapWatch::Stray& s : before)
-        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
-    return had;
-}
-
-void GtkBackend::RecordedRelease(GdkEventKey* e)
-{
-    if (e->hardware_keycode && KeyMapChanges && !e->send_event)
-        KeyMapChanges->Released(e->hardware_keycode, e->time);
-}
-
 GtkBackend::Native* GtkBackend::KeysWindow()
 {
     // The layer's active window, else the one the input method follows, else any of ours on the
@@ -1103,36 +1081,10 @@ GtkBackend::Native* GtkBackend::KeysWindow()
     return n;
 }
 
-void GtkBackend::ReplayStrays()
-{
-    if (!KeyMapChanges)
-        return;
-    for (const KeyMapWatch::Stray& s : KeyMapChanges->Strays())
-        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
-    if (!KeyMapChanges->Unsure())
-        return;
-    // Keys that went to the window under the pointer (the focus gone with a window, to the
-    // pointer's root): those GDK has are read first, every event the server sent until now read
-    // and handed on; the others reached no window of ours.
-    const std::uint64_t mark = KeyMapChanges->Mark();
-    gdk_display_sync(gdk_display_get_default());
-    for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
-        g_main_context_iteration(nullptr, FALSE);
-    for (const KeyMapWatch::Stray& s : KeyMapChanges->Strays(mark))
-        Replay(s.Keycode, s.Time, s.Press, s.State, s.State & GDK_SHIFT_MASK ? s.Shifted : s.Symbol, true);
-}
-
 void GtkBackend::KeyOfWindowGone(GdkEventKey* e)
 {
-    const bool none = e->keyval == 0 || e->keyval == GDK_KEY_VoidSymbol;
-    const unsigned state = (e->state & ~KeyGroupBits) | (unsigned(e->group) & 3) << 13;
-    Replay(e->hardware_keycode, e->time, e->type == GDK_KEY_PRESS, state, none ? 0 : e->keyval, false);
-}
-
-void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
-                        bool recorded)
-{
-    // The window that takes the keys now: a dialog of GTK's own running in front, else ours.
+    // The server sent it to a window of ours: it goes where the program takes keys now, a dialog
+    // of GTK's own running in front (in its turn), else the window that takes the keys.
     GtkWidget* dialog = OwnDialogs.empty() ? nullptr : OwnDialogs.back().Widget;
     Native* n = dialog ? nullptr : KeysWindow();
     GdkWindow* window = dialog ? gtk_widget_get_window(dialog)
@@ -1140,27 +1092,14 @@ void GtkBackend::Replay(unsigned keycode, std::uint32_t time, bool press, unsign
                                : nullptr;
     if (!window)
         return;
-    GdkDisplay* display = gdk_window_get_display(window);
-    guint keyval = symbol;
-    // The group the key was typed in (a second layout's), as its state says.
-    gint group = gint((state & KeyGroupBits) >> 13);
-    GdkModifierType consumed{};
-    if (!keyval)
-        gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), keycode,
-                                            GdkModifierType(state), group, &keyval, nullptr, nullptr,
-                                            &consumed);
-    GdkEvent* ev =
-        NewKeyEvent(press ? GDK_KEY_PRESS : GDK_KEY_RELEASE, window, time, state, keyval, keycode, group);
-    if (press)
-        NoteUserTime(dialog ? dialog : n->Window, time);
+    GdkEvent* ev = gdk_event_copy(reinterpret_cast<GdkEvent*>(e));
+    g_object_unref(ev->key.window);
+    ev->key.window = GDK_WINDOW(g_object_ref(window));
     if (dialog) {
-        ForOwnDialog.push_back(ev); // in its turn
+        ForOwnDialog.push_back(ev);
         return;
     }
-    const bool was = Replaying;
-    Replaying = recorded;
     KeyEvent(*n, &ev->key);
-    Replaying = was;
     gdk_event_free(ev);
 }
 
@@ -1220,10 +1159,8 @@ guint SymbolOfLayerKey(UINT vk, bool shift, bool caps)
 
 int GtkBackend::RunOwnDialog(GtkWidget* dialog)
 {
-    // Keys GDK read and strays the record holds join the layer's queue first, where they wait
-    // for the dialog in the order typed.
-    if (StraysWaiting.exchange(false))
-        ReplayStrays();
+    // Keys GDK read join the layer's queue first, where they wait for the dialog in the order
+    // typed.
     RunDeferred();
     OwnDialogs.push_back(OwnDialog{dialog});
     HighSurrogate = 0;
@@ -1256,10 +1193,7 @@ int GtkBackend::RunOwnDialog(GtkWidget* dialog)
                 ForOwnDialog.push_back(ev);
                 continue;
             }
-            const bool was = Replaying;
-            Replaying = true; // the record has named it already
             KeyEvent(*n, &ev->key);
-            Replaying = was;
         }
         gdk_event_free(ev);
     }
@@ -1268,8 +1202,7 @@ int GtkBackend::RunOwnDialog(GtkWidget* dialog)
 
 bool GtkBackend::KeysWaitForOwnDialog() const
 {
-    return !OwnDialogs.empty() && !OwnDialogs.back().Answered &&
-           (StraysWaiting || !ForOwnDialog.empty() || KeyInputQueued());
+    return !OwnDialogs.empty() && !OwnDialogs.back().Answered && (!ForOwnDialog.empty() || KeyInputQueued());
 }
 
 void GtkBackend::GiveKeyToOwnDialog()
@@ -1328,9 +1261,7 @@ void GtkBackend::GiveKeyToOwnDialog()
         }
         return;
     }
-    // Then those typed into no window while it shows, and those GDK gave behind them.
-    if (ForOwnDialog.empty() && StraysWaiting.exchange(false))
-        ReplayStrays();
+    // Then those GDK gave behind them.
     if (!ForOwnDialog.empty() && !OwnDialogs.back().Answered) {
         GdkEvent* ev = ForOwnDialog.front();
         ForOwnDialog.pop_front();
@@ -1341,14 +1272,8 @@ void GtkBackend::GiveKeyToOwnDialog()
 
 bool GtkBackend::KeyOfOwnDialog(GdkEventKey* e)
 {
-    if (OwnDialogs.empty() || Replaying)
+    if (OwnDialogs.empty())
         return false;
-    if (e->type == GDK_KEY_PRESS) {
-        if (const unsigned had = RecordedPress(e))
-            e->keyval = had;
-    } else {
-        RecordedRelease(e);
-    }
     // With nothing typed before it still waiting, GTK hands it to the dialog now.
     if (!OwnDialogs.back().Answered && ForOwnDialog.empty() && !KeyInputQueued())
         return false;

@@ -128,18 +128,7 @@ private:
     void RunDeferred();
     void UpdateImCursor();
     void ReleaseKeys();
-    // A key that reached no window of ours (recorded: known from the server's record, which
-    // names its symbol; 0 reads it from the key map) or one whose window was gone, given to the
-    // program as if typed to its active window.
-    void Replay(unsigned keycode, std::uint32_t time, bool press, unsigned state, unsigned symbol,
-                bool recorded);
-    void ReplayStrays();
     Native* KeysWindow();
-    // The symbol the record names for a press GDK gives, the keys typed into no window before it
-    // given first (0: as GDK read it).
-    unsigned RecordedPress(GdkEventKey* e);
-    // A release GDK gives: the record hands it on no more.
-    void RecordedRelease(GdkEventKey* e);
     void ActivateFromDesktop(HWND h);
     // A window shown active asks for the X focus (see WindowShown).
     void AskFocus(Native& w);
@@ -153,12 +142,9 @@ private:
     bool Filtering = false;
     bool PreeditTouched = false;
     std::u16string FilterCommit;
-    std::set<UINT> KeysDown;                          // keys the layer was told are down
-    std::set<UINT> ProcessKeys;                       // keys the input method took (VK_PROCESSKEY)
-    std::map<unsigned, guint> PressedSymbols;         // key codes down, by the symbol pressed
-    std::unique_ptr<class KeyMapWatch> KeyMapChanges; // the server's record of the keys (X only)
-    std::atomic<bool> StraysWaiting{false};           // keys typed to no window wait in it
-    bool Replaying = false;                           // a key from the record goes to the layer
+    std::set<UINT> KeysDown;                  // keys the layer was told are down
+    std::set<UINT> ProcessKeys;               // keys the input method took (VK_PROCESSKEY)
+    std::map<unsigned, guint> PressedSymbols; // key codes down, by the symbol pressed
     struct OwnDialog {
         GtkWidget* Widget;
         bool Answered = false;

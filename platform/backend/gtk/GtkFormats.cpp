@@ -167,6 +167,20 @@ void ProvideTarget(const ClipboardFormats& formats, GtkSelectionData* sd, guint 
     }
 }
 
+namespace {
+
+// Text another program gave, as both text formats; none for text with a zero inside (zeros at the
+// end only fill the block). The layer's text formats end at their first zero and every reader
+// takes them so: such text would be taken cut there, a drop reported done and a moving source
+// deleting the whole. Refused whole instead, for drags and the clipboard alike.
+void PutForeignText(ClipboardFormats& out, const std::string& utf8)
+{
+    if (utf8.find('\0') == std::string::npos)
+        PutClipText(out, utf8);
+}
+
+} // namespace
+
 void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 {
     gint length = gtk_selection_data_get_length(sd);
@@ -179,7 +193,7 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 
     if (target == Utf16Target) {
         if (!out.count(CF_TEXT))
-            PutClipText(out, Utf16BytesToUtf8(bytes.data(), bytes.size()));
+            PutForeignText(out, Utf16BytesToUtf8(bytes.data(), bytes.size()));
     } else if (target == "text/uri-list") {
         std::vector<std::string> files;
         if (gchar** uris = gtk_selection_data_get_uris(sd)) {
@@ -209,11 +223,11 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
     } else if (target == "UTF8_STRING" || SameText(target, "text/plain;charset=utf-8")) {
         // Read here rather than by the toolkit, which gives up on (or cuts) text that is not
         // valid UTF-8: the bad bytes become U+FFFD and the rest stays.
-        PutClipText(out, TextFromUtf8Target(bytes));
+        PutForeignText(out, TextFromUtf8Target(bytes));
     } else if (GdkAtom atom = gtk_selection_data_get_target(sd); gtk_targets_include_text(&atom, 1)) {
-        // The toolkit's conversion stops at a NUL: text with one inside keeps it, to be refused.
+        // The toolkit's conversion stops at a NUL: text with one inside is refused whole.
         if (HasInnerNul(bytes)) {
-            PutClipText(out, TextFromUtf8Target(bytes));
+            return;
         } else if (const TOwnedGChars t{reinterpret_cast<gchar*>(gtk_selection_data_get_text(sd))}) {
             PutClipText(out, t.get());
         } else if (target == "text/plain") {

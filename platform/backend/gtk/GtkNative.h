@@ -60,18 +60,12 @@ void TakeInputFocusAsOf(GtkWidget* window, std::uint32_t time);
 // window To, on the screen, in one step at the server; false, and nothing moved, when the focus is
 // not on From by then (or off X).
 bool PassInputFocus(GtkWidget* from, GtkWidget* to);
-// Notes a key of the user's at server time Time, typed into this top-level window, which the
-// program read from the key record rather than from GDK: the window manager weighs a window's
-// request for the focus by it (off X: nothing).
-void NoteUserTime(GtkWidget* window, std::uint32_t time);
 // The server time of the user's last key or click the program read (0: none; off X: 0).
 std::uint32_t LastUserTime();
-// The ids of the X resources GDK's connection makes (its windows among them): those whose bits
-// outside Mask are Base. False off X.
-bool X11ResourceIds(unsigned long& Base, unsigned long& Mask);
 // Key events of windows that were gone when GDK came to them (a window closed by the key before
 // them, typed into while the program was busy) come as key events of the root window, in their
 // place among the other events, instead of being dropped (off X: nothing).
 void CatchLostKeys();
-// The name of the X display GDK uses (nullptr off X).
-const char* X11DisplayName();
+// A line for the key trace, as printf: the file DRAWMERE_KEY_TRACE names (nothing without it)
+// gets every key the program takes and each request of its windows for the focus.
+void KeyTrace(const char* Format, ...) __attribute__((format(printf, 1, 2)));

@@ -4,10 +4,8 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/extensions/XInput2.h>
 #include <gdk/gdkx.h>
-#include <xcb/xcb.h>
 
 bool WindowManagerCanIconify(GtkWidget* window)
 {
@@ -29,26 +27,6 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen)
         return nullptr;
     Screen* xs = gdk_x11_screen_get_xscreen(screen);
     return gdk_x11_screen_lookup_visual(screen, XVisualIDFromVisual(DefaultVisualOfScreen(xs)));
-}
-
-const char* X11DisplayName()
-{
-    GdkDisplay* display = gdk_display_get_default();
-    return display && GDK_IS_X11_DISPLAY(display) ? DisplayString(gdk_x11_display_get_xdisplay(display))
-                                                  : nullptr;
-}
-
-bool X11ResourceIds(unsigned long& Base, unsigned long& Mask)
-{
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || !GDK_IS_X11_DISPLAY(display))
-        return false;
-    const xcb_setup_t* Setup = xcb_get_setup(XGetXCBConnection(gdk_x11_display_get_xdisplay(display)));
-    if (!Setup)
-        return false;
-    Base = Setup->resource_id_base;
-    Mask = Setup->resource_id_mask;
-    return true;
 }
 
 namespace {
@@ -241,13 +219,6 @@ bool InputFocusWithAnotherProgram()
         XFree(Value);
     }
     return Focus != Manager;
-}
-
-void NoteUserTime(GtkWidget* window, std::uint32_t time)
-{
-    GdkWindow* g = gtk_widget_get_window(window);
-    if (g && GDK_IS_X11_WINDOW(g) && time)
-        gdk_x11_window_set_user_time(g, time);
 }
 
 std::uint32_t LastUserTime()

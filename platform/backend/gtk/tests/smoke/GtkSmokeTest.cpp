@@ -41,6 +41,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -99,12 +100,20 @@ COLORREF PixelOf(GdkPixbuf* shot, int x, int y)
     return RGB(p[0], p[1], p[2]);
 }
 
+std::string KeyTraceFile()
+{
+    return std::string(DRAWMERE_SMOKE_OUTPUT) + "/key-trace-" + std::to_string(getpid()) + ".txt";
+}
+
 class GtkSmoke : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         // The input method every desktop has: deterministic, no daemon to wait for.
         setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+        // The program's own trace of every key it takes (the typing test reads it).
+        std::remove(KeyTraceFile().c_str());
+        setenv("DRAWMERE_KEY_TRACE", KeyTraceFile().c_str(), 1);
         Started = StartPlatformBackend();
     }
 
@@ -310,10 +319,22 @@ public:
     }
     ~ManagedForm() { End(); }
     bool Ready() const { return Started; }
-    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(Native)); }
-    bool Shown() const { return gtk_widget_get_mapped(Native); }
+    bool Focused() const { return gtk_window_has_toplevel_focus(GTK_WINDOW(NativeWindow)); }
+    bool Shown() const { return gtk_widget_get_mapped(NativeWindow); }
     // Whether the window manager shows the desktop (the program's windows hidden).
     static bool Desktop() { return Shell("xprop -root _NET_SHOWING_DESKTOP | grep -q '= 1'"); }
+    GtkWidget* Native() const { return NativeWindow; }
+    HWND Window() const { return Form.Window; }
+    // Clicks into the text box, as a person coming back to the program does, and waits for it to
+    // have the focus.
+    void ClickIntoText() const
+    {
+        POINT inText{30, 30};
+        ClientToScreen(Form.Text, &inText);
+        ASSERT_TRUE(Shell("xdotool mousemove " + std::to_string(inText.X) + " " + std::to_string(inText.Y) +
+                          " click 1"));
+        PumpUntil([&] { return Focused() && GetFocus() == Form.Text; }, "the text box focused");
+    }
 
 private:
     void Start()
@@ -334,10 +355,10 @@ private:
         smoke::Seen().Typed.clear();
         ShowWindow(Form.Window, SW_SHOW);
         SetFocus(Form.Text);
-        Native = Gtk()->NativeWindow(Form.Window);
-        if (!Native)
+        NativeWindow = Gtk()->NativeWindow(Form.Window);
+        if (!NativeWindow)
             return;
-        PumpUntil([&] { return gtk_widget_get_mapped(Native); }, "the window shown");
+        PumpUntil([&] { return gtk_widget_get_mapped(NativeWindow); }, "the window shown");
         // The click waits for the window on the screen. One made before the manager has put the
         // window up falls on the desktop and is the user's latest act, later than the time of the
         // user's act our window carries (an earlier test's input): the manager, keeping new
@@ -369,12 +390,12 @@ private:
     // so, and what the manager did to its place before was read with it.
     bool OnScreen() const
     {
-        return !(gdk_window_get_state(gtk_widget_get_window(Native)) & GDK_WINDOW_STATE_WITHDRAWN);
+        return !(gdk_window_get_state(gtk_widget_get_window(NativeWindow)) & GDK_WINDOW_STATE_WITHDRAWN);
     }
 
     pid_t Manager = 0;
     smoke::Form Form;
-    GtkWidget* Native = nullptr;
+    GtkWidget* NativeWindow = nullptr;
     bool Started = false;
 };
 
@@ -407,10 +428,8 @@ TEST_F(GtkSmoke, AWindowManagersShortcutTypesNothing)
     }
 }
 
-// Still open in the key record's judgement (the window manager hiding our focused window counts as
-// handing the focus on, whatever it hid it for): a key typed while the window manager shows the
-// desktop reaches the program's text box.
-TEST_F(GtkSmoke, DISABLED_AKeyTypedOnTheDesktopTheWindowManagerShowsReachesNoControl)
+// A key typed while the window manager shows the desktop reaches no window of the program.
+TEST_F(GtkSmoke, AKeyTypedOnTheDesktopTheWindowManagerShowsReachesNoControl)
 {
     if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
         return uitest::SkipMissing("xdotool, openbox or xprop not found");
@@ -426,56 +445,6 @@ TEST_F(GtkSmoke, DISABLED_AKeyTypedOnTheDesktopTheWindowManagerShowsReachesNoCon
     ASSERT_TRUE(Shell("xdotool type c"));
     PumpUntil([&] { return !typed.empty() && typed.back() == u'c'; }, "the key after");
     EXPECT_EQ(std::string(typed.begin(), typed.end()), "c");
-}
-
-// Keys typed in one keyboard layout and read by the program only after another was loaded (a
-// busy program comes to them late) are the characters of the layout they were typed in: a
-// layout of its own, and a second layout's group that the typing tool switches to.
-TEST_F(GtkSmoke, KeysReadAfterTheLayoutChangedAreThoseOfTheirOwnLayout)
-{
-    if (!HaveCommand("xdotool") || !HaveCommand("setxkbmap"))
-        return uitest::SkipMissing("xdotool or setxkbmap not found");
-    smoke::Form f = smoke::CreateForm(100, 100, false);
-    ASSERT_NE(f.Window, nullptr);
-    ShowWindow(f.Window, SW_SHOW);
-    UpdateWindow(f.Window);
-    SetFocus(f.Text);
-    GtkWidget* native = Gtk()->NativeWindow(f.Window);
-    ASSERT_NE(native, nullptr);
-    PumpUntil([&] { return gtk_widget_get_mapped(native); });
-    // The pointer rests over the text box: with no window manager the keyboard follows it.
-    POINT inText{30, 30};
-    ClientToScreen(f.Text, &inText);
-    ASSERT_TRUE(Shell("xdotool mousemove --sync " + std::to_string(inText.X) + " " +
-                      std::to_string(inText.Y) + " click 1"));
-    PumpUntil([&] { return GetFocus() == f.Text; });
-    std::u16string& typed = smoke::Seen().Typed;
-    struct Case {
-        const char* Layouts;
-        const char* Keys;
-        std::u16string Typed;
-    };
-    const Case Cases[] = {
-        {"de", "yzö YZÖ", u"yzö YZÖ"},
-        {"us,ru", "Приз приз", u"Приз приз"},
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Layouts);
-        typed.clear();
-        // Typed and the layout changed back before the program reads a single event.
-        const bool Sent = Shell(std::string("setxkbmap ") + C.Layouts + " && xdotool type --delay 0 '" +
-                                C.Keys + "'; setxkbmap us");
-        ASSERT_TRUE(Sent);
-        // A key of the layout kept after them, once all of theirs are read.
-        ASSERT_TRUE(Shell("xdotool type --delay 0 ."));
-        PumpUntil([&] { return typed.size() > C.Typed.size(); }, "the typed keys");
-        EXPECT_EQ(typed, C.Typed + u".");
-        // Each key went up as it went down: none is left held.
-        for (const int Vk : {int('Y'), int('Z'), int('G'), int(VK_OEM_1)})
-            EXPECT_FALSE(GetKeyState(Vk) & 0x8000) << "key " << Vk << " held";
-    }
-    DestroyWindow(f.Window);
-    PumpFor(50);
 }
 
 // Quick drags by the caption move the window and end with the button: the next press in the
@@ -1573,6 +1542,447 @@ TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(GetClipboardData(HDropFormat), nullptr);
     CloseClipboard();
+}
+
+// Another program of the desktop tests (tests/smoke/EntryPeer.cpp), ended with the object. Its
+// file says what it has.
+class PeerProgram {
+public:
+    PeerProgram(std::vector<std::string> Args, std::string Out) : OutFile(std::move(Out))
+    {
+        std::remove(OutFile.c_str());
+        std::vector<gchar*> argv;
+        argv.push_back(const_cast<gchar*>(DRAWMERE_ENTRY_PEER));
+        for (std::string& a : Args)
+            argv.push_back(a.data());
+        argv.push_back(const_cast<gchar*>(OutFile.c_str()));
+        argv.push_back(nullptr);
+        if (!g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &Pid,
+                           nullptr))
+            Pid = 0;
+    }
+    ~PeerProgram()
+    {
+        if (Pid) {
+            if (!Ended) {
+                kill(Pid, SIGTERM);
+                waitpid(Pid, nullptr, 0);
+            }
+            g_spawn_close_pid(Pid);
+        }
+        std::remove(OutFile.c_str());
+    }
+    PeerProgram(const PeerProgram&) = delete;
+    PeerProgram& operator=(const PeerProgram&) = delete;
+    // Waits for its window (its file written); false when it ended first.
+    bool Up()
+    {
+        PumpUntil([&] { return Gone() || ReadFile(OutFile).has_value(); }, "the other program's window");
+        return !Gone();
+    }
+    bool Gone()
+    {
+        Ended = Ended || !Pid || waitpid(Pid, nullptr, WNOHANG) == Pid;
+        return Ended;
+    }
+    std::string Said() const { return ReadFile(OutFile).value_or(""); }
+
+private:
+    std::string OutFile;
+    GPid Pid = 0;
+    bool Ended = false;
+};
+
+std::string PeerFile(const char* What)
+{
+    return std::string(DRAWMERE_SMOKE_OUTPUT) + "/" + What + "-" + std::to_string(getpid());
+}
+
+// Busy processes beside the test while the object lives, as on a loaded machine:
+// DRAWMERE_TYPING_LOAD of them (2 by default).
+class BusyLoad {
+public:
+    BusyLoad()
+    {
+        const char* n = std::getenv("DRAWMERE_TYPING_LOAD");
+        for (int i = 0, count = n ? std::atoi(n) : 2; i < count; ++i) {
+            const gchar* argv[] = {"/bin/sh", "-c", "while :; do :; done", nullptr};
+            GPid pid = 0;
+            if (g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &pid, nullptr))
+                Pids.push_back(pid);
+        }
+    }
+    ~BusyLoad()
+    {
+        for (GPid pid : Pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            g_spawn_close_pid(pid);
+        }
+    }
+    BusyLoad(const BusyLoad&) = delete;
+    BusyLoad& operator=(const BusyLoad&) = delete;
+
+private:
+    std::vector<GPid> Pids;
+};
+
+// Runs a shell command (xdotool typing) while the program goes on reading its events, as a program
+// does while a person types: a typing tool that changes the key map for a key and back finds the
+// program reading along, as it finds any other program.
+void RunAlong(const std::string& command)
+{
+    const gchar* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    GPid pid = 0;
+    ASSERT_TRUE(g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                              nullptr, &pid, nullptr));
+    int status = 0;
+    PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, command);
+    g_spawn_close_pid(pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
+std::vector<std::string> KeyTraceLines()
+{
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFile(KeyTraceFile()).value_or(""));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string Utf8Of(const std::u16string& text)
+{
+    gchar* u = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(text.data()), glong(text.size()), nullptr,
+                               nullptr, nullptr);
+    std::string out = u ? u : "";
+    g_free(u);
+    return out;
+}
+
+// The keys the program took from line From of its key trace on (once the program has read the
+// '.' typed after them as the last key): what does not belong to that '.' (the line of its press
+// and of its release), nor to the Super key a window manager's shortcut leaves behind (its release
+// reaches the window focused after the shortcut), each line.
+std::string KeysTakenSince(size_t From)
+{
+    PumpUntil(
+        [&] {
+            const std::vector<std::string> lines = KeyTraceLines();
+            return lines.size() > From && lines.back().find("release") != std::string::npos &&
+                   lines.back().find("symbol 0x2e") != std::string::npos;
+        },
+        "the release of the '.' in the key trace");
+    std::string taken;
+    const std::vector<std::string> lines = KeyTraceLines();
+    for (size_t i = From; i < lines.size(); ++i) {
+        const std::string& l = lines[i];
+        const bool ours = l.rfind("program takes key ", 0) == 0;
+        if (ours &&
+            (l.find("symbol 0x2e,") != std::string::npos || l.find("symbol 0xffeb,") != std::string::npos))
+            continue;
+        if (l.rfind("program asks", 0) == 0 || l.rfind("program passes", 0) == 0)
+            continue;
+        taken += l + "\n";
+    }
+    return taken;
+}
+
+// Typing into the program compared with typing into a plain GTK entry of another program, fed the
+// same keys in the same run, quiet and with busy processes beside: letters, digits and Shift;
+// characters outside the key map (a typing tool gives them a spare key code for the key alone); a
+// second layout. Then, with another program's window focused, and with the program put away
+// (the desktop shown, its window minimised, another desktop chosen), keys typed meanwhile reach no
+// window of the program: its own trace of every key it takes names none of them, and the entry,
+// put away the same way, takes nothing either.
+TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop") ||
+        !HaveCommand("setxkbmap"))
+        return uitest::SkipMissing("xdotool, openbox, xprop or setxkbmap not found");
+    // The layout the test changes back to, loaded before the window manager takes its shortcuts'
+    // keys from it.
+    ASSERT_TRUE(Shell("setxkbmap us"));
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    PeerProgram entry({"entry", "600", "100"}, PeerFile("entry-peer"));
+    ASSERT_TRUE(entry.Up()) << "the entry's program ended before its window showed";
+    std::u16string& typed = smoke::Seen().Typed;
+    const std::string ourXid = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(f.Native())));
+    // Whether the window is on the screen (its frame too).
+    const auto oursViewable = [&] { return Shell("xwininfo -id " + ourXid + " | grep -q IsViewable"); };
+    const auto entryViewable = [] {
+        return Shell("xdotool search --onlyvisible --name '^Entry peer$' >/dev/null");
+    };
+    const auto focusedName = [] {
+        return uitest::CommandOutput("xdotool getwindowfocus getwindowname 2>/dev/null");
+    };
+    const auto focusEntry = [&] {
+        ASSERT_TRUE(Shell("xdotool search --name '^Entry peer$' windowactivate"));
+        PumpUntil([&] { return !f.Focused() && focusedName() == "Entry peer\n"; }, "the entry focused");
+    };
+    // The program reads a '.' typed into its text box as the last key: everything before is read.
+    const auto barrier = [&] {
+        f.ClickIntoText();
+        typed.clear();
+        ASSERT_TRUE(Shell("xdotool type ."));
+        PumpUntil([&] { return !typed.empty() && typed.back() == u'.'; }, "the '.' after the keys");
+    };
+
+    struct Keys {
+        const char* What;
+        std::string Text;
+        int Delay;          // ms between keys
+        const char* Layout; // loaded while they are typed (nullptr: the usual one)
+    };
+    const Keys Typing[] = {
+        {"letters, digits and Shift", "Hunter2 secret", 0, nullptr},
+        {"letters, digits and Shift, 30 ms apart", "Prize 12 Seed", 30, nullptr},
+        // Each given a spare key code for its key alone, and the key map changed back after it.
+        {"characters outside the key map", "\xC3\xA9\xE2\x82\xAC\xE7\x8D\x8E", 400, nullptr},
+        {"a German layout", "yz\xC3\xB6\xC3\xA4", 0, "de"},
+    };
+    enum class Away { Desktop, Minimised, OtherDesktop };
+    const std::pair<Away, const char*> PutAway[] = {
+        {Away::Desktop, "the desktop shown"},
+        {Away::Minimised, "both windows minimised"},
+        {Away::OtherDesktop, "another desktop chosen"},
+    };
+    const char* passesVar = std::getenv("DRAWMERE_TYPING_PASSES");
+    const int passes = passesVar ? std::max(1, std::atoi(passesVar)) : 1;
+    for (int pass = 0; pass < 2 * passes; ++pass) {
+        const bool loaded = pass % 2 == 1;
+        SCOPED_TRACE(loaded ? "loaded" : "quiet");
+        std::optional<BusyLoad> load;
+        if (loaded)
+            load.emplace();
+        for (const Keys& k : Typing) {
+            SCOPED_TRACE(k.What);
+            if (k.Layout)
+                ASSERT_TRUE(Shell(std::string("setxkbmap ") + k.Layout));
+            const std::string type = "xdotool type --delay " + std::to_string(k.Delay) + " '" + k.Text + ".'";
+            // Into the program.
+            f.ClickIntoText();
+            typed.clear();
+            RunAlong(type);
+            PumpUntil([&] { return !typed.empty() && typed.back() == u'.'; }, "the keys in the program");
+            const std::string ours = Utf8Of(typed.substr(0, typed.size() - 1));
+            // Into the entry, emptied first; the program takes none of it.
+            const size_t from = KeyTraceLines().size();
+            focusEntry();
+            ASSERT_TRUE(Shell("xdotool key ctrl+a BackSpace"));
+            PumpUntil([&] { return entry.Said().empty(); }, "the entry emptied");
+            RunAlong(type);
+            PumpUntil([&] { return !entry.Said().empty() && entry.Said().back() == '.'; },
+                      "the keys in the entry");
+            const std::string theirs = entry.Said().substr(0, entry.Said().size() - 1);
+            barrier();
+            EXPECT_EQ(typed, u".") << "keys typed into the other program reached the program's text box";
+            EXPECT_EQ(KeysTakenSince(from), "") << "keys typed into the other program reached the program";
+            if (k.Layout)
+                ASSERT_TRUE(Shell("setxkbmap us"));
+            EXPECT_EQ(ours, theirs) << "typed: " << k.Text;
+            if (!loaded)
+                EXPECT_EQ(theirs, k.Text) << "the entry itself lost keys";
+        }
+        for (const auto& [how, what] : PutAway) {
+            SCOPED_TRACE(what);
+            f.ClickIntoText();
+            const std::string entryBefore = entry.Said();
+            switch (how) {
+            case Away::Desktop:
+                ASSERT_TRUE(Shell("xdotool key super+d"));
+                PumpUntil(ManagedForm::Desktop, "the desktop shown");
+                break;
+            case Away::Minimised:
+                ASSERT_TRUE(Shell("xdotool search --name '^Entry peer$' windowminimize"));
+                ASSERT_TRUE(Shell("xdotool windowminimize " + ourXid));
+                break;
+            case Away::OtherDesktop:
+                ASSERT_TRUE(Shell("xdotool set_desktop 1"));
+                PumpUntil([&] { return uitest::CommandOutput("xdotool get_desktop") == "1\n"; },
+                          "the other desktop");
+                break;
+            }
+            PumpUntil([&] { return !oursViewable() && !entryViewable() && !f.Focused(); },
+                      "both windows put away");
+            const size_t from = KeyTraceLines().size();
+            RunAlong("xdotool key F4 F4 && xdotool type zq");
+            switch (how) {
+            case Away::Desktop:
+                ASSERT_TRUE(Shell("xdotool key super+d"));
+                break;
+            case Away::Minimised:
+                ASSERT_TRUE(Shell("xdotool search --name '^Entry peer$' windowactivate"));
+                ASSERT_TRUE(Shell("xdotool windowactivate " + ourXid));
+                break;
+            case Away::OtherDesktop:
+                ASSERT_TRUE(Shell("xdotool set_desktop 0"));
+                break;
+            }
+            PumpUntil([&] { return oursViewable() && entryViewable() && !IsIconic(f.Window()); },
+                      "both windows back");
+            barrier();
+            EXPECT_EQ(typed, u".") << "keys typed while the program was put away reached its text box";
+            EXPECT_EQ(KeysTakenSince(from), "") << "keys typed while the program was put away reached it";
+            EXPECT_EQ(entry.Said(), entryBefore) << "the entry, put away alike, took keys";
+        }
+    }
+}
+
+// The program's own file window takes the name typed into it and the Return right after it, on a
+// quiet and on a loaded machine.
+TEST_F(GtkSmoke, AReturnTypedIntoTheFileWindowAnswersIt)
+{
+    if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop"))
+        return uitest::SkipMissing("xdotool, openbox or xprop not found");
+    ManagedForm f;
+    ASSERT_TRUE(f.Ready());
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "quiet");
+        std::optional<BusyLoad> load;
+        if (loaded)
+            load.emplace();
+        const std::string name = std::string("typed-") + (loaded ? "loaded" : "quiet") + ".txt";
+        struct Typist {
+            std::string Keys;
+            bool Sent = false;
+            bool Gave = false;
+            std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+        } typist{"xdotool key ctrl+a && xdotool type --delay 0 '" + name + "' && xdotool key Return"};
+        // Once the file window has the focus a person types; a Return never taken leaves the window
+        // open past the bound of the test's waits, and the window is then cancelled (the test fails
+        // rather than hangs).
+        const guint timer = g_timeout_add(
+            50,
+            [](gpointer data) -> gboolean {
+                auto* t = static_cast<Typist*>(data);
+                GList* tops = gtk_window_list_toplevels();
+                GtkWindow* found = nullptr;
+                for (GList* l = tops; l; l = l->next)
+                    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data)) &&
+                        gtk_window_has_toplevel_focus(GTK_WINDOW(l->data)))
+                        found = GTK_WINDOW(l->data);
+                g_list_free(tops);
+                if (found && !t->Sent) {
+                    t->Sent = true;
+                    t->Since = std::chrono::steady_clock::now();
+                    const std::string command = "/bin/sh -c \"" + t->Keys + "\"";
+                    g_spawn_command_line_async(command.c_str(), nullptr);
+                } else if (found && std::chrono::steady_clock::now() - t->Since > desktoptest::WaitLimit) {
+                    t->Gave = true;
+                    gtk_dialog_response(GTK_DIALOG(found), GTK_RESPONSE_CANCEL);
+                }
+                return G_SOURCE_CONTINUE;
+            },
+            &typist);
+        FileDialogRequest save;
+        save.Save = true;
+        save.InitialDir = DRAWMERE_SMOKE_OUTPUT;
+        save.FileName = "prizes.txt";
+        std::optional<FileDialogAnswer> answer = Backend().RunFileDialog(f.Window(), save);
+        g_source_remove(timer);
+        EXPECT_FALSE(typist.Gave) << "the Return typed into the file window was not taken";
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->Files, std::vector<std::string>{std::string(DRAWMERE_SMOKE_OUTPUT) + "/" + name});
+    }
+}
+
+// Text with zeros and control characters in it, dragged from another GTK program onto our window
+// and pasted from its clipboard, through the desktop's own protocols: whole, or refused whole.
+// Text with a zero inside is refused (no text at all, the drop not done, so that a moving source
+// keeps it); zeros at the end only fill the block.
+TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
+{
+    if (!HaveCommand("xdotool"))
+        return uitest::SkipMissing("xdotool not found");
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "SmokeRawDropTarget";
+    RegisterClass(&wc);
+    HWND target = CreateWindowEx(0, "SmokeRawDropTarget", "Target", WS_POPUP, 500, 100, 150, 100, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ShowWindow(target, SW_SHOWNA);
+    const TScopeExit done([&] {
+        SetDesktopDropHandler(nullptr);
+        DestroyWindow(target);
+        DragSteps.clear();
+    });
+    // As a program takes a dropped text: the text block whole, moved when there is one.
+    static std::optional<std::string> Dropped;
+    static HWND Over;
+    SetDesktopDropHandler([](const DesktopDrag& d) -> DWORD {
+        Over = d.Window;
+        auto it = d.Data->find(CF_TEXT);
+        if (it == d.Data->end())
+            return 0;
+        if (d.Phase == DesktopDragPhase::Drop)
+            Dropped = std::string(it->second.begin(), it->second.end());
+        return 2; // move
+    });
+    struct Case {
+        const char* What;
+        std::string Offered;
+        std::optional<std::string> Taken; // the text block taken (with its ending zero), or none
+    };
+    using namespace std::string_literals;
+    const Case Cases[] = {
+        {"a zero inside", "a\0b\tc\nd\0\0e"s, std::nullopt},
+        {"a zero first", "\0lead"s, std::nullopt},
+        {"control characters", "a\001b\tc\r\nd\033e\177"s, "a\001b\tc\r\nd\033e\177\0"s},
+        {"zeros at the end", "end\0\0"s, "end\0"s},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.What);
+        std::string hex;
+        for (unsigned char ch : c.Offered) {
+            char b[3];
+            std::snprintf(b, sizeof b, "%02x", ch);
+            hex += b;
+        }
+        // The clipboard is ours before the other program takes it, so that its taking is seen.
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        CloseClipboard();
+        PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
+                  "the clipboard ours");
+        PeerProgram source({"source", "100", "100", hex}, PeerFile("text-source"));
+        PumpUntil([&] { return source.Gone() || source.Said().find("ready") != std::string::npos; },
+                  "the other program's window");
+        ASSERT_FALSE(source.Gone()) << "the other program ended before its window showed";
+        PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(target)); }, "our window");
+
+        // Pasted: the clipboard is the other program's by now; the loss of it read.
+        gdk_display_sync(gdk_display_get_default());
+        PumpFor(50);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        std::optional<std::string> pasted;
+        if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+            const char* p = static_cast<const char*>(GlobalLock(t));
+            pasted = std::string(p, p + GlobalSize(t));
+            GlobalUnlock(t);
+        }
+        CloseClipboard();
+        EXPECT_EQ(pasted, c.Taken) << "pasted";
+
+        // Dragged with the pointer onto our window and let go there once it has been asked.
+        Dropped.reset();
+        Over = nullptr;
+        DragSteps = {
+            {nullptr, "xdotool mousemove --sync 160 140"},
+            {nullptr, "xdotool mousemove --sync 400 140"},
+            {nullptr, "xdotool mousemove --sync 540 140"},
+            {nullptr, "xdotool mousemove --sync 560 150"},
+            {[=] { return Over == target; }, "xdotool mouseup 1"},
+        };
+        g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
+        ASSERT_TRUE(Shell("xdotool mousemove --sync 130 130 mousedown 1"));
+        PumpUntil([&] { return source.Said().find("end") != std::string::npos; }, "the drag's end");
+        EXPECT_EQ(Dropped, c.Taken) << "dropped";
+        // A refused drop is not done: the moving source keeps its text.
+        EXPECT_EQ(source.Said().find("deleted") != std::string::npos, c.Taken.has_value()) << source.Said();
+    }
 }
 
 } // namespace

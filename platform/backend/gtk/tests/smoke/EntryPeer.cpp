@@ -1,0 +1,143 @@
+// Another GTK program for the desktop tests, in a process of its own.
+//
+//   platform_gtk_entry_peer entry X Y OUTFILE
+//       A window holding a plain GTK entry, focused: the reference the typing test compares the
+//       program with. Every change of the entry's text is written to OUTFILE (through a rename,
+//       so a reader never sees half of it); the file is written first once the window is mapped.
+//
+//   platform_gtk_entry_peer source X Y HEX OUTFILE
+//       A window offering the bytes HEX names as text, byte for byte (zeros and control characters
+//       too, as a program may): dragged from (copy or move) and on the clipboard. OUTFILE gets a
+//       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
+//       moving drag asks the source to delete what it gave, and "end" as a drag ends.
+//
+// The window is placed at X,Y, undecorated.
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string OutFile;
+std::string Offered;
+
+void WriteWhole(const std::string& text)
+{
+    const std::string tmp = OutFile + ".tmp";
+    if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+        std::rename(tmp.c_str(), OutFile.c_str());
+    }
+}
+
+std::string Said;
+void Say(const char* line)
+{
+    Said += line;
+    Said += '\n';
+    WriteWhole(Said);
+}
+
+void OnEntryChanged(GtkEditable* e, gpointer)
+{
+    WriteWhole(gtk_entry_get_text(GTK_ENTRY(e)));
+}
+
+gboolean OnEntryMapped(GtkWidget*, GdkEvent*, gpointer entry)
+{
+    WriteWhole(gtk_entry_get_text(GTK_ENTRY(entry)));
+    return FALSE;
+}
+
+const GtkTargetEntry TextTargets[] = {
+    {const_cast<gchar*>("UTF8_STRING"), 0, 0},
+    {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
+    {const_cast<gchar*>("text/plain"), 0, 0},
+};
+
+void GiveOffered(GtkSelectionData* sd)
+{
+    gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8,
+                           reinterpret_cast<const guchar*>(Offered.data()), gint(Offered.size()));
+}
+
+void OnDragGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint, guint, gpointer)
+{
+    GiveOffered(sd);
+}
+
+void OnDragDelete(GtkWidget*, GdkDragContext*, gpointer)
+{
+    Say("deleted");
+}
+
+void OnDragEnd(GtkWidget*, GdkDragContext*, gpointer)
+{
+    Say("end");
+}
+
+void OnClipboardGet(GtkClipboard*, GtkSelectionData* sd, guint, gpointer)
+{
+    GiveOffered(sd);
+}
+
+gboolean OnSourceMapped(GtkWidget*, GdkEvent*, gpointer)
+{
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    if (gtk_clipboard_set_with_data(cb, TextTargets, G_N_ELEMENTS(TextTargets), OnClipboardGet, nullptr,
+                                    nullptr))
+        Say("ready");
+    return FALSE;
+}
+
+std::string FromHex(const char* hex)
+{
+    std::string out;
+    for (const char* p = hex; p[0] && p[1]; p += 2)
+        out += char(std::strtoul(std::string(p, 2).c_str(), nullptr, 16));
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!((mode == "entry" && argc == 5) || (mode == "source" && argc == 6))) {
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX OUTFILE\n", argv[0]);
+        return 2;
+    }
+    gtk_init(&argc, &argv);
+    OutFile = argv[argc - 1];
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), mode == "entry" ? "Entry peer" : "Text source peer");
+    gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(window), 240, 80);
+    gtk_window_move(GTK_WINDOW(window), std::atoi(argv[2]), std::atoi(argv[3]));
+    if (mode == "entry") {
+        GtkWidget* entry = gtk_entry_new();
+        gtk_container_add(GTK_CONTAINER(window), entry);
+        g_signal_connect(entry, "changed", G_CALLBACK(OnEntryChanged), nullptr);
+        g_signal_connect(window, "map-event", G_CALLBACK(OnEntryMapped), entry);
+        gtk_widget_show_all(window);
+        gtk_widget_grab_focus(entry);
+    } else {
+        Offered = FromHex(argv[4]);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(window), box);
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, G_N_ELEMENTS(TextTargets),
+                            GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
+        g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDragGet), nullptr);
+        g_signal_connect(box, "drag-data-delete", G_CALLBACK(OnDragDelete), nullptr);
+        g_signal_connect(box, "drag-end", G_CALLBACK(OnDragEnd), nullptr);
+        g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), nullptr);
+        gtk_widget_show_all(window);
+    }
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    gtk_main();
+    return 0;
+}
