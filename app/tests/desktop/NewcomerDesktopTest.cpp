@@ -825,14 +825,35 @@ bool AwayAndBack(const std::string& Away, const std::string& Back, const std::st
     const auto Active = [] {
         return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") == "Prize Record\n";
     };
+    // The windows under the editor, which take the keys once it closes. The window manager may
+    // bring the editor back alone and leave them minimised, as it does with any program's windows:
+    // keys typed then reach no window of the program, as they reach none of a plain GTK program's.
+    // A person brings them back from the task list; so does the test.
+    const auto Minimised = [] {
+        std::vector<std::string> Titles;
+        for (const char* Title : {"Prize Draw Software", "Prize Listing"})
+            if (!Shell(std::string("xdotool search --onlyvisible --name '^") + Title + "$' >/dev/null 2>&1"))
+                Titles.push_back(Title);
+        return Titles;
+    };
     const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!Active()) {
+    while (!Active() || !Minimised().empty()) {
         if (std::chrono::steady_clock::now() > End) {
-            ADD_FAILURE() << "the editor is not active again two minutes after " << Away << "; "
-                          << DesktopState();
+            ADD_FAILURE() << "the editor is not active again, over the windows under it, two minutes after "
+                          << Away << "; " << DesktopState();
             return false;
         }
-        if (const std::string State = AwayFromTheEditor(); !State.empty()) {
+        if (const std::vector<std::string> Titles = Minimised();
+            !Titles.empty() && AwayFromTheEditor().empty()) {
+            // Each brought back, the editor last: the program gives the focus of a window its
+            // modal editor disables to the editor.
+            for (const std::string& Title : Titles)
+                Shell("xdotool search --name '^" + Title + "$' windowactivate 2>/dev/null");
+            Shell("xdotool search --onlyvisible --name '^Prize Record$' windowactivate 2>/dev/null");
+            const auto Acted = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (std::chrono::steady_clock::now() < Acted && !Minimised().empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else if (const std::string State = AwayFromTheEditor(); !State.empty()) {
             if (!Shell("xdotool key " + Back)) {
                 ADD_FAILURE() << "xdotool key " << Back << " failed";
                 return false;
@@ -979,15 +1000,52 @@ TEST_F(NewcomerDesktop, KeysReachTheWindowsTheProgramOpensAsItStarts)
     }
 }
 
-// Keys through other windows and gestures than the prizes' own at full speed under a window
-// manager: dead keys, a layout changed between two keys, Shift held over text from a typing
-// tool, the print window and the draw options opened and closed before the editor. The prize
-// stored is the one typed.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
-TEST_F(NewcomerDesktop, DISABLED_KeysThroughOtherWindowsAndGesturesStoreWhatWasTyped)
+// Keys through other windows than the prizes' own at full speed under a window manager: the
+// print window and the draw options opened and closed before the editor, and another program's
+// window shown over the editor, focused and typed into, then taken away. What is typed into the
+// other program's window is its own; the prize stored is the one typed into the editor.
+TEST_F(NewcomerDesktop, KeysThroughOtherWindowsStoreWhatWasTyped)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("xmessage"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
+    const std::string Intruder = "xdotool search --onlyvisible --name '^Intruder$'";
+    const std::vector<std::pair<const char*, std::vector<Step>>> Cases = {
+        {"the print window closed by its access key",
+         {{Keys({"F2", "F11", "alt+c", "F2"}) + Type("Lamp") + Save, ""}}},
+        {"the draw options closed", {{Keys({"F3", "Escape", "F2", "F2"}) + Type("Lamp") + Save, ""}}},
+        {"another program's window typed into, then taken away",
+         {{Keys({"F2", "F2"}) + Type("La"),
+           EditorActive + " && (xmessage -title Intruder hi &) && " +
+               Await(Intruder + " >/dev/null 2>&1", "the other window shown") + " && " +
+               Await("xdotool getactivewindow getwindowname 2>/dev/null | "
+                     "grep -qx Intruder",
+                     "the other window active")},
+          {Type("zz") + Keys({"F4", "Escape", "F12"}), Intruder + " windowkill && " + EditorActive},
+          {Type("mp") + Save, ""}}},
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        if (Only && std::atoi(Only) != int(I))
+            continue;
+        SCOPED_TRACE(Cases[I].first);
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        ASSERT_TRUE(RunSteps(Folder(), Cases[I].second, 0));
+        EXPECT_EQ(StoredPrizes(Folder()), "Lamp=4 ");
+    }
+}
+
+// Keys a typing tool sends through key codes it remaps for a moment (dead keys, compose keys and
+// characters the layout lacks, Shift held over them), and layouts changed between keys.
+// Left out of runs: each key here reaches the program through a key code the typing tool maps
+// for that key alone and maps back at once, or across a layout change, and the program reads a
+// key as GTK's widgets do, by the key map it has when it comes to the key: the backend's typing
+// test shows a plain GTK entry taking such characters only with time between them. The layout's
+// own dead keys, AltGr and compose keys are compared with a plain GTK entry there.
+TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
         GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
@@ -1009,9 +1067,6 @@ TEST_F(NewcomerDesktop, DISABLED_KeysThroughOtherWindowsAndGesturesStoreWhatWasT
         {"Shift held over a typing tool's text",
          {{Keys({"F2", "F2"}), "xdotool keydown shift"}, {Type("カb"), "xdotool keyup shift"}, {Save, ""}},
          "カB=4 "},
-        {"the print window closed by its access key",
-         {{Keys({"F2", "F11", "alt+c", "F2"}) + Type("Lamp") + Save, ""}},
-         "Lamp=4 "},
         {"a second layout's letters",
          {{Keys({"F2", "F2"}), "setxkbmap -layout us,ru"}, {Type("Приз"), "setxkbmap us"}, {Save, ""}},
          "Приз=4 "},
@@ -1021,18 +1076,6 @@ TEST_F(NewcomerDesktop, DISABLED_KeysThroughOtherWindowsAndGesturesStoreWhatWasT
         {"a dead key before a typing tool's character",
          {{Keys({"F2", "F2"}) + Type("a"), "xdotool key dead_grave a"}, {Type("カ") + Save, ""}},
          "aàカ=4 "},
-        {"another client's window taken away under the keys",
-         {{Keys({"F2", "F2"}) + Type("ab"),
-           // Waits for the other window at most two minutes.
-           "(xmessage -title Intruder hi &) && " +
-               Await("xdotool search --onlyvisible --name '^Intruder$' >/dev/null 2>&1",
-                     "the other window shown") +
-               " && xdotool search --onlyvisible --name '^Intruder$' windowkill"},
-          {Type("cd") + Save, ""}},
-         "abcd=4 "},
-        {"the draw options closed",
-         {{Keys({"F3", "Escape", "F2", "F2"}) + Type("Lamp") + Save, ""}},
-         "Lamp=4 "},
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
     for (size_t I = 0; I < Cases.size(); ++I) {

@@ -1734,7 +1734,8 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
         const char* What;
         std::string Text;
         int Delay;          // ms between keys
-        const char* Layout; // loaded while they are typed (nullptr: the usual one)
+        const char* Layout; // setxkbmap's arguments while they are typed (nullptr: the usual layout)
+        const char* Pressed = nullptr; // the keys pressed, by name, when Text is not typed as it is
     };
     const Keys Typing[] = {
         {"letters, digits and Shift", "Hunter2 secret", 0, nullptr},
@@ -1742,6 +1743,13 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
         // Each given a spare key code for its key alone, and the key map changed back after it.
         {"characters outside the key map", "\xC3\xA9\xE2\x82\xAC\xE7\x8D\x8E", 400, nullptr},
         {"a German layout", "yz\xC3\xB6\xC3\xA4", 0, "de"},
+        // The layout's own dead keys, each before a letter, a space and itself.
+        {"dead keys", "caf\xC3\xA9\xC3\xBB^\xC3\xA0", 0, "de",
+         "c a f dead_acute e dead_circumflex u dead_circumflex space shift+dead_acute a"},
+        {"AltGr", "@\xE2\x82\xAC{5}", 0, "de",
+         "ISO_Level3_Shift+q ISO_Level3_Shift+e ISO_Level3_Shift+7 5 ISO_Level3_Shift+0"},
+        {"compose sequences", "x\xC2\xA9\xC3\xA9", 0, "us -option compose:ralt",
+         "x Multi_key o c Multi_key apostrophe e"},
     };
     enum class Away { Desktop, Minimised, OtherDesktop };
     const std::pair<Away, const char*> PutAway[] = {
@@ -1761,7 +1769,9 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
             SCOPED_TRACE(k.What);
             if (k.Layout)
                 ASSERT_TRUE(Shell(std::string("setxkbmap ") + k.Layout));
-            const std::string type = "xdotool type --delay " + std::to_string(k.Delay) + " '" + k.Text + ".'";
+            const std::string type =
+                k.Pressed ? "xdotool key --delay " + std::to_string(k.Delay) + " " + k.Pressed + " period"
+                          : "xdotool type --delay " + std::to_string(k.Delay) + " '" + k.Text + ".'";
             // Into the program.
             f.ClickIntoText();
             typed.clear();
@@ -1781,7 +1791,7 @@ TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
             EXPECT_EQ(typed, u".") << "keys typed into the other program reached the program's text box";
             EXPECT_EQ(KeysTakenSince(from), "") << "keys typed into the other program reached the program";
             if (k.Layout)
-                ASSERT_TRUE(Shell("setxkbmap us"));
+                ASSERT_TRUE(Shell("setxkbmap us -option ''"));
             EXPECT_EQ(ours, theirs) << "typed: " << k.Text;
             if (!loaded)
                 EXPECT_EQ(theirs, k.Text) << "the entry itself lost keys";
