@@ -1692,10 +1692,10 @@ std::string KeysTakenSince(size_t From)
 // Typing into the program compared with typing into a plain GTK entry of another program, fed the
 // same keys in the same run, quiet and with busy processes beside: letters, digits and Shift;
 // characters outside the key map (a typing tool gives them a spare key code for the key alone); a
-// second layout. Then, with another program's window focused, and with the program put away
-// (the desktop shown, its window minimised, another desktop chosen), keys typed meanwhile reach no
-// window of the program: its own trace of every key it takes names none of them, and the entry,
-// put away the same way, takes nothing either.
+// second layout, with its dead keys and AltGr; compose sequences. Then, with another program's window
+// focused, and with the program put away (the desktop shown, its window minimised, another desktop chosen),
+// keys typed meanwhile reach no window of the program: its own trace of every key it takes names none of
+// them, and the entry, put away the same way, takes nothing either.
 TEST_F(GtkSmoke, TypingMatchesAPlainGtkEntry)
 {
     if (!HaveCommand("xdotool") || !HaveCommand("openbox") || !HaveCommand("xprop") ||
