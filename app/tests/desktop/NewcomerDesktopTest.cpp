@@ -335,6 +335,12 @@ class WindowManager {
 public:
     explicit WindowManager(std::string Config = "")
     {
+        // What the manager of an earlier test left on the root names a window that is gone, or
+        // another program's window that has its number now: the wait below would take it for
+        // this manager's, and a window of the program for the active one, before this manager
+        // has started.
+        Shell("xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null");
+        Shell("xprop -root -remove _NET_ACTIVE_WINDOW 2>/dev/null");
         std::string Path = "/usr/bin/openbox", Option = "--config-file";
         std::vector<char*> Argv{Path.data()};
         if (!Config.empty())
