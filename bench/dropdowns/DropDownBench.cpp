@@ -420,7 +420,8 @@ BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 // One key typed into the lookup's edit (a character, which completes the text from the lookup
 // column), alternating between a value near the end and one near the start, the edit emptied
 // between keys; counters: fill_ms, first_key_ms (the first key after the list was filled, which
-// sorts the values), worst_key_ms, the slowest key, the first included, and linear_pass_ms, the
+// finds no index yet: the index is made between keys), worst_key_ms, the slowest key, the first
+// included, and linear_pass_ms, the
 // anchor: one plain pass completing the same key over the same rows (CompleteFromList, reading
 // each row's lookup value), in the same run.
 void BM_LookupCompletionKey(benchmark::State& State)
@@ -475,8 +476,9 @@ void BM_LookupCompletionKeyAfterChange(benchmark::State& State)
     L->Columns()->Add()->SetWidth(150);
     droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
     auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
-    // Sorted once, as the first key after filling does.
+    // The index made once, as the keys after filling have it made between them.
     Key('i');
+    L->WaitForCompletionIndex();
     double Worst[3] = {0, 0, 0};
     int Turn = 0;
     for (auto _ : State) {
