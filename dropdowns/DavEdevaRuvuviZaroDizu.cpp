@@ -3,6 +3,7 @@
 #include "dropdowns/DropDownCompletion.h"
 #include "dropdowns/ListNavigation.h"
 
+#include "platform/forms/ExtCtrls.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
@@ -41,6 +42,10 @@ TDavEdevaRuvuviZaroDizu::TDavEdevaRuvuviZaroDizu(TComponent* AOwner)
 TDavEdevaRuvuviZaroDizu::~TDavEdevaRuvuviZaroDizu()
 {
     FItems->OnChange = nullptr;
+    if (FCompletionTimer) {
+        FCompletionTimer->SetEnabled(false);
+        FCompletionTimer->OnTimer = nullptr;
+    }
     if (FGrid) {
         FGrid->OnSelectCell = nullptr;
         FGrid->OnSelect = nullptr;
@@ -368,6 +373,9 @@ void TDavEdevaRuvuviZaroDizu::Change()
             FCompletionPending = true;
         },
         &FCompletion);
+    DadOrorUdur::MakeIndexOffKeys(
+        this, FCompletionTimer, FCompletion, [this] { return LookupCount(); },
+        [this](Integer I) { return LookupValue(I); });
 }
 
 void TDavEdevaRuvuviZaroDizu::KeyUp(Word& Key, TShiftState Shift)

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class TTimer;
+
 class TDavEdevaRuvuviZaroDizu : public TDizEveverAvivIzar {
 public:
     explicit TDavEdevaRuvuviZaroDizu(TComponent* AOwner);
@@ -69,7 +71,10 @@ public:
     Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
     Int64 CompletionPlaced() const { return FCompletion.Placed(); }
     // Waits for the completion index being made off the keys (tests and benchmarks).
-    void WaitForCompletionIndex() { FCompletion.WaitUntilMade(); }
+    void WaitForCompletionIndex()
+    {
+        FCompletion.WaitUntilMade(LookupCount(), [this](Integer I) { return LookupValue(I); });
+    }
     AnsiString GetTextEx() { return Text(); }
     void SetTextEx(const AnsiString& Value) { SetText(Value); }
     // Column widths in proportion to the popup's width, the rounding carried from column to column.
@@ -131,6 +136,8 @@ private:
     // The lookup column's values sorted for completion, and the changes of the rows last taken.
     DadOrorUdur::TCompletionIndex FCompletion;
     std::vector<TItemChange> FChanges;
+    // Reads the lookup values for the completion index between keys.
+    TTimer* FCompletionTimer = nullptr;
     bool FCompletionPending = false;
     Integer FCompletedIndex = 0;
     Integer FTypedLength = 0;

@@ -3,6 +3,7 @@
 #include "dropdowns/DadOrorUdur.h"
 #include "dropdowns/ItemSelector.h"
 
+#include "platform/forms/ExtCtrls.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Windows.h"
 
@@ -13,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <limits>
+#include <mutex>
 #include <vector>
 
 namespace DadOrorUdur {
@@ -316,44 +320,78 @@ std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value
     return MatchedLength(Characters, Key, ValueShown, Buffer);
 }
 
-// An index in the making: the values read at the key that started it, and what the thread makes
-// of them.
+// An index in the making: the values read so far (by MakeSome) and what its thread makes of them.
 struct TCompletionIndex::TMaking {
     std::vector<AnsiString> Values;
     Integer Count = 0;
     TPrefixIndex Index;
+    Int64 Steps = 0; // the thread's
     std::atomic<bool> Done{false};
     std::atomic<bool> Dropped{false};
 };
 
+namespace {
+
+// The test seam of HoldMakingsAt.
+std::mutex HoldLock;
+std::condition_variable HoldChanged;
+Int64 HoldAt = 0, Held = 0;
+std::atomic<Int64> AfterDrop{0};
+
+// A step of a making's thread: whether it goes on (false once the making was dropped).
+bool MakingGoesOn(std::atomic<bool>& Dropped, Int64& Steps)
+{
+    ++Steps;
+    if (Dropped) {
+        ++AfterDrop;
+        return false;
+    }
+    std::unique_lock<std::mutex> Lock(HoldLock);
+    if (HoldAt > 0 && Steps == HoldAt) {
+        ++Held;
+        HoldChanged.notify_all();
+        HoldChanged.wait(Lock, [&Dropped] { return Dropped.load(); });
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TCompletionIndex::HoldMakingsAt(Int64 Step)
+{
+    std::lock_guard<std::mutex> Lock(HoldLock);
+    HoldAt = Step;
+    Held = 0;
+}
+
+void TCompletionIndex::WaitUntilHeld(Int64 Count)
+{
+    std::unique_lock<std::mutex> Lock(HoldLock);
+    HoldChanged.wait(Lock, [Count] { return Held >= Count; });
+}
+
+Int64 TCompletionIndex::StepsAfterDrop()
+{
+    return AfterDrop;
+}
+
 Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
-                                   const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed)
+                                   const TValueAt& ValueAt, AnsiString& Completed)
 {
     TCharacters Characters;
     AnsiString Typed;
     std::vector<char32_t> Key;
     if (!TypedKey(Characters, Current, Caret, Typed, Key))
         return -1;
-    TakeMade(false);
-    if (FMaking && FMaking->Count != Count)
+    // A making of values since changed in number is dropped, not taken in.
+    if (FMaking && FMaking->Count != std::max<Integer>(Count, 0))
         DropMaking();
+    TakeMade(false);
     if (!FIndex.Built() || FIndex.Count() != Count) {
-        if (FMaking)
-            return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
-        // One pass: each value read once, compared, and kept for the index made off this key.
-        std::vector<AnsiString> Values;
-        Values.reserve(std::size_t(std::max<Integer>(Count, 0)));
-        std::vector<char32_t> Buffer;
-        Integer First = -1;
-        for (Integer I = 0; I < Count; ++I) {
-            AnsiString Value = ValueAt(I);
-            if (First < 0 && Completes(Characters, Key, Typed, Value, Buffer, Completed))
-                First = I;
-            Values.push_back(std::move(Value));
-        }
-        FValuesRead += std::max<Integer>(Count, 0);
-        StartMaking(std::move(Values));
-        return First;
+        // A plain pass, up to the first value that completes; the index is made off the keys.
+        FWanted = true;
+        return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
     }
     // The values whose forms give the key with their marks where they stand: the index is
     // searched along the key, one code point at a time, each step either straight on or over a
@@ -405,7 +443,7 @@ Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret,
     return FirstCompleting(Characters, Key, Typed, 0, Count, ValueAt, Completed);
 }
 
-void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt)
+void TCompletionIndex::Build(Integer Count, const TValueAt& ValueAt)
 {
     TCharacters Characters;
     std::vector<std::string> Forms(std::size_t(std::max<Integer>(Count, 0)));
@@ -418,24 +456,62 @@ void TCompletionIndex::Build(Integer Count, const std::function<AnsiString(Integ
 
 TCompletionIndex::~TCompletionIndex()
 {
+    // Each thread gives up at its next step: no sort runs on to its end here.
     DropMaking();
     for (auto& D : FDropped)
         D.second.join();
 }
 
-void TCompletionIndex::StartMaking(std::vector<AnsiString> Values)
+bool TCompletionIndex::MakeSome(Integer Count, const TValueAt& ValueAt, Integer Most)
 {
-    FMaking = std::make_shared<TMaking>();
-    FMaking->Count = Integer(Values.size());
-    FMaking->Values = std::move(Values);
+    Count = std::max<Integer>(Count, 0);
+    if (FMaking && FMaking->Count != Count)
+        DropMaking();
+    TakeMade(false);
+    if (!FMaking) {
+        if (MadeFor(Count)) {
+            FWanted = false;
+            return false;
+        }
+        FMaking = std::make_shared<TMaking>();
+        FMaking->Count = Count;
+        FMaking->Values.reserve(std::size_t(Count));
+    }
+    if (FMaker.joinable()) {
+        FWanted = false;
+        return false; // being sorted
+    }
+    std::vector<AnsiString>& Values = FMaking->Values;
+    const Integer From = Integer(Values.size());
+    const Integer To = From + std::min(std::max<Integer>(Most, 1), Count - From);
+    for (Integer I = From; I < To; ++I)
+        Values.push_back(ValueAt(I));
+    FValuesRead += To - From;
+    if (To < Count)
+        return true;
+    StartMaking();
+    FWanted = false;
+    return false;
+}
+
+void TCompletionIndex::StartMaking()
+{
     FMaker = std::thread([M = FMaking] {
+        const auto GoOn = [&M] { return MakingGoesOn(M->Dropped, M->Steps); };
         TCharacters Characters;
         std::vector<char32_t> Buffer;
         std::vector<std::string> Forms(M->Values.size());
-        for (std::size_t I = 0; I < M->Values.size() && !M->Dropped; ++I)
-            Forms[I] = ComparedForm(Characters, M->Values[I], Buffer);
-        if (!M->Dropped)
-            M->Index.Build(M->Count, [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); });
+        bool Going = true;
+        for (std::size_t I = 0; I < M->Values.size() && Going; ++I) {
+            if (I % 1024 == 0)
+                Going = GoOn();
+            if (Going)
+                Forms[I] = ComparedForm(Characters, M->Values[I], Buffer);
+        }
+        M->Values = {};
+        if (Going)
+            M->Index.Build(
+                M->Count, [&Forms](Integer I) { return std::string_view(Forms[std::size_t(I)]); }, GoOn);
         M->Done = true;
     });
 }
@@ -451,7 +527,7 @@ void TCompletionIndex::TakeMade(bool Wait)
             ++I;
         }
     }
-    if (!FMaking || (!Wait && !FMaking->Done))
+    if (!FMaking || !FMaker.joinable() || (!Wait && !FMaking->Done))
         return;
     FMaker.join();
     FIndex = std::move(FMaking->Index);
@@ -462,8 +538,15 @@ void TCompletionIndex::DropMaking()
 {
     if (!FMaking)
         return;
-    FMaking->Dropped = true;
-    FDropped.emplace_back(std::move(FMaking), std::move(FMaker));
+    if (FMaker.joinable()) {
+        {
+            // Under the seam's lock, so that a thread held there sees the drop.
+            std::lock_guard<std::mutex> Lock(HoldLock);
+            FMaking->Dropped = true;
+        }
+        HoldChanged.notify_all();
+        FDropped.emplace_back(std::move(FMaking), std::move(FMaker));
+    }
     FMaking.reset();
 }
 
@@ -473,8 +556,10 @@ void TCompletionIndex::MakeStale()
     FIndex.Clear();
 }
 
-void TCompletionIndex::WaitUntilMade()
+void TCompletionIndex::WaitUntilMade(Integer Count, const TValueAt& ValueAt)
 {
+    while (MakeSome(Count, ValueAt, std::numeric_limits<Integer>::max())) {
+    }
     TakeMade(true);
 }
 
@@ -487,7 +572,7 @@ std::string_view TCompletionIndex::FormOf(const AnsiString& Value)
 }
 
 void TCompletionIndex::ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
-                                     const std::function<AnsiString(Integer)>& ValueAt)
+                                     const TValueAt& ValueAt)
 {
     // An index being made was made of the values before the change: the next key starts again.
     DropMaking();
@@ -553,6 +638,24 @@ void TCompletionIndex::ValuesChanged(const std::vector<TItemChange>* Changes, In
         return;
     }
     FIndex.Resolve([this, &ValueAt](Integer I) { return FormOf(ValueAt(I)); });
+}
+
+void MakeIndexOffKeys(TComponent* Picker, TTimer*& Timer, TCompletionIndex& Index,
+                      std::function<Integer()> Count, TCompletionIndex::TValueAt ValueAt)
+{
+    if (!Index.Wanted())
+        return;
+    if (!Timer) {
+        // A slice costs a few milliseconds: a key typed meanwhile waits no longer than that.
+        constexpr Integer Slice = 32768;
+        Timer = New<TTimer>(Picker);
+        Timer->SetInterval(1);
+        Timer->OnTimer = [&Timer, &Index, Count = std::move(Count), ValueAt = std::move(ValueAt)](TObject*) {
+            if (!Index.MakeSome(Count(), ValueAt, Slice))
+                Timer->SetEnabled(false);
+        };
+    }
+    Timer->SetEnabled(true);
 }
 
 bool IsTypeAheadKey(Word Key)

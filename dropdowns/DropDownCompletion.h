@@ -15,7 +15,9 @@
 #include <utility>
 #include <vector>
 
+class TComponent;
 class TDizEveverAvivIzar;
+class TTimer;
 struct TItemChange;
 
 namespace DadOrorUdur {
@@ -38,26 +40,38 @@ std::size_t MatchedPrefixLength(const AnsiString& Typed, const AnsiString& Value
 // The compared forms of a list's values kept sorted (see TPrefixIndex), so that completing a key
 // makes a few comparisons instead of reading every value; each form marks where a character's
 // compared form of several code points is split ("ß" as "S", mark, "S"), so that a key ending
-// inside one is answered from the index too. It is made off the key path: the first completion
-// (and the first again after MakeStale, or when the count differs from the values told) answers
-// by one pass over the values, reading each once and keeping the copies, and a thread of its own
-// sorts them; the keys until it is done answer by a plain pass, and the first key after takes the
-// sorted index in. It is kept as the values change through ValuesChanged: a value added or given
-// another text is read then, and a key sorts at most the few taken in since the last (a change
-// while the index is being made drops that making: the next key starts it again).
+// inside one is answered from the index too. It is made off the keys: a key that finds no index
+// of its values (the first, and the first after MakeStale or after the count differs from the
+// values told) answers by a plain pass that reads the values only up to the first that completes,
+// and asks for the index (Wanted); the owner then reads the values a slice at a time between
+// keys (MakeSome, from a timer), and a thread of its own sorts them once all are read; the first
+// key after takes the sorted index in. It is kept as the values change through ValuesChanged: a
+// value added or given another text is read then, and a key sorts at most the few taken in since
+// the last (a change while the index is being made drops that making: it starts again). A
+// making dropped, or the index destroyed, while its thread runs is given up at the thread's next
+// step (a few thousand values, or one pass of the sort).
 class TCompletionIndex {
 public:
+    using TValueAt = std::function<AnsiString(Integer)>;
+
     TCompletionIndex() = default;
     ~TCompletionIndex();
     TCompletionIndex(const TCompletionIndex&) = delete;
     TCompletionIndex& operator=(const TCompletionIndex&) = delete;
     // As CompleteFromList, with the same result.
-    Integer Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
-                     const std::function<AnsiString(Integer)>& ValueAt, AnsiString& Completed);
+    Integer Complete(const AnsiString& Current, std::size_t Caret, Integer Count, const TValueAt& ValueAt,
+                     AnsiString& Completed);
+    // Whether a key found no index of its values: MakeSome is to be called (off the keys) until
+    // it answers false.
+    bool Wanted() const { return FWanted; }
+    // Goes on making the index of the Count values (ValueAt): reads at most Most more of them, on
+    // the caller's thread, and once all are read sorts them on a thread of its own. True while
+    // values are left to read.
+    bool MakeSome(Integer Count, const TValueAt& ValueAt, Integer Most);
     // The values are to be read again at the next completion.
     void MakeStale();
-    // Waits for the index being made and takes it in (tests and benchmarks; keys never wait).
-    void WaitUntilMade();
+    // Makes the index of the Count values and waits for it (tests and benchmarks; keys never wait).
+    void WaitUntilMade(Integer Count, const TValueAt& ValueAt);
     // Whether the index of Count values is made and taken in.
     bool MadeFor(Integer Count) const { return FIndex.Built() && FIndex.Count() == Count; }
     // The values changed; Count and ValueAt are the values now. Changes, when the owner was told
@@ -65,19 +79,25 @@ public:
     // one by one; without them (nullptr), the values from From on are taken as added at the end
     // when From is at or past those indexed, else the index is made stale.
     void ValuesChanged(const std::vector<TItemChange>* Changes, Integer From, Integer Count,
-                       const std::function<AnsiString(Integer)>& ValueAt);
+                       const TValueAt& ValueAt);
     // The values read to make the index or take in its changes since it was created (a measure of
     // the work done), and the compared forms put in their place in the sorted order.
     Int64 ValuesRead() const { return FValuesRead; }
     Int64 Placed() const { return FIndex.Placed(); }
 
+    // For tests: every making's thread from now on stops at its Step-th step (0: none) until its
+    // making is dropped; HeldMakings counts the threads that stopped so, StepsAfterDrop the steps
+    // making threads went on to after their making was dropped (none: each gives up at once).
+    static void HoldMakingsAt(Int64 Step);
+    static void WaitUntilHeld(Int64 Held);
+    static Int64 StepsAfterDrop();
+
 private:
     struct TMaking;
-    void Build(Integer Count, const std::function<AnsiString(Integer)>& ValueAt);
-    // Starts making the index from the values (read once, on this thread) on a thread of its own.
-    void StartMaking(std::vector<AnsiString> Values);
-    // Takes the index in when its making is done (Wait: waits for it); drops one whose values
-    // changed.
+    void Build(Integer Count, const TValueAt& ValueAt);
+    // Starts sorting the values read on a thread of its own.
+    void StartMaking();
+    // Takes the index in when its making is done (Wait: waits for it).
     void TakeMade(bool Wait);
     void DropMaking();
     // The compared form of a value (kept in FForm, which the index copies).
@@ -91,6 +111,7 @@ private:
     std::string FForm;
     std::vector<char32_t> FBuffer;
     Int64 FValuesRead = 0;
+    bool FWanted = false;
 };
 
 // The type-ahead of a picker's Change(): the part of Edit's text before the caret completed to the
@@ -104,6 +125,12 @@ void CompleteTypedText(TDizEveverAvivIzar& Edit, Integer Count,
                        const std::function<void(const AnsiString&)>& SetValue,
                        const std::function<void(Integer Index, Integer Typed)>& Found,
                        TCompletionIndex* Index = nullptr);
+
+// Makes a picker's completion index off its keys once a key asked for it (Index.Wanted()): the
+// picker's Timer (made here, owned by Picker, at the first need) reads a slice of the values at
+// each tick until all are read. Count and ValueAt give the values as they are at the tick.
+void MakeIndexOffKeys(TComponent* Picker, TTimer*& Timer, TCompletionIndex& Index,
+                      std::function<Integer()> Count, TCompletionIndex::TValueAt ValueAt);
 
 // Whether a key-down code stands for a character of a caption (a letter, a digit or space), the
 // keys the pickers' type-ahead collects.

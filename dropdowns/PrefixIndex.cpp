@@ -52,8 +52,11 @@ bool PrefixBefore(const TPrefixSortRecord& A, const TPrefixSortRecord& B)
 
 // Sorts Records by (Key, Tail) keeping the order of equal ones: by insertion when few, else by
 // a least-significant-digit radix sort over the tail and the key's 8 bytes, each pass skipped
-// when every record has the same digit.
-void PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector<TPrefixSortRecord>& Scratch)
+// when every record has the same digit. False when GoOn answered false between passes (Records
+// then in no useful order).
+template <class TGoOn>
+bool PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector<TPrefixSortRecord>& Scratch,
+                      const TGoOn& GoOn)
 {
     if (Count < 64) {
         for (std::size_t I = 1; I < Count; ++I) {
@@ -63,7 +66,7 @@ void PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
                 Records[J] = Records[J - 1];
             Records[J] = R;
         }
-        return;
+        return true;
     }
     // Digit 0 is the tail, digits 1..8 the key's bytes from the least significant.
     auto Digit = [](const TPrefixSortRecord& R, int D) -> std::uint32_t {
@@ -81,6 +84,8 @@ void PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
         std::array<std::size_t, 256>& C = Counts[std::size_t(D)];
         if (std::find(C.begin(), C.end(), Count) != C.end())
             continue; // one digit for all: nothing to move
+        if (!GoOn())
+            return false;
         std::size_t Sum = 0;
         for (std::size_t& Each : C) {
             const std::size_t N = Each;
@@ -93,14 +98,15 @@ void PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
     }
     if (From != Records)
         std::copy(From, From + Count, Records);
+    return true;
 }
 
 // Sorts Records (loaded at depth 0) by their texts, 8 bytes at a time: a range of records
 // sorted at one depth leaves runs that agree so far and have more left, each sorted at the next
 // depth (the order of equal texts, that of the records, is kept throughout). TextOf(R) is the
-// text of record R's index.
-template <class TTextOf>
-void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextOf& TextOf)
+// text of record R's index. False when GoOn answered false (see PrefixStableSort).
+template <class TTextOf, class TGoOn>
+bool PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextOf& TextOf, const TGoOn& GoOn)
 {
     struct TRange {
         std::size_t From, To, Depth;
@@ -110,7 +116,8 @@ void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextO
     while (!Ranges.empty()) {
         const TRange R = Ranges.back();
         Ranges.pop_back();
-        PrefixStableSort(Records + R.From, R.To - R.From, Scratch);
+        if (!PrefixStableSort(Records + R.From, R.To - R.From, Scratch, GoOn))
+            return false;
         for (std::size_t I = R.From; I < R.To;) {
             std::size_t J = I + 1;
             while (J < R.To && Records[J].Key == Records[I].Key && Records[J].Tail == Records[I].Tail)
@@ -123,6 +130,7 @@ void PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextO
             I = J;
         }
     }
+    return true;
 }
 
 constexpr std::uint64_t KeyStep = std::uint64_t(1) << 32;
@@ -130,23 +138,27 @@ constexpr std::uint64_t NoKey = ~std::uint64_t(0);
 
 } // namespace
 
-void TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads) const
+bool TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads, const std::function<bool()>& GoOn) const
 {
     const std::size_t Count = Heads.size();
     if (Count == 0)
-        return;
+        return true;
     std::vector<TPrefixSortRecord> Records(Count);
     for (std::size_t I = 0; I < Count; ++I) {
         Records[I].Index = std::uint32_t(I);
         Records[I].Key = Heads[I].Key[0];
         Records[I].Tail = std::min(Heads[I].Length, PrefixMoreLeft);
     }
-    PrefixSortTexts(Records.data(), Count,
-                    [this, &Heads](std::uint32_t I) -> std::string_view { return FTexts[Heads[I].Index]; });
+    if (!PrefixSortTexts(
+            Records.data(), Count,
+            [this, &Heads](std::uint32_t I) -> std::string_view { return FTexts[Heads[I].Index]; },
+            [&GoOn] { return !GoOn || GoOn(); }))
+        return false;
     std::vector<TPrefixHead> Sorted(Count);
     for (std::size_t P = 0; P < Count; ++P)
         Sorted[P] = Heads[Records[P].Index];
     Heads.swap(Sorted);
+    return true;
 }
 
 void TPrefixIndex::Clear()
@@ -166,7 +178,8 @@ void TPrefixIndex::Clear()
     FBuilt = false;
 }
 
-void TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Integer)>& TextAt)
+bool TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Integer)>& TextAt,
+                         const std::function<bool()>& GoOn)
 {
     Clear();
     const std::size_t N = std::size_t(std::max<Integer>(Count, 0));
@@ -178,15 +191,23 @@ void TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Int
     FOrder.resize(N);
     std::vector<TPrefixHead> Heads(N);
     for (std::size_t I = 0; I < N; ++I) {
+        if (GoOn && I % 4096 == 0 && !GoOn()) {
+            Clear();
+            return false;
+        }
         FTexts[I] = std::string(TextAt(Integer(I)));
         FKeys[I] = (I + 1) * KeyStep;
         FOrder[I] = std::uint32_t(I);
         Heads[I] = PrefixHead(FTexts[I], I);
     }
-    SortHeads(Heads);
+    if (!SortHeads(Heads, GoOn) || (GoOn && !GoOn())) {
+        Clear();
+        return false;
+    }
     FPlaced += Int64(N);
     PlaceRun(InMain, std::move(Heads));
     FBuilt = true;
+    return true;
 }
 
 void TPrefixIndex::MakeLowest(TRun& Run)

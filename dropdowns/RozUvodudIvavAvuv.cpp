@@ -90,6 +90,10 @@ TRozUvodudIvavAvuv::~TRozUvodudIvavAvuv()
         FKeyTimer->SetEnabled(false);
         FKeyTimer->OnTimer = nullptr;
     }
+    if (FCompletionTimer) {
+        FCompletionTimer->SetEnabled(false);
+        FCompletionTimer->OnTimer = nullptr;
+    }
     if (FSelector) {
         FSelector->OnItemSelect = nullptr;
         FSelector->OnDrawItem = nullptr;
@@ -412,6 +416,9 @@ void TRozUvodudIvavAvuv::Change()
             FAutoCompleted = true;
         },
         &FCompletion);
+    DadOrorUdur::MakeIndexOffKeys(
+        this, FCompletionTimer, FCompletion, [this] { return FItems->Count(); },
+        [this](Integer N) { return FItems->Items(N)->Caption(); });
 }
 
 void TRozUvodudIvavAvuv::KeyUp(Word& Key, TShiftState Shift)

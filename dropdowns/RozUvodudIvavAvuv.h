@@ -59,7 +59,10 @@ public:
     Int64 CompletionValuesRead() const { return FCompletion.ValuesRead(); }
     Int64 CompletionPlaced() const { return FCompletion.Placed(); }
     // Waits for the completion index being made off the keys (tests and benchmarks).
-    void WaitForCompletionIndex() { FCompletion.WaitUntilMade(); }
+    void WaitForCompletionIndex()
+    {
+        FCompletion.WaitUntilMade(FItems->Count(), [this](Integer N) { return FItems->Items(N)->Caption(); });
+    }
     // Selects an item: its caption becomes the text (all selected) and OnSelect fires. -1 clears
     // the choice and the text; an index at or beyond the items, or the chosen one, does nothing.
     void SetItemIndex(Integer Value);
@@ -136,6 +139,8 @@ private:
     bool FAutoCompleted = false;
     // The captions sorted for completion.
     DadOrorUdur::TCompletionIndex FCompletion;
+    // Reads the captions for the completion index between keys.
+    TTimer* FCompletionTimer = nullptr;
     Integer FCompletedIndex = 0;
     Integer FCompletedLength = 0;
     bool FCompleting = false;

@@ -91,12 +91,25 @@ THTMLPicture::~THTMLPicture() = default;
 
 Integer THTMLPicture::Width() const
 {
+    if (FMetafile)
+        return FMetafileWidth * FLogPixels / 96;
     return FDecoded ? FDecoded->Width() * FLogPixels / 96 : 0;
 }
 
 Integer THTMLPicture::Height() const
 {
+    if (FMetafile)
+        return FMetafileHeight * FLogPixels / 96;
     return FDecoded ? FDecoded->Height() * FLogPixels / 96 : 0;
+}
+
+void THTMLPicture::ForgetDecoded()
+{
+    FDecoded.reset();
+    FMetafile = false;
+    FMetafileWidth = FMetafileHeight = 0;
+    FPlayed.reset();
+    FPlayedRefused = false;
 }
 
 void THTMLPicture::ResetFrames()
@@ -110,7 +123,7 @@ void THTMLPicture::ResetFrames()
 void THTMLPicture::Assign(TPersistent* Source)
 {
     FEmpty = true;
-    FDecoded.reset();
+    ForgetDecoded();
     ResetFrames();
     FFrame = 1;
     if (!Source) {
@@ -139,7 +152,7 @@ void THTMLPicture::LoadPicture()
 {
     FFrameXPos = FFrameYPos = 0;
     FAnimWidth = FAnimHeight = 0;
-    FDecoded.reset();
+    ForgetDecoded();
     HBITMAP Bitmap = nullptr;
     try {
         if (IsGIFFile()) {
@@ -152,6 +165,16 @@ void THTMLPicture::LoadPicture()
             FFrameXPos = Layout.Frames[Index].Left;
             FFrameYPos = Layout.Frames[Index].Top;
             Bitmap = GifDecodeFrame(FData.data(), FData.size(), Layout, Index);
+        } else if (IsWinMetafile(FData.data(), FData.size())) {
+            // Played when drawn, at the size drawn, for the part shown: a cell of a drawing of
+            // any size costs what the cell's area is worth.
+            int W = 0, H = 0;
+            if (!WinMetafileSize(FData.data(), FData.size(), W, H))
+                throw Exception(SImageInvalidFormat);
+            FMetafile = true;
+            FMetafileWidth = W;
+            FMetafileHeight = H;
+            return;
         } else {
             Bitmap = DecodeStill(FData);
         }
@@ -187,7 +210,7 @@ void THTMLPicture::LoadFromFile(const AnsiString& FileName)
         LoadPicture();
     } catch (const Exception&) {
         FEmpty = true;
-        FDecoded.reset();
+        ForgetDecoded();
         return;
     }
     Changed();
@@ -249,7 +272,7 @@ void THTMLPicture::LoadFromURL(const AnsiString& URL)
             LoadFromResourceName(nullptr, URL.substr(6));
         } catch (const Exception&) {
             FEmpty = true;
-            FDecoded.reset();
+            ForgetDecoded();
         }
         return;
     }
@@ -272,9 +295,58 @@ void THTMLPicture::LoadFromURL(const AnsiString& URL)
     }
 }
 
+void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
+{
+    const Integer W = Rect.Right - Rect.Left, H = Rect.Bottom - Rect.Top;
+    if (W <= 0 || H <= 0)
+        return;
+    // The part of the picture the canvas shows (its clip box: the cell being painted).
+    RECT Clip{};
+    if (GetClipBox(ACanvas->Handle(), &Clip) == ERROR)
+        return;
+    const TRect Part{std::max(Rect.Left, Clip.Left) - Rect.Left, std::max(Rect.Top, Clip.Top) - Rect.Top,
+                     std::min(Rect.Right, Clip.Right) - Rect.Left,
+                     std::min(Rect.Bottom, Clip.Bottom) - Rect.Top};
+    if (Part.Right <= Part.Left || Part.Bottom <= Part.Top)
+        return;
+    if (W != FPlayedWidth || H != FPlayedHeight || !(Part == FPlayedPart)) {
+        FPlayed.reset();
+        FPlayedRefused = false;
+        FPlayedWidth = W;
+        FPlayedHeight = H;
+        FPlayedPart = Part;
+        try {
+            if (HBITMAP Bitmap = PlayWinMetafilePart(FData.data(), FData.size(), W, H,
+                                                     RECT{Part.Left, Part.Top, Part.Right, Part.Bottom})) {
+                FPlayed = std::make_unique<TBitmap>();
+                FPlayed->SetHandle(Bitmap);
+            } else {
+                FPlayedRefused = true;
+            }
+        } catch (const EInvalidGraphic&) {
+            // Costs more than the part shown is worth: the cell shows nothing of it.
+            FPlayedRefused = true;
+        }
+    }
+    if (FPlayed)
+        ACanvas->Draw(Rect.Left + Part.Left, Rect.Top + Part.Top, FPlayed.get());
+}
+
 void THTMLPicture::Draw(TCanvas* ACanvas, const TRect& Rect)
 {
-    if (FEmpty || !FDecoded || !ACanvas)
+    if (FEmpty || !ACanvas)
+        return;
+    if (FMetafile) {
+        if (FStretch) {
+            DrawMetafile(ACanvas, Rect);
+        } else {
+            const Integer Ppi = ACanvas->Font()->PixelsPerInch();
+            DrawMetafile(ACanvas, TRect{Rect.Left, Rect.Top, Rect.Left + FMetafileWidth * Ppi / 96,
+                                        Rect.Top + FMetafileHeight * Ppi / 96});
+        }
+        return;
+    }
+    if (!FDecoded)
         return;
     if (FStretch) {
         ACanvas->StretchDraw(Rect, FDecoded.get());
@@ -290,14 +362,14 @@ void THTMLPicture::Draw(TCanvas* ACanvas, const TRect& Rect)
 
 Integer THTMLPicture::GetMaxWidth() const
 {
-    if (!FDecoded)
+    if (!Decoded())
         return 0;
     return FAnimWidth != 0 ? FAnimWidth : Width();
 }
 
 Integer THTMLPicture::GetMaxHeight() const
 {
-    if (!FDecoded)
+    if (!Decoded())
         return 0;
     return FAnimHeight != 0 ? FAnimHeight : Height();
 }

@@ -100,7 +100,9 @@ public:
     Integer LogPixels() const { return FLogPixels; }
     void SetLogPixels(Integer Value) { FLogPixels = Value > 0 ? Value : 96; }
     const std::vector<Byte>& Data() const { return FData; }
-    bool Decoded() const { return FDecoded != nullptr; }
+    // Whether the picture is read and can be drawn (a metafile is read for its size only: it is
+    // played when drawn, at the size it is drawn at, for the part the canvas shows).
+    bool Decoded() const { return FDecoded != nullptr || FMetafile; }
 
     void DownLoadProgress(DWORD Size, DWORD TotSize);
     void DownLoadCancel(bool& Cancel);
@@ -119,6 +121,9 @@ protected:
 
 private:
     void LoadPicture();
+    void ForgetDecoded();
+    // Draws the metafile stretched to Rect, played for the part of it the canvas shows.
+    void DrawMetafile(TCanvas* ACanvas, const TRect& Rect);
     void ReadBytes(TStream* Stream);
     void ResetFrames();
     // The GIF file's frames, walked once for the bytes (every frame step and delay reads them).
@@ -128,6 +133,13 @@ private:
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
     std::unique_ptr<TBitmap> FDecoded;
+    // A metafile: its own size, and the part last played (or refused) for a drawing of it.
+    bool FMetafile = false;
+    Integer FMetafileWidth = 0, FMetafileHeight = 0;
+    std::unique_ptr<TBitmap> FPlayed;
+    bool FPlayedRefused = false;
+    TRect FPlayedPart{};
+    Integer FPlayedWidth = 0, FPlayedHeight = 0;
     Integer FLogPixels = 96;
     AnsiString FID, FURL;
     bool FAsynchronous = true;

@@ -36,8 +36,10 @@ std::int32_t S32(const Byte* P)
 struct TMapping {
     double OrgX = 0, OrgY = 0, ExtX = 1, ExtY = 1;
     int Width = 1, Height = 1;
-    int X(double V) const { return Clamp((V - OrgX) * Width / ExtX); }
-    int Y(double V) const { return Clamp((V - OrgY) * Height / ExtY); }
+    // The part drawn starts this far into the picture as played.
+    int ShiftX = 0, ShiftY = 0;
+    int X(double V) const { return Clamp((V - OrgX) * Width / ExtX - ShiftX); }
+    int Y(double V) const { return Clamp((V - OrgY) * Height / ExtY - ShiftY); }
     int Len(double V) const { return Clamp(std::fabs(V * Width / ExtX)); }
     static int Clamp(double V)
     {
@@ -187,8 +189,39 @@ constexpr double EdgeRowsPerWork = 4;
 
 struct TPlayCost {
     bool Pricing = true;
+    // Only the picture's own size is wanted (OwnWidth, OwnHeight): nothing is played.
+    bool SizeOnly = false;
+    // The picture played stretched to ScaleWidth x ScaleHeight (0: its own size), of which only
+    // Part (in those pixels; empty: all of it) is drawn and priced.
+    int ScaleWidth = 0, ScaleHeight = 0;
+    RECT Part{};
+    int OwnWidth = 0, OwnHeight = 0;
     std::int64_t Work = 0;
+    // The part drawn: the bitmap's size, and the frame the shapes are priced in.
     int Width = 1, Height = 1;
+    // Takes the picture's own size from M and maps M onto the part drawn; false when only the
+    // size was wanted.
+    bool Place(TMapping& M)
+    {
+        OwnWidth = M.Width;
+        OwnHeight = M.Height;
+        if (SizeOnly)
+            return false;
+        if (ScaleWidth > 0 && ScaleHeight > 0) {
+            M.Width = ScaleWidth;
+            M.Height = ScaleHeight;
+        }
+        if (Part.Right > Part.Left && Part.Bottom > Part.Top) {
+            M.ShiftX = Part.Left;
+            M.ShiftY = Part.Top;
+            Width = Part.Right - Part.Left;
+            Height = Part.Bottom - Part.Top;
+        } else {
+            Width = M.Width;
+            Height = M.Height;
+        }
+        return true;
+    }
     // The area of a shape spanning L..R x T..B, inside the frame, with the current pen's edge.
     void Shape(HDC Dc, double L, double T, double R, double B)
     {
@@ -289,9 +322,9 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
         M.Height > MaxMetafilePixels || M.ExtX == 0 || M.ExtY == 0)
         return nullptr;
 
-    Cost.Width = M.Width;
-    Cost.Height = M.Height;
-    TCanvasBitmap Canvas(Cost.Pricing ? 1 : M.Width, Cost.Pricing ? 1 : M.Height);
+    if (!Cost.Place(M))
+        return nullptr;
+    TCanvasBitmap Canvas(Cost.Pricing ? 1 : Cost.Width, Cost.Pricing ? 1 : Cost.Height);
     HDC Dc = Canvas.Dc;
     {
         TObjectTable Objects(Dc);
@@ -426,9 +459,9 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
     M.ExtY = M.Height;
     const TMapping Device = M;
 
-    Cost.Width = M.Width;
-    Cost.Height = M.Height;
-    TCanvasBitmap Canvas(Cost.Pricing ? 1 : M.Width, Cost.Pricing ? 1 : M.Height);
+    if (!Cost.Place(M))
+        return nullptr;
+    TCanvasBitmap Canvas(Cost.Pricing ? 1 : Cost.Width, Cost.Pricing ? 1 : Cost.Height);
     HDC Dc = Canvas.Dc;
     {
         TObjectTable Objects(Dc);
@@ -583,31 +616,74 @@ bool IsWinMetafile(const Byte* Data, std::size_t Size)
            (U16(Data + 4) == 0x0100 || U16(Data + 4) == 0x0300);
 }
 
-HBITMAP PlayWinMetafile(const Byte* Data, std::size_t Size)
+namespace {
+
+bool IsEmf(const Byte* Data, std::size_t Size)
+{
+    return Size >= 44 && U32(Data) == 1 && U32(Data + 40) == EmfSignature;
+}
+
+HBITMAP PlayAs(const Byte* Data, std::size_t Size, TPlayCost& Cost)
+{
+    return IsEmf(Data, Size) ? PlayEmf(Data, Size, Cost) : PlayWmf(Data, Size, Cost);
+}
+
+// The one way a metafile is drawn: priced first, within the budget of the part drawn (nothing is
+// drawn for a picture that costs more than that part allows), then played.
+HBITMAP PlayPriced(const Byte* Data, std::size_t Size, const TPlayCost& How)
 {
     if (!Data || !IsWinMetafile(Data, Size))
         return nullptr;
-    const bool Emf = Size >= 44 && U32(Data) == 1 && U32(Data + 40) == EmfSignature;
-    const auto Play = [&](TPlayCost& Cost) {
-        return Emf ? PlayEmf(Data, Size, Cost) : PlayWmf(Data, Size, Cost);
-    };
-    // Priced first: nothing is drawn for a picture that costs more than its frame allows.
-    TPlayCost Price;
-    HBITMAP Probe = Play(Price);
+    TPlayCost Price = How;
+    HBITMAP Probe = PlayAs(Data, Size, Price);
     if (!Probe)
         return nullptr;
     DeleteObject(Probe);
     PictureMeter Meter(WinMetafileBudget(Price.Width, Price.Height));
     if (!Meter.Affords(Price.Work))
         throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
-    TPlayCost Drawn;
+    TPlayCost Drawn = How;
     Drawn.Pricing = false;
-    HBITMAP Bitmap = Play(Drawn);
+    HBITMAP Bitmap = PlayAs(Data, Size, Drawn);
     if (!Meter.Charge(Drawn.Work)) {
         DeleteObject(Bitmap);
         throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
     }
     return Bitmap;
+}
+
+} // namespace
+
+HBITMAP PlayWinMetafile(const Byte* Data, std::size_t Size)
+{
+    return PlayPriced(Data, Size, TPlayCost{});
+}
+
+bool WinMetafileSize(const Byte* Data, std::size_t Size, int& Width, int& Height)
+{
+    if (!Data || !IsWinMetafile(Data, Size))
+        return false;
+    TPlayCost Cost;
+    Cost.SizeOnly = true;
+    PlayAs(Data, Size, Cost);
+    if (Cost.OwnWidth < 1 || Cost.OwnHeight < 1)
+        return false;
+    Width = Cost.OwnWidth;
+    Height = Cost.OwnHeight;
+    return true;
+}
+
+HBITMAP PlayWinMetafilePart(const Byte* Data, std::size_t Size, int Width, int Height, const RECT& Part)
+{
+    if (Width < 1 || Height < 1 || Part.Left < 0 || Part.Top < 0 || Part.Right > Width ||
+        Part.Bottom > Height || Part.Right <= Part.Left || Part.Bottom <= Part.Top ||
+        Part.Right - Part.Left > MaxMetafilePixels || Part.Bottom - Part.Top > MaxMetafilePixels)
+        return nullptr;
+    TPlayCost How;
+    How.ScaleWidth = Width;
+    How.ScaleHeight = Height;
+    How.Part = Part;
+    return PlayPriced(Data, Size, How);
 }
 
 PictureBudget WinMetafileBudget(int Width, int Height)

@@ -21,6 +21,15 @@ bool IsWinMetafile(const Byte* Data, std::size_t Size);
 // few times over raises EInvalidGraphic (the read counts on the thread's picture tally).
 HBITMAP PlayWinMetafile(const Byte* Data, std::size_t Size);
 
+// The picture's own size in pixels (as PlayWinMetafile plays it), read from its header without
+// playing it; false for bytes that are no metafile or give no usable size.
+bool WinMetafileSize(const Byte* Data, std::size_t Size, int& Width, int& Height);
+// The part Part of the picture stretched to Width x Height, played onto a white bitmap of Part's
+// size: what a cell shows of a picture, priced as PlayWinMetafile prices but within the budget of
+// the part, whatever the picture's own size (raises EInvalidGraphic the same way). nullptr for
+// bytes that are no metafile, or a part outside the picture or wider than MaxMetafilePixels.
+HBITMAP PlayWinMetafilePart(const Byte* Data, std::size_t Size, int Width, int Height, const RECT& Part);
+
 // What playing a metafile of a frame of Width x Height pixels may cost (see PlayWinMetafile).
 PictureBudget WinMetafileBudget(int Width, int Height);
 

@@ -257,6 +257,15 @@ double MillisecondsSince(std::chrono::steady_clock::time_point Start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - Start).count();
 }
 
+// The processor time of the calling thread, in milliseconds: what a key costs on the thread that
+// answers it, without the waits a busy machine adds.
+double ThreadMilliseconds()
+{
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
+
 // Each letter of Text pressed in the picker (its key-down, as the type-ahead takes it).
 void SendKeys(TDizEveverAvivIzar* P, const char* Text)
 {
@@ -420,9 +429,10 @@ BENCHMARK(BM_LookupOpen)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)-
 // One key typed into the lookup's edit (a character, which completes the text from the lookup
 // column), alternating between a value near the end and one near the start, the edit emptied
 // between keys; counters: fill_ms, first_key_ms (the first key after the list was filled, which
-// sorts the values), worst_key_ms, the slowest key, the first included, and linear_pass_ms, the
-// anchor: one plain pass completing the same key over the same rows (CompleteFromList, reading
-// each row's lookup value), in the same run.
+// finds no index yet: the index is made between keys), worst_key_ms, the slowest key, the first
+// included, and linear_pass_ms, the anchor: one plain pass completing the same key over the same
+// rows (CompleteFromList, reading each row's lookup value), in the same run; each also as the
+// processor time of the thread that answers (_cpu_ms), which a busy machine's waits leave out.
 void BM_LookupCompletionKey(benchmark::State& State)
 {
     const Integer Count = Integer(State.range(0));
@@ -436,17 +446,22 @@ void BM_LookupCompletionKey(benchmark::State& State)
         // The anchor: one linear pass over the rows, before the lookup has read them.
         AnsiString Completed;
         const auto Pass = std::chrono::steady_clock::now();
+        const double PassCpu = ThreadMilliseconds();
         DadOrorUdur::CompleteFromList(
             "z", 1, Count, [L](Integer I) { return L->Items()->Items(I)->TextOf(0); }, Completed);
+        State.counters["linear_pass_cpu_ms"] = ThreadMilliseconds() - PassCpu;
         State.counters["linear_pass_ms"] = MillisecondsSince(Pass);
     }
     const auto First = std::chrono::steady_clock::now();
+    const double FirstCpu = ThreadMilliseconds();
     Key('z');
+    const double FirstKeyCpu = ThreadMilliseconds() - FirstCpu;
     const double FirstKey = MillisecondsSince(First);
     State.counters["first_key_ms"] = FirstKey;
+    State.counters["first_key_cpu_ms"] = FirstKeyCpu;
     if (L->Text() != "zebra")
         State.SkipWithError("the lookup completed nothing");
-    double Worst = FirstKey;
+    double Worst = FirstKey, WorstCpu = FirstKeyCpu;
     bool Far = false;
     for (auto _ : State) {
         State.PauseTiming();
@@ -456,10 +471,13 @@ void BM_LookupCompletionKey(benchmark::State& State)
         Far = !Far;
         State.ResumeTiming();
         const auto Start = std::chrono::steady_clock::now();
+        const double StartCpu = ThreadMilliseconds();
         Key(C);
+        WorstCpu = std::max(WorstCpu, ThreadMilliseconds() - StartCpu);
         Worst = std::max(Worst, MillisecondsSince(Start));
     }
     State.counters["worst_key_ms"] = Worst;
+    State.counters["worst_key_cpu_ms"] = WorstCpu;
     L->Free();
     Pump();
 }
@@ -475,8 +493,9 @@ void BM_LookupCompletionKeyAfterChange(benchmark::State& State)
     L->Columns()->Add()->SetWidth(150);
     droptest::FillRows(L, Count, droptest::NumberedTo("Item ", Count, "Zebra"));
     auto Key = [L](char C) { SendMessage(L->Handle(), WM_CHAR, WPARAM(C), 0); };
-    // Sorted once, as the first key after filling does.
+    // The index made once, as the keys after filling have it made between them.
     Key('i');
+    L->WaitForCompletionIndex();
     double Worst[3] = {0, 0, 0};
     int Turn = 0;
     for (auto _ : State) {

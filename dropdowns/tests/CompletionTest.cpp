@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -227,13 +228,13 @@ TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
         std::vector<std::string> Values(R.Next(40));
         for (std::string& V : Values)
             V = HardText(R, 5);
-        DadOrorUdur::TCompletionIndex Index;
+        auto Index = std::make_unique<DadOrorUdur::TCompletionIndex>();
         for (int K = 0; K < 40; ++K) {
             // A change: a value given another text (told), or one added at the end (the count
             // tells it).
             if (R.Next(4) == 0 && !Values.empty()) {
                 Values[R.Next(unsigned(Values.size()))] = HardText(R, 5);
-                Index.MakeStale();
+                Index->MakeStale();
             } else if (R.Next(6) == 0) {
                 Values.push_back(HardText(R, 5));
             }
@@ -247,21 +248,41 @@ TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
                 ++Reads;
                 return Values[std::size_t(I)];
             };
+            const Integer Count = Integer(Values.size());
             AnsiString Plain = "untouched", Indexed = "untouched";
-            const Integer Want =
-                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(Values.size()), ValueAt, Plain);
-            // The index is made off the keys: sometimes the key comes before it is done.
-            if (R.Next(2) == 0)
-                Index.WaitUntilMade();
-            const bool WasMade = Index.MadeFor(Integer(Values.size()));
+            const Integer Want = DadOrorUdur::CompleteFromList(Typed, Caret, Count, ValueAt, Plain);
+            const Int64 PlainReads = Reads;
+            // Between keys the index is made off them, a slice of the values at a time: sometimes
+            // the key comes before it is done, and sometimes the index is destroyed while being
+            // made.
+            switch (R.Next(5)) {
+            case 0:
+                Index->WaitUntilMade(Count, ValueAt);
+                break;
+            case 1:
+            case 2:
+                if (Index->Wanted())
+                    Index->MakeSome(Count, ValueAt, Integer(R.Next(unsigned(Values.size() / 2 + 2))));
+                break;
+            case 3:
+                if (R.Next(3) == 0)
+                    Index = std::make_unique<DadOrorUdur::TCompletionIndex>();
+                break;
+            default:
+                break;
+            }
+            const bool WasMade = Index->MadeFor(Count);
             Reads = 0;
-            const Int64 Made = Index.ValuesRead();
-            const Integer Got = Index.Complete(Typed, Caret, Integer(Values.size()), ValueAt, Indexed);
-            // No key reads more than one pass over the values; beyond taking in changes, a key
-            // answered from a made index reads at most the value it completes to.
-            EXPECT_LE(Reads, std::max<Int64>(Int64(Values.size()), 1)) << "list " << L << " key " << K;
+            const Int64 Made = Index->ValuesRead(), Placed = Index->Placed();
+            const Integer Got = Index->Complete(Typed, Caret, Count, ValueAt, Indexed);
+            // No key reads further than a plain pass does, nor sorts on its path; beyond taking in
+            // changes, a key answered from a made index reads at most the value it completes to.
+            EXPECT_LE(Reads, std::max<Int64>(PlainReads, 1)) << "list " << L << " key " << K;
+            EXPECT_EQ(Index->ValuesRead(), Made) << "list " << L << " key " << K;
             if (WasMade)
-                EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
+                EXPECT_LE(Reads, 1) << "list " << L << " key " << K;
+            else if (!Index->MadeFor(Count)) // (not an index whose thread ended just then, taken in)
+                EXPECT_EQ(Index->Placed(), Placed) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "' caret "
                                  << Caret;
             ASSERT_EQ(Indexed, Plain) << "list " << L << " key " << K << " typed '" << Typed << "'";
@@ -269,8 +290,9 @@ TEST(CompletionTest, TheIndexAnswersAsReadingEveryValue)
     }
 }
 
-// A key reads only the value it completes to, not every value: the values are read once, when the
-// index is made, and again only after they change.
+// A key reads only the value it completes to, not every value: the values are read once, between
+// keys, to make the index, and again only after they change. The key before the index is made
+// reads no further than a plain pass.
 TEST(CompletionTest, AKeyReadsNoValueOneByOne)
 {
     std::vector<std::string> Values;
@@ -281,15 +303,31 @@ TEST(CompletionTest, AKeyReadsNoValueOneByOne)
         ++Reads;
         return Values[std::size_t(I)];
     };
+    const Integer Count = Integer(Values.size());
     DadOrorUdur::TCompletionIndex Index;
     AnsiString Completed;
-    // The first key reads every value once, and the index is made of those copies off the key.
+    for (const char* Typed : {"Item 4", "Item 7919", "Zebra"}) {
+        SCOPED_TRACE(Typed);
+        Reads = 0;
+        const std::size_t Caret = std::string(Typed).size();
+        DadOrorUdur::CompleteFromList(Typed, Caret, Count, ValueAt, Completed);
+        const Int64 PlainReads = Reads;
+        Reads = 0;
+        Index.Complete(Typed, Caret, Count, ValueAt, Completed);
+        EXPECT_EQ(Reads, PlainReads);
+        EXPECT_TRUE(Index.Wanted());
+    }
+    EXPECT_EQ(Index.ValuesRead(), 0) << "values kept on the key's path";
+    // Made a slice at a time between keys, sorted off them.
     Reads = 0;
-    EXPECT_GE(Index.Complete("Item 4", 6, Integer(Values.size()), ValueAt, Completed), 0);
+    Integer Slices = 0;
+    while (Index.MakeSome(Count, ValueAt, 30000))
+        ++Slices;
+    EXPECT_EQ(Slices, 3);
     EXPECT_EQ(Reads, Int64(Values.size()));
+    EXPECT_FALSE(Index.Wanted());
+    Index.WaitUntilMade(Count, ValueAt);
     EXPECT_EQ(Index.ValuesRead(), Int64(Values.size()));
-    EXPECT_EQ(Index.Placed(), 0) << "the values were sorted on the key's path";
-    Index.WaitUntilMade();
     EXPECT_EQ(Index.Placed(), Int64(Values.size()));
     for (const char* Typed : {"Item 9999", "item 1", "Item 5", "Nothing", "Item 77777", "I"}) {
         SCOPED_TRACE(Typed);
@@ -308,6 +346,48 @@ TEST(CompletionTest, AKeyReadsNoValueOneByOne)
     Index.MakeStale();
     EXPECT_EQ(Index.Complete("ze", 2, Integer(Values.size()), ValueAt, Completed), 50);
     EXPECT_EQ(Completed, "zebra");
+}
+
+// An index destroyed while its thread makes it gives up at once, wherever the thread stands:
+// forming the values, copying them into the index, or sorting; none goes on to the end of a long
+// sort (each thread is held at a step until its making is dropped).
+TEST(CompletionTest, AnIndexDestroyedWhileBeingMadeGivesUpAtOnce)
+{
+    constexpr Integer N = 100000;
+    std::vector<std::string> Values;
+    for (Integer I = 0; I < N; ++I)
+        Values.push_back("Item " + std::to_string(I * 7919 % N));
+    const auto ValueAt = [&](Integer I) { return Values[std::size_t(I)]; };
+    // The steps: one per 1024 values formed (98), one per 4096 copied into the index (25), one
+    // per pass of the sort.
+    for (const Int64 Step : {Int64(1), Int64(60), Int64(98 + 12), Int64(98 + 25 + 1)}) {
+        SCOPED_TRACE(Step);
+        DadOrorUdur::TCompletionIndex::HoldMakingsAt(Step);
+        const Int64 After = DadOrorUdur::TCompletionIndex::StepsAfterDrop();
+        {
+            DadOrorUdur::TCompletionIndex Index;
+            AnsiString Completed;
+            Index.Complete("Item 5", 6, N, ValueAt, Completed);
+            while (Index.MakeSome(N, ValueAt, 50000)) {
+            }
+            DadOrorUdur::TCompletionIndex::WaitUntilHeld(1);
+        }
+        EXPECT_EQ(DadOrorUdur::TCompletionIndex::StepsAfterDrop(), After);
+        // A making dropped by a change of the values gives up the same way.
+        {
+            DadOrorUdur::TCompletionIndex::HoldMakingsAt(Step);
+            DadOrorUdur::TCompletionIndex Index;
+            while (Index.MakeSome(N, ValueAt, 50000)) {
+            }
+            DadOrorUdur::TCompletionIndex::WaitUntilHeld(1);
+            Index.MakeStale();
+            DadOrorUdur::TCompletionIndex::HoldMakingsAt(0);
+            Index.WaitUntilMade(3, ValueAt);
+            EXPECT_TRUE(Index.MadeFor(3));
+        }
+        EXPECT_EQ(DadOrorUdur::TCompletionIndex::StepsAfterDrop(), After);
+    }
+    DadOrorUdur::TCompletionIndex::HoldMakingsAt(0);
 }
 
 namespace {
@@ -408,15 +488,19 @@ TEST(CompletionTest, TheIndexKeptThroughChangesAnswersAsReadingEveryValue)
                 return V.Values[std::size_t(I)];
             };
             AnsiString Plain = "untouched", Indexed = "untouched";
-            const Integer Want =
-                DadOrorUdur::CompleteFromList(Typed, Caret, Integer(V.Values.size()), ValueAt, Plain);
-            if (R.Next(2) == 0)
-                Index.WaitUntilMade();
-            const bool WasMade = Index.MadeFor(Integer(V.Values.size()));
+            const Integer Count = Integer(V.Values.size());
+            const Integer Want = DadOrorUdur::CompleteFromList(Typed, Caret, Count, ValueAt, Plain);
+            const Int64 PlainReads = Reads;
+            const unsigned Between = R.Next(3);
+            if (Between == 0)
+                Index.WaitUntilMade(Count, ValueAt);
+            else if (Between == 1 && Index.Wanted())
+                Index.MakeSome(Count, ValueAt, Integer(R.Next(unsigned(Count / 2 + 2))));
+            const bool WasMade = Index.MadeFor(Count);
             Reads = 0;
             const Int64 Made = Index.ValuesRead();
-            const Integer Got = Index.Complete(Typed, Caret, Integer(V.Values.size()), ValueAt, Indexed);
-            EXPECT_LE(Reads, std::max<Int64>(Int64(V.Values.size()), 1)) << "list " << L << " key " << K;
+            const Integer Got = Index.Complete(Typed, Caret, Count, ValueAt, Indexed);
+            EXPECT_LE(Reads, std::max<Int64>(PlainReads, 1)) << "list " << L << " key " << K;
             if (WasMade)
                 EXPECT_LE(Reads - (Index.ValuesRead() - Made), 1) << "list " << L << " key " << K;
             ASSERT_EQ(Got, Want) << "list " << L << " key " << K << " typed '" << Typed << "'";
@@ -437,7 +521,7 @@ TEST(CompletionTest, AKeyAfterAChangeReadsAndSortsOnlyWhatChanged)
     const auto ValueAt = [&V](Integer I) { return V.Values[std::size_t(I)]; };
     AnsiString Completed;
     ASSERT_GE(Index.Complete("i", 1, N, ValueAt, Completed), 0);
-    Index.WaitUntilMade();
+    Index.WaitUntilMade(N, ValueAt);
     struct Change {
         const char* Name;
         std::function<void()> Make;
@@ -496,7 +580,7 @@ TEST(CompletionTest, AKeyEndingInsideALongLetterReadsNoValueOneByOne)
         DadOrorUdur::TCompletionIndex Index;
         AnsiString Completed;
         Index.Complete("x", 1, Integer(Values.size()), ValueAt, Completed);
-        Index.WaitUntilMade();
+        Index.WaitUntilMade(Integer(Values.size()), ValueAt);
         Reads = 0;
         const std::size_t Caret = std::string(C.Typed).size();
         EXPECT_EQ(Index.Complete(C.Typed, Caret, Integer(Values.size()), ValueAt, Completed),

@@ -1,7 +1,8 @@
 // Pictures made to cost, through every way the grid support library reads them (the metafile
-// player itself, a picture loaded from bytes and from a file as mini-HTML names them): the
-// player's own account of its work must cover the area the records paint, stay within the
-// frame's budget, and a picture costing more is refused before anything is drawn. Hostile JPEG
+// player itself, a picture loaded from bytes and from a file as mini-HTML names them, drawn into
+// cells): the player's own account of its work must cover the area the records paint, stay within
+// the budget of what is drawn (the frame, or the cell a picture is drawn into, whatever the
+// picture's own size), and a picture costing more is refused before anything is drawn. Hostile JPEG
 // files are refused on these paths as on the platform's; a GIF of more frames than are kept shows
 // its first ones. HOSTILE_PICTURE_SIDE (default 256) sets the metafiles' frame.
 
@@ -76,6 +77,35 @@ bool ReadThrough(Path P, const hostile::Bytes& Bytes, const std::string& Folder)
     return false;
 }
 
+// A cell a picture is drawn into: stretched to it, or at the picture's own size with the cell
+// showing its top left corner.
+struct TCell {
+    int Width, Height;
+    bool Stretch;
+};
+
+// Loads Bytes as a picture through the path (from bytes or a file) and draws it into the cell.
+void DrawThrough(Path P, const hostile::Bytes& Bytes, const std::string& Folder, const TCell& Cell)
+{
+    THTMLPicture Picture;
+    if (P == Path::File) {
+        const std::string Name = Folder + "/picture.bin";
+        std::ofstream(Name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+        Picture.LoadFromFile(Name.c_str());
+    } else {
+        TMemoryStream S;
+        S.WriteBuffer(Bytes.data(), Integer(Bytes.size()));
+        S.Seek(0, soBeginning);
+        Picture.LoadFromStream(&S);
+    }
+    ASSERT_TRUE(Picture.Decoded());
+    TBitmap Canvas;
+    Canvas.SetSize(Cell.Width, Cell.Height);
+    Picture.SetStretch(Cell.Stretch);
+    Picture.Draw(Canvas.Canvas(), TRect{0, 0, Cell.Width, Cell.Height});
+}
+
 int EnvOr(const char* Name, int Fallback)
 {
     const char* S = std::getenv(Name);
@@ -89,41 +119,89 @@ TEST(PictureWork, MetafilesAccountForTheAreaTheyPaintAndRefuseWhatCostsMoreBefor
     uitest::Start();
     uitest::TempFolder Folder("drawmere-picture-work");
     const int Side = EnvOr("HOSTILE_PICTURE_SIDE", 256);
-    int Loaded = 0, Refused = 0;
+    // The whole picture, a cell an eighth of its side it is stretched into, and one of that size
+    // showing its corner.
+    const TCell Cells[] = {{Side, Side, false}, {Side / 8, Side / 8, true}, {Side / 8, Side / 8, false}};
+    int Loaded = 0, Refused = 0, ShownInSmallCells = 0;
     for (bool Emf : {false, true})
         for (hostile::MetafileShape Shape :
              {hostile::MetafileShape::Ellipse, hostile::MetafileShape::Rectangle,
               hostile::MetafileShape::Polygon, hostile::MetafileShape::WideLines,
               hostile::MetafileShape::Zigzag, hostile::MetafileShape::Polyline})
-            for (int Records : {2, 40, 400}) {
+            for (int Records : {2, 8, 40, 400}) {
                 hostile::MetafileKind Kind;
                 Kind.Emf = Emf;
                 Kind.Shape = Shape;
                 Kind.Records = Records;
                 Kind.Side = Side;
                 const hostile::Bytes File = hostile::MakeMetafile(Kind);
-                const PictureBudget Budget = WinMetafileBudget(Side, Side);
                 const std::int64_t Least = hostile::LeastMetafilePixels(Kind) / 64;
-                for (Path P : {Path::Player, Path::Stream, Path::File}) {
-                    SCOPED_TRACE(hostile::KindName(Kind) + " through the " + PathName(P));
+                // The player at the picture's own size.
+                {
+                    SCOPED_TRACE(hostile::KindName(Kind) + " through the player");
                     PictureReaderTally() = PictureTally{};
-                    const bool Ok = ReadThrough(P, File, Folder.Path());
+                    const bool Ok = ReadThrough(Path::Player, File, Folder.Path());
                     const PictureTally T = PictureReaderTally();
                     ASSERT_EQ(T.Reads, 1);
-                    EXPECT_LE(T.MostWork, Budget.Work);
+                    EXPECT_LE(T.MostWork, WinMetafileBudget(Side, Side).Work);
                     if (Ok) {
                         ++Loaded;
                         EXPECT_GE(T.Work, Least) << "the account leaves out area the records painted";
-                        EXPECT_LE(Least, Budget.Work) << "drew a picture costing more than its budget";
                     } else {
                         ++Refused;
                         EXPECT_EQ(T.Refused, 1);
                         EXPECT_EQ(T.Work, 0) << "refused only after drawing";
                     }
                 }
+                // Pictures loaded (which reads their size only) and drawn into cells: played for
+                // what the cell shows, within the cell's budget.
+                for (Path P : {Path::Stream, Path::File})
+                    for (const TCell& Cell : Cells) {
+                        SCOPED_TRACE(hostile::KindName(Kind) + " through the " + PathName(P) +
+                                     " in a cell of " + std::to_string(Cell.Width) +
+                                     (Cell.Stretch ? " stretched" : " at its size"));
+                        PictureReaderTally() = PictureTally{};
+                        DrawThrough(P, File, Folder.Path(), Cell);
+                        const PictureTally T = PictureReaderTally();
+                        ASSERT_EQ(T.Reads, 1);
+                        EXPECT_LE(T.MostWork, WinMetafileBudget(Cell.Width, Cell.Height).Work)
+                            << "a cell drew more than its area is worth";
+                        if (T.Refused == 0) {
+                            ++Loaded;
+                            if (Cell.Width == Side)
+                                EXPECT_GE(T.Work, Least) << "the account leaves out area the records painted";
+                            else
+                                ++ShownInSmallCells;
+                        } else {
+                            ++Refused;
+                            EXPECT_EQ(T.Work, 0) << "refused only after drawing";
+                        }
+                    }
             }
     EXPECT_GT(Loaded, 0);
     EXPECT_GT(Refused, 0);
+    EXPECT_GT(ShownInSmallCells, 0);
+}
+
+// A drawing of a thousand ellipses over its whole frame, in a cell: what the cell shows is played
+// at the cell's size, so the cell shows it (its price is the cell's), where playing the whole frame
+// would be refused.
+TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
+{
+    uitest::Start();
+    hostile::MetafileKind Kind;
+    Kind.Shape = hostile::MetafileShape::Ellipse;
+    Kind.Records = 40;
+    Kind.Side = 1024;
+    const hostile::Bytes File = hostile::MakeMetafile(Kind);
+    PictureReaderTally() = PictureTally{};
+    EXPECT_THROW(DeleteObject(PlayWinMetafile(File.data(), File.size())), EInvalidGraphic);
+    uitest::TempFolder Folder("drawmere-picture-work");
+    PictureReaderTally() = PictureTally{};
+    DrawThrough(Path::Stream, File, Folder.Path(), TCell{64, 64, true});
+    EXPECT_EQ(PictureReaderTally().Reads, 1);
+    EXPECT_EQ(PictureReaderTally().Refused, 0);
+    EXPECT_LE(PictureReaderTally().Work, WinMetafileBudget(64, 64).Work);
 }
 
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
