@@ -24,6 +24,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -825,6 +826,7 @@ struct TBackupFile::TPendingFile {
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
+    bool Taken = false;   // something was under the target's name when the file was opened
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet, when the archive stores no bits
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
@@ -857,6 +859,7 @@ struct TBackupFile::TPendingFile {
         // that record is read, and none before.
         Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         Direct = Fd >= 0;
+        Taken = !Direct && errno == EEXIST;
         if (!Direct)
             Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (Fd < 0 && !MakeTemporary())
@@ -966,7 +969,7 @@ struct TBackupFile::TPendingFile {
             Fd = -1;
             return true;
         }
-        if (Temporary.empty()) {
+        if (Temporary.empty() && !Taken) {
             // Without a name: it takes the target's name when there is none yet.
             if (LinkTo(File)) {
                 close(Fd);
@@ -986,9 +989,9 @@ struct TBackupFile::TPendingFile {
         // Over a file that is there, by a hidden name, put in its place once whole.
         if (Temporary.empty() && !NameTemporary())
             return false;
-        close(Fd);
-        Fd = -1;
+        const int Finished = std::exchange(Fd, -1);
         if (!OverFile) {
+            close(Finished);
             // A link or another kind of file under the name is replaced by the file, at once.
             if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
                 return false;
@@ -998,28 +1001,26 @@ struct TBackupFile::TPendingFile {
         // A file only gets the new content, as any file saved over does: its other names read
         // it, and it keeps its owner, group, attributes and bits (written in place where a new
         // file could not be given them); one another opener holds denying writing is refused.
-        const AnsiString Here = "/proc/self/fd/" + IntToStr(Folder) + "/";
-        const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File, false);
+        // Both names are read from the open folder: nothing is walked again per file.
+        struct stat Now {};
+        const bool Replaced = ReplaceFileAt(Folder, Finished, Temporary, File, &Now);
         Temporary.clear(); // gone either way
         if (!Replaced)
             return false;
         // The file under the name now, for the permissions record: the bits it has are those it
         // had (no set-id bits once the archive's file is in it).
-        struct stat Now {};
-        if (fstatat(Folder, File.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0) {
-            // Written in place: the file takes the stored time of change as the new file had it.
-            if (Now.st_dev != Device || Now.st_ino != Inode) {
-                const int Written =
-                    openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (Written >= 0) {
-                    SetModified(Written, Age);
-                    close(Written);
-                }
+        // Written in place: the file takes the stored time of change as the new file had it.
+        if (Now.st_dev != Device || Now.st_ino != Inode) {
+            const int Written =
+                openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (Written >= 0) {
+                SetModified(Written, Age);
+                close(Written);
             }
-            Device = Now.st_dev;
-            Inode = Now.st_ino;
-            Mode = Now.st_mode & 07777;
         }
+        Device = Now.st_dev;
+        Inode = Now.st_ino;
+        Mode = Now.st_mode & 07777;
         return true;
     }
 };
