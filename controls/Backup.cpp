@@ -2449,15 +2449,26 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
-    // A file put in place is not flushed to the disk on its own: each folder a file went into is,
-    // once, now. That is as durable for a restore, and it waits for the disk once a folder rather
-    // than once a file (a restore over thousands of files). A failed flush is not reported: every
-    // file is whole under its name as the system holds it.
+    // What a restore promises after a power loss. While it runs: a file written over is its old
+    // content or its whole new one (it is replaced by a rename, which the file system orders after
+    // the new content's write-out where it keeps a file's data before its name, as ext4 does by
+    // default), but for a file with other names, written in place, which may be part old and part
+    // new; a file that was not there may be missing or short. Once it has returned: every
+    // file it restored is on the disk whole, with its name, time and bits. That is kept by one
+    // flush of each file system a file went into (syncfs), at the end, rather than one per file:
+    // a folder's flush would make only its names durable, not its files' data. A failed flush is
+    // not reported: every file is whole under its name as the system holds it.
+    std::vector<dev_t> Flushed;
     for (const auto& [Dir, Beneath] : Folders) {
         const int Into = Folder.Enter(Dir, Beneath, false);
-        const int Sync = Into < 0 ? -1 : openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat St {};
+        if (Into < 0 || fstat(Into, &St) != 0 ||
+            std::find(Flushed.begin(), Flushed.end(), St.st_dev) != Flushed.end())
+            continue;
+        Flushed.push_back(St.st_dev);
+        const int Sync = openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (Sync >= 0) {
-            fsync(Sync);
+            syncfs(Sync);
             close(Sync);
         }
     }
