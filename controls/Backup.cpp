@@ -24,6 +24,7 @@
 #include <ctime>
 #include <map>
 #include <random>
+#include <utility>
 
 namespace {
 
@@ -825,6 +826,7 @@ struct TBackupFile::TPendingFile {
     int Folder = -1;      // the target's folder (the restore's open folder, not closed here)
     int Fd = -1;          // the temporary file, or the target itself (Direct)
     bool Direct = false;  // the target was not there: it is written under its own name
+    bool Taken = false;   // something was under the target's name when the file was opened
     Integer Age = 0;
     mode_t NewMode = 0644; // of a file that is not there yet, when the archive stores no bits
     // The stream the bytes go to: a file stream by name when a handler is to see it, else one on
@@ -857,6 +859,7 @@ struct TBackupFile::TPendingFile {
         // that record is read, and none before.
         Fd = openat(Folder, File.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         Direct = Fd >= 0;
+        Taken = !Direct && errno == EEXIST;
         if (!Direct)
             Fd = openat(Folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (Fd < 0 && !MakeTemporary())
@@ -966,7 +969,7 @@ struct TBackupFile::TPendingFile {
             Fd = -1;
             return true;
         }
-        if (Temporary.empty()) {
+        if (Temporary.empty() && !Taken) {
             // Without a name: it takes the target's name when there is none yet.
             if (LinkTo(File)) {
                 close(Fd);
@@ -986,9 +989,9 @@ struct TBackupFile::TPendingFile {
         // Over a file that is there, by a hidden name, put in its place once whole.
         if (Temporary.empty() && !NameTemporary())
             return false;
-        close(Fd);
-        Fd = -1;
+        const int Finished = std::exchange(Fd, -1);
         if (!OverFile) {
+            close(Finished);
             // A link or another kind of file under the name is replaced by the file, at once.
             if (renameat(Folder, Temporary.c_str(), Folder, File.c_str()) != 0)
                 return false;
@@ -998,28 +1001,26 @@ struct TBackupFile::TPendingFile {
         // A file only gets the new content, as any file saved over does: its other names read
         // it, and it keeps its owner, group, attributes and bits (written in place where a new
         // file could not be given them); one another opener holds denying writing is refused.
-        const AnsiString Here = "/proc/self/fd/" + IntToStr(Folder) + "/";
-        const bool Replaced = ReplaceFileWith(Here + Temporary, Here + File, false);
+        // Both names are read from the open folder: nothing is walked again per file.
+        struct stat Now {};
+        const bool Replaced = ReplaceFileAt(Folder, Finished, Temporary, File, &Now);
         Temporary.clear(); // gone either way
         if (!Replaced)
             return false;
         // The file under the name now, for the permissions record: the bits it has are those it
         // had (no set-id bits once the archive's file is in it).
-        struct stat Now {};
-        if (fstatat(Folder, File.c_str(), &Now, AT_SYMLINK_NOFOLLOW) == 0) {
-            // Written in place: the file takes the stored time of change as the new file had it.
-            if (Now.st_dev != Device || Now.st_ino != Inode) {
-                const int Written =
-                    openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-                if (Written >= 0) {
-                    SetModified(Written, Age);
-                    close(Written);
-                }
+        // Written in place: the file takes the stored time of change as the new file had it.
+        if (Now.st_dev != Device || Now.st_ino != Inode) {
+            const int Written =
+                openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (Written >= 0) {
+                SetModified(Written, Age);
+                close(Written);
             }
-            Device = Now.st_dev;
-            Inode = Now.st_ino;
-            Mode = Now.st_mode & 07777;
         }
+        Device = Now.st_dev;
+        Inode = Now.st_ino;
+        Mode = Now.st_mode & 07777;
         return true;
     }
 };
@@ -2448,15 +2449,26 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     }
     if (Pending && !FContinue)
         Pending.reset(); // cancelled or failed in the middle: the target stays as it was
-    // A file put in place is not flushed to the disk on its own: each folder a file went into is,
-    // once, now. That is as durable for a restore, and it waits for the disk once a folder rather
-    // than once a file (a restore over thousands of files). A failed flush is not reported: every
-    // file is whole under its name as the system holds it.
+    // What a restore promises after a power loss. While it runs: a file written over is its old
+    // content or its whole new one (it is replaced by a rename, which the file system orders after
+    // the new content's write-out where it keeps a file's data before its name, as ext4 does by
+    // default), but for a file with other names, written in place, which may be part old and part
+    // new; a file that was not there may be missing or short. Once it has returned: every
+    // file it restored is on the disk whole, with its name, time and bits. That is kept by one
+    // flush of each file system a file went into (syncfs), at the end, rather than one per file:
+    // a folder's flush would make only its names durable, not its files' data. A failed flush is
+    // not reported: every file is whole under its name as the system holds it.
+    std::vector<dev_t> Flushed;
     for (const auto& [Dir, Beneath] : Folders) {
         const int Into = Folder.Enter(Dir, Beneath, false);
-        const int Sync = Into < 0 ? -1 : openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat St {};
+        if (Into < 0 || fstat(Into, &St) != 0 ||
+            std::find(Flushed.begin(), Flushed.end(), St.st_dev) != Flushed.end())
+            continue;
+        Flushed.push_back(St.st_dev);
+        const int Sync = openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (Sync >= 0) {
-            fsync(Sync);
+            syncfs(Sync);
             close(Sync);
         }
     }

@@ -565,7 +565,9 @@ void Own(const fs::path& Root, uid_t Uid)
 TEST(BackupProperty, ABackupReportedGoodRestoresEveryFileItStoredAndNamesTheRest)
 {
     uitest::Start();
-    const int N = Seeds(18);
+    // 36 seeds: each parent mode meets each runner four times, and a folder locked during the
+    // backup meets the superuser among them (where a guess from mode bits shows).
+    const int N = Seeds(36);
     for (int Seed = FirstSeed(); Seed < N; ++Seed) {
         const mode_t Mode = ParentMode(Seed);
         const auto Runner = static_cast<TRunner>(Seed / 3 % 3);

@@ -210,25 +210,29 @@ bool TakeNewFilesMode(const AnsiString& Target, int Fd)
     return Ok;
 }
 
-// Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement). Closes Fd;
-// Temp is gone afterwards unless it was renamed over Target. A Temp without a name (in memory,
-// where the target's folder takes no new file) is written into the file that is there. Flush:
-// the new content is on the disk before it takes the name (see ReplaceFileWith).
-bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target, bool Flush = true)
+// Puts the complete file Temp, open as Fd, in Target's place (see TFileReplacement); both names
+// are read from the folder Dir (AT_FDCWD: the current one). Closes Fd; Temp is gone afterwards
+// unless it was renamed over Target. A Temp without a name (in memory, where the target's folder
+// takes no new file) is written into the file that is there. Flush: the new content is on the
+// disk before it takes the name (see ReplaceFileWith). Placed, when given, is set to what is
+// under the name afterwards.
+//
+// The file there is looked at once, through the handle that holds it: opened for writing (which
+// is the check that the user may write it, and refuses a folder or a link put under the name),
+// its status read from that handle, its share lock taken on it and its attributes read from it,
+// so that a replace costs about a dozen calls and no walk of the name but the open and the rename.
+bool PutInPlace(int Dir, int Fd, const AnsiString& Temp, const AnsiString& Target, bool Flush = true,
+                struct stat* Placed = nullptr)
 {
-    bool Existed = false;
-    struct stat Old {};
-    bool Ok = Replaceable(Target, Existed, Old) && (Existed || !Temp.empty());
     // A file another opener holds denying others writing (the runtime's share modes keep a
     // whole-file lock for that) is refused, as an ordinary write to it is. The lock is taken on
     // the file looked at and kept until it is replaced, so that no opener takes it in between.
-    int Held = -1;
-    if (Ok && Existed) {
-        Held = ::open(Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        struct stat Opened {};
-        Ok = Held >= 0 && ::fstat(Held, &Opened) == 0 && Opened.st_dev == Old.st_dev &&
-             Opened.st_ino == Old.st_ino && ::flock(Held, LOCK_EX | LOCK_NB) == 0;
-    }
+    int Held = ::openat(Dir, Target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const bool Existed = Held >= 0;
+    struct stat Old {};
+    bool Ok = Existed
+                  ? ::fstat(Held, &Old) == 0 && S_ISREG(Old.st_mode) && ::flock(Held, LOCK_EX | LOCK_NB) == 0
+                  : errno == ENOENT && !Temp.empty();
     bool InPlace = Ok && Existed && (Old.st_nlink > 1 || Temp.empty());
     if (Ok && Existed && !InPlace) {
         // The new file takes the old one's owner and group, then exactly its extended attributes
@@ -239,25 +243,27 @@ bool PutInPlace(int Fd, const AnsiString& Temp, const AnsiString& Target, bool F
         // with other names is.
         if (::fchown(Fd, Old.st_uid, Old.st_gid) != 0 ||
             !MatchAttributes(
-                [&Target](char* To, size_t Size) { return ::listxattr(Target.c_str(), To, Size); },
-                [&Target](const char* Name, void* To, size_t Size) {
-                    return ::getxattr(Target.c_str(), Name, To, Size);
-                },
+                [Held](char* To, size_t Size) { return ::flistxattr(Held, To, Size); },
+                [Held](const char* Name, void* To, size_t Size) { return ::fgetxattr(Held, Name, To, Size); },
                 Fd))
             InPlace = true;
         else
             Ok = ::fchmod(Fd, Old.st_mode & 07777) == 0;
     } else if (Ok && !Existed) {
-        Ok = TakeNewFilesMode(Target, Fd);
+        // Made beside the target by its full name: the folder's handle names it through /proc.
+        Ok = TakeNewFilesMode(
+            Dir == AT_FDCWD ? Target : "/proc/self/fd/" + std::to_string(Dir) + "/" + Target, Fd);
     }
     Ok = Ok && (!Flush || ::fsync(Fd) == 0);
     if (Ok && InPlace)
         Ok = CopyInto(Fd, Held) && (!Flush || ::fsync(Held) == 0);
+    if (Ok && Placed)
+        Ok = ::fstat(InPlace ? Held : Fd, Placed) == 0;
     Ok = ::close(Fd) == 0 && Ok;
     if (Ok && !InPlace)
-        Ok = ::rename(Temp.c_str(), Target.c_str()) == 0;
+        Ok = ::renameat(Dir, Temp.c_str(), Dir, Target.c_str()) == 0;
     if ((!Ok || InPlace) && !Temp.empty())
-        ::unlink(Temp.c_str());
+        ::unlinkat(Dir, Temp.c_str(), 0);
     if (Held >= 0)
         Ok = ::close(Held) == 0 && Ok;
     return Ok;
@@ -317,7 +323,7 @@ bool TFileReplacement::Commit()
 {
     if (FFd < 0)
         return false;
-    return PutInPlace(std::exchange(FFd, -1), FTemp, FTarget);
+    return PutInPlace(AT_FDCWD, std::exchange(FFd, -1), FTemp, FTarget);
 }
 
 bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int Fd)>& Write)
@@ -333,5 +339,10 @@ bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool 
         ::unlink(Finished.c_str());
         return false;
     }
-    return PutInPlace(Fd, Finished, Target, Flush);
+    return PutInPlace(AT_FDCWD, Fd, Finished, Target, Flush);
+}
+
+bool ReplaceFileAt(int Dir, int Fd, const AnsiString& Finished, const AnsiString& Target, struct stat* Placed)
+{
+    return PutInPlace(Dir, Fd, Finished, Target, false, Placed);
 }

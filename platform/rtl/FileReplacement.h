@@ -8,6 +8,7 @@
 #include <functional>
 
 class TStream;
+struct stat;
 
 // The file Name stands for through any symbolic links (a relative link read from its own folder):
 // a write through a link writes the file it points at and keeps the link; a link that points
@@ -70,6 +71,14 @@ bool WriteFileReplacing(const AnsiString& FileName, const std::function<bool(int
 // in place (a restore) flushes each folder once when it is done with it, which is as durable
 // for it and spares a wait for the disk per file.
 bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool Flush = true);
+
+// ReplaceFileWith for a caller that holds the folder open: Finished, open as Fd (closed here
+// either way), and Target are names in the folder open as Dir, and both are taken as they are (a
+// link under Target's name is refused, not followed). The new content is not flushed first (see
+// above). Placed, when given, is set to the status of the file under Target's name afterwards:
+// the new file, or the old one when it was written in place.
+bool ReplaceFileAt(int Dir, int Fd, const AnsiString& Finished, const AnsiString& Target,
+                   struct stat* Placed = nullptr);
 
 // Saves a file whole through WriteFileReplacing: Write is given a stream over the new content,
 // which is put in the file's place only once Write has returned and the content is on the disk,
