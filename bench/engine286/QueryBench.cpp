@@ -8,10 +8,12 @@
 // The engine runs as the program uses it: a database object with the default parameters (no
 // pre-sized object index) and results read through cursors, which unpack each row.
 //
-//     engine286_query_bench [rows...] [--dir DIR]
+//     engine286_query_bench [rows...] [--dir DIR] [--rounds N] [--only ENGINE]
 //
 // The files go to DIR (default: the current directory), which should be on a real disk: commit
-// latency is a flush latency.
+// latency is a flush latency. With --rounds N every engine runs N times, the order turned around
+// every other round, and a summary gives the median ratios over the rounds (see summarize);
+// --only runs the engine beside one other (sqlite-wal, sqlite-journal or lmdb).
 #include "engine286/Cursor.h"
 #include "engine286/HashIndex.h"
 #include "engine286/Query.h"
@@ -748,30 +750,32 @@ Figures runLmdb(const Workload& w, const std::string& dir)
 
 // ---- Report -------------------------------------------------------------------------------------
 
+struct Line {
+    const char* name;
+    double Figures::*field;
+    double scale;
+    const char* unit;
+};
+const Line reportLines[] = {
+    {"bulk insert + commit", &Figures::bulkInsert, 1e3, "ms"},
+    {"single-row commit, median", &Figures::commit, 1e6, "us"},
+    {"  its processor time", &Figures::commitCpu, 1e6, "us"},
+    {"lookup by oid", &Figures::byOid, 1e9, "ns"},
+    {"lookup by hash key", &Figures::byKey, 1e9, "ns"},
+    {"lookup by text key", &Figures::byText, 1e9, "ns"},
+    {"T-tree range scan (1 %)", &Figures::range, 1e6, "us"},
+    {"text range scan (1 %)", &Figures::textRange, 1e6, "us"},
+    {"full scan, v < 100", &Figures::scan, 1e3, "ms"},
+    {"remove 10 % by key", &Figures::removal, 1e3, "ms"},
+};
+
 void report(std::size_t rows, const std::map<std::string, Figures>& all)
 {
     const Figures& e = all.at("engine");
     std::printf("\n%zu rows\n", rows);
     std::printf("  %-28s %14s %14s %14s %14s\n", "figure", "engine", "sqlite-wal", "sqlite-journal", "lmdb");
-    struct Line {
-        const char* name;
-        double Figures::*field;
-        double scale;
-        const char* unit;
-    } lines[] = {
-        {"bulk insert + commit", &Figures::bulkInsert, 1e3, "ms"},
-        {"single-row commit, median", &Figures::commit, 1e6, "us"},
-        {"  its processor time", &Figures::commitCpu, 1e6, "us"},
-        {"lookup by oid", &Figures::byOid, 1e9, "ns"},
-        {"lookup by hash key", &Figures::byKey, 1e9, "ns"},
-        {"lookup by text key", &Figures::byText, 1e9, "ns"},
-        {"T-tree range scan (1 %)", &Figures::range, 1e6, "us"},
-        {"text range scan (1 %)", &Figures::textRange, 1e6, "us"},
-        {"full scan, v < 100", &Figures::scan, 1e3, "ms"},
-        {"remove 10 % by key", &Figures::removal, 1e3, "ms"},
-    };
     const char* engines[] = {"engine", "sqlite-wal", "sqlite-journal", "lmdb"};
-    for (const Line& l : lines) {
+    for (const Line& l : reportLines) {
         std::printf("  %-25s %2s", l.name, l.unit);
         for (const char* name : engines) {
             auto it = all.find(name);
@@ -783,7 +787,7 @@ void report(std::size_t rows, const std::map<std::string, Figures>& all)
         std::printf("\n");
     }
     std::printf("  ratios (other / engine: above 1 means the engine is faster)\n");
-    for (const Line& l : lines) {
+    for (const Line& l : reportLines) {
         std::printf("  %-28s %14s", l.name, "");
         for (int i = 1; i < 4; i++) {
             auto it = all.find(engines[i]);
@@ -832,6 +836,52 @@ void report(std::size_t rows, const std::map<std::string, Figures>& all)
         std::printf("  result checksums: equal for every engine\n");
 }
 
+// Several rounds in one run: each round runs every engine once, and the order is turned around
+// every other round, so that a burst of other work on a loaded machine does not always meet
+// the same engine first. The summary gives, per figure, the median of the per-round ratios
+// with their range and the load average over the rounds.
+void summarize(std::size_t rows, const std::vector<std::map<std::string, Figures>>& rounds, double loadLow,
+               double loadHigh)
+{
+    std::printf("\n%zu rows, %zu rounds (load average %.1f to %.1f): medians of the per-round ratios\n"
+                "  other / engine, ranges in brackets (above 1 means the engine is faster)\n",
+                rows, rounds.size(), loadLow, loadHigh);
+    const char* names[] = {"sqlite-wal", "sqlite-journal", "lmdb"};
+    std::printf("  %-28s", "figure");
+    for (const char* name : names)
+        std::printf(" %22s", name);
+    std::printf("\n");
+    for (const Line& l : reportLines) {
+        std::printf("  %-28s", l.name);
+        for (const char* name : names) {
+            std::vector<double> ratios;
+            for (const auto& all : rounds) {
+                auto e = all.find("engine"), o = all.find(name);
+                if (e != all.end() && o != all.end() && e->second.ran && o->second.ran &&
+                    e->second.*l.field > 0)
+                    ratios.push_back(o->second.*l.field / (e->second.*l.field));
+            }
+            if (ratios.empty()) {
+                std::printf(" %22s", "-");
+                continue;
+            }
+            std::sort(ratios.begin(), ratios.end());
+            const std::size_t n = ratios.size();
+            const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.2f (%.2f-%.2f)", median, ratios.front(), ratios.back());
+            std::printf(" %22s", cell);
+        }
+        std::printf("\n");
+    }
+}
+
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -839,11 +889,14 @@ int main(int argc, char** argv)
     std::vector<std::size_t> sizes;
     std::string dir = ".";
     std::string only; // run one engine (for profiling)
+    int rounds = 1;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc)
             dir = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
             only = argv[++i];
+        else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
         else
             sizes.push_back(std::size_t(std::strtoull(argv[i], nullptr, 10)));
     }
@@ -852,19 +905,39 @@ int main(int argc, char** argv)
     std::filesystem::create_directories(dir);
     std::printf("SQLite %s; synchronous=FULL; WAL and rollback-journal files; mmap on\n",
                 sqlite3_libversion());
+    using Runner = std::function<Figures(const Workload&)>;
     for (std::size_t n : sizes) {
         Workload w(n);
-        std::map<std::string, Figures> all;
-        std::printf("running %zu rows...\n", n);
-        std::fflush(stdout);
-        all["engine"] = runEngine(w, dir);
+        std::vector<std::pair<std::string, Runner>> engines = {
+            {"engine", [&](const Workload& x) { return runEngine(x, dir); }}};
         if (only.empty() || only == "sqlite-wal")
-            all["sqlite-wal"] = runSqlite(w, dir, true);
+            engines.push_back({"sqlite-wal", [&](const Workload& x) { return runSqlite(x, dir, true); }});
         if (only.empty() || only == "sqlite-journal")
-            all["sqlite-journal"] = runSqlite(w, dir, false);
+            engines.push_back(
+                {"sqlite-journal", [&](const Workload& x) { return runSqlite(x, dir, false); }});
         if (only.empty() || only == "lmdb")
-            all["lmdb"] = runLmdb(w, dir);
-        report(n, all);
+            engines.push_back({"lmdb", [&](const Workload& x) { return runLmdb(x, dir); }});
+        std::vector<std::map<std::string, Figures>> results;
+        double loadLow = loadAverage(), loadHigh = loadLow;
+        for (int round = 0; round < rounds; round++) {
+            std::map<std::string, Figures> all;
+            std::printf("running %zu rows%s (load average %.1f)...\n", n,
+                        rounds > 1 ? (round % 2 ? ", the engine last" : ", the engine first") : "",
+                        loadAverage());
+            std::fflush(stdout);
+            for (std::size_t k = 0; k < engines.size(); k++) {
+                const auto& [name, run] = engines[round % 2 ? engines.size() - 1 - k : k];
+                all[name] = run(w);
+                const double load = loadAverage();
+                loadLow = std::min(loadLow, load);
+                loadHigh = std::max(loadHigh, load);
+            }
+            report(n, all);
+            results.push_back(std::move(all));
+            std::fflush(stdout);
+        }
+        if (rounds > 1)
+            summarize(n, results, loadLow, loadHigh);
         std::fflush(stdout);
     }
     return 0;
