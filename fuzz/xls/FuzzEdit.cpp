@@ -4,18 +4,21 @@
 // The workbook is one of a few books the target holds from its start (books made through the
 // interface with formulas of every reference kind, names of every scope, merged cells and a hidden
 // sheet, and books a spreadsheet wrote with validations, conditional formats, charts and lists),
-// chosen by the input's first byte; every three bytes after it are an edit and its two arguments,
-// so that an empty corpus reaches every edit on every book at once. An input that starts as a
+// chosen by the input's first byte; every byte after it is an edit, its arguments drawn from the
+// byte and the edit's place, and a short input is read over again (the edits taking other
+// arguments each round), so that the few bytes a fuzzer starts with already make a sequence of
+// edits on every book and a mutation changes one edit. An input that starts as a
 // "Workbook" stream does (its BOF record) is that stream instead, edited by its last eight bytes
 // mixed with a digest of the whole: damaged books take the same edits and checks.
 //
 // The edits: cell values, texts and formulas written, rows and columns inserted, copied and
 // deleted, sheets copied and deleted, another active sheet, merged cells, a sheet cleared, hidden
-// or shown. After each one the whole workbook is read (every sheet's cells with their values,
+// or shown, names defined in the workbook or for a sheet. After each one the whole workbook is
+// read (every sheet's cells with their values,
 // formulas' texts and tokens, merged ranges, array formulas, data tables, conditional formats and
 // validations with their ranges and their rules' tokens, the data ranges of chart sheets and of
-// the charts embedded in worksheets, the defined names with their formulas, which sheet is
-// selected) and checked:
+// the charts embedded in worksheets, the defined names with their formulas, the sheets' states,
+// which sheets are selected, the sheet references) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
 // - one that is done changes it as the model says: every formula, rule, name and chart range reads
 //   as before with each reference into the edited sheet moved as the edit moves its cells (to its
@@ -24,7 +27,9 @@
 //   ranges, arrays, tables, conditional formats and validations the edit does not reach are at
 //   the place the edit moves them to; a sheet deleted leaves every reference to it reading #REF!
 //   and every other formula, rule and name as it was, with their names in place; a sheet copied
-//   has its source's content; the selected sheet stays a visible one;
+//   has its source's content; a name defined for a sheet reads the names of that sheet, whichever
+//   is active, and every other name and formula as before; the selected sheets stay visible ones;
+//   no edit of the active sheet is done while that is past the last sheet;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
 //   same content.
 // With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
@@ -526,8 +531,8 @@ struct TLineEdit {
 };
 
 // The formulas an edit writes: references of every kind, to this sheet, to others and to names.
-// The last two name a sheet and then a name that is not there: refused, after the sheet's
-// reference was made.
+// The last two name a range of sheets (which no book here refers to yet) and then a name that is
+// not there: refused, after the range's sheet reference was made.
 const char16_t* const Formulas[] = {
     u"=A1+SUM(A1:B3)*2",
     u"=Sheet1!A1*3",
@@ -537,15 +542,16 @@ const char16_t* const Formulas[] = {
     u"=SUM(Three!A1:D4)-Span",
     u"=Prices",
     u"=IF(A3>2,C9,D10)",
-    u"=Two!B2+Nowhere",
-    u"=Sheet2!A1-Nowhere",
+    u"=SUM(One:Two!B2)+Nowhere",
+    u"=SUM(Sheet1:Sheet2!A1)-Nowhere",
 };
 
 // The names an edit defines (in the workbook or local to a sheet), and their formulas: names of
 // either scope by their text alone, cells of this sheet and of others.
 const char* const NameTexts[] = {"Loc", "Q", "Span", "Fresh"};
 const char* const NameFormulas[] = {
-    "=Loc*2", "=SUM(Loc)+Span", "=One!$A$1:$B$2", "=Sheet1!$C$3+Loc", "=Two!$A$1+Q", "=Sheet2!A1+Nowhere",
+    "=Loc*2",           "=SUM(Loc)+Span", "=One!$A$1:$B$2",
+    "=Sheet1!$C$3+Loc", "=Two!$A$1+Q",    "=Sheet1:Sheet2!A1+Nowhere",
 };
 
 struct TEdit {
@@ -1587,6 +1593,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         "chart-edits/lo-charts.xls",
         "sheet-deletes/lo-names.xls",
         "sheet-deletes/lo-lists.xls",
+        // A conditional format whose rules name other cells, absolute and relative.
+        "row-edits/lo-validation.xls",
     };
     for (const char* Name : Written) {
         std::ifstream In(std::filesystem::path(XLS_EDIT_BOOKS) / Name, std::ios::binary);
@@ -1622,7 +1630,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const bool Stream = Size >= 8 && Data[0] == 0x09 && Data[1] == 0x08;
     TXLSFile F(nullptr);
     F.Connect();
-    std::vector<std::tuple<Integer, Integer, Integer>> Edits;
+    // Each edit: which (0..15), its two arguments, and the sheet (from 1) made active for it first,
+    // 0 to make it on the one active.
+    std::vector<std::tuple<Integer, Integer, Integer, Integer>> Edits;
     // Read before each save: reading sorts rows a damaged file gave out of order, which the save
     // then writes sorted.
     TBookView Was;
@@ -1633,7 +1643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         const uint64_t H = Digest(Data, Size - 8);
         for (size_t i = 0; i < 8; ++i) {
             const uint8_t Op = Data[Size - 8 + i] ^ static_cast<uint8_t>(H >> (8 * i));
-            Edits.emplace_back(Op & 15, Op >> 4, static_cast<uint8_t>(H >> ((8 * i + 4) % 64)));
+            Edits.emplace_back(Op & 15, Op >> 4, static_cast<uint8_t>(H >> ((8 * i + 4) % 64)), 0);
         }
         Was = Read(F);
         Before = Save(F);
@@ -1658,10 +1668,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             H ^= H >> 15;
             H *= 0x2C1B3C6Du;
             H ^= H >> 12;
-            Edits.emplace_back(At & 15, H & 0xFF, (H >> 8) & 0xFF);
+            // Three edits in four are made on a sheet of their own, so that no edit waits for one
+            // that makes its sheet active.
+            Edits.emplace_back(At & 15, H & 0xFF, (H >> 8) & 0xFF,
+                               (H >> 16) & 3 ? 1 + ((H >> 18) & 0xFF) : 0);
         }
     }
-    for (const auto& [Op, A, Arg] : Edits) {
+    for (const auto& [Op, A, Arg, On] : Edits) {
+        if (On > 0 && Op != 12 && F.SheetCount() > 0)
+            F.SetActiveSheet(1 + (On - 1) % F.SheetCount());
         const TEdit E = Plan(Op, A, Arg, F.GetActiveSheet(), F.SheetCount());
         const bool Done = Do(F, E);
         TBookView Now = Read(F);
