@@ -382,8 +382,7 @@ void TOle2File::ReadFAT()
                 return;
             }
             if (e == Ole2FreeSector) {
-                for (Int64 k = 0; k < perSector; ++k)
-                    FFAT->Add(Ole2FreeSector);
+                FFAT->AddRun(Ole2FreeSector, static_cast<Integer>(perSector));
                 continue;
             }
             ReadSectorInto(e, sector.data());

@@ -106,6 +106,7 @@ inline constexpr LongWord Ole2FatSector = 0xFFFFFFFD;
 class UInt32List : public TObject {
 public:
     void Add(LongWord V) { FItems.push_back(V); }
+    void AddRun(LongWord V, Integer Count) { FItems.insert(FItems.end(), static_cast<size_t>(Count), V); }
     Integer Count() const { return static_cast<Integer>(FItems.size()); }
     Integer Capacity() const { return static_cast<Integer>(FItems.capacity()); }
     void SetCapacity(Integer C);

@@ -4,18 +4,21 @@
 // The workbook is one of a few books the target holds from its start (books made through the
 // interface with formulas of every reference kind, names of every scope, merged cells and a hidden
 // sheet, and books a spreadsheet wrote with validations, conditional formats, charts and lists),
-// chosen by the input's first byte; every three bytes after it are an edit and its two arguments,
-// so that an empty corpus reaches every edit on every book at once. An input that starts as a
+// chosen by the input's first byte; every byte after it is an edit, its arguments drawn from the
+// byte and the edit's place, and a short input is read over again (the edits taking other
+// arguments each round), so that the few bytes a fuzzer starts with already make a sequence of
+// edits on every book and a mutation changes one edit. An input that starts as a
 // "Workbook" stream does (its BOF record) is that stream instead, edited by its last eight bytes
 // mixed with a digest of the whole: damaged books take the same edits and checks.
 //
 // The edits: cell values, texts and formulas written, rows and columns inserted, copied and
 // deleted, sheets copied and deleted, another active sheet, merged cells, a sheet cleared, hidden
-// or shown. After each one the whole workbook is read (every sheet's cells with their values,
+// or shown, names defined in the workbook or for a sheet. After each one the whole workbook is
+// read (every sheet's cells with their values,
 // formulas' texts and tokens, merged ranges, array formulas, data tables, conditional formats and
 // validations with their ranges and their rules' tokens, the data ranges of chart sheets and of
-// the charts embedded in worksheets, the defined names with their formulas, which sheet is
-// selected) and checked:
+// the charts embedded in worksheets, the defined names with their formulas, the sheets' states,
+// which sheets are selected, the sheet references) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
 // - one that is done changes it as the model says: every formula, rule, name and chart range reads
 //   as before with each reference into the edited sheet moved as the edit moves its cells (to its
@@ -24,7 +27,9 @@
 //   ranges, arrays, tables, conditional formats and validations the edit does not reach are at
 //   the place the edit moves them to; a sheet deleted leaves every reference to it reading #REF!
 //   and every other formula, rule and name as it was, with their names in place; a sheet copied
-//   has its source's content; the selected sheet stays a visible one;
+//   has its source's content; a name defined for a sheet reads the names of that sheet, whichever
+//   is active, and every other name and formula as before; the selected sheets stay visible ones;
+//   no edit of the active sheet is done while that is past the last sheet;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
 //   same content.
 // With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
@@ -137,6 +142,8 @@ using TRange = std::tuple<Integer, Integer, Integer, Integer>; // first row, las
 struct TSheetView {
     std::u16string Name;
     Integer Visible = 0;
+    // The sheet is one of those a reader shows selected (its window's flag).
+    bool Selected = false;
     bool Work = false;
     std::map<TPos, TCell> Cells;
     std::vector<TRange> Merged, Arrays, Tables, CondFormats, Validations;
@@ -288,6 +295,7 @@ TBookView Read(TXLSFile& F)
             S.Visible = -1; // a damaged directory reads as such, the same way each time
         }
         S.Work = s - 1 < Book->SheetCount() && Book->IsWorksheet(s - 1);
+        S.Selected = s - 1 < Book->SheetCount() && Book->Sheets(s - 1).GetSelected();
         if (S.Work) {
             TWorkSheet& W = Book->GetWorkSheets(s - 1);
             TCellList& List = W.Cells().CellList();
@@ -416,10 +424,19 @@ TBookView Read(TXLSFile& F)
     V.SelectedVisible = Selected >= 0 && Selected < Book->Globals().GetSheetCount() &&
                         Selected < Book->SheetCount() &&
                         Book->Globals().GetSheetVisible(Selected) == sv_Visible;
+    // A sheet shown selected is shown: a reader opens every selected sheet as a group.
+    for (Integer s = 0; s < Book->SheetCount() && s < Book->Globals().GetSheetCount(); ++s)
+        V.SelectedVisible = V.SelectedVisible && (!Book->Sheets(s).GetSelected() ||
+                                                  Book->Globals().GetSheetVisible(s) == sv_Visible);
     if (V.Partial)
         for (TSheetView& S : V.Sheets)
             S.Cells.clear();
     return V;
+}
+
+std::string Utf8(const std::u16string& S)
+{
+    return UTF8Encode(S);
 }
 
 void Differ(const TBookView& A, const TBookView& B, const char* What)
@@ -431,11 +448,15 @@ void Differ(const TBookView& A, const TBookView& B, const char* What)
         std::fprintf(stderr, " %zu and %zu sheets", A.Sheets.size(), B.Sheets.size());
     for (size_t s = 0; s < std::min(A.Sheets.size(), B.Sheets.size()); ++s) {
         const TSheetView &X = A.Sheets[s], &Y = B.Sheets[s];
-        if (X.Name != Y.Name || X.Visible != Y.Visible)
-            std::fprintf(stderr, " sheet %zu name or visibility;", s + 1);
+        if (X.Name != Y.Name || X.Visible != Y.Visible || X.Selected != Y.Selected)
+            std::fprintf(stderr, " sheet %zu name, visibility or selection;", s + 1);
+        if (X.CondRules != Y.CondRules || X.ValidRules != Y.ValidRules || X.ChartTokens != Y.ChartTokens)
+            std::fprintf(stderr, " sheet %zu rules' or charts' tokens;", s + 1);
         for (const auto& [P, C] : X.Cells)
             if (!Y.Cells.count(P) || !(Y.Cells.at(P) == C))
-                std::fprintf(stderr, " sheet %zu cell %d,%d;", s + 1, P.first, P.second);
+                std::fprintf(stderr, " sheet %zu cell %d,%d \"%s\" \"%s\";", s + 1, P.first, P.second,
+                             Utf8(C.Formula).c_str(),
+                             Y.Cells.count(P) ? Utf8(Y.Cells.at(P).Formula).c_str() : "gone");
         for (const auto& [P, C] : Y.Cells)
             if (!X.Cells.count(P))
                 std::fprintf(stderr, " sheet %zu new cell %d,%d;", s + 1, P.first, P.second);
@@ -510,17 +531,49 @@ struct TLineEdit {
 };
 
 // The formulas an edit writes: references of every kind, to this sheet, to others and to names.
+// The last two name a range of sheets (which no book here refers to yet) and then a name that is
+// not there: refused, after the range's sheet reference was made.
 const char16_t* const Formulas[] = {
-    u"=A1+SUM(A1:B3)*2",       u"=Sheet1!A1*3", u"=SUM($B$2:$C$5)+B7", u"=One!A2+Two!$B$3:$C$4", u"=Loc*2",
-    u"=SUM(Three!A1:D4)-Span", u"=Prices",      u"=IF(A3>2,C9,D10)",
+    u"=A1+SUM(A1:B3)*2",
+    u"=Sheet1!A1*3",
+    u"=SUM($B$2:$C$5)+B7",
+    u"=One!A2+Two!$B$3:$C$4",
+    u"=Loc*2",
+    u"=SUM(Three!A1:D4)-Span",
+    u"=Prices",
+    u"=IF(A3>2,C9,D10)",
+    u"=SUM(One:Two!B2)+Nowhere",
+    u"=SUM(Sheet1:Sheet2!A1)-Nowhere",
+};
+
+// The names an edit defines (in the workbook or local to a sheet), and their formulas: names of
+// either scope by their text alone, cells of this sheet and of others.
+const char* const NameTexts[] = {"Loc", "Q", "Span", "Fresh"};
+const char* const NameFormulas[] = {
+    "=Loc*2",           "=SUM(Loc)+Span", "=One!$A$1:$B$2",
+    "=Sheet1!$C$3+Loc", "=Two!$A$1+Q",    "=Sheet1:Sheet2!A1+Nowhere",
 };
 
 struct TEdit {
-    enum { None, Line, Write, Formula, Clear, CopySheet, DeleteSheet, Active, Merge, Visible } Kind = None;
+    enum {
+        None,
+        Line,
+        Write,
+        Formula,
+        Clear,
+        CopySheet,
+        DeleteSheet,
+        Active,
+        Merge,
+        Visible,
+        Name
+    } Kind = None;
     Integer Sheet = 0; // the active sheet, from 0
     TPos Cell;
     TLineEdit L;
-    Integer Arg = 0; // the sheet made active, the sheets deleted, the visibility, the formula
+    // The sheet made active, the sheets deleted, the visibility, the formula; a name's sheet (from
+    // 1, 0 for the workbook's), its text and formula in Cell.
+    Integer Arg = 0;
     Integer Op = 0;
 };
 
@@ -539,8 +592,13 @@ TEdit Plan(Integer Op, Integer A, Integer B, Integer Active, Integer Count)
         E.Cell = {Row, Col};
         E.Arg = Op;
         break;
-    case 2:
     case 13:
+        E.Kind = TEdit::Name;
+        E.Arg = A % (Count + 1);
+        E.Cell = {(A >> 4) % static_cast<Integer>(std::size(NameTexts)),
+                  B % static_cast<Integer>(std::size(NameFormulas))};
+        break;
+    case 2:
         E.Kind = TEdit::Formula;
         E.Cell = {Row, Col};
         E.Arg = (B >> 3) % static_cast<Integer>(std::size(Formulas));
@@ -634,6 +692,14 @@ bool Do(TXLSFile& F, const TEdit& E)
         case TEdit::Active:
             F.SetActiveSheet(E.Arg);
             break;
+        case TEdit::Name: {
+            TXlsNamedRange N;
+            N.RangeName = NameTexts[E.Cell.first];
+            N.RefersTo = NameFormulas[E.Cell.second];
+            N.LocalSheet = E.Arg;
+            F.AddRange(N);
+            break;
+        }
         case TEdit::Clear:
             F.ClearSheet();
             break;
@@ -652,11 +718,12 @@ bool Do(TXLSFile& F, const TEdit& E)
         }
     } catch (const Exception& X) {
         if (Trace())
-            std::fprintf(stderr, "edit %d (%d,%d arg %d) refused: %s\n", E.Op, Row, Col, E.Arg, X.what());
+            std::fprintf(stderr, "edit %d on sheet %d (%d,%d arg %d) refused: %s\n", E.Op, E.Sheet + 1, Row,
+                         Col, E.Arg, X.what());
         return false;
     }
     if (Trace())
-        std::fprintf(stderr, "edit %d (%d,%d arg %d) done\n", E.Op, Row, Col, E.Arg);
+        std::fprintf(stderr, "edit %d on sheet %d (%d,%d arg %d) done\n", E.Op, E.Sheet + 1, Row, Col, E.Arg);
     return true;
 }
 
@@ -807,11 +874,6 @@ struct TModel {
     bool Gone(Integer S) const { return S >= Deleted && S < Deleted + DeletedCount; }
     Integer Row = -1, Col = -1, NewRow = -1, NewCol = -1;
 };
-
-std::string Utf8(const std::u16string& S)
-{
-    return UTF8Encode(S);
-}
 
 // The tokens T of a formula on sheet Sheet of book B, one word each, in a form that two books
 // share where they mean the same: 3-D references by their sheet's name, names by their scope's
@@ -1322,10 +1384,89 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
             "a sheet delete changed what a name names");
 }
 
+// The indexes (from 0) of the names that tokens T name.
+std::vector<Integer> NamesIn(const ByteArray& T)
+{
+    std::vector<Integer> Out;
+    const Integer End = static_cast<Integer>(T.size());
+    for (Integer Pos = 0; Pos < End;) {
+        Integer Size = 0;
+        try {
+            Size = FmTokenSize(T.data(), Pos, End);
+        } catch (const Exception&) {
+            break;
+        }
+        if (Size <= 0 || Pos + Size > End)
+            break;
+        const Byte Raw = T[static_cast<size_t>(Pos)];
+        if (Raw >= 0x20 && ((Raw & 0x1F) | 0x20) == ptgName)
+            Out.push_back(GetWord(T.data(), Pos + 1) - 1);
+        Pos += Size;
+    }
+    return Out;
+}
+
+// A done name definition: the sheets read as before; the names are those before, the one of that
+// text and scope defined anew in its place or a new one after the others; each name its formula
+// names is the one of the new name's own sheet where that sheet has one of the text, whichever
+// sheet is active, and the workbook's else.
+void CheckName(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    // A formula of the name's sheet that names the workbook's name of that text reads it as
+    // "!Name" from now on: the cells' formulas are compared by their tokens.
+    const auto ByTokens = [](std::vector<TSheetView> Sheets) {
+        for (TSheetView& S : Sheets)
+            for (auto& [P, C] : S.Cells)
+                if (!C.Tokens.empty())
+                    C.Formula = u"tokens:" + Hex(C.Tokens.data(), static_cast<Integer>(C.Tokens.size()));
+        return Sheets;
+    };
+    Check(ByTokens(A.Sheets) == ByTokens(B.Sheets), "a name definition changed a sheet");
+    const Integer Scope = E.Arg - 1;
+    const std::u16string Text = UpperCase(UTF8Decode(NameTexts[E.Cell.first]));
+    size_t At = B.Names.size();
+    for (size_t i = 0; i < B.Names.size(); ++i)
+        if (B.Names[i].Scope == Scope && UpperCase(B.Names[i].Name) == Text)
+            At = i;
+    Check(A.Names.size() == B.Names.size() + (At == B.Names.size() ? 1 : 0),
+          "a name definition lost names or made more than one");
+    if (A.Names.size() <= At)
+        return;
+    for (size_t i = 0; i < B.Names.size(); ++i)
+        if (i != At)
+            Check(A.Names[i] == B.Names[i], "a name definition changed another name");
+    const TName& N = A.Names[At];
+    Check(N.Scope == Scope && UpperCase(N.Name) == Text, "a name was defined in another scope");
+    const auto ScopeOf = [&B](const std::u16string& Name, Integer Sheet) {
+        for (const TName& X : B.Names)
+            if (X.Scope == Sheet && UpperCase(X.Name) == UpperCase(Name))
+                return Sheet;
+        return -1;
+    };
+    for (const Integer Ix : NamesIn(N.Tokens)) {
+        Check(Ix >= 0 && Ix < static_cast<Integer>(A.Names.size()), "a name's formula names no name");
+        const TName& Named = A.Names[static_cast<size_t>(Ix)];
+        if (Trace() && Named.Scope != ScopeOf(Named.Name, Scope))
+            std::fprintf(stderr, "name %s of sheet %d names %s of sheet %d\n", Utf8(Text).c_str(), Scope + 1,
+                         Utf8(Named.Name).c_str(), Named.Scope + 1);
+        Check(Named.Scope == ScopeOf(Named.Name, Scope),
+              "a local name's formula reads another sheet's names");
+    }
+}
+
 void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
 {
     // A reader opens the workbook on its selected sheet, which it cannot show hidden.
     Check(!B.SelectedVisible || A.SelectedVisible, "an edit left the selected sheet hidden or gone");
+    if (E.Kind == TEdit::Name) {
+        if (!B.Partial && !A.Partial)
+            CheckName(B, A, E);
+        return;
+    }
+    // Every edit of the active sheet is refused while that is past the last sheet: none is
+    // reported done with nothing done.
+    Check(E.Kind == TEdit::Active || E.Sheet < static_cast<Integer>(B.Sheets.size()),
+          "an edit of a sheet past the last was reported done");
     if (B.Partial || A.Partial || E.Sheet < 0 || E.Sheet >= static_cast<Integer>(B.Sheets.size()))
         return;
     switch (E.Kind) {
@@ -1342,14 +1483,21 @@ void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
         break;
     case TEdit::Clear:
         Check(A.Sheets.size() == B.Sheets.size(), "a clear changed the sheets");
+        // A clear selects the sheet cleared (when it is shown): only the others' selection changes.
         for (size_t s = 0; s < B.Sheets.size(); ++s)
-            if (static_cast<Integer>(s) != E.Sheet)
-                Check(A.Sheets[s] == B.Sheets[s], "a clear changed another sheet");
+            if (static_cast<Integer>(s) != E.Sheet) {
+                TSheetView Y = A.Sheets[s];
+                Y.Selected = B.Sheets[s].Selected;
+                Check(Y == B.Sheets[s], "a clear changed another sheet");
+            }
         break;
     default:
         break;
     }
 }
+
+// The edits made of one input at most.
+constexpr size_t MaxEdits = 32;
 
 uint64_t Digest(const uint8_t* Data, size_t Size)
 {
@@ -1445,6 +1593,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         "chart-edits/lo-charts.xls",
         "sheet-deletes/lo-names.xls",
         "sheet-deletes/lo-lists.xls",
+        // A conditional format whose rules name other cells, absolute and relative.
+        "row-edits/lo-validation.xls",
     };
     for (const char* Name : Written) {
         std::ifstream In(std::filesystem::path(XLS_EDIT_BOOKS) / Name, std::ios::binary);
@@ -1480,7 +1630,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const bool Stream = Size >= 8 && Data[0] == 0x09 && Data[1] == 0x08;
     TXLSFile F(nullptr);
     F.Connect();
-    std::vector<std::tuple<Integer, Integer, Integer>> Edits;
+    // Each edit: which (0..15), its two arguments, and the sheet (from 1) made active for it first,
+    // 0 to make it on the one active.
+    std::vector<std::tuple<Integer, Integer, Integer, Integer>> Edits;
     // Read before each save: reading sorts rows a damaged file gave out of order, which the save
     // then writes sorted.
     TBookView Was;
@@ -1491,7 +1643,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         const uint64_t H = Digest(Data, Size - 8);
         for (size_t i = 0; i < 8; ++i) {
             const uint8_t Op = Data[Size - 8 + i] ^ static_cast<uint8_t>(H >> (8 * i));
-            Edits.emplace_back(Op & 15, Op >> 4, static_cast<uint8_t>(H >> ((8 * i + 4) % 64)));
+            Edits.emplace_back(Op & 15, Op >> 4, static_cast<uint8_t>(H >> ((8 * i + 4) % 64)), 0);
         }
         Was = Read(F);
         Before = Save(F);
@@ -1503,10 +1655,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             __builtin_trap();
         Was = B.View;
         Before = B.Saved;
-        for (size_t i = 1; i + 3 <= Size && Edits.size() < 32; i += 3)
-            Edits.emplace_back(Data[i] & 15, Data[i + 1], Data[i + 2]);
+        // The bytes after the first are the edits, one each: the low four bits say which, the
+        // byte with the edit's place in the sequence its arguments. A short input is read over
+        // again, its edits taking other arguments each round, so that the few bytes a fuzzer
+        // starts with already make a sequence of edits; a mutation of one byte changes that edit
+        // in each round.
+        const size_t Bytes = Size - 1,
+                     Count = std::min(MaxEdits, std::max(Bytes, std::min(Bytes * 4, MaxEdits / 2)));
+        for (size_t k = 0; k < Count; ++k) {
+            const uint8_t At = Data[1 + k % Bytes];
+            uint32_t H = (At + 1u) * 0x9E3779B1u ^ static_cast<uint32_t>(k + 1) * 0x85EBCA77u;
+            H ^= H >> 15;
+            H *= 0x2C1B3C6Du;
+            H ^= H >> 12;
+            // Three edits in four are made on a sheet of their own, so that no edit waits for one
+            // that makes its sheet active.
+            Edits.emplace_back(At & 15, H & 0xFF, (H >> 8) & 0xFF,
+                               (H >> 16) & 3 ? 1 + ((H >> 18) & 0xFF) : 0);
+        }
     }
-    for (const auto& [Op, A, Arg] : Edits) {
+    for (const auto& [Op, A, Arg, On] : Edits) {
+        if (On > 0 && Op != 12 && F.SheetCount() > 0)
+            F.SetActiveSheet(1 + (On - 1) % F.SheetCount());
         const TEdit E = Plan(Op, A, Arg, F.GetActiveSheet(), F.SheetCount());
         const bool Done = Do(F, E);
         TBookView Now = Read(F);
@@ -1532,8 +1702,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 Differ(Now, Again, "reopened save");
                 Check(Again == Now, "a save reopens with other content");
                 // Reading sorts a row read from a file whose cells were out of order: the next
-                // save may write them in order, which is not a change.
-                After = Save(F);
+                // save may write them in order, which is not a change. (The books made here
+                // hold their rows in order.)
+                if (Stream)
+                    After = Save(F);
             }
         }
         Before = std::move(After);
