@@ -195,6 +195,10 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
         if (!out.count(CF_TEXT))
             PutForeignText(out, Utf16BytesToUtf8(bytes.data(), bytes.size()));
     } else if (target == "text/uri-list") {
+        // The toolkit's reading of the list stops at a zero: a list with one inside is refused
+        // whole, never taken as its first names.
+        if (HasInnerNul(bytes))
+            return;
         std::vector<std::string> files;
         if (gchar** uris = gtk_selection_data_get_uris(sd)) {
             for (gchar** u = uris; *u; ++u)

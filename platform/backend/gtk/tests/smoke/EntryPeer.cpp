@@ -5,9 +5,10 @@
 //       program with. Every change of the entry's text is written to OUTFILE (through a rename,
 //       so a reader never sees half of it); the file is written first once the window is mapped.
 //
-//   platform_gtk_entry_peer source X Y HEX OUTFILE
+//   platform_gtk_entry_peer source X Y HEX [TARGET] OUTFILE
 //       A window offering the bytes HEX names as text, byte for byte (zeros and control characters
-//       too, as a program may): dragged from (copy or move) and on the clipboard. OUTFILE gets a
+//       too, as a program may), or under the one target TARGET (a file list, text/uri-list, say):
+//       dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
 //
@@ -53,7 +54,7 @@ gboolean OnEntryMapped(GtkWidget*, GdkEvent*, gpointer entry)
     return FALSE;
 }
 
-const GtkTargetEntry TextTargets[] = {
+GtkTargetEntry TextTargets[] = {
     {const_cast<gchar*>("UTF8_STRING"), 0, 0},
     {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
     {const_cast<gchar*>("text/plain"), 0, 0},
@@ -85,11 +86,11 @@ void OnClipboardGet(GtkClipboard*, GtkSelectionData* sd, guint, gpointer)
     GiveOffered(sd);
 }
 
-gboolean OnSourceMapped(GtkWidget*, GdkEvent*, gpointer)
+gboolean OnSourceMapped(GtkWidget*, GdkEvent*, gpointer targetCount)
 {
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    if (gtk_clipboard_set_with_data(cb, TextTargets, G_N_ELEMENTS(TextTargets), OnClipboardGet, nullptr,
-                                    nullptr))
+    if (gtk_clipboard_set_with_data(cb, TextTargets, guint(GPOINTER_TO_INT(targetCount)), OnClipboardGet,
+                                    nullptr, nullptr))
         Say("ready");
     return FALSE;
 }
@@ -107,11 +108,14 @@ std::string FromHex(const char* hex)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "entry" && argc == 5) || (mode == "source" && argc == 6))) {
-        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX OUTFILE\n", argv[0]);
+    if (!((mode == "entry" && argc == 5) || (mode == "source" && (argc == 6 || argc == 7)))) {
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX [TARGET] OUTFILE\n", argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
+    const int targetCount = mode == "source" && argc == 7 ? 1 : int(G_N_ELEMENTS(TextTargets));
+    if (mode == "source" && argc == 7)
+        TextTargets[0].target = argv[5];
     OutFile = argv[argc - 1];
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), mode == "entry" ? "Entry peer" : "Text source peer");
@@ -129,12 +133,12 @@ int main(int argc, char** argv)
         Offered = FromHex(argv[4]);
         GtkWidget* box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
-        gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, G_N_ELEMENTS(TextTargets),
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, targetCount,
                             GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
         g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDragGet), nullptr);
         g_signal_connect(box, "drag-data-delete", G_CALLBACK(OnDragDelete), nullptr);
         g_signal_connect(box, "drag-end", G_CALLBACK(OnDragEnd), nullptr);
-        g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), nullptr);
+        g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), GINT_TO_POINTER(targetCount));
         gtk_widget_show_all(window);
     }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -1919,12 +1919,14 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         DestroyWindow(target);
         DragSteps.clear();
     });
-    // As a program takes a dropped text: the text block whole, moved when there is one.
+    // As a program takes a dropped text or file list: the block whole, moved when there is one.
     static std::optional<std::string> Dropped;
     static HWND Over;
     SetDesktopDropHandler([](const DesktopDrag& d) -> DWORD {
         Over = d.Window;
         auto it = d.Data->find(CF_TEXT);
+        if (it == d.Data->end())
+            it = d.Data->find(HDropFormat);
         if (it == d.Data->end())
             return 0;
         if (d.Phase == DesktopDragPhase::Drop)
@@ -1935,6 +1937,7 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         const char* What;
         std::string Offered;
         std::optional<std::string> Taken; // the text block taken (with its ending zero), or none
+        const char* Target = nullptr;     // offered as text, or under this one target
     };
     using namespace std::string_literals;
     const Case Cases[] = {
@@ -1942,6 +1945,12 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         {"a zero first", "\0lead"s, std::nullopt},
         {"control characters", "a\001b\tc\r\nd\033e\177"s, "a\001b\tc\r\nd\033e\177\0"s},
         {"zeros at the end", "end\0\0"s, "end\0"s},
+        // A file list is cut at a zero by the toolkit's own reading: the first name alone would
+        // be taken, and a moving source told to delete them all.
+        {"a file list with a zero inside", "file:///tmp/a\r\n\0file:///tmp/b\r\n"s, std::nullopt,
+         "text/uri-list"},
+        {"a file name with a zero inside", "file:///tmp/a\0/../../etc/passwd\r\n"s, std::nullopt,
+         "text/uri-list"},
     };
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.What);
@@ -1957,7 +1966,10 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         CloseClipboard();
         PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
                   "the clipboard ours");
-        PeerProgram source({"source", "100", "100", hex}, PeerFile("text-source"));
+        std::vector<std::string> args{"source", "100", "100", hex};
+        if (c.Target)
+            args.push_back(c.Target);
+        PeerProgram source(args, PeerFile("text-source"));
         PumpUntil([&] { return source.Gone() || source.Said().find("ready") != std::string::npos; },
                   "the other program's window");
         ASSERT_FALSE(source.Gone()) << "the other program ended before its window showed";
@@ -1968,7 +1980,10 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         PumpFor(50);
         ASSERT_TRUE(OpenClipboard(nullptr));
         std::optional<std::string> pasted;
-        if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+        if (!t)
+            t = static_cast<HGLOBAL>(GetClipboardData(HDropFormat));
+        if (t) {
             const char* p = static_cast<const char*>(GlobalLock(t));
             pasted = std::string(p, p + GlobalSize(t));
             GlobalUnlock(t);
