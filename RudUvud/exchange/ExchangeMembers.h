@@ -409,6 +409,8 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
+// The real index rows opened at display row ARow take (the first of them).
+Integer InsertedRowsRealPlace(Integer ARow);
 Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,

@@ -577,43 +577,57 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "colcount +1 " + Title;
                     break;
                 }
-                case 16: { // the program adds a row after a shown data row, or above a header
-                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                case 16: { // the program adds rows at a shown row (a header too) or at the end
+                    const Integer D = 1 + Pick(G->RowCount());
                     const Integer How = Pick(3);
-                    const std::string Id = "r" + std::to_string(100 + NextEdit++);
-                    Integer At = -1;
+                    std::vector<std::string> Ids;
+                    std::vector<Integer> At;
                     if (How == 2) {
                         // A child row opened at a group's or sub-group's header opens above it.
-                        if (P || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
+                        if (P || D >= G->RowCount() || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
                             break;
                         // (A group whose rows are all hidden shows its header again above it.)
                         const Integer Real = G->RealRowIndex(D);
                         G->InsertChildRow(Real, 0);
-                        At = G->DisplRowIndex(Real);
-                        Name = "child row above header " + std::to_string(D) + " " + Id;
+                        At.push_back(G->DisplRowIndex(Real));
+                        Ids.push_back("r" + std::to_string(100 + NextEdit++));
+                        Name = "child row above header " + std::to_string(D) + " " + Ids.back();
                     } else {
-                        // (Nor right before the footer: with it hidden the new row would follow it.)
-                        if (!IsData(G->RealRowIndex(D)) || IsFooter(G->RealRowIndex(D)) || SubGrouped || P ||
-                            (G->FixedFooters() > 0 && D + 1 >= G->RowCount() - G->FixedFooters()))
+                        // (Not at or after the footer, nor on the twin, whose rows are in no group.)
+                        if (P || (G->FixedFooters() > 0 && D >= G->RowCount() - G->FixedFooters()))
                             break;
+                        const Integer N = 1 + Pick(2);
                         if (How == 0)
-                            G->InsertRows(D + 1, 1);
+                            G->InsertRows(D, N);
                         else
-                            G->InsertRowsEx(D + 1, 1);
-                        // A row opened after a group whose rows are all hidden shows that group's
-                        // header again, above the new row.
-                        At = G->IsNode(D + 1) ? D + 2 : D + 1;
-                        Name = std::string(How == 0 ? "insert row " : "insert row (ex) ") + Id;
+                            G->InsertRowsEx(D, N);
+                        Name = std::string(How == 0 ? "insert rows at " : "insert rows (ex) at ") +
+                               std::to_string(D) + " x" + std::to_string(N);
+                        // The new rows are shown rows at the display row asked for, whatever
+                        // hidden rows, hidden groups or headers stand around it.
+                        for (Integer K = 0; K < N; ++K) {
+                            const Integer R = G->RealRowIndex(D + K);
+                            ASSERT_FALSE(G->IsNode(D + K) && !IsData(R))
+                                << Name << ": a header at the new row " << D + K << ", seed " << Seed
+                                << " step " << Step;
+                            ASSERT_EQ(G->GetRealRowCell(IdCol, R), "")
+                                << Name << ": not a new row at " << D + K << ", seed " << Seed << " step "
+                                << Step;
+                            At.push_back(D + K);
+                            Ids.push_back("r" + std::to_string(100 + NextEdit++));
+                        }
                     }
-                    G->SetCells(IdCol, At, Id);
-                    auto& Row = M[Id];
-                    for (Integer C = 1; C < G->TotalColCount(); ++C)
-                        Row[G->GetCellsEx(C, 0)] = C == IdCol ? Id : "";
-                    // Its group's value, and its sub-group's: any is right.
-                    if (G->GroupColumn() != -1)
-                        Row[GroupTitle] = "?";
-                    if (SubGrouped)
-                        Row[SubTitle] = "?";
+                    for (size_t K = 0; K < At.size(); ++K) {
+                        G->SetCells(IdCol, At[K], Ids[K]);
+                        auto& Row = M[Ids[K]];
+                        for (Integer C = 1; C < G->TotalColCount(); ++C)
+                            Row[G->GetCellsEx(C, 0)] = C == IdCol ? Ids[K] : "";
+                        // Its group's value, and its sub-group's: any is right.
+                        if (G->GroupColumn() != -1)
+                            Row[GroupTitle] = "?";
+                        if (SubGrouped)
+                            Row[SubTitle] = "?";
+                    }
                     break;
                 }
                 case 17: { // the program removes a shown data row
