@@ -334,15 +334,22 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "show real " + std::to_string(R);
                     break;
                 }
-                case 4: { // a filter level on the ids, or one taken away
+                case 4: { // a filter level on the ids or the sub-group values, or one taken away
                     if (Levels < 2 && Pick(2)) {
                         G->Filter()->Clear();
                         TFilterData* F = G->Filter()->Add();
-                        F->Column = static_cast<SmallInt>(IdCol); // a real column
-                        // (Now and then one no id matches: every data row hidden.)
-                        const Integer Digit = Pick(10);
-                        F->Condition =
-                            Digit == 9 ? std::string("*z*") : "*" + std::to_string(1 + Digit) + "*";
+                        const Integer Sub = RealColOfTitle(G, "h3");
+                        if (Sub >= 0 && Pick(3) == 0) {
+                            // (Sub-grouped by it, a sub-group goes whole.)
+                            F->Column = static_cast<SmallInt>(Sub);
+                            F->Condition = Pick(2) ? "x" : "y";
+                        } else {
+                            F->Column = static_cast<SmallInt>(IdCol); // a real column
+                            // (Now and then one no id matches: every data row hidden.)
+                            const Integer Digit = Pick(10);
+                            F->Condition =
+                                Digit == 9 ? std::string("*z*") : "*" + std::to_string(1 + Digit) + "*";
+                        }
                         G->ApplyFilter();
                         ++Levels;
                         Name = "filter " + F->Condition;
@@ -578,7 +585,15 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     break;
                 }
                 case 16: { // the program adds rows at a shown row (a header too) or at the end
-                    const Integer D = 1 + Pick(G->RowCount());
+                    Integer D = 1 + Pick(G->RowCount());
+                    // Mostly right after a run of hidden rows (a group hidden whole among them).
+                    std::vector<Integer> AfterHidden;
+                    for (Integer X = 2; X <= G->RowCount(); ++X)
+                        if ((X < G->RowCount() ? G->RealRowIndex(X) : G->TotalRowCount()) >
+                            G->RealRowIndex(X - 1) + 1)
+                            AfterHidden.push_back(X);
+                    if (!AfterHidden.empty() && Pick(3))
+                        D = AfterHidden[static_cast<size_t>(Pick(static_cast<Integer>(AfterHidden.size())))];
                     const Integer How = Pick(3);
                     std::vector<std::string> Ids;
                     std::vector<Integer> At;
@@ -589,7 +604,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                         // (A group whose rows are all hidden shows its header again above it.)
                         const Integer Real = G->RealRowIndex(D);
                         G->InsertChildRow(Real, 0);
-                        At.push_back(G->DisplRowIndex(Real));
+                        At.push_back(D);
                         Ids.push_back("r" + std::to_string(100 + NextEdit++));
                         Name = "child row above header " + std::to_string(D) + " " + Ids.back();
                     } else {
@@ -966,5 +981,39 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         G->Free();
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+// A group whose rows a filter hides all (its header with them) stays hidden when rows are opened
+// at the header after it, or at the end after it: the new rows are shown at the row asked for.
+TEST_F(GroupedSessionTest, RowsInsertedAfterAGroupHiddenWholeShowWhereAsked)
+{
+    for (const bool AtEnd : {false, true}) {
+        SCOPED_TRACE(AtEnd ? "at the end" : "at the next header");
+        TDidAririzEvar* G = MakeGrid();
+        // Sorted by the group values, a filter on the ids keeps every row but those of one
+        // group; then grouped.
+        G->SortByColumn(RealColOfTitle(G, "h2"));
+        std::string Keep;
+        for (Integer R = 1; R <= 12; ++R)
+            if (std::string(1, static_cast<char>('A' + (R * 7) % 3)) != (AtEnd ? "C" : "B"))
+                Keep += (Keep.empty() ? "" : "|") + std::string("r") + std::to_string(R);
+        const Integer IdCol = RealColOfTitle(G, "h1");
+        TFilterData* F = G->Filter()->Add();
+        F->Column = static_cast<SmallInt>(IdCol);
+        F->Condition = Keep;
+        G->ApplyFilter();
+        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+        ASSERT_NE(G->GroupColumn(), -1);
+        std::string Shown;
+        for (Integer D = 0; D < G->RowCount(); ++D)
+            Shown += G->GetRealRowCell(IdCol, G->RealRowIndex(D)) + "/" + G->Cells(1, D) + " ";
+        ASSERT_EQ(G->RowCount(), 1 + 2 * 5) << "two groups of four and their headers show: " << Shown;
+        const Integer At = AtEnd ? G->RowCount() : 6;
+        G->InsertRows(At, 1);
+        EXPECT_FALSE(G->IsNode(At)) << "a header at the new row";
+        EXPECT_EQ(G->GetRealRowCell(IdCol, G->RealRowIndex(At)), "");
+        EXPECT_EQ(G->RowCount(), 1 + 2 * 5 + 1) << "a hidden header shows again";
+        G->Free();
     }
 }
