@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -736,14 +737,22 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
 
 void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
 {
+    WriteBinRect(R, Stream, false);
+}
+
+void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols)
+{
     DeclareCellStreamClasses();
     const Integer Left = R.Left, Top = R.Top, Right = R.Right, Bottom = R.Bottom;
     auto Prop = NewCarrier<TGridPropIO>();
     Prop->RowCount = std::max<Integer>(0, Bottom - Top + 1);
     Prop->ColCount = std::max<Integer>(0, Right - Left + 1);
-    Prop->FullGrid = IncludeFixedCells() ? Prop->RowCount == RowCount() && Prop->ColCount == ColCount()
-                                         : Prop->RowCount == RowCount() - FixedRows() &&
-                                               Prop->ColCount == ColCount() - FixedCols();
+    // A full grid's stream holds every real column: the reader shows the hidden ones for the read
+    // (see PlaceParsedBinStream). Shown columns without the hidden ones make a block's stream.
+    const Integer Cols = RealCols ? TotalColCount() : NumHiddenColumns() == 0 ? ColCount() : -1;
+    Prop->FullGrid = IncludeFixedCells()
+                         ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
+                         : Prop->RowCount == RowCount() - FixedRows() && Prop->ColCount == Cols - FixedCols();
     Prop->Version = CellStreamVersion;
     Prop->ID = HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(
                                        const_cast<TDidAririzEvar*>(this)->Handle()))
@@ -751,7 +760,11 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     for (Integer K = Left; K <= Right; ++K) {
         if (K > Left)
             Prop->ColWidths += ',';
-        Prop->ColWidths += IntToStr(ColWidths(K));
+        const Integer Width = !RealCols                        ? ColWidths(K)
+                              : !IsHiddenColumn(K)             ? ColWidths(DisplColIndex(K))
+                              : K < TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K))
+                                                               : DefaultColWidth();
+        Prop->ColWidths += IntToStr(Width);
     }
     for (Integer J = Top; J <= Bottom; ++J) {
         if (J > Top)
@@ -760,6 +773,15 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     }
     Stream->WriteComponent(Prop.get());
 
+    // The block of real column C in real columns and display rows (its shown rows).
+    auto RealBlock = [this](Integer C, Integer J) {
+        const TBlockBase B = BlockBase(C, J);
+        if (!B.Record)
+            return TGridRect{C, J, C, J};
+        const Integer Last = static_cast<Integer>(
+            std::min<Int64>(Int64(B.Col) + B.SpanX, std::numeric_limits<Integer>::max()));
+        return TGridRect{B.Col, B.Top, Last, B.Bottom};
+    };
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
@@ -779,7 +801,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     for (Integer J = Top; J <= Bottom; ++J) {
         ExportNotification(esExportNextRow, J);
         for (Integer K = Left; K <= Right; ++K) {
-            const Integer C = RemapCol(K);
+            const Integer C = RealCols ? K : RemapCol(K);
             TCellProperties* CP = RecordAt(C, J);
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
@@ -790,8 +812,9 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
                 CopyCarried(*CP, *PropIO->CellProperties());
                 // A block reaching out of the fixed columns or rows before the rectangle, which no
                 // rectangle of normal cells holds whole, travels as the part the rectangle holds,
-                // with its text at its first cell there.
-                TGridRect Block = ShownBlock(K, J);
+                // with its text at its first cell there. Written by real columns, the block is the
+                // real one, its hidden columns too.
+                TGridRect Block = RealCols ? RealBlock(C, J) : ShownBlock(K, J);
                 if (Block.Left < Left && Block.Left < FixedCols())
                     Block.Left = Left;
                 if (Block.Top < Top && Block.Top < FixedRows())
@@ -839,6 +862,7 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
 {
     Integer X0 = Pt.X, Y0 = Pt.Y;
     std::optional<TReadBack> Back;
+    std::vector<Integer> Rehide;
     CheckBinStreamSize(P, Pt);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
@@ -847,6 +871,13 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Y0 = P.OriginRow;
         Back.emplace(this);
         DropCutLines();
+        // A full grid's stream holds every real column (see WriteBinRect): the hidden columns are
+        // shown for the read, so that each cell and block lands in its own real column, and are
+        // hidden again after it, those the stream leaves in the grid.
+        for (Integer C = 0; C < TotalColCount(); ++C)
+            if (IsHiddenColumn(C))
+                Rehide.push_back(C);
+        UnHideColumnsAll();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         DropCutLines();
@@ -892,6 +923,9 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Arrived.push_back({&P.Cells[I], At});
     }
     MergeArrivedBlocks(Arrived);
+    for (const Integer C : Rehide)
+        if (C < TotalColCount())
+            HideColumn(C);
 }
 
 void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
@@ -1895,10 +1929,12 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
         if (Plain->Taken())
             UnGroupBeforeReading();
     }
+    // Every real column is written, the hidden ones too, each block whole: the read puts each cell
+    // and block into its own real column and hides the columns again after (PlaceParsedBinStream).
     if (IncludeFixedCells())
-        SaveRectToBinStream(TRect{0, 0, ColCount() - 1, RowCount() - 1}, Stream);
+        WriteBinRect(TRect{0, 0, TotalColCount() - 1, RowCount() - 1}, Stream, true);
     else
-        SaveRectToBinStream(TRect{FixedCols(), FixedRows(), ColCount() - 1, RowCount() - 1}, Stream);
+        WriteBinRect(TRect{FixedCols(), FixedRows(), TotalColCount() - 1, RowCount() - 1}, Stream, true);
 }
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)

@@ -409,6 +409,8 @@ void FileProgress(Integer Pos, Integer Span, Integer& Last);
 virtual void RemoveRows(Integer ARow, Integer ACount);
 virtual void RemoveRowsEx(Integer ARow, Integer RCount);
 virtual void InsertRows(Integer ARow, Integer ACount, bool UpdateControls = true);
+// The real index rows opened at display row ARow take (the first of them).
+Integer InsertedRowsRealPlace(Integer ARow);
 Integer UndoInsertRow(Integer ARealRow, const std::vector<AnsiString>& Texts, Integer Key) override;
 void UndoRemoveRow(Integer Key) override;
 void UndoOpened(const std::vector<std::pair<Integer, Integer>>& Rows,
@@ -508,6 +510,9 @@ protected:
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
+// The rectangle written by shown columns (SaveRectToBinStream) or, RealCols, by real columns (a
+// full grid's stream: every column, hidden ones too, and every block whole).
+void WriteBinRect(const TRect& R, TStream* Stream, bool RealCols);
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;

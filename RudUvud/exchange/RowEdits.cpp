@@ -106,12 +106,31 @@ void TDidAririzEvar::RowMoved(Integer FromIndex, Integer ToIndex)
 
 // ---- Rows -------------------------------------------------------------------------------------------
 
+Integer TDidAririzEvar::InsertedRowsRealPlace(Integer ARow)
+{
+    // Rows opened at a display row go right before its real row, after the hidden rows above it,
+    // which keep their real indexes. While grouped, a group whose rows are all hidden (its header
+    // hidden with them) may lie among those: rows opened after it would stand in it, and its
+    // header would show again above them, so that the display row asked for is a header. They
+    // go before the first such header instead, at the end of the shown row's own group. Right
+    // after the fixed rows, or after a group's summary, there is no group above to join: they
+    // stand in the hidden one.
+    const Integer At = ARow < RowCount() ? RealRowIndex(ARow) : TotalRowCount();
+    if (FNodes.GroupColumn == -1 || FNodes.GroupHiddenRows.empty() || ARow <= FixedRows() ||
+        FNodes.GroupSummaries.count(GroupRowKey(RealRowIndex(ARow - 1))))
+        return At;
+    for (Integer R = RealRowIndex(ARow - 1) + 1; R < At; ++R)
+        if (FNodes.GroupHiddenRows.count(GroupRowKey(R)))
+            return R;
+    return At;
+}
+
 void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
 {
     if (ACount <= 0 || ARow < 0 || ARow > RowCount())
         return;
     StructureChanging();
-    const Integer RealAt = ARow < RowCount() ? RealRowIndex(ARow) : TotalRowCount();
+    const Integer RealAt = InsertedRowsRealPlace(ARow);
     const Integer OldCount = TotalRowCount();
     const TGridCoord Cur = FCurrent, Anc = FAnchor;
     // Rows opened inside a merged block join it; at its first row they go above it.
@@ -127,8 +146,7 @@ void TDidAririzEvar::InsertRows(Integer ARow, Integer ACount, bool)
         Opened.push_back(ARow + K);
     NodesOpened(Levels, Opened);
     PutBlocksBack(Blocks);
-    // Rows opened after a group whose rows were all hidden (its header hidden with them) stand in
-    // that group: its header shows again above them.
+    // A hidden header above the new rows stays hidden (they stand before it): nothing to show.
     ShowRowsOfShownGroups();
     // The current cell stays with its row.
     FCurrent.Y = Shifted(Cur.Y, ARow, ACount);

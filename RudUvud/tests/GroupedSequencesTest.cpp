@@ -1109,19 +1109,20 @@ TEST_F(GroupedSequencesTest, OneColumnSubGroupedTwiceGivesEachRowItsValueBack)
 }
 
 // A group whose rows were all hidden at Group has its header hidden with them: a row inserted
-// right after them (before the next header, or at the end) stands in that group, and its header
-// shows again above it. UnGroup gives the new row that group's value.
-TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
+// right after them (at the next header, or at the end) is shown at the display row asked for, in
+// the group of the row above it, and the hidden header stays hidden. UnGroup gives the new row
+// that group's value.
+TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsWhereAsked)
 {
     struct Case {
         const char* Name;
         Integer FirstHidden, LastHidden; // real rows hidden before Group (r4..r7 is g1, r8..r11 g2)
         const char* Value;               // the group the new row stands in
-        const char* Next;                // the header the row is inserted before ("" at the end)
+        const char* Next;                // the header the row is inserted at ("" at the end)
     };
     const Case Cases[] = {
-        {"a group in the middle", 4, 7, "g1", "g2"},
-        {"the last group", 12, 12, "g3", ""},
+        {"a group in the middle", 4, 7, "g0", "g2"},
+        {"the last group", 12, 12, "g2", ""},
     };
     for (const Case& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -1133,17 +1134,11 @@ TEST_F(GroupedSequencesTest, RowInsertedAfterAHiddenGroupShowsItsHeader)
         for (Integer R = 1; R < G->RowCount(); ++R)
             if (G->Cells(0, R).empty() && G->Cells(1, R) == K.Next)
                 At = R;
-        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        const Integer Rows = G->RowCount();
         G->InsertRows(At, 1);
-        G->SetCellsEx(0, Real, "new");
-        // The header of the new row's group shows right above it.
-        Integer Row = -1;
-        for (Integer R = 1; R < G->RowCount(); ++R)
-            if (G->Cells(0, R) == "new")
-                Row = R;
-        ASSERT_GT(Row, 1);
-        EXPECT_TRUE(G->IsNode(Row - 1));
-        EXPECT_EQ(G->Cells(1, Row - 1), K.Value);
+        EXPECT_EQ(G->RowCount(), Rows + 1) << "a hidden header shows again";
+        ASSERT_FALSE(G->IsNode(At)) << "a header at the new row";
+        G->SetCellsEx(0, G->RealRowIndex(At), "new");
         G->UnHideRowsAll();
         G->UnGroup();
         ASSERT_EQ(G->RowCount(), DataRows + 2);
@@ -1224,7 +1219,8 @@ TEST_F(GroupedSequencesTest, RowInsertedWhileGroupedTakesTheValueOfTheGroupItSta
         {"inside a group", true, false, "r6", "g1"},
         {"after a shown summary", true, false, "g2", ""},
         {"after the summary of a hidden group", true, true, "g2", ""},
-        {"after a hidden group, no summaries", false, true, "g2", "g1"},
+        // (Shown at the row asked for: before the hidden group, in the group above it.)
+        {"after a hidden group, no summaries", false, true, "g2", "g0"},
         {"after the last summary", true, false, "", ""},
     };
     for (const Case& K : Cases) {
@@ -1241,9 +1237,8 @@ TEST_F(GroupedSequencesTest, RowInsertedWhileGroupedTakesTheValueOfTheGroupItSta
                               (G->Cells(0, R).empty() && G->Cells(1, R) == K.Before && G->IsNode(R))))
                 At = R;
         ASSERT_TRUE(!*K.Before || At < G->RowCount());
-        const Integer Real = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
         G->InsertRows(At, 1);
-        G->SetCellsEx(0, Real, "new");
+        G->SetCellsEx(0, G->RealRowIndex(At), "new");
         G->UnHideRowsAll();
         G->UnGroup();
         ASSERT_EQ(G->RowCount(), DataRows + 2);

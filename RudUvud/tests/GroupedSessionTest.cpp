@@ -334,15 +334,22 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "show real " + std::to_string(R);
                     break;
                 }
-                case 4: { // a filter level on the ids, or one taken away
+                case 4: { // a filter level on the ids or the sub-group values, or one taken away
                     if (Levels < 2 && Pick(2)) {
                         G->Filter()->Clear();
                         TFilterData* F = G->Filter()->Add();
-                        F->Column = static_cast<SmallInt>(IdCol); // a real column
-                        // (Now and then one no id matches: every data row hidden.)
-                        const Integer Digit = Pick(10);
-                        F->Condition =
-                            Digit == 9 ? std::string("*z*") : "*" + std::to_string(1 + Digit) + "*";
+                        const Integer Sub = RealColOfTitle(G, "h3");
+                        if (Sub >= 0 && Pick(3) == 0) {
+                            // (Sub-grouped by it, a sub-group goes whole.)
+                            F->Column = static_cast<SmallInt>(Sub);
+                            F->Condition = Pick(2) ? "x" : "y";
+                        } else {
+                            F->Column = static_cast<SmallInt>(IdCol); // a real column
+                            // (Now and then one no id matches: every data row hidden.)
+                            const Integer Digit = Pick(10);
+                            F->Condition =
+                                Digit == 9 ? std::string("*z*") : "*" + std::to_string(1 + Digit) + "*";
+                        }
                         G->ApplyFilter();
                         ++Levels;
                         Name = "filter " + F->Condition;
@@ -577,43 +584,65 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     Name = "colcount +1 " + Title;
                     break;
                 }
-                case 16: { // the program adds a row after a shown data row, or above a header
-                    const Integer D = 1 + Pick(G->RowCount() - 1);
+                case 16: { // the program adds rows at a shown row (a header too) or at the end
+                    Integer D = 1 + Pick(G->RowCount());
+                    // Mostly right after a run of hidden rows (a group hidden whole among them).
+                    std::vector<Integer> AfterHidden;
+                    for (Integer X = 2; X <= G->RowCount(); ++X)
+                        if ((X < G->RowCount() ? G->RealRowIndex(X) : G->TotalRowCount()) >
+                            G->RealRowIndex(X - 1) + 1)
+                            AfterHidden.push_back(X);
+                    if (!AfterHidden.empty() && Pick(3))
+                        D = AfterHidden[static_cast<size_t>(Pick(static_cast<Integer>(AfterHidden.size())))];
                     const Integer How = Pick(3);
-                    const std::string Id = "r" + std::to_string(100 + NextEdit++);
-                    Integer At = -1;
+                    std::vector<std::string> Ids;
+                    std::vector<Integer> At;
                     if (How == 2) {
                         // A child row opened at a group's or sub-group's header opens above it.
-                        if (P || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
+                        if (P || D >= G->RowCount() || IsData(G->RealRowIndex(D)) || !G->IsNode(D))
                             break;
                         // (A group whose rows are all hidden shows its header again above it.)
                         const Integer Real = G->RealRowIndex(D);
                         G->InsertChildRow(Real, 0);
-                        At = G->DisplRowIndex(Real);
-                        Name = "child row above header " + std::to_string(D) + " " + Id;
+                        At.push_back(D);
+                        Ids.push_back("r" + std::to_string(100 + NextEdit++));
+                        Name = "child row above header " + std::to_string(D) + " " + Ids.back();
                     } else {
-                        // (Nor right before the footer: with it hidden the new row would follow it.)
-                        if (!IsData(G->RealRowIndex(D)) || IsFooter(G->RealRowIndex(D)) || SubGrouped || P ||
-                            (G->FixedFooters() > 0 && D + 1 >= G->RowCount() - G->FixedFooters()))
+                        // (Not at or after the footer, nor on the twin, whose rows are in no group.)
+                        if (P || (G->FixedFooters() > 0 && D >= G->RowCount() - G->FixedFooters()))
                             break;
+                        const Integer N = 1 + Pick(2);
                         if (How == 0)
-                            G->InsertRows(D + 1, 1);
+                            G->InsertRows(D, N);
                         else
-                            G->InsertRowsEx(D + 1, 1);
-                        // A row opened after a group whose rows are all hidden shows that group's
-                        // header again, above the new row.
-                        At = G->IsNode(D + 1) ? D + 2 : D + 1;
-                        Name = std::string(How == 0 ? "insert row " : "insert row (ex) ") + Id;
+                            G->InsertRowsEx(D, N);
+                        Name = std::string(How == 0 ? "insert rows at " : "insert rows (ex) at ") +
+                               std::to_string(D) + " x" + std::to_string(N);
+                        // The new rows are shown rows at the display row asked for, whatever
+                        // hidden rows, hidden groups or headers stand around it.
+                        for (Integer K = 0; K < N; ++K) {
+                            const Integer R = G->RealRowIndex(D + K);
+                            ASSERT_FALSE(G->IsNode(D + K) && !IsData(R))
+                                << Name << ": a header at the new row " << D + K << ", seed " << Seed
+                                << " step " << Step;
+                            ASSERT_EQ(G->GetRealRowCell(IdCol, R), "")
+                                << Name << ": not a new row at " << D + K << ", seed " << Seed << " step "
+                                << Step;
+                            At.push_back(D + K);
+                            Ids.push_back("r" + std::to_string(100 + NextEdit++));
+                        }
                     }
-                    G->SetCells(IdCol, At, Id);
-                    auto& Row = M[Id];
-                    for (Integer C = 1; C < G->TotalColCount(); ++C)
-                        Row[G->GetCellsEx(C, 0)] = C == IdCol ? Id : "";
-                    // Its group's value, and its sub-group's: any is right.
-                    if (G->GroupColumn() != -1)
-                        Row[GroupTitle] = "?";
-                    if (SubGrouped)
-                        Row[SubTitle] = "?";
+                    for (size_t K = 0; K < At.size(); ++K) {
+                        G->SetCells(IdCol, At[K], Ids[K]);
+                        auto& Row = M[Ids[K]];
+                        for (Integer C = 1; C < G->TotalColCount(); ++C)
+                            Row[G->GetCellsEx(C, 0)] = C == IdCol ? Ids[K] : "";
+                        // Its group's value, and its sub-group's: any is right.
+                        if (G->GroupColumn() != -1)
+                            Row[GroupTitle] = "?";
+                        if (SubGrouped)
+                            Row[SubTitle] = "?";
+                    }
                     break;
                 }
                 case 17: { // the program removes a shown data row
@@ -952,5 +981,39 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         G->Free();
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+// A group whose rows a filter hides all (its header with them) stays hidden when rows are opened
+// at the header after it, or at the end after it: the new rows are shown at the row asked for.
+TEST_F(GroupedSessionTest, RowsInsertedAfterAGroupHiddenWholeShowWhereAsked)
+{
+    for (const bool AtEnd : {false, true}) {
+        SCOPED_TRACE(AtEnd ? "at the end" : "at the next header");
+        TDidAririzEvar* G = MakeGrid();
+        // Sorted by the group values, a filter on the ids keeps every row but those of one
+        // group; then grouped.
+        G->SortByColumn(RealColOfTitle(G, "h2"));
+        std::string Keep;
+        for (Integer R = 1; R <= 12; ++R)
+            if (std::string(1, static_cast<char>('A' + (R * 7) % 3)) != (AtEnd ? "C" : "B"))
+                Keep += (Keep.empty() ? "" : "|") + std::string("r") + std::to_string(R);
+        const Integer IdCol = RealColOfTitle(G, "h1");
+        TFilterData* F = G->Filter()->Add();
+        F->Column = static_cast<SmallInt>(IdCol);
+        F->Condition = Keep;
+        G->ApplyFilter();
+        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+        ASSERT_NE(G->GroupColumn(), -1);
+        std::string Shown;
+        for (Integer D = 0; D < G->RowCount(); ++D)
+            Shown += G->GetRealRowCell(IdCol, G->RealRowIndex(D)) + "/" + G->Cells(1, D) + " ";
+        ASSERT_EQ(G->RowCount(), 1 + 2 * 5) << "two groups of four and their headers show: " << Shown;
+        const Integer At = AtEnd ? G->RowCount() : 6;
+        G->InsertRows(At, 1);
+        EXPECT_FALSE(G->IsNode(At)) << "a header at the new row";
+        EXPECT_EQ(G->GetRealRowCell(IdCol, G->RealRowIndex(At)), "");
+        EXPECT_EQ(G->RowCount(), 1 + 2 * 5 + 1) << "a hidden header shows again";
+        G->Free();
     }
 }

@@ -2093,7 +2093,16 @@ TEST_F(GroupingEdgesTest, PasteIntoAGroupedGridConservesEveryCell)
         }
         // What the model says: by row id (or by the place of a row opened), column title -> text.
         std::map<std::string, std::map<std::string, std::string>> Want;
-        const Integer AtReal = G->RealRowIndex(At);
+        // Rows opened at a display row go right before its real row, but before a group hidden
+        // whole (its header hidden) after the shown row above: they are shown where asked.
+        Integer AtReal = At < G->RowCount() ? G->RealRowIndex(At) : G->TotalRowCount();
+        if (Insert && At > G->FixedRows())
+            for (Integer R = G->RealRowIndex(At - 1) + 1; R < AtReal; ++R)
+                if (G->IsHiddenRow(R) &&
+                    (GroupKeys.count(G->UndoRealRowKey(R)) || SubKeys.count(G->UndoRealRowKey(R)))) {
+                    AtReal = R;
+                    break;
+                }
         struct TOpened {
             std::map<std::string, std::string> Texts;
         };

@@ -145,14 +145,22 @@ public:
         case 0: { // insert rows
             const Integer D = 1 + Pick(Data + 1), N = 1 + Pick(3);
             // Rows opened at the end go before a footer row.
-            const Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
+            Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
+            // While grouped they go before a group hidden whole (its header hidden with it) after
+            // the shown row above, unless that is a summary: shown at the display row asked for,
+            // in that row's group.
+            if (D > 1 && !Rows[static_cast<size_t>(RealOf(D - 1))].Summary)
+                for (Integer R = RealOf(D - 1) + 1; R < At; ++R)
+                    if (Rows[static_cast<size_t>(R)].GroupHid) {
+                        At = R;
+                        break;
+                    }
             G->InsertRows(D, N);
             for (Integer K = 0; K < N; ++K) {
                 TModelRow M;
                 M.Id = NextId++;
                 M.Texts.assign(Rows[0].Texts.size(), "");
                 M.Texts[0] = Text(M.Id, 0);
-                // By real row: a header shown again above the rows moves them down.
                 G->SetCellsEx(0, At + K, M.Texts[0]);
                 Rows.insert(Rows.begin() + At + K, M);
             }
