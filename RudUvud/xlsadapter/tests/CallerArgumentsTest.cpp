@@ -178,14 +178,15 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          [](TXLSFile& F) {
              F.AssignCellValueX2(2, 2, RichText(), {{1, 0}, {4, 0}});
          }},
-        // A formula refused after a 3-D reference: the reference's sheet entry stays behind.
+        // A formula refused after a 3-D reference: the reference's sheet entry (and the SUPBOOK of
+        // this workbook, the book having none) stays behind. The sheet named is one that is there.
         {"formula naming a sheet, then no name", None,
-         [](TXLSFile& F) { F.SetCellFormula(2, 2, u"=SUM(Sheet2!A1:B2)-Nowhere"); }},
+         [](TXLSFile& F) { F.SetCellFormula(2, 2, u"=SUM(Sheet1!A1:B2)-Nowhere"); }},
         {"name naming a sheet, then no name", None,
          [](TXLSFile& F) {
              TXlsNamedRange N;
              N.RangeName = "Total";
-             N.RefersTo = "=Sheet2!A1+Nowhere";
+             N.RefersTo = "=Sheet1!A1+Nowhere";
              N.LocalSheet = 0;
              F.AddRange(N);
          }},

@@ -11,18 +11,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace xlstest;
 
 namespace {
 
+// How the reader keeps the damaged row: its cells as they come (the row's cells one after the
+// other), moved into a row list of their own (a cell of row 2 read between them), or as records
+// (a formula in D1 follows them).
+enum class TRowKept { AsRead, InAList, AsRecords };
+
 // A1..C1 hold 1.123456789, 2.123456789 and 3.123456789 (NUMBER records, in that order), their
 // columns then changed to Cols.
-ByteArray DamagedRow(const std::vector<Word>& Cols)
+ByteArray DamagedRow(const std::vector<Word>& Cols, TRowKept Kept = TRowKept::AsRead)
 {
     TXLSFile F(nullptr);
     F.Connect();
@@ -30,6 +37,10 @@ ByteArray DamagedRow(const std::vector<Word>& Cols)
     F.SetActiveSheet(1);
     for (Integer c = 1; c <= 3; ++c)
         F.SetCellValue(1, c, TXlsVariant::FromNumber(c + 0.123456789));
+    if (Kept == TRowKept::InAList)
+        F.SetCellValue(2, 1, TXlsVariant::FromNumber(7.123456789));
+    if (Kept == TRowKept::AsRecords)
+        F.SetCellFormula(1, 4, u"=1+1");
     const ByteArray Doc = SaveToBytes(F);
     std::vector<TRec> Recs = Split(ReadStream(Doc, u"Workbook"));
     size_t Next = 0;
@@ -40,6 +51,17 @@ ByteArray DamagedRow(const std::vector<Word>& Cols)
             ++Next;
         }
     EXPECT_EQ(Next, Cols.size());
+    if (Kept == TRowKept::InAList) {
+        // A2's record goes right after A1's.
+        const auto IsCell = [](Word Row) {
+            return [Row](const TRec& R) { return R.Id == 0x0203 && GetWord(R.Data.data(), 0) == Row; };
+        };
+        const auto Second = std::find_if(Recs.begin(), Recs.end(), IsCell(1));
+        const auto First = std::find_if(Recs.begin(), Recs.end(), IsCell(0));
+        EXPECT_TRUE(Second != Recs.end() && First < Second);
+        if (Second != Recs.end() && First < Second)
+            std::rotate(First + 1, Second, Second + 1);
+    }
     return WithWorkbookStream(Doc, Join(Recs));
 }
 
@@ -187,7 +209,8 @@ TEST(DamagedRowOrder, APackedCellWrittenAgainReadsAndEditsAsLibreOfficeShowsIt)
 }
 
 // A row that holds one column twice lists each of its cells once, in column order, however it is
-// asked first: no cell is counted that reading the row drops, so no index gives column 0.
+// asked first and however the reader keeps it: the count taken before anything else has read the
+// row counts no cell that reading it drops, so no index gives column 0.
 TEST(DamagedRowOrder, ARowWithAColumnTwiceListsEachCellOnce)
 {
     struct TCase {
@@ -198,28 +221,35 @@ TEST(DamagedRowOrder, ARowWithAColumnTwiceListsEachCellOnce)
         {{0, 0, 1}, {1, 2}}, {{1, 0, 0}, {1, 2}},    {{2, 1, 2}, {2, 3}},
         {{2, 2, 2}, {3}},    {{2, 0, 1}, {1, 2, 3}},
     };
-    for (const TCase& Case : Cases) {
-        std::string Name;
-        for (Word c : Case.Cols)
-            Name += std::to_string(c);
-        SCOPED_TRACE("columns " + Name);
-        const ByteArray Damaged = DamagedRow(Case.Cols);
-        const auto Opened = [&Damaged](TXLSFile& F) { OpenBytes(F, Damaged, 1); };
-        {
-            TXLSFile F(nullptr);
-            Opened(F);
-            std::vector<Integer> Listed;
-            for (Integer i = 1; i <= F.ColIndexCount(1); ++i)
-                Listed.push_back(F.ColByIndex(1, i));
-            EXPECT_EQ(Listed, Case.Listed) << "counted first";
+    const std::pair<TRowKept, const char*> Ways[] = {
+        {TRowKept::AsRead, "as read"}, {TRowKept::InAList, "in a list"}, {TRowKept::AsRecords, "as records"}};
+    for (const auto& [Kept, Way] : Ways)
+        for (const TCase& Case : Cases) {
+            std::string Name;
+            for (Word c : Case.Cols)
+                Name += std::to_string(c);
+            SCOPED_TRACE(std::string("columns ") + Name + ", the row kept " + Way);
+            std::vector<Integer> Expected = Case.Listed;
+            if (Kept == TRowKept::AsRecords)
+                Expected.push_back(4);
+            const ByteArray Damaged = DamagedRow(Case.Cols, Kept);
+            {
+                TXLSFile F(nullptr);
+                OpenBytes(F, Damaged, 1);
+                const Integer Count = F.ColIndexCount(1);
+                std::vector<Integer> Listed;
+                for (Integer i = 1; i <= Count; ++i)
+                    Listed.push_back(F.ColByIndex(1, i));
+                EXPECT_EQ(Listed, Expected) << "counted first";
+            }
+            {
+                TXLSFile F(nullptr);
+                OpenBytes(F, Damaged, 1);
+                const size_t Last = Case.Cols.size();
+                EXPECT_EQ(F.ColByIndex(1, static_cast<Integer>(Last)),
+                          Expected.size() >= Last ? Expected[Last - 1] : 0)
+                    << "the last record's index asked first";
+                EXPECT_EQ(F.ColIndexCount(1), static_cast<Integer>(Expected.size()));
+            }
         }
-        {
-            TXLSFile F(nullptr);
-            Opened(F);
-            EXPECT_EQ(F.ColByIndex(1, static_cast<Integer>(Case.Cols.size())),
-                      Case.Listed.size() == Case.Cols.size() ? Case.Listed.back() : 0)
-                << "the last record's index asked first";
-            EXPECT_EQ(F.ColIndexCount(1), static_cast<Integer>(Case.Listed.size()));
-        }
-    }
 }
