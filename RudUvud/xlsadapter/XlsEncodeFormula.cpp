@@ -833,7 +833,7 @@ void TParseString::Reference3D(const WideString& Sheets)
         const WideString name = quoted ? QuotedText() : NameText();
         // A name local to that sheet: as a defined name. Any other stays refused.
         if (colon != WideString::npos || !AddName(s1, name, quoted))
-            XlsError((AnsiString(ErrExternalNames) + UTF8Encode(name)).c_str());
+            XlsError("%s%s", {AnsiString(ErrExternalNames), AnsiString(UTF8Encode(name))});
         return;
     }
     const Word sheetRef = CellList->AddExternSheet(s1, s2);

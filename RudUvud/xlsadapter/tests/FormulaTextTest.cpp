@@ -285,6 +285,9 @@ TEST(FormulaText, RefusesMalformedText)
         {"=1)", "Unexpected char \")\" at pos 3 on formula: \"=1)\""},
         {"=SUM(1;2)", "Unexpected char \";\" at pos 7 on formula: \"=SUM(1;2)\""},
         {"=Sheet2!Foo", "External names are not supported: FOO"},
+        // The name is put into the message as it stands, never read as a message's own pattern.
+        {"=Sheet2!'%5s%%x'", "External names are not supported: %5s%%x"},
+        {"=Sheet2!'%22222222222d'", "External names are not supported: %22222222222d"},
         {"=Sheet2!A", "Unexpected Identifier: \"A\" on formula \"=Sheet2!A\""},
         // No name across a range of sheets: the text that is no reference is named.
         {"=Sheet1:Sheet2!x", "Unexpected Identifier: \"x\" on formula \"=Sheet1:Sheet2!x\""},
