@@ -54,16 +54,51 @@ extern "C" int unlink(const char* Path)
     return static_cast<int>(::syscall(SYS_unlinkat, AT_FDCWD, Path, 0));
 }
 
-extern "C" int rename(const char* From, const char* To)
+namespace {
+
+// The name To has from the folder Dir, as the rename sees it.
+std::string PathAt(int Dir, const char* To)
+{
+    if (Dir == AT_FDCWD || To[0] == '/')
+        return To;
+    char Buf[4096];
+    const ssize_t N = ::readlink(("/proc/self/fd/" + std::to_string(Dir)).c_str(), Buf, sizeof Buf);
+    return N > 0 ? std::string(Buf, size_t(N)) + "/" + To : To;
+}
+
+void NoteRename(int FromDir, const char* From, int ToDir, const char* To)
 {
     struct stat Before {};
-    if (Armed && !WatchedTarget.empty() && ::lstat(From, &Before) == 0) {
-        if (WatchedTarget == To)
+    if (Armed && !WatchedTarget.empty() && ::fstatat(FromDir, From, &Before, AT_SYMLINK_NOFOLLOW) == 0) {
+        const std::string ToPath = PathAt(ToDir, To);
+        if (WatchedTarget == ToPath)
             ModesBeforeRename.push_back(Before.st_mode & 07777);
-        else if (IsTemporaryOfTarget(To))
+        else if (IsTemporaryOfTarget(ToPath.c_str()))
             TemporaryModes.push_back(Before.st_mode & 07777);
     }
+}
+
+} // namespace
+
+extern "C" int rename(const char* From, const char* To)
+{
+    NoteRename(AT_FDCWD, From, AT_FDCWD, To);
     return static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, From, AT_FDCWD, To));
+}
+
+extern "C" int unlinkat(int Dir, const char* Path, int Flags)
+{
+    if (Armed && RefuseDeletes && IsTemporaryOfTarget(PathAt(Dir, Path).c_str())) {
+        errno = EPERM;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_unlinkat, Dir, Path, Flags));
+}
+
+extern "C" int renameat(int FromDir, const char* From, int ToDir, const char* To)
+{
+    NoteRename(FromDir, From, ToDir, To);
+    return static_cast<int>(::syscall(SYS_renameat, FromDir, From, ToDir, To));
 }
 
 namespace {
