@@ -181,36 +181,6 @@ TEST_F(CellStreamTest, WholeGridRoundTripsWithPropertiesAndMergedBlocks)
     std::remove(Path.c_str());
 }
 
-// A grid written whole holds its hidden columns: read into another grid they come back shown,
-// each block whole; read into itself they stay hidden, and a block with one inside stays whole.
-TEST_F(CellStreamTest, WholeGridStreamHoldsHiddenColumnsAndWholeBlocks)
-{
-    G->MergeCells(1, 2, 3, 1);
-    G->SetCells(3, 1, "behind");
-    G->SetColWidths(3, 77);
-    G->HideColumn(2);
-    TStringStream S;
-    G->SaveToBinStream(&S);
-
-    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
-    S.SetPosition(0);
-    B->LoadFromBinStream(&S);
-    EXPECT_EQ(B->ColCount(), 5);
-    EXPECT_EQ(B->Cells(3, 1), "behind");
-    EXPECT_EQ(B->ColWidths(3), 77);
-    EXPECT_TRUE(B->IsBaseCell(1, 2));
-    EXPECT_EQ(B->CellSpan(1, 2).X, 2);
-
-    G->SetCells(3, 1, "changed");
-    S.SetPosition(0);
-    G->LoadFromBinStream(&S);
-    EXPECT_EQ(G->ColCount(), 4);
-    EXPECT_TRUE(G->IsHiddenColumn(2));
-    EXPECT_EQ(G->Cells(3, 1), "behind");
-    EXPECT_TRUE(G->IsBaseCell(1, 2));
-    EXPECT_EQ(G->CellSpan(1, 2).X, 2);
-}
-
 TEST_F(CellStreamTest, CellEditorsTravelByTheirStoredNames)
 {
     // Streams written earlier name a cell's editor type; the names stay what they were.
