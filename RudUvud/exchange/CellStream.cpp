@@ -750,9 +750,9 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     // A full grid's stream holds every real column: the reader shows the hidden ones for the read
     // (see PlaceParsedBinStream). Shown columns without the hidden ones make a block's stream.
     const Integer Cols = RealCols ? TotalColCount() : NumHiddenColumns() == 0 ? ColCount() : -1;
-    Prop->FullGrid = IncludeFixedCells()
-                         ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
-                         : Prop->RowCount == RowCount() - FixedRows() && Prop->ColCount == Cols - FixedCols();
+    Prop->FullGrid = IncludeFixedCells() ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
+                                         : Prop->RowCount == RowCount() - FixedRows() &&
+                                               Prop->ColCount == Cols - FixedCols();
     Prop->Version = CellStreamVersion;
     Prop->ID = HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(
                                        const_cast<TDidAririzEvar*>(this)->Handle()))
@@ -760,8 +760,8 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     for (Integer K = Left; K <= Right; ++K) {
         if (K > Left)
             Prop->ColWidths += ',';
-        const Integer Width = !RealCols                        ? ColWidths(K)
-                              : !IsHiddenColumn(K)             ? ColWidths(DisplColIndex(K))
+        const Integer Width = !RealCols              ? ColWidths(K)
+                              : !IsHiddenColumn(K)   ? ColWidths(DisplColIndex(K))
                               : K < TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K))
                                                                : DefaultColWidth();
         Prop->ColWidths += IntToStr(Width);
