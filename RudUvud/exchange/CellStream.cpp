@@ -20,7 +20,6 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -737,22 +736,14 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
 
 void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
 {
-    WriteBinRect(R, Stream, false);
-}
-
-void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols)
-{
     DeclareCellStreamClasses();
     const Integer Left = R.Left, Top = R.Top, Right = R.Right, Bottom = R.Bottom;
     auto Prop = NewCarrier<TGridPropIO>();
     Prop->RowCount = std::max<Integer>(0, Bottom - Top + 1);
     Prop->ColCount = std::max<Integer>(0, Right - Left + 1);
-    // A full grid's stream holds every real column: the reader shows the hidden ones for the read
-    // (see PlaceParsedBinStream). Shown columns without the hidden ones make a block's stream.
-    const Integer Cols = RealCols ? TotalColCount() : NumHiddenColumns() == 0 ? ColCount() : -1;
-    Prop->FullGrid = IncludeFixedCells() ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
+    Prop->FullGrid = IncludeFixedCells() ? Prop->RowCount == RowCount() && Prop->ColCount == ColCount()
                                          : Prop->RowCount == RowCount() - FixedRows() &&
-                                               Prop->ColCount == Cols - FixedCols();
+                                               Prop->ColCount == ColCount() - FixedCols();
     Prop->Version = CellStreamVersion;
     Prop->ID = HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(
                                        const_cast<TDidAririzEvar*>(this)->Handle()))
@@ -760,11 +751,7 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     for (Integer K = Left; K <= Right; ++K) {
         if (K > Left)
             Prop->ColWidths += ',';
-        const Integer Width = !RealCols              ? ColWidths(K)
-                              : !IsHiddenColumn(K)   ? ColWidths(DisplColIndex(K))
-                              : K < TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K))
-                                                               : DefaultColWidth();
-        Prop->ColWidths += IntToStr(Width);
+        Prop->ColWidths += IntToStr(ColWidths(K));
     }
     for (Integer J = Top; J <= Bottom; ++J) {
         if (J > Top)
@@ -773,15 +760,6 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     }
     Stream->WriteComponent(Prop.get());
 
-    // The block of real column C in real columns and display rows (its shown rows).
-    auto RealBlock = [this](Integer C, Integer J) {
-        const TBlockBase B = BlockBase(C, J);
-        if (!B.Record)
-            return TGridRect{C, J, C, J};
-        const Integer Last = static_cast<Integer>(
-            std::min<Int64>(Int64(B.Col) + B.SpanX, std::numeric_limits<Integer>::max()));
-        return TGridRect{B.Col, B.Top, Last, B.Bottom};
-    };
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
@@ -801,7 +779,7 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     for (Integer J = Top; J <= Bottom; ++J) {
         ExportNotification(esExportNextRow, J);
         for (Integer K = Left; K <= Right; ++K) {
-            const Integer C = RealCols ? K : RemapCol(K);
+            const Integer C = RemapCol(K);
             TCellProperties* CP = RecordAt(C, J);
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
@@ -812,9 +790,8 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
                 CopyCarried(*CP, *PropIO->CellProperties());
                 // A block reaching out of the fixed columns or rows before the rectangle, which no
                 // rectangle of normal cells holds whole, travels as the part the rectangle holds,
-                // with its text at its first cell there. Written by real columns, the block is the
-                // real one, its hidden columns too.
-                TGridRect Block = RealCols ? RealBlock(C, J) : ShownBlock(K, J);
+                // with its text at its first cell there.
+                TGridRect Block = ShownBlock(K, J);
                 if (Block.Left < Left && Block.Left < FixedCols())
                     Block.Left = Left;
                 if (Block.Top < Top && Block.Top < FixedRows())
@@ -862,7 +839,6 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
 {
     Integer X0 = Pt.X, Y0 = Pt.Y;
     std::optional<TReadBack> Back;
-    std::vector<Integer> Rehide;
     CheckBinStreamSize(P, Pt);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
@@ -871,13 +847,6 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Y0 = P.OriginRow;
         Back.emplace(this);
         DropCutLines();
-        // A full grid's stream holds every real column (see WriteBinRect): the hidden columns are
-        // shown for the read, so that each cell and block lands in its own real column, and are
-        // hidden again after it, those the stream leaves in the grid.
-        for (Integer C = 0; C < TotalColCount(); ++C)
-            if (IsHiddenColumn(C))
-                Rehide.push_back(C);
-        UnHideColumnsAll();
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         DropCutLines();
@@ -923,9 +892,6 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Arrived.push_back({&P.Cells[I], At});
     }
     MergeArrivedBlocks(Arrived);
-    for (const Integer C : Rehide)
-        if (C < TotalColCount())
-            HideColumn(C);
 }
 
 void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
@@ -1929,12 +1895,10 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
         if (Plain->Taken())
             UnGroupBeforeReading();
     }
-    // Every real column is written, the hidden ones too, each block whole: the read puts each cell
-    // and block into its own real column and hides the columns again after (PlaceParsedBinStream).
     if (IncludeFixedCells())
-        WriteBinRect(TRect{0, 0, TotalColCount() - 1, RowCount() - 1}, Stream, true);
+        SaveRectToBinStream(TRect{0, 0, ColCount() - 1, RowCount() - 1}, Stream);
     else
-        WriteBinRect(TRect{FixedCols(), FixedRows(), TotalColCount() - 1, RowCount() - 1}, Stream, true);
+        SaveRectToBinStream(TRect{FixedCols(), FixedRows(), ColCount() - 1, RowCount() - 1}, Stream);
 }
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
