@@ -21,6 +21,10 @@
 #       (relative to the current one) whose support headers and fixtures (its data/) these tests
 #       use: DRAWMERE_TEST_DATA is then that folder's data/.
 #
+#   drawmere_lsan_options(<var> <suppressions file> [<option>...])
+#       Sets <var> to "LSAN_OPTIONS=suppressions=<file>:<option>:..." with the file's path quoted,
+#       for a test's ENVIRONMENT.
+#
 #   drawmere_benchmark(<name> SOURCES <file>... [DEPS <target>...])
 #   drawmere_fuzz_target(<name> SOURCES <file>... [DEPS <target>...])
 #       The corpus of a fuzz target lives in fuzz/corpus/<name>/.
@@ -102,6 +106,24 @@ function(drawmere_tests library)
     else()
         drawmere_test_suites(${library} ${bin} "${environment}" ${ARG_SPLIT} "${ARG_LONG}")
     endif()
+endfunction()
+
+# The sanitizers read their options as name=value pairs split at blanks and colons; a value may
+# be written inside '...' or "..." (no escapes), which is the only way a path holding either can
+# pass. The path goes in whichever quotes it does not hold; one holding both cannot be given.
+function(drawmere_lsan_options var file)
+    if(NOT file MATCHES "'")
+        set(quoted "'${file}'")
+    elseif(NOT file MATCHES "\"")
+        set(quoted "\"${file}\"")
+    else()
+        message(FATAL_ERROR "The leak checker cannot be given a path holding both kinds of quotes: ${file}")
+    endif()
+    set(options "suppressions=${quoted}")
+    foreach(option IN LISTS ARGN)
+        string(APPEND options ":${option}")
+    endforeach()
+    set(${var} "LSAN_OPTIONS=${options}" PARENT_SCOPE)
 endfunction()
 
 # DRAWMERE_SOURCE_DIR and DRAWMERE_TEST_DATA, the source tree and the test binary's tests/data,

@@ -139,7 +139,7 @@ using uitest::HaveCommand;
 std::string PdfText(const std::string& File)
 {
     std::string Out;
-    if (FILE* P = popen(("pdftotext -layout '" + File + "' -").c_str(), "r")) {
+    if (FILE* P = popen(("pdftotext -layout " + uitest::ShellQuote(File) + " -").c_str(), "r")) {
         char Buf[4096];
         size_t N;
         while ((N = fread(Buf, 1, sizeof Buf, P)) > 0)

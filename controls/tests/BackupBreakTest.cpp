@@ -6,6 +6,7 @@
 
 #include "platform/forms/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/testing/Commands.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 
@@ -166,7 +167,7 @@ TEST_F(BackupBreakTest, AFileRenamedOrCopiedBetweenBackupsIsRestoredOrNamed)
             };
             nanosleep(&Tick, nullptr);
         }
-        ASSERT_EQ(0, std::system(("cd '" + Src() + "' && " + C.Command).c_str()));
+        ASSERT_EQ(0, std::system(("cd " + uitest::ShellQuote(Src()) + " && " + C.Command).c_str()));
         // The old name gets this year's report (a new file where the name was moved away).
         fs::remove(Src() + "/report.txt");
         Spill(Src() + "/report.txt", "the report of this year");

@@ -326,8 +326,8 @@ TEST_F(BackupTest, PythonReaderReadsOurVolumesAndWeRestoreItsArchive)
     fs::create_directories(Dir.File("vol"));
     ASSERT_TRUE(Backup->Backup(&List, Dir.File("vol/x.bak")));
     fs::create_directories(Dir.File("py"));
-    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("vol/x.bak") + " " +
-                                             Dir.File("py"));
+    std::string Json;
+    uitest::RunCommand({Python, Script, "read", Dir.File("vol/x.bak"), Dir.File("py")}, &Json);
     EXPECT_NE(std::string::npos, Json.find("\"title\": \"Cross\"")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"count\": 3")) << Json;
     EXPECT_NE(std::string::npos, Json.find("\"name\": \"FILE:LIST\"")) << Json;
@@ -750,7 +750,8 @@ TEST_F(BackupTest, AFileChangedDuringTheBackupIsStoredAsItWasOpenedOrReported)
                                                       {"z.txt", "after the log"}};
     EXPECT_TRUE(Expected == Tree(Out()));
     // The independent reader agrees: the header's total is the sum of what is stored.
-    std::string Json = uitest::CommandOutput(Python + " " + Script + " read " + Dir.File("changed.bak"));
+    std::string Json;
+    uitest::RunCommand({Python, Script, "read", Dir.File("changed.bak")}, &Json);
     EXPECT_NE(std::string::npos,
               Json.find("\"total\": " + std::to_string(40000 + 60017 + 70000 + 30000 + 13)))
         << Json.substr(0, 200);

@@ -109,7 +109,7 @@ for t in root.iter(T + 'table'):
     std::string Listed;
     ASSERT_TRUE(ConvertInOffice(Dir, "first.xls last.xls", "fods"));
     for (const char* Place : {"first", "last"})
-        Listed += Python(Listing, std::string(Place) + " " + Dir.File(std::string(Place) + ".fods"));
+        Listed += Python(Listing, {Place, Dir.File(std::string(Place) + ".fods")});
     // LibreOffice ties every control of its copy to the original's cells, the plain ones too.
     const std::string Plain = "Copy Data.D3 Data.E1:Data.E3\n";
     for (size_t At; (At = Office.find(Plain)) != std::string::npos;)

@@ -284,7 +284,7 @@ TEST_P(FormulaBooks, ReadAsXlrdAndLibreOfficeReadThemAndWrittenBackUnchanged)
     TempDir dir;
     SaveFile(dir.File("saved.xls"), saved);
     std::string output;
-    ASSERT_EQ(RunPython(Text(Fixture("formula-books/formula-book-listing.py")), dir.File("saved.xls") + " -",
+    ASSERT_EQ(RunPython(Text(Fixture("formula-books/formula-book-listing.py")), {dir.File("saved.xls"), "-"},
                         output),
               0)
         << output;

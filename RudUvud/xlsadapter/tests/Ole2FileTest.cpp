@@ -425,7 +425,7 @@ print(book.nsheets, book.sheet_by_index(0).cell_value(0, 0)[:12])
             SaveFile(in, source);
             SaveFile(out, doc);
             std::string output;
-            EXPECT_EQ(RunPython(script, in + " " + out + " " + mode, output), 0) << output;
+            EXPECT_EQ(RunPython(script, {in, out, mode}, output), 0) << output;
             EXPECT_TRUE(output.find("Prize") != std::string::npos ||
                         output.find("Latin text 0") != std::string::npos)
                 << output;
@@ -448,7 +448,7 @@ import sys, olefile
 o = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
 assert o.openstream("Workbook").read() == open(sys.argv[2], "rb").read()
 )PY",
-                        dir.File("big.xls") + " " + dir.File("big.bin"), output),
+                        {dir.File("big.xls"), dir.File("big.bin")}, output),
               0)
         << output;
 }
@@ -500,7 +500,7 @@ o = olefile.OleFileIO(sys.argv[1], raise_defects=olefile.DEFECT_INCORRECT)
 assert o.sectorsize == 4096
 assert o.openstream("Workbook").read() == open(sys.argv[2], "rb").read()
 )PY",
-                        dir.File("v4.xls") + " " + dir.File("v4.bin"), output),
+                        {dir.File("v4.xls"), dir.File("v4.bin")}, output),
               0)
         << output;
 }

@@ -445,7 +445,7 @@ for r, line in enumerate(lines):
         assert got_runs == [tuple(int(x) for x in p.split(",")) for p in runs.split(";")], (r, got_runs)
 print("ok", sh.nrows)
 )PY",
-                       Book + " " + Dir.File("expected.txt"), output);
+                       {Book, Dir.File("expected.txt")}, output);
     EXPECT_EQ(rc, 0) << output.substr(0, 2000);
     EXPECT_NE(output.find("ok"), std::string::npos) << output.substr(0, 2000);
 }

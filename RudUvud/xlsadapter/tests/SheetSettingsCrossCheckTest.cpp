@@ -246,7 +246,7 @@ for path in sys.argv[1:]:
         print(sorted((k, v.width, v.hidden) for k, v in sh.colinfo_map.items()))
 )";
     TempDir dir;
-    std::string inputs, outputs;
+    std::vector<std::string> inputs, outputs;
     for (const char* name : {"xlwt-small", "xlwt-continue", "xlwt-cells", "lo-small", "xlwt-settings",
                              "lo-settings", "lo-panes", "xlwt-styles", "lo-styles"}) {
         const ByteArray doc = Fixture(std::string(name) + ".xls");
@@ -254,8 +254,8 @@ for path in sys.argv[1:]:
         book.Load(ReadStream(doc, u"Workbook"));
         SaveFile(dir.File(std::string(name) + ".xls"), doc);
         SaveFile(dir.File(std::string(name) + ".out"), book.SaveDocument(doc));
-        inputs += " " + dir.File(std::string(name) + ".xls");
-        outputs += " " + dir.File(std::string(name) + ".out");
+        inputs.push_back(dir.File(std::string(name) + ".xls"));
+        outputs.push_back(dir.File(std::string(name) + ".out"));
     }
     std::string before, after;
     ASSERT_EQ(RunPython(script, inputs, before), 0) << before;

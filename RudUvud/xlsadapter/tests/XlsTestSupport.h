@@ -3,6 +3,7 @@
 #include "RudUvud/xlsadapter/Ole2File.h"
 #include "RudUvud/xlsadapter/XlsRowColEntries.h"
 
+#include "platform/testing/Commands.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -69,32 +70,36 @@ inline bool HavePython(const std::string& Modules)
     return std::system(cmd.c_str()) == 0;
 }
 
-// Runs a python script with arguments; returns its exit code and fills Output with its stdout.
-inline int RunPython(const std::string& Script, const std::string& Args, std::string& Output)
+// Runs a python script with those arguments (no shell between: a path is one argument, whatever
+// it holds); returns its exit code and fills Output with what it writes.
+inline int RunPython(const std::string& Script, const std::vector<std::string>& Args, std::string& Output)
 {
     TempDir dir;
     std::string script = dir.File("check.py");
     std::ofstream(script) << Script;
-    std::string cmd = "/usr/bin/python3 " + script + " " + Args + " 2>&1";
-    Output.clear();
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return -1;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        Output.append(buf, n);
-    int rc = pclose(p);
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::vector<std::string> Argv = {"/usr/bin/python3", script};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    return uitest::RunCommand(Argv, &Output);
+}
+
+// The same with one argument.
+inline int RunPython(const std::string& Script, const std::string& Arg, std::string& Output)
+{
+    return RunPython(Script, std::vector<std::string>{Arg}, Output);
 }
 
 // RunPython's output, the script's failure a test failure with that output.
-inline std::string Python(const std::string& Script, const std::string& Args)
+inline std::string Python(const std::string& Script, const std::vector<std::string>& Args)
 {
     std::string Out;
     const int Rc = RunPython(Script, Args, Out);
     EXPECT_EQ(Rc, 0) << Out;
     return Out;
+}
+
+inline std::string Python(const std::string& Script, const std::string& Arg)
+{
+    return Python(Script, std::vector<std::string>{Arg});
 }
 
 // Every cell xlrd reads, as "sheet cell type value" lines (xlrd's types: 1 text, 2 number,
@@ -147,10 +152,11 @@ def odf_cells(table):
 inline bool ConvertInOffice(const TempDir& Dir, const std::string& Files, const std::string& Filter,
                             const std::string& OutDir = "")
 {
-    const std::string Cmd = "cd '" + Dir.Path().string() + "' && soffice -env:UserInstallation=file://" +
-                            Dir.File("profile") + " --headless --norestore --convert-to '" + Filter +
-                            "' --outdir '" + (OutDir.empty() ? Dir.Path().string() : OutDir) + "' " + Files +
-                            " >/dev/null 2>&1";
+    const std::string Cmd = "cd " + uitest::ShellQuote(Dir.Path().string()) + " && soffice " +
+                            uitest::ShellQuote("-env:UserInstallation=file://" + Dir.File("profile")) +
+                            " --headless --norestore --convert-to " + uitest::ShellQuote(Filter) +
+                            " --outdir " + uitest::ShellQuote(OutDir.empty() ? Dir.Path().string() : OutDir) +
+                            " " + Files + " >/dev/null 2>&1";
     return std::system(Cmd.c_str()) == 0;
 }
 

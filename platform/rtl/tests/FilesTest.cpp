@@ -3,6 +3,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 
+#include "platform/testing/Commands.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -281,7 +282,7 @@ TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        std::system(("rm -f '" + dir.Path().string() + "'/*").c_str());
+        std::system(("rm -f " + uitest::ShellQuote(dir.Path().string()) + "/*").c_str());
         AnsiString doc = dir.Touch("doc.txt", "contents");
         if (!ArchiveAttributesSupported(doc))
             GTEST_SKIP() << "no user extended attributes on " << dir.Path().string();
@@ -299,7 +300,8 @@ TEST(FileAttributes, ArchiveSetAgainWhenTheFileMovesOrIsCopied)
             };
             nanosleep(&tick, nullptr);
         }
-        ASSERT_EQ(0, std::system(("cd '" + dir.Path().string() + "' && " + c.Command).c_str()));
+        ASSERT_EQ(
+            0, std::system(("cd " + uitest::ShellQuote(dir.Path().string()) + " && " + c.Command).c_str()));
         EXPECT_EQ(FileGetAttr(dir.Path().string() + "/" + c.Checked) & faArchive, faArchive);
     }
 }

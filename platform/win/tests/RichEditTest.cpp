@@ -328,7 +328,10 @@ TEST(RichTextRtf, IndependentReaderAgrees)
         f << WriteRtf(Sample());
     }
     std::string out = dir.File("richedit_check.html");
-    ASSERT_EQ(std::system(("unrtf --html " + path + " > " + out + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("unrtf --html " + uitest::ShellQuote(path) + " > " + uitest::ShellQuote(out) +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
     std::string html = uitest::ReadWholeFile(out);
     for (const char* s : {"Plain", "<b>bold</b>", "{braces}", "red italic", "struck"})
         EXPECT_NE(html.find(s), std::string::npos) << s << "\n" << html;
@@ -337,7 +340,10 @@ TEST(RichTextRtf, IndependentReaderAgrees)
     EXPECT_NE(html.find("#c80000"), std::string::npos);
     EXPECT_NE(html.find("Times New Roman"), std::string::npos);
     std::string text = dir.File("richedit_check.txt");
-    ASSERT_EQ(std::system(("unrtf --text " + path + " > " + text + " 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("unrtf --text " + uitest::ShellQuote(path) + " > " + uitest::ShellQuote(text) +
+                           " 2>/dev/null")
+                              .c_str()),
+              0);
     // (unrtf shows characters outside its code page as their fallback, so only ASCII is compared.)
     std::string plain = uitest::ReadWholeFile(text);
     for (const char* s : {"Plain bold {braces} \\ and", "red italic", "big", "struck x2"})

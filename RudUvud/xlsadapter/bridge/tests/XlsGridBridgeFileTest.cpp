@@ -586,7 +586,7 @@ TEST_F(XlsGridBridgeFile, MergedBlocksOverHiddenColumnsKeepTheirShownCellsBothWa
             continue;
         IO->XLSExport(Second);
         std::string Out;
-        ASSERT_EQ(RunPython(XlrdTwoSheets, First + " " + Second, Out), 0) << Out;
+        ASSERT_EQ(RunPython(XlrdTwoSheets, {First, Second}, Out), 0) << Out;
         if (Out != "same\n") {
             ADD_FAILURE() << Case << ": the sheet written again differs\n" << Out;
             ++Failed;
