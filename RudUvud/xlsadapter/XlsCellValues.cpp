@@ -82,6 +82,13 @@ void TCellValues::CheckNotPartOfBlock(Integer Row, Integer Col) const
         XlsError(ErrArrayPart);
 }
 
+void TCellValues::CheckWritable(Integer Row, Integer Col) const
+{
+    CheckRowCol(Row, Col);
+    if (!FCells.CellList().CanPackAt(Row, Col))
+        CheckNotPartOfBlock(Row, Col);
+}
+
 void TCellValues::ClearWholeBlocks(const TXlsCellRange& Area)
 {
     TCellList& cells = FCells.CellList();
@@ -206,18 +213,22 @@ void TCellValues::SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Valu
 {
     CheckRowCol(Row, Col);
     // A run names a font of the list by its number (4 reads as font 0, 5 and on are the fifth
-    // font and on) and starts inside the text; any other would be written as it is and format
-    // nothing or fail the reader, so it is refused before anything changes.
+    // font and on) and starts inside the text, after the run before it (the file's runs ascend:
+    // a reader takes each run to end where the next starts); any other would be written as it
+    // is and format nothing, the wrong characters or fail the reader, so it is refused before
+    // anything changes.
     if (Value.CellValue.VarType == xvString && !Value.CellValue.Text.empty()) {
         const Integer Fonts = FGlobals.Fonts ? FGlobals.Fonts->Count() : 0;
         const Integer Length = static_cast<Integer>(Value.CellValue.Text.size());
+        Integer First = 0;
         for (const TRTFRun& Run : Runs) {
             if (TFontRecordList::PositionOf(Run.FontRef) >= Fonts)
                 XlsError(ErrXlsIndexOutBounds, {Int64(Run.FontRef), AnsiString("Font"), Int64(0),
                                                 Int64(Fonts < 5 ? Fonts - 1 : Fonts)});
-            if (Run.StartChar >= Length)
+            if (Run.StartChar < First || Run.StartChar >= Length)
                 XlsError(ErrXlsIndexOutBounds,
-                         {Int64(Run.StartChar), AnsiString("StartChar"), Int64(0), Int64(Length - 1)});
+                         {Int64(Run.StartChar), AnsiString("StartChar"), Int64(First), Int64(Length - 1)});
+            First = Run.StartChar + 1;
         }
     }
     // A new cell of a row whose cells are packed (or that has none) is found without turning

@@ -51,6 +51,9 @@ public:
 
     TCellGlobals& Globals() { return FGlobals; }
 
+    // Refuses what SetValueX2 refuses of the cell itself (its place, a block it is part of),
+    // for a caller that adds to the workbook before the write.
+    void CheckWritable(Integer Row, Integer Col) const;
     // Reads a cell: its value, XF (-1 for no cell) and whether it is a formula; Runs gets the
     // rich-text runs of a text cell.
     void GetValueX2(Integer Row, Integer Col, TXlsCellValue& Value, TRTFRunList& Runs) const;
@@ -63,6 +66,7 @@ public:
     // BOOLERR. A date written with Is1904 is stored as a day of the 1904 system.
     // A cell of an array formula or data table larger than the cell is refused with "Cannot change
     // part of an array" before anything changes (so is a formula written there).
+    // Rich-text runs name fonts of the list, start inside the text and in ascending order.
     void SetValueX2(Integer Row, Integer Col, const TXlsCellValue& Value, const TRTFRunList& Runs,
                     bool Is1904);
     // Before a block of cells is written whole: refuses when an array formula or data table lies

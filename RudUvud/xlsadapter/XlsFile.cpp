@@ -139,6 +139,21 @@ TWorkSheet* TXLSFile::WorkSheet() const
     return dynamic_cast<TWorkSheet*>(Sheet());
 }
 
+TCellGlobals TXLSFile::CellGlobals() const
+{
+    TWorkbookGlobals& G = Book().Globals();
+    TCellGlobals CG;
+    CG.SST = &G.SST();
+    CG.References = &G.References();
+    CG.Workbook = {&G.SheetList().BoundSheets(), &G.Names()};
+    CG.XF = &G.XFList();
+    CG.Fonts = &G.FontList();
+    CG.Formats = &G.FormatList();
+    CG.Is1904 = G.GetIs1904();
+    CG.SheetNumber = &FActiveSheet;
+    return CG;
+}
+
 TCellValues* TXLSFile::Cells() const
 {
     TSheet* S = Sheet();
@@ -150,16 +165,7 @@ TCellValues* TXLSFile::Cells() const
     TWorkSheet* WS = dynamic_cast<TWorkSheet*>(S);
     if (!WS)
         return nullptr;
-    TCellGlobals CG;
-    CG.SST = &G.SST();
-    CG.References = &G.References();
-    CG.Workbook = {&G.SheetList().BoundSheets(), &G.Names()};
-    CG.XF = &G.XFList();
-    CG.Fonts = &G.FontList();
-    CG.Formats = &G.FormatList();
-    CG.Is1904 = G.GetIs1904();
-    CG.SheetNumber = &FActiveSheet;
-    FCellValues = std::make_unique<TCellValues>(WS->Cells(), &WS->ColInfoList(), CG);
+    FCellValues = std::make_unique<TCellValues>(WS->Cells(), &WS->ColInfoList(), CellGlobals());
     FCellValuesSheet = WS;
     return FCellValues.get();
 }
@@ -466,7 +472,7 @@ void TXLSFile::PasteFromClipboard(Integer Row, Integer Col)
 
 void TXLSFile::PasteFromBiff8(TStream* Stream, Integer Row, Integer Col)
 {
-    if (!WorkSheet())
+    if (!WrittenWorkSheet())
         return;
     TXLSFile Source(nullptr);
     Source.Connect();

@@ -9,6 +9,7 @@ class TWorkbook;
 class TSheet;
 class TWorkSheet;
 class TCellValues;
+struct TCellGlobals;
 class TRowComments;
 
 class TOle2Stream;
@@ -301,8 +302,10 @@ private:
     // The active sheet, and the active sheet when it is a worksheet (else null).
     TSheet* Sheet() const;
     TWorkSheet* WorkSheet() const;
-    // The cell interface of the active worksheet (null when it is not one).
+    // The cell interface of the active worksheet (null when it is not one), and the workbook's
+    // lists it reads.
     TCellValues* Cells() const;
+    TCellGlobals CellGlobals() const;
     // The same for a setter, the one gate of every write to the active sheet: a number past the
     // sheets is refused (a getter reads its defaults there instead), a sheet that is no worksheet
     // gives null and the setter does nothing.

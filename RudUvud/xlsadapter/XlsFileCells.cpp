@@ -499,6 +499,11 @@ void TXLSFile::WriteCell(Integer Row, Integer Col, const TXlsVariant& Value, TVo
         SetCellValue(Row, Col, Value);
         return;
     }
+    // The cell is checked before the format goes into the workbook: a refused write adds none.
+    auto C = WrittenCells();
+    if (!C)
+        return;
+    C->CheckWritable(Row - 1, Col - 1);
     TXlsCellValue V;
     V.CellValue = Value;
     V.XFIndex = AddFormat(*Format);
@@ -549,23 +554,19 @@ void TXLSFile::SetCellStringWith(Integer Row, Integer Col, const WideString& Tex
 
     Extended Number = 0;
     if (!T.empty() && TryStrToFloat(T, Number)) {
-        try {
-            if (IsPercent)
-                Number /= 100;
-            TVovFormat Fmt = Given ? *Given : GetFormatList(GetCellFormat(Row, Col));
-            const std::size_t Dec = T.find(DecimalSeparator);
-            const bool HasDecimals = Dec != AnsiString::npos && Dec > 0;
-            if (IsExp)
-                Fmt.NumberFormat = u"0.00E+00";
-            else if (IsPercent)
-                Fmt.NumberFormat = HasDecimals ? u"0.00%" : u"0%";
-            else if (IsCurrency)
-                Fmt.NumberFormat = CurrencyNumberFormat(HasDecimals);
-            WriteCell(Row, Col, TXlsVariant::FromNumber(Number), &Fmt);
-            return;
-        } catch (const Exception&) {
-            // Not a number after all: the text goes on.
-        }
+        if (IsPercent)
+            Number /= 100;
+        TVovFormat Fmt = Given ? *Given : GetFormatList(GetCellFormat(Row, Col));
+        const std::size_t Dec = T.find(DecimalSeparator);
+        const bool HasDecimals = Dec != AnsiString::npos && Dec > 0;
+        if (IsExp)
+            Fmt.NumberFormat = u"0.00E+00";
+        else if (IsPercent)
+            Fmt.NumberFormat = HasDecimals ? u"0.00%" : u"0%";
+        else if (IsCurrency)
+            Fmt.NumberFormat = CurrencyNumberFormat(HasDecimals);
+        WriteCell(Row, Col, TXlsVariant::FromNumber(Number), &Fmt);
+        return;
     }
 
     const WideString Upper = WideUpperCase(S);

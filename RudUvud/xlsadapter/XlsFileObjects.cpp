@@ -413,13 +413,20 @@ Integer TXLSFile::GetRangeSheet(Integer Index)
 
 void TXLSFile::AddRange(TXlsNamedRange& Range)
 {
-    auto C = WrittenCells();
-    if (!C)
-        return;
+    WrittenSheet();
     CheckIndex(Range.LocalSheet, "LocalSheet", 0, SheetCount());
     const Integer Saved = Range.LocalSheet;
     Range.LocalSheet = Saved - 1;
     TScopeExit Restore([&Range, Saved] { Range.LocalSheet = Saved; });
     Book().CheckFormulaTokens();
-    Book().Globals().AddName(Range, C);
+    // A name's formula reads the workbook's lists (sheets, names, references) and no cell: with a
+    // chart sheet active it is read over an empty cell store, and means what it would with any
+    // worksheet active.
+    if (auto C = WrittenCells()) {
+        Book().Globals().AddName(Range, C);
+        return;
+    }
+    TCells None;
+    TCellValues Context(None, nullptr, CellGlobals());
+    Book().Globals().AddName(Range, &Context);
 }

@@ -10,7 +10,7 @@
 
 void TXLSFile::RestoreObjectSizes()
 {
-    if (TSheet* S = Sheet())
+    if (TSheet* S = WrittenSheet())
         S->RestoreObjectCoords();
 }
 

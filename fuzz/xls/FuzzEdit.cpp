@@ -3,11 +3,11 @@
 //
 // The workbook is one of a few books the target holds from its start (books made through the
 // interface with formulas of every reference kind, names of every scope, merged cells and a hidden
-// sheet, and books a spreadsheet wrote with validations, conditional formats, charts and lists),
-// chosen by the input's first byte; every byte after it is an edit, its arguments drawn from the
-// byte and the edit's place, and a short input is read over again (the edits taking other
-// arguments each round), so that the few bytes a fuzzer starts with already make a sequence of
-// edits on every book and a mutation changes one edit. An input that starts as a
+// sheet, one with a chart sheet, and books a spreadsheet wrote with validations, conditional
+// formats, charts and lists), chosen by the input's first byte; every byte after it is an edit, its
+// arguments drawn from the byte and the edit's place, and a short input is read over again (the
+// edits taking other arguments each round), so that the few bytes a fuzzer starts with already make
+// a sequence of edits on every book and a mutation changes one edit. An input that starts as a
 // "Workbook" stream does (its BOF record) is that stream instead, edited by its last eight bytes
 // mixed with a digest of the whole: damaged books take the same edits and checks.
 //
@@ -20,16 +20,21 @@
 // the charts embedded in worksheets, the defined names with their formulas, the sheets' states,
 // which sheets are selected, the sheet references) and checked:
 // - an edit that is refused leaves it as it was, and saves to the same bytes as before;
-// - one that is done changes it as the model says: every formula, rule, name and chart range reads
-//   as before with each reference into the edited sheet moved as the edit moves its cells (to its
-//   #REF! form when the edit deletes them all; a rule's relative references count from its range's
-//   first cell, wherever that went), and other sheets' content as it was; the cells, merged
+// - one that is done changes it as the model says: a cell written holds what was written (a
+//   formula reads back as given, each name in it bound in its sheet's scope first); a worksheet
+//   cleared holds nothing and keeps its name and state; every formula, rule, name and chart range
+//   reads as before with each reference into the edited sheet moved as the edit moves its cells (to
+//   its #REF! form when the edit deletes them all; a rule's relative references count from its
+//   range's first cell, wherever that went), and other sheets' content as it was; the cells, merged
 //   ranges, arrays, tables, conditional formats and validations the edit does not reach are at
 //   the place the edit moves them to; a sheet deleted leaves every reference to it reading #REF!
-//   and every other formula, rule and name as it was, with their names in place; a sheet copied
-//   has its source's content; a name defined for a sheet reads the names of that sheet, whichever
-//   is active, and every other name and formula as before; the selected sheets stay visible ones;
-//   no edit of the active sheet is done while that is past the last sheet;
+//   and every other formula, rule, chart range and name as it was, with their names in place and
+//   the other sheets' states; a sheet copied has its source's content; a name defined for a sheet
+//   reads the names of that sheet, whichever is active, and every other name and formula as
+//   before; a merge makes its block, widened over the merged ranges it overlaps in their place, a
+//   sheet hidden or shown has the state asked for, and neither (nor another sheet made active or
+//   selected) changes anything else; the selected sheets stay visible ones; no edit of the active
+//   sheet is done while that is past the last sheet;
 // - a done edit never makes a workbook that saved unsaveable, and its save opens again with the
 //   same content.
 // With FUZZ_XLS_EDIT_TRACE set in the environment, each edit is printed with whether it was done or
@@ -43,6 +48,7 @@
 #include "RudUvud/xlsadapter/XlsFormulaParser.h"
 #include "RudUvud/xlsadapter/XlsFormulaTokens.h"
 #include "RudUvud/xlsadapter/XlsSheet.h"
+#include "RudUvud/xlsadapter/XlsTemplate.h"
 #include "RudUvud/xlsadapter/XlsTokenArray.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 #include "RudUvud/xlsadapter/XlsWorkbookGlobals.h"
@@ -530,7 +536,8 @@ struct TLineEdit {
     Integer First = 0, Last = 0, Dest = 0, Count = 0;
 };
 
-// The formulas an edit writes: references of every kind, to this sheet, to others and to names.
+// The formulas an edit writes: references of every kind, to this sheet, to others and to names
+// (Loc most often: the workbook's and a sheet's own, where a formula binds the sheet's).
 // The last two name a range of sheets (which no book here refers to yet) and then a name that is
 // not there: refused, after the range's sheet reference was made.
 const char16_t* const Formulas[] = {
@@ -542,6 +549,9 @@ const char16_t* const Formulas[] = {
     u"=SUM(Three!A1:D4)-Span",
     u"=Prices",
     u"=IF(A3>2,C9,D10)",
+    u"=Loc+A1",
+    u"=SUM(Loc,Span)",
+    u"=MAX(Loc)*3",
     u"=SUM(One:Two!B2)+Nowhere",
     u"=SUM(Sheet1:Sheet2!A1)-Nowhere",
 };
@@ -1238,8 +1248,41 @@ bool Inside(const TRange& R, const TPos& P)
            P.second <= std::get<3>(R);
 }
 
-// A done write into one cell: that cell only changed, and no array or data table kept a cell
-// written over (a block is written only whole: a one-cell array goes).
+// The indexes (from 0) of the names that tokens T name.
+std::vector<Integer> NamesIn(const ByteArray& T)
+{
+    std::vector<Integer> Out;
+    const Integer End = static_cast<Integer>(T.size());
+    for (Integer Pos = 0; Pos < End;) {
+        Integer Size = 0;
+        try {
+            Size = FmTokenSize(T.data(), Pos, End);
+        } catch (const Exception&) {
+            break;
+        }
+        if (Size <= 0 || Pos + Size > End)
+            break;
+        const Byte Raw = T[static_cast<size_t>(Pos)];
+        if (Raw >= 0x20 && ((Raw & 0x1F) | 0x20) == ptgName)
+            Out.push_back(GetWord(T.data(), Pos + 1) - 1);
+        Pos += Size;
+    }
+    return Out;
+}
+
+// The sheet (from 0) whose name of that text a formula on Sheet means: its own where it has one,
+// else the workbook's (-1).
+Integer ScopeOf(const TBookView& B, const std::u16string& Name, Integer Sheet)
+{
+    for (const TName& X : B.Names)
+        if (X.Scope == Sheet && UpperCase(X.Name) == UpperCase(Name))
+            return Sheet;
+    return -1;
+}
+
+// A done write into one cell: that cell only changed, to what was written (a formula's names bound
+// in its sheet's scope first), and no array or data table kept a cell written over (a block is
+// written only whole: a one-cell array goes).
 void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
 {
     Check(A.Sheets.size() == B.Sheets.size() && A.Names == B.Names, "a cell write changed sheets or names");
@@ -1259,6 +1302,45 @@ void CheckWrite(const TBookView& B, const TBookView& A, const TEdit& E)
         for (const auto& [P, C] : Y.Cells)
             if (P != E.Cell)
                 Check(X.Cells.count(P) == 1, "a cell write made another cell");
+        // The cell written reads what was written: the number, the text, no value for an empty
+        // one, the formula's text.
+        const auto At = Y.Cells.find(E.Cell);
+        const TCell* Got = At == Y.Cells.end() ? nullptr : &At->second;
+        if (E.Kind == TEdit::Formula) {
+            // Read back with each sheet name quoted, which the formulas written here need not be.
+            std::u16string Text = Got ? UpperCase(Got->Formula) : u"";
+            std::erase(Text, u'\'');
+            const std::u16string Want = UpperCase(std::u16string(Formulas[E.Arg]));
+            if (Trace() && Text != Want)
+                std::fprintf(stderr, "%s written reads %s\n", Utf8(Want).c_str(),
+                             Got ? Utf8(Got->Formula).c_str() : "nothing");
+            Check(Got && Text == Want, "a formula written reads otherwise");
+            // Each name in it is the sheet's own of that text where the sheet has one, the
+            // workbook's else, whichever scope the text alone would read as.
+            for (const Integer Ix : NamesIn(Got->Tokens)) {
+                Check(Ix >= 0 && Ix < static_cast<Integer>(A.Names.size()),
+                      "a formula written names no name");
+                const TName& Named = A.Names[static_cast<size_t>(Ix)];
+                if (Trace() && Named.Scope != ScopeOf(B, Named.Name, E.Sheet))
+                    std::fprintf(stderr, "a formula of sheet %d names %s of sheet %d\n", E.Sheet + 1,
+                                 Utf8(Named.Name).c_str(), Named.Scope + 1);
+                Check(Named.Scope == ScopeOf(B, Named.Name, E.Sheet),
+                      "a formula written reads another scope's name");
+            }
+        } else if (E.Arg == 0) {
+            // A date format on the cell reads the number as a date.
+            const double Want = E.Cell.first * 1.5;
+            uint64_t Bits = 0;
+            std::memcpy(&Bits, &Want, sizeof Bits);
+            Check(Got && Got->Formula.empty() && (Got->Type == xvNumber || Got->Type == xvDate) &&
+                      Got->Bits == Bits,
+                  "a number written reads otherwise");
+        } else if (E.Arg == 1) {
+            Check(Got && Got->Formula.empty() && Got->Type == xvString && Got->Text == u"text",
+                  "a text written reads otherwise");
+        } else {
+            Check(!Got || (Got->Formula.empty() && Got->Type == xvEmpty), "a cell emptied still has a value");
+        }
         // A cell of a block reads as its braced formula. (A damaged file's block may claim cells
         // it has no formula in: a write there is taken.)
         const auto WasBlockCell = [&] {
@@ -1292,9 +1374,9 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
             continue;
         const TSheetView& X = B.Sheets[s];
         const TSheetView& Y = A.Sheets[Deleted && static_cast<Integer>(s) > E.Sheet ? s - Gone : s];
-        Check(X.Name == Y.Name && X.Merged == Y.Merged && X.Arrays == Y.Arrays && X.Tables == Y.Tables &&
-                  X.CondFormats == Y.CondFormats && X.Validations == Y.Validations &&
-                  X.ChartFormulas.size() == Y.ChartFormulas.size(),
+        Check(X.Name == Y.Name && X.Visible == Y.Visible && X.Work == Y.Work && X.Merged == Y.Merged &&
+                  X.Arrays == Y.Arrays && X.Tables == Y.Tables && X.CondFormats == Y.CondFormats &&
+                  X.Validations == Y.Validations && X.ChartFormulas.size() == Y.ChartFormulas.size(),
               "a sheet edit changed another sheet");
         if (!Deleted)
             Check(X.CondFormulas == Y.CondFormulas && X.ValidFormulas == Y.ValidFormulas,
@@ -1332,6 +1414,10 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
                    "a sheet edit changed what a conditional format's rule of another sheet names");
         CheckRules(X.ValidRules, Y.ValidRules, B, Here, A, There, M,
                    "a sheet edit changed what a validation's rule of another sheet names");
+        // A chart of another sheet plots what it did, or #REF! where it plotted a deleted sheet.
+        for (size_t i = 0; i < X.ChartTokens.size() && i < Y.ChartTokens.size(); ++i)
+            Check(ModelHolds(X.ChartTokens[i], B, Here, M, Y.ChartTokens[i], A, There, "chart range"),
+                  "a sheet edit changed what a chart of another sheet plots");
     }
     if (!Deleted) {
         const TSheetView &Source = B.Sheets[static_cast<size_t>(E.Sheet)], &Copy = A.Sheets.back();
@@ -1384,28 +1470,6 @@ void CheckSheets(const TBookView& B, const TBookView& A, const TEdit& E)
             "a sheet delete changed what a name names");
 }
 
-// The indexes (from 0) of the names that tokens T name.
-std::vector<Integer> NamesIn(const ByteArray& T)
-{
-    std::vector<Integer> Out;
-    const Integer End = static_cast<Integer>(T.size());
-    for (Integer Pos = 0; Pos < End;) {
-        Integer Size = 0;
-        try {
-            Size = FmTokenSize(T.data(), Pos, End);
-        } catch (const Exception&) {
-            break;
-        }
-        if (Size <= 0 || Pos + Size > End)
-            break;
-        const Byte Raw = T[static_cast<size_t>(Pos)];
-        if (Raw >= 0x20 && ((Raw & 0x1F) | 0x20) == ptgName)
-            Out.push_back(GetWord(T.data(), Pos + 1) - 1);
-        Pos += Size;
-    }
-    return Out;
-}
-
 // A done name definition: the sheets read as before; the names are those before, the one of that
 // text and scope defined anew in its place or a new one after the others; each name its formula
 // names is the one of the new name's own sheet where that sheet has one of the text, whichever
@@ -1437,21 +1501,96 @@ void CheckName(const TBookView& B, const TBookView& A, const TEdit& E)
             Check(A.Names[i] == B.Names[i], "a name definition changed another name");
     const TName& N = A.Names[At];
     Check(N.Scope == Scope && UpperCase(N.Name) == Text, "a name was defined in another scope");
-    const auto ScopeOf = [&B](const std::u16string& Name, Integer Sheet) {
-        for (const TName& X : B.Names)
-            if (X.Scope == Sheet && UpperCase(X.Name) == UpperCase(Name))
-                return Sheet;
-        return -1;
-    };
     for (const Integer Ix : NamesIn(N.Tokens)) {
         Check(Ix >= 0 && Ix < static_cast<Integer>(A.Names.size()), "a name's formula names no name");
         const TName& Named = A.Names[static_cast<size_t>(Ix)];
-        if (Trace() && Named.Scope != ScopeOf(Named.Name, Scope))
+        if (Trace() && Named.Scope != ScopeOf(B, Named.Name, Scope))
             std::fprintf(stderr, "name %s of sheet %d names %s of sheet %d\n", Utf8(Text).c_str(), Scope + 1,
                          Utf8(Named.Name).c_str(), Named.Scope + 1);
-        Check(Named.Scope == ScopeOf(Named.Name, Scope),
+        Check(Named.Scope == ScopeOf(B, Named.Name, Scope),
               "a local name's formula reads another sheet's names");
     }
+}
+
+// The merged ranges of a sheet after a block is merged: the block widened over every range it
+// overlaps (again, until it overlaps no more), which it takes the place of.
+std::vector<TRange> MergedWith(std::vector<TRange> Merged, TRange Block)
+{
+    for (bool Grew = true; Grew;) {
+        Grew = false;
+        auto& [a1, a2, b1, b2] = Block;
+        for (auto It = Merged.begin(); It != Merged.end();) {
+            const auto [r1, r2, c1, c2] = *It;
+            if (r1 > a2 || r2 < a1 || c1 > b2 || c2 < b1) {
+                ++It;
+                continue;
+            }
+            a1 = std::min(a1, r1);
+            a2 = std::max(a2, r2);
+            b1 = std::min(b1, c1);
+            b2 = std::max(b2, c2);
+            It = Merged.erase(It);
+            Grew = true;
+        }
+    }
+    Merged.push_back(Block);
+    std::sort(Merged.begin(), Merged.end());
+    return Merged;
+}
+
+// A done merge, a sheet hidden, shown or selected, another sheet made active: the merged ranges
+// of the edited sheet are those MergedWith says, its visibility is the one asked for, the selection
+// changes only where a sheet was selected, and nothing else changes.
+void CheckState(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    Check(A.Sheets.size() == B.Sheets.size() && A.Names == B.Names && A.RefSheets == B.RefSheets &&
+              A.RefGone == B.RefGone,
+          "a merge or a sheet's state changed the sheets, names or sheet references");
+    for (size_t s = 0; s < B.Sheets.size(); ++s) {
+        TSheetView X = B.Sheets[s];
+        const TSheetView& Y = A.Sheets[s];
+        const bool Edited = static_cast<Integer>(s) == E.Sheet;
+        if (E.Kind == TEdit::Visible && E.Arg == 3)
+            X.Selected = Y.Selected;
+        if (Edited && E.Kind == TEdit::Visible && E.Arg < 3) {
+            const Integer Want = E.Arg == 0 ? sv_Hidden : E.Arg == 1 ? sv_VeryHidden : sv_Visible;
+            Check(Y.Visible == Want, "a sheet's visibility is not the one set");
+            X.Visible = Y.Visible;
+        }
+        if (Edited && E.Kind == TEdit::Merge && X.Work) {
+            const auto [Row, Col] = E.Cell;
+            X.Merged = MergedWith(X.Merged, {Row, Row + 1, Col, Col + 1});
+            if (X.Merged != Y.Merged && Trace())
+                std::fprintf(stderr, "merged %d,%d: %zu ranges, want %zu\n", Row, Col, Y.Merged.size(),
+                             X.Merged.size());
+            Check(X.Merged == Y.Merged, "a merge did not make the block widened over those it overlaps");
+        }
+        Check(X == Y, "a merge or a sheet's state changed other content");
+    }
+}
+
+// A done clear: the worksheet cleared keeps its name and state and holds nothing (no cell, merged
+// range, array, table, conditional format, validation or chart); the other sheets, the names and
+// the sheet references are as they were. A clear selects the sheet cleared (when it is shown):
+// only the selection changes beyond that.
+void CheckClear(const TBookView& B, const TBookView& A, const TEdit& E)
+{
+    Check(A.Sheets.size() == B.Sheets.size(), "a clear changed the sheets");
+    TBookView Expect = B;
+    for (size_t s = 0; s < B.Sheets.size(); ++s)
+        Expect.Sheets[s].Selected = A.Sheets[s].Selected;
+    Expect.SelectedVisible = A.SelectedVisible;
+    TSheetView& S = Expect.Sheets[static_cast<size_t>(E.Sheet)];
+    if (S.Work) {
+        TSheetView Empty;
+        Empty.Name = S.Name;
+        Empty.Visible = S.Visible;
+        Empty.Selected = S.Selected;
+        Empty.Work = true;
+        S = Empty;
+    }
+    Differ(Expect, A, "clear model");
+    Check(A == Expect, "a clear left content on its sheet or changed another");
 }
 
 void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
@@ -1481,15 +1620,13 @@ void CheckDone(const TBookView& B, const TBookView& A, const TEdit& E)
     case TEdit::DeleteSheet:
         CheckSheets(B, A, E);
         break;
+    case TEdit::Merge:
+    case TEdit::Visible:
+    case TEdit::Active:
+        CheckState(B, A, E);
+        break;
     case TEdit::Clear:
-        Check(A.Sheets.size() == B.Sheets.size(), "a clear changed the sheets");
-        // A clear selects the sheet cleared (when it is shown): only the others' selection changes.
-        for (size_t s = 0; s < B.Sheets.size(); ++s)
-            if (static_cast<Integer>(s) != E.Sheet) {
-                TSheetView Y = A.Sheets[s];
-                Y.Selected = B.Sheets[s].Selected;
-                Check(Y == B.Sheets[s], "a clear changed another sheet");
-            }
+        CheckClear(B, A, E);
         break;
     default:
         break;
@@ -1564,6 +1701,61 @@ ByteArray MadeBook(bool Hidden)
     return ByteArray(P, P + M.Size());
 }
 
+// The empty workbook with a chart sheet after its worksheet: the chart's one range (Sheet1!A1:A3)
+// follows the worksheet's rows, and every edit of the active sheet meets a sheet that is no
+// worksheet.
+ByteArray ChartSheetBook()
+{
+    const ByteArray Template = EmptyWorkbookTemplate();
+    TOle2MemoryStream Source(Template);
+    TOle2File In(&Source);
+    In.SelectStream(u"Workbook");
+    ByteArray Stream(static_cast<size_t>(In.Get_Length()));
+    In.ReadMem(Stream.data(), static_cast<Integer>(Stream.size()));
+    ByteArray Out;
+    const auto Put = [&Out](Word Id, std::initializer_list<int> Data) {
+        for (const Integer W : {Integer(Id), static_cast<Integer>(Data.size())}) {
+            Out.push_back(static_cast<Byte>(W & 0xFF));
+            Out.push_back(static_cast<Byte>(W >> 8));
+        }
+        for (const int B : Data)
+            Out.push_back(static_cast<Byte>(B));
+    };
+    bool Added = false;
+    for (size_t At = 0; At + 4 <= Stream.size();) {
+        const Word Id = GetWord(Stream.data(), static_cast<Integer>(At));
+        const size_t Size = GetWord(Stream.data(), static_cast<Integer>(At + 2));
+        if (Id == 0 || At + 4 + Size > Stream.size())
+            break;
+        if (Id == 0x00FC) // SST: one string, "Q", for the chart's LABELSST
+            Put(Id, {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 'Q'});
+        else
+            Out.insert(Out.end(), Stream.begin() + static_cast<std::ptrdiff_t>(At),
+                       Stream.begin() + static_cast<std::ptrdiff_t>(At + 4 + Size));
+        At += 4 + Size;
+        if (Id == 0x0085 && !Added) {
+            Added = true;
+            Put(0x0085, {0, 0, 0, 0, 0, 2, 6, 0, 'C', 'h', 'a', 'r', 't', '1'}); // the chart sheet
+            Put(0x01AE, {2, 0, 1, 4});                                           // SUPBOOK: this workbook
+            Put(0x0017, {1, 0, 0, 0, 0, 0, 0, 0});                               // EXTERNSHEET: Sheet1
+        }
+    }
+    Put(0x0809, {0, 6, 0x20, 0, 0x38, 0x13, 0xCD, 7, 0xC1, 0xC0, 0, 0, 6, 3, 0, 0});
+    Put(0x0014, {});                              // HEADER
+    Put(0x00FD, {0, 0, 0, 0, 15, 0, 0, 0, 0, 0}); // LABELSST: string 0
+    Put(0x1002, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (Integer l = 0; l < 2; ++l) {
+        Put(0x1033, {});
+        Put(0x1003, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    }
+    // AI: the values, a reference to Sheet1!A1:A3.
+    Put(0x1051, {1, 2, 0, 0, 0, 0, 11, 0, 0x3B, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0});
+    for (Integer l = 0; l < 2; ++l)
+        Put(0x1034, {});
+    Put(0x000A, {});
+    return Document(Out.data(), Out.size());
+}
+
 // A book the edits start from: its document, as read and as saved once read.
 struct TBook {
     ByteArray Bytes;
@@ -1584,6 +1776,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     std::vector<ByteArray> B;
     B.push_back(MadeBook(false));
     B.push_back(MadeBook(true));
+    B.push_back(ChartSheetBook());
     // Books a spreadsheet wrote: validations with lists and names, conditional formats over
     // several ranges, charts embedded and on their own sheets, names and lists.
     const char* const Written[] = {

@@ -194,6 +194,25 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          [](TXLSFile& F) {
              F.AssignCellDataX2(2, 1, RichText(), {{3, 0}});
          }},
+        // Runs out of order, or two at one start: a reader takes each run to end where the next
+        // begins, and formats other characters than the runs name.
+        {"runs out of order", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{3, 0}, {2, 0}});
+         }},
+        {"two runs at one start", None,
+         [](TXLSFile& F) {
+             F.AssignCellValueX2(2, 2, RichText(), {{2, 0}, {2, 0}});
+         }},
+        {"runs of the grid's form out of order", None,
+         [](TXLSFile& F) {
+             F.AssignCellDataX2(2, 1, RichText(), {{2, 0}, {0, 0}});
+         }},
+        // Typed text refused by the cell: the number format it would take is not added first.
+        {"typed number at row 70000", None,
+         [](TXLSFile& F) { F.SetCellString(70000, 1, u"1.5e3", u"", u""); }},
+        {"typed percentage at column 300", None,
+         [](TXLSFile& F) { F.SetCellString(1, 300, u"12%", u"", u""); }},
     };
     std::vector<TCase> All(std::begin(Cases), std::end(Cases));
     // Every write to the active sheet, with the active sheet past the last one (3 of 2): refused
@@ -241,12 +260,30 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
          }},
         {"code name", [](TXLSFile& F) { F.SetActiveSheetCodeName(u"Third"); }},
         {"sheet cleared", [](TXLSFile& F) { F.ClearSheet(); }},
+        {"typed number", [](TXLSFile& F) { F.SetCellString(1, 1, u"1.5e3", u"", u""); }},
+        {"typed percentage", [](TXLSFile& F) { F.SetCellString(2, 1, u"12%", u"", u""); }},
+        {"typed text", [](TXLSFile& F) { F.SetCellString(2, 1, u"words", u"", u""); }},
+        {"block pasted",
+         [](TXLSFile& F) {
+             TXLSFile Source(nullptr);
+             Source.Connect();
+             Source.NewFile(1);
+             Source.SetActiveSheet(1);
+             Source.SetCellValue(1, 1, TXlsVariant::FromNumber(42));
+             Source.SetCellValue(2, 2, TXlsVariant::FromNumber(43));
+             TMemoryStream M;
+             Source.SaveAsXls(&M);
+             M.Seek(0, soBeginning);
+             F.PasteFromBiff8(&M, 1, 1);
+         }},
     };
-    for (const auto& Setter : Setters)
-        All.push_back({Setter.first, None, [Write = Setter.second](TXLSFile& F) {
-                           F.SetActiveSheet(3);
-                           Write(F);
-                       }});
+    // Past the last sheet, and before the first.
+    for (const Integer Active : {3, 0, -1})
+        for (const auto& Setter : Setters)
+            All.push_back({Setter.first, None, [Active, Write = Setter.second](TXLSFile& F) {
+                               F.SetActiveSheet(Active);
+                               Write(F);
+                           }});
     for (const TCase& c : All) {
         TXLSFile F(nullptr);
         F.Connect();
@@ -264,7 +301,8 @@ TEST(CallerArguments, OutsideTheFileAreRefusedWithNothingChanged)
         } catch (const EExcelException&) {
             Refused = true;
         }
-        EXPECT_TRUE(Refused) << c.Name << ": taken without an error";
+        EXPECT_TRUE(Refused) << c.Name << ": taken without an error"
+                             << " (active sheet " << F.GetActiveSheet() << ")";
         F.SetActiveSheet(1);
         EXPECT_EQ(SavedWorkbook(F), Before) << c.Name << ": the workbook changed";
     }

@@ -3,10 +3,12 @@
 // with their linked-data formulas following the workbook.
 
 #include "RudUvud/xlsadapter/XlsClientData.h"
+#include "RudUvud/xlsadapter/XlsFile.h"
 #include "RudUvud/xlsadapter/XlsTemplate.h"
 #include "RudUvud/xlsadapter/XlsWorkbook.h"
 
 #include "SheetTestSupport.h"
+#include "XlsFileBytes.h"
 #include "platform/testing/Commands.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +138,13 @@ TEST(SheetOperations, TemplateIsWhatItsScriptWrites)
     if (std::system("/usr/bin/python3 -c '' >/dev/null 2>&1") != 0)
         return uitest::SkipMissing("python3 is not installed");
     TempDir dir;
-    const std::string cmd = "/usr/bin/python3 " DRAWMERE_SOURCE_DIR
-                            "/RudUvud/xlsadapter/template/make-empty-workbook.py " +
-                            dir.File("t.xls");
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string Out;
+    ASSERT_EQ(uitest::RunCommand({"/usr/bin/python3",
+                                  DRAWMERE_SOURCE_DIR "/RudUvud/xlsadapter/template/make-empty-workbook.py",
+                                  dir.File("t.xls")},
+                                 &Out),
+              0)
+        << Out;
     EXPECT_EQ(LoadFile(dir.File("t.xls")), EmptyWorkbookTemplate());
 }
 
@@ -328,6 +333,37 @@ TEST(ChartSheets, LinkedDataFollowsRowsAndSheets)
     // The AI index forgets what the list no longer holds.
     dynamic_cast<TVovChart&>(book.Sheets(2)).Clear();
     EXPECT_TRUE(dynamic_cast<TVovChart&>(book.Sheets(2)).ChartRecords().AIRecords().empty());
+}
+
+// A name of the workbook or of a sheet does not depend on the sheet active: with the chart sheet
+// active it is added, and reads as the same name added with the worksheet active.
+TEST(ChartSheets, NamesAreAddedWithAChartSheetActive)
+{
+    struct TNameRead {
+        WideString Name;
+        Integer Sheet, R1, R2, C1, C2;
+        bool operator==(const TNameRead&) const = default;
+    };
+    const auto Define = [](Integer Active) {
+        TXLSFile F(nullptr);
+        OpenBytes(F, WithWorkbookStream(EmptyWorkbookTemplate(), WithChart()), Active);
+        for (const Integer Local : {0, 1, 2}) {
+            TXlsNamedRange N;
+            N.RangeName = "Named" + std::to_string(Local);
+            N.RefersTo = Local == 1 ? "=Sheet1!$B$2:$C$4" : "=Sheet1!$A$1";
+            N.LocalSheet = Local;
+            F.AddRange(N);
+        }
+        std::vector<TNameRead> Names;
+        for (Integer i = 1; i <= F.GetExcelNameCount(); ++i)
+            Names.push_back({F.GetRangeName(i), F.GetRangeSheet(i), F.GetRangeR1(i), F.GetRangeR2(i),
+                             F.GetRangeC1(i), F.GetRangeC2(i)});
+        return Names;
+    };
+    const std::vector<TNameRead> OnChart = Define(2), OnSheet = Define(1);
+    ASSERT_EQ(OnChart.size(), 3u);
+    EXPECT_EQ(OnChart[1], (TNameRead{u"Named1", 1, 2, 4, 2, 3}));
+    EXPECT_TRUE(OnChart == OnSheet);
 }
 
 TEST(ChartSheets, DamagedChartsAreRefused)
