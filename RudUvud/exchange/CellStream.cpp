@@ -9,6 +9,7 @@
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/support/Daehtmle.h"
 
 #include "platform/forms/ComponentStream.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -736,22 +738,35 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
 
 void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
 {
+    WriteBinRect(R, Stream, false);
+}
+
+void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols)
+{
     DeclareCellStreamClasses();
     const Integer Left = R.Left, Top = R.Top, Right = R.Right, Bottom = R.Bottom;
     auto Prop = NewCarrier<TGridPropIO>();
     Prop->RowCount = std::max<Integer>(0, Bottom - Top + 1);
     Prop->ColCount = std::max<Integer>(0, Right - Left + 1);
-    Prop->FullGrid = IncludeFixedCells() ? Prop->RowCount == RowCount() && Prop->ColCount == ColCount()
-                                         : Prop->RowCount == RowCount() - FixedRows() &&
-                                               Prop->ColCount == ColCount() - FixedCols();
-    Prop->Version = CellStreamVersion;
+    // A whole grid's stream (version 2) holds every real column: the reader shows its hidden ones
+    // for the read (see PlaceParsedBinStream). A rectangle's (version 1) holds shown columns, and
+    // the whole shown grid is a full grid's stream of that version, read by shown columns.
+    const Integer Cols = RealCols ? TotalColCount() : ColCount();
+    Prop->FullGrid = IncludeFixedCells()
+                         ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
+                         : Prop->RowCount == RowCount() - FixedRows() && Prop->ColCount == Cols - FixedCols();
+    Prop->Version = RealCols ? CellStreamVersion : ShownColumnsStreamVersion;
     Prop->ID = HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(
                                        const_cast<TDidAririzEvar*>(this)->Handle()))
                                  : 0;
     for (Integer K = Left; K <= Right; ++K) {
         if (K > Left)
             Prop->ColWidths += ',';
-        Prop->ColWidths += IntToStr(ColWidths(K));
+        const Integer Width = !RealCols                        ? ColWidths(K)
+                              : !IsHiddenColumn(K)             ? ColWidths(DisplColIndex(K))
+                              : K < TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K))
+                                                               : DefaultColWidth();
+        Prop->ColWidths += IntToStr(Width);
     }
     for (Integer J = Top; J <= Bottom; ++J) {
         if (J > Top)
@@ -760,6 +775,15 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     }
     Stream->WriteComponent(Prop.get());
 
+    // The block of real column C in real columns and display rows (its shown rows).
+    auto RealBlock = [this](Integer C, Integer J) {
+        const TBlockBase B = BlockBase(C, J);
+        if (!B.Record)
+            return TGridRect{C, J, C, J};
+        const Integer Last = static_cast<Integer>(
+            std::min<Int64>(Int64(B.Col) + B.SpanX, std::numeric_limits<Integer>::max()));
+        return TGridRect{B.Col, B.Top, Last, B.Bottom};
+    };
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
@@ -779,7 +803,7 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     for (Integer J = Top; J <= Bottom; ++J) {
         ExportNotification(esExportNextRow, J);
         for (Integer K = Left; K <= Right; ++K) {
-            const Integer C = RemapCol(K);
+            const Integer C = RealCols ? K : RemapCol(K);
             TCellProperties* CP = RecordAt(C, J);
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
@@ -790,8 +814,9 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
                 CopyCarried(*CP, *PropIO->CellProperties());
                 // A block reaching out of the fixed columns or rows before the rectangle, which no
                 // rectangle of normal cells holds whole, travels as the part the rectangle holds,
-                // with its text at its first cell there.
-                TGridRect Block = ShownBlock(K, J);
+                // with its text at its first cell there. Written by real columns, the block is the
+                // real one, its hidden columns too.
+                TGridRect Block = RealCols ? RealBlock(C, J) : ShownBlock(K, J);
                 if (Block.Left < Left && Block.Left < FixedCols())
                     Block.Left = Left;
                 if (Block.Top < Top && Block.Top < FixedRows())
@@ -839,6 +864,7 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
 {
     Integer X0 = Pt.X, Y0 = Pt.Y;
     std::optional<TReadBack> Back;
+    std::vector<Integer> Rehide;
     CheckBinStreamSize(P, Pt);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
@@ -847,6 +873,17 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Y0 = P.OriginRow;
         Back.emplace(this);
         DropCutLines();
+        // A whole grid's stream of version 2 holds every real column (see WriteBinRect): the
+        // hidden columns are shown for the read, so that each cell and block lands in its own real
+        // column whatever this grid hides, and are hidden again after it, those the stream leaves
+        // in the grid. An earlier full grid's stream holds the writer's shown columns and is read
+        // into this grid's shown columns, as it always was.
+        if (P.Version >= 2) {
+            for (Integer C = 0; C < TotalColCount(); ++C)
+                if (IsHiddenColumn(C))
+                    Rehide.push_back(C);
+            UnHideColumnsAll();
+        }
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
         DropCutLines();
@@ -892,6 +929,9 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Arrived.push_back({&P.Cells[I], At});
     }
     MergeArrivedBlocks(Arrived);
+    for (const Integer C : Rehide)
+        if (C < TotalColCount())
+            HideColumn(C);
 }
 
 void TDidAririzEvar::CarryShownSpans(TDisplCell At, TCellProperties& Carried)
@@ -1886,19 +1926,15 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
 
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 {
-    // A grouped grid is written plain: the grouping taken off for the write, every value back in
-    // its own row and the grouped column in its place, so that a read puts each cell into its own
-    // row and column before it lays the grouping on again. The grid is given back as it was.
+    // A grouped grid is written plain (see WritePlain); the grid is given back as it was.
     std::optional<TGroupingChange> Plain;
-    if (GroupColumn() != -1) {
-        Plain.emplace(this, true);
-        if (Plain->Taken())
-            UnGroupBeforeReading();
-    }
+    plainreadback::WritePlain(this, Plain);
+    // Every real column is written, the hidden ones too, each block whole: the read puts each cell
+    // and block into its own real column and hides the columns again after (PlaceParsedBinStream).
     if (IncludeFixedCells())
-        SaveRectToBinStream(TRect{0, 0, ColCount() - 1, RowCount() - 1}, Stream);
+        WriteBinRect(TRect{0, 0, TotalColCount() - 1, RowCount() - 1}, Stream, true);
     else
-        SaveRectToBinStream(TRect{FixedCols(), FixedRows(), ColCount() - 1, RowCount() - 1}, Stream);
+        WriteBinRect(TRect{FixedCols(), FixedRows(), TotalColCount() - 1, RowCount() - 1}, Stream, true);
 }
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
@@ -1911,23 +1947,17 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     CancelEdit();
     // The stream holds the grid plain (see SaveToBinStream): its cells go into the rows and
     // columns of the grid ungrouped, and the grouping is laid on again over them.
-    const Integer Grouped = GroupColumn();
-    const std::vector<Integer> SubGrouped = SubGroupColumns();
-    TReadBack Back(this);
-    PlaceParsedBinStream(P, TPoint{0, 0});
-    Integer Nodes = 0;
-    for (Integer R = FixedRows(); R < RowCount(); ++R)
-        if (GetCellType(0, R) == ctNode)
-            ++Nodes;
-    FCore.FNodeCount = Nodes;
-    if (Nodes > 0)
-        RepaintCol(0);
-    if (Grouped >= 0 && Grouped < ColCount()) {
-        Group(Grouped);
-        for (const Integer C : SubGrouped)
-            if (C >= 0 && C < TotalColCount())
-                SubGroup(C);
-    }
+    plainreadback::ReadPlain(this, [&] {
+        TReadBack Back(this);
+        PlaceParsedBinStream(P, TPoint{0, 0});
+        Integer Nodes = 0;
+        for (Integer R = FixedRows(); R < RowCount(); ++R)
+            if (GetCellType(0, R) == ctNode)
+                ++Nodes;
+        FCore.FNodeCount = Nodes;
+        if (Nodes > 0)
+            RepaintCol(0);
+    });
 }
 
 void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream)

@@ -30,9 +30,12 @@
 #include <memory>
 #include <vector>
 
-// The version this grid writes. Version 1 is version 0 with the version number; a reader takes
-// every version up to its own and refuses later ones.
-constexpr Integer CellStreamVersion = 1;
+// The latest version this grid reads. Version 1 is version 0 with the version number, and it is
+// what a rectangle's stream (the clipboard, a drag, SaveRectToBinStream) still is: its columns are
+// the shown ones. Version 2 is a whole grid's stream (SaveToBinStream) written by real columns,
+// hidden ones too. A reader takes every version up to its own and refuses later ones.
+constexpr Integer CellStreamVersion = 2;
+constexpr Integer ShownColumnsStreamVersion = 1;
 
 class TGridPropIO : public TComponent {
 public:

@@ -510,6 +510,9 @@ protected:
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
+// The rectangle written by shown columns (SaveRectToBinStream) or, RealCols, by real columns (a
+// full grid's stream: every column, hidden ones too, and every block whole).
+void WriteBinRect(const TRect& R, TStream* Stream, bool RealCols);
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;

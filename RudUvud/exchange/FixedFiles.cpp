@@ -6,6 +6,7 @@
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/exchange/TextFormats.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -81,6 +82,9 @@ Integer TDidAririzEvar::MaxCharsInCol(Integer ACol)
 
 void TDidAririzEvar::SaveToFixed(const AnsiString& FileName, std::vector<Integer>& Widths)
 {
+    // A grouped grid is written plain, every value in its own row (see WritePlain).
+    std::optional<TGroupingChange> Plain;
+    plainreadback::WritePlain(this, Plain);
     const bool Hidden = IncludeHiddenColumns();
     const Integer H = Hidden ? NumHiddenColumns() : 0;
     const Integer C0 = GetSaveStartCol(), C1 = GetSaveEndCol() + H;
@@ -118,72 +122,76 @@ void TDidAririzEvar::SaveToFixed(const AnsiString& FileName, std::vector<Integer
 void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integer>& Positions, bool Trim,
                                    Integer MaxRows)
 {
-    importlimits::CheckFileBytes(FileName);
-    AnsiString Text;
-    try {
-        Text = csvcodec::ReadFile(FileName);
-    } catch (const Exception&) {
-        throw ERudUvudError("File " + FileName + " not found");
-    }
-    if (Positions.size() < 2)
-        throw ERudUvudError("A fixed-width file needs at least two field positions");
-    // An edit under way ends first, writing nothing: ended later, it would put its text over the
-    // file's.
-    CancelEdit();
-    TReadBack Back(this);
-    const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
-    // Positions for more fields than a grid has columns are refused before anything is sorted
-    // or split.
-    const Integer Fields =
-        static_cast<Integer>(std::min<std::size_t>(Positions.size() - 1, importlimits::MaxCols + 1));
-    importlimits::Check(FileName, 0, std::max(FC + Fields, FixedCols() + Fields));
-    // The caller's list comes back sorted, as the fields are cut in ascending order.
-    std::sort(Positions.begin(), Positions.end());
-    const std::vector<Integer>& Pos = Positions;
-
-    // A maximum of 1 or more reads that many lines, -1 reads all, anything else one line. Lines
-    // are counted only as far as the limit: a file of more is refused without being split.
-    std::size_t Limit = importlimits::MaxRows + 1;
-    if (MaxRows != -1)
-        Limit = std::min<std::size_t>(Limit, static_cast<std::size_t>(std::max<Integer>(MaxRows, 1)));
-    std::vector<std::string_view> Lines;
-    {
-        std::size_t At = 0;
-        std::string_view Line;
-        while (Lines.size() < Limit && csvcodec::NextLine(Text, At, Line))
-            Lines.push_back(Line);
-    }
-    importlimits::Check(FileName, FR + static_cast<Integer>(Lines.size()), 0);
-    importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
-    importlimits::Check(FileName, std::max(RowCount(), FR + static_cast<Integer>(Lines.size())),
-                        std::max({ColCount(), FixedCols() + Fields, FC + Fields}));
-
-    // The grid gets as many columns as the file was written from: the fields from the first save
-    // column on (real columns when hidden columns are written too, so the hidden ones are not
-    // counted twice), and the fixed columns on the right that a file without fixed cells leaves
-    // out. The rows grow to hold the lines above the footer rows such a file leaves out too.
-    const bool Hidden = IncludeHiddenColumns();
-    const bool Fixed = IncludeFixedCells();
-    SetLoadColCount(ColCountForSaved(Fields));
-    const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
-    if (Need > RowCount())
-        SetLoadRowCount(Need);
-    // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
-    // handed to their cells without another copy.
-    // Field K goes where SaveToFixed takes it from: the K-th real column when hidden columns are
-    // written too, else the K-th shown column.
-    std::vector<AnsiString> Row;
-    for (std::size_t I = 0; I < Lines.size(); ++I) {
-        textformats::SplitFixedLineInto(Lines[I], Pos, Trim, Row);
-        const TDisplRow R(FR + static_cast<Integer>(I));
-        for (std::size_t K = 0; K < Row.size(); ++K) {
-            const Integer At = FC + static_cast<Integer>(K);
-            const TRealCol C = Hidden ? TRealCol(At) : RealCol(TDisplCol(At));
-            LoadCell(TStoredCell{C, R}, std::move(Row[K]));
+    // The file holds the grid plain (see SaveToFixed): its lines go into the rows of the grid
+    // ungrouped, and the grouping is laid on again over them.
+    plainreadback::ReadPlain(this, [&] {
+        importlimits::CheckFileBytes(FileName);
+        AnsiString Text;
+        try {
+            Text = csvcodec::ReadFile(FileName);
+        } catch (const Exception&) {
+            throw ERudUvudError("File " + FileName + " not found");
         }
-    }
-    CellsChanged(TRect{0, 0, ColCount(), RowCount()});
-    CellsLoaded();
+        if (Positions.size() < 2)
+            throw ERudUvudError("A fixed-width file needs at least two field positions");
+        // An edit under way ends first, writing nothing: ended later, it would put its text over the
+        // file's.
+        CancelEdit();
+        TReadBack Back(this);
+        const Integer FC = GetSaveStartCol(), FR = GetSaveStartRow();
+        // Positions for more fields than a grid has columns are refused before anything is sorted
+        // or split.
+        const Integer Fields =
+            static_cast<Integer>(std::min<std::size_t>(Positions.size() - 1, importlimits::MaxCols + 1));
+        importlimits::Check(FileName, 0, std::max(FC + Fields, FixedCols() + Fields));
+        // The caller's list comes back sorted, as the fields are cut in ascending order.
+        std::sort(Positions.begin(), Positions.end());
+        const std::vector<Integer>& Pos = Positions;
+
+        // A maximum of 1 or more reads that many lines, -1 reads all, anything else one line. Lines
+        // are counted only as far as the limit: a file of more is refused without being split.
+        std::size_t Limit = importlimits::MaxRows + 1;
+        if (MaxRows != -1)
+            Limit = std::min<std::size_t>(Limit, static_cast<std::size_t>(std::max<Integer>(MaxRows, 1)));
+        std::vector<std::string_view> Lines;
+        {
+            std::size_t At = 0;
+            std::string_view Line;
+            while (Lines.size() < Limit && csvcodec::NextLine(Text, At, Line))
+                Lines.push_back(Line);
+        }
+        importlimits::Check(FileName, FR + static_cast<Integer>(Lines.size()), 0);
+        importlimits::CheckBytes("File " + FileName, Int64(Text.size()));
+        importlimits::Check(FileName, std::max(RowCount(), FR + static_cast<Integer>(Lines.size())),
+                            std::max({ColCount(), FixedCols() + Fields, FC + Fields}));
+
+        // The grid gets as many columns as the file was written from: the fields from the first save
+        // column on (real columns when hidden columns are written too, so the hidden ones are not
+        // counted twice), and the fixed columns on the right that a file without fixed cells leaves
+        // out. The rows grow to hold the lines above the footer rows such a file leaves out too.
+        const bool Hidden = IncludeHiddenColumns();
+        const bool Fixed = IncludeFixedCells();
+        SetLoadColCount(ColCountForSaved(Fields));
+        const Integer Need = FR + static_cast<Integer>(Lines.size()) + (Fixed ? 0 : FixedFooters());
+        if (Need > RowCount())
+            SetLoadRowCount(Need);
+        // Splitting a line cannot fail, so each is split only when it is stored, and its fields are
+        // handed to their cells without another copy.
+        // Field K goes where SaveToFixed takes it from: the K-th real column when hidden columns are
+        // written too, else the K-th shown column.
+        std::vector<AnsiString> Row;
+        for (std::size_t I = 0; I < Lines.size(); ++I) {
+            textformats::SplitFixedLineInto(Lines[I], Pos, Trim, Row);
+            const TDisplRow R(FR + static_cast<Integer>(I));
+            for (std::size_t K = 0; K < Row.size(); ++K) {
+                const Integer At = FC + static_cast<Integer>(K);
+                const TRealCol C = Hidden ? TRealCol(At) : RealCol(TDisplCol(At));
+                LoadCell(TStoredCell{C, R}, std::move(Row[K]));
+            }
+        }
+        CellsChanged(TRect{0, 0, ColCount(), RowCount()});
+        CellsLoaded();
+    });
 }
 
 void TDidAririzEvar::SaveToASCIIInt(const AnsiString& FileName, bool Append)

@@ -16,6 +16,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/support/DerOdoz.h"
 
 #include "platform/rtl/Conversions.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -214,6 +216,9 @@ void TDidAririzEvar::SaveToXML(const AnsiString& FileName, const AnsiString& Lis
     const bool Utf8 = IsUtf8Name(XMLEncodingName());
     CheckElementName(ListName, Utf8);
     CheckElementName(RecordName, Utf8);
+    // A grouped grid is written plain, every value in its own row (see WritePlain).
+    std::optional<TGroupingChange> Plain;
+    plainreadback::WritePlain(this, Plain);
     const Integer H = IncludeHiddenColumns() ? NumHiddenColumns() : 0;
     const Integer C0 = GetSaveStartCol(), C1 = GetSaveEndCol() + H;
     const Integer R0 = GetSaveStartRow(), R1 = GetSaveEndRow();
@@ -1036,161 +1041,165 @@ bool PlaceByName(const TFields& Fields, const std::vector<bool>& Free, const std
 
 void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttributes)
 {
-    // Records go back to the rows SaveToXML takes them from: from row 0 when the fixed cells are
-    // written too, else from the first row below the fixed ones.
-    const bool Fixed = IncludeFixedCells();
-    const Integer FC = Fixed ? 0 : FixedCols(), FR = Fixed ? 0 : FixedRows();
-    // Every field is read before the grid changes: a document beyond the limits is refused as a
-    // whole, and the grid is sized once.
-    // The texts are handed on from the reader to the cells without a copy, kept meanwhile in
-    // lists that grow without moving what they hold; the names only matter for the header row.
-    struct TField {
-        Integer Col, Row;
-        AnsiString Text;
-        Integer Name; // in Named
-        bool Record;  // a record's own field (see ReadDocument)
-    };
-    // The names of the fields, each once, for placing the fields by name (see PlaceByName).
-    std::vector<AnsiString> Named;
-    std::unordered_map<AnsiString, Integer> NameIds;
-    std::deque<TField> Fields;
-    std::deque<AnsiString> FieldNames;
-    const bool Names = IncludeFixedCells();
-    Integer MaxCol = FC, MaxRow = FR;
-    std::size_t Bytes = 0;
-    // Fields come in row by row, left to right; one that does not (records that take no row of
-    // their own put their fields in the same cells again) may repeat a cell, and then replaces
-    // the text it had where it is kept, so that the fields held never outnumber the grid's
-    // cells. Their places are looked up only from the first such field on.
-    std::unordered_map<Int64, std::size_t> Places;
-    auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
-    Int64 Last = -1;
-    Integer Repeats = 0;
-    const bool Older = xmlexchange::ReadDocument(
-        FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
-        [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text, bool Record) {
-            // Checked as the fields stream in: the grid they make, how many there are
-            // and the text they hold.
-            importlimits::Check(FileName, std::max(MaxRow, Row) + 1, std::max(MaxCol, Col) + 1);
-            const Int64 K = Key(Col, Row);
-            if (K <= Last && Places.empty())
-                for (std::size_t I = 0; I < Fields.size(); ++I)
-                    Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
-            Last = std::max(Last, K);
-            if (!Places.empty()) {
-                const auto [At, Fresh] = Places.emplace(K, Fields.size());
-                if (!Fresh) {
-                    // A document that writes over its cells again and again is no table.
-                    if (++Repeats > importlimits::MaxRows)
-                        throw ERudUvudError("File " + FileName +
-                                            " has too many fields that repeat a cell (more than " +
-                                            IntToStr(importlimits::MaxRows) + ")");
-                    TField& F = Fields[At->second];
-                    Bytes = Bytes - F.Text.size() + Text.size();
-                    importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-                    F.Text = std::move(Text);
-                    if (Names && FieldNames[At->second].empty())
-                        FieldNames[At->second] = Name;
-                    return;
+    // The document holds the grid plain (see SaveToXML): its records go into the rows of the grid
+    // ungrouped, and the grouping is laid on again over them.
+    plainreadback::ReadPlain(this, [&] {
+        // Records go back to the rows SaveToXML takes them from: from row 0 when the fixed cells are
+        // written too, else from the first row below the fixed ones.
+        const bool Fixed = IncludeFixedCells();
+        const Integer FC = Fixed ? 0 : FixedCols(), FR = Fixed ? 0 : FixedRows();
+        // Every field is read before the grid changes: a document beyond the limits is refused as a
+        // whole, and the grid is sized once.
+        // The texts are handed on from the reader to the cells without a copy, kept meanwhile in
+        // lists that grow without moving what they hold; the names only matter for the header row.
+        struct TField {
+            Integer Col, Row;
+            AnsiString Text;
+            Integer Name; // in Named
+            bool Record;  // a record's own field (see ReadDocument)
+        };
+        // The names of the fields, each once, for placing the fields by name (see PlaceByName).
+        std::vector<AnsiString> Named;
+        std::unordered_map<AnsiString, Integer> NameIds;
+        std::deque<TField> Fields;
+        std::deque<AnsiString> FieldNames;
+        const bool Names = IncludeFixedCells();
+        Integer MaxCol = FC, MaxRow = FR;
+        std::size_t Bytes = 0;
+        // Fields come in row by row, left to right; one that does not (records that take no row of
+        // their own put their fields in the same cells again) may repeat a cell, and then replaces
+        // the text it had where it is kept, so that the fields held never outnumber the grid's
+        // cells. Their places are looked up only from the first such field on.
+        std::unordered_map<Int64, std::size_t> Places;
+        auto Key = [](Integer Col, Integer Row) { return (Int64(Row) << 32) | std::uint32_t(Col); };
+        Int64 Last = -1;
+        Integer Repeats = 0;
+        const bool Older = xmlexchange::ReadDocument(
+            FileName, RowsFromAttributes, FC, FR, EmptyCellsAsQuotes(),
+            [&](Integer Col, Integer Row, const AnsiString& Name, AnsiString&& Text, bool Record) {
+                // Checked as the fields stream in: the grid they make, how many there are
+                // and the text they hold.
+                importlimits::Check(FileName, std::max(MaxRow, Row) + 1, std::max(MaxCol, Col) + 1);
+                const Int64 K = Key(Col, Row);
+                if (K <= Last && Places.empty())
+                    for (std::size_t I = 0; I < Fields.size(); ++I)
+                        Places.emplace(Key(Fields[I].Col, Fields[I].Row), I);
+                Last = std::max(Last, K);
+                if (!Places.empty()) {
+                    const auto [At, Fresh] = Places.emplace(K, Fields.size());
+                    if (!Fresh) {
+                        // A document that writes over its cells again and again is no table.
+                        if (++Repeats > importlimits::MaxRows)
+                            throw ERudUvudError("File " + FileName +
+                                                " has too many fields that repeat a cell (more than " +
+                                                IntToStr(importlimits::MaxRows) + ")");
+                        TField& F = Fields[At->second];
+                        Bytes = Bytes - F.Text.size() + Text.size();
+                        importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+                        F.Text = std::move(Text);
+                        if (Names && FieldNames[At->second].empty())
+                            FieldNames[At->second] = Name;
+                        return;
+                    }
                 }
-            }
-            importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
-            Bytes += Text.size() + (Names ? Name.size() : 0);
-            const auto [Id, New] = NameIds.try_emplace(Name, static_cast<Integer>(Named.size()));
-            if (New) {
-                Named.push_back(Name);
-                Bytes += Names ? 0 : Name.size();
-            }
-            importlimits::CheckBytes("File " + FileName, Int64(Bytes));
-            Fields.push_back({Col, Row, std::move(Text), Id->second, Record});
-            if (Names)
-                FieldNames.push_back(Name);
-            MaxCol = std::max(MaxCol, Col);
-            MaxRow = std::max(MaxRow, Row);
-        });
-    // The earlier writer put "$amp;" for every ampersand and never wrote a character reference;
-    // this writer writes the dollar of a text's own "$amp;" as one. So in a document without
-    // such a reference "$amp;" is an ampersand (a file of the earlier writer, or one that cannot
-    // be told from it), and in any other it is the text itself.
-    if (Older)
-        for (TField& F : Fields)
-            OlderAmpersands(F.Text);
-    // A record leaves out the empty cells it does not write: its fields are placed by their names
-    // where these are the ones the grid writes, so that a field after a left-out one comes back to
-    // its own column. Documents that take their rows from attributes, or that come back to cells
-    // already read, are placed as they are read.
-    if (!RowsFromAttributes && Places.empty()) {
-        // A record without fields reads as a field of blank text under the record's own name:
-        // that name is no field's. A field element alone in its record is placed by its name,
-        // whatever its text.
-        std::vector<bool> Free(Fields.size(), false);
-        for (std::size_t I = 0; I < Fields.size(); ++I)
-            Free[I] = Fields[I].Record && (I == 0 || Fields[I - 1].Row != Fields[I].Row) &&
-                      (I + 1 == Fields.size() || Fields[I + 1].Row != Fields[I].Row) &&
-                      Fields[I].Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
-        std::vector<Integer> Column(Named.size(), -1);
-        if (PlaceByName(Fields, Free, Named, Column)) {
+                importlimits::CheckCells("File " + FileName, Int64(Fields.size()) + 1);
+                Bytes += Text.size() + (Names ? Name.size() : 0);
+                const auto [Id, New] = NameIds.try_emplace(Name, static_cast<Integer>(Named.size()));
+                if (New) {
+                    Named.push_back(Name);
+                    Bytes += Names ? 0 : Name.size();
+                }
+                importlimits::CheckBytes("File " + FileName, Int64(Bytes));
+                Fields.push_back({Col, Row, std::move(Text), Id->second, Record});
+                if (Names)
+                    FieldNames.push_back(Name);
+                MaxCol = std::max(MaxCol, Col);
+                MaxRow = std::max(MaxRow, Row);
+            });
+        // The earlier writer put "$amp;" for every ampersand and never wrote a character reference;
+        // this writer writes the dollar of a text's own "$amp;" as one. So in a document without
+        // such a reference "$amp;" is an ampersand (a file of the earlier writer, or one that cannot
+        // be told from it), and in any other it is the text itself.
+        if (Older)
+            for (TField& F : Fields)
+                OlderAmpersands(F.Text);
+        // A record leaves out the empty cells it does not write: its fields are placed by their names
+        // where these are the ones the grid writes, so that a field after a left-out one comes back to
+        // its own column. Documents that take their rows from attributes, or that come back to cells
+        // already read, are placed as they are read.
+        if (!RowsFromAttributes && Places.empty()) {
+            // A record without fields reads as a field of blank text under the record's own name:
+            // that name is no field's. A field element alone in its record is placed by its name,
+            // whatever its text.
+            std::vector<bool> Free(Fields.size(), false);
             for (std::size_t I = 0; I < Fields.size(); ++I)
-                if (!Free[I]) {
-                    Fields[I].Col = FC + Column[static_cast<std::size_t>(Fields[I].Name)];
-                    MaxCol = std::max(MaxCol, Fields[I].Col);
-                }
-            importlimits::Check(FileName, MaxRow + 1, MaxCol + 1);
-        }
-    }
-    // An edit under way ends first, writing nothing: ended later, it would put its text over
-    // what the file brought.
-    CancelEdit();
-    TReadBack Back(this);
-    // A field's column is a real one when hidden columns are written too, else a shown one, as
-    // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
-    // right and the footer rows, which a file without fixed cells leaves out, stay after them.
-    const bool Hidden = IncludeHiddenColumns();
-    const Integer H = Hidden ? NumHiddenColumns() : 0;
-    // A grid whose normal columns are all hidden writes records without fields, and one whose
-    // normal rows are all hidden writes no record; either reads as fields of blank text (a
-    // record's, or the list's own). Read back into a grid laid out the same way, that text has
-    // no cell to go to but a fixed one (or one added for it): the file brings its rows only.
-    const Integer SaveCols = GetSaveColCount() + H;
-    if ((SaveCols <= 0 || GetSaveRowCount() <= 0) &&
-        std::all_of(Fields.begin(), Fields.end(), [](const TField& F) {
-            return F.Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
-        })) {
-        Fields.clear();
-        FieldNames.clear();
-        MaxCol = FC - 1 + std::max<Integer>(0, SaveCols);
-        if (GetSaveRowCount() <= 0)
-            MaxRow = FR - 1;
-    }
-    DropCutLines();
-    SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
-    SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
-    DropCutLines();
-    // The file stands for the whole save range: a cell it leaves out is an empty cell of the
-    // writer, so the range's texts go before the fields are stored.
-    for (Integer R = GetSaveStartRow(); R <= GetSaveEndRow(); ++R)
-        for (Integer K = GetSaveStartCol(); K <= GetSaveEndCol() + H; ++K) {
-            const TStoredCell At{Hidden ? TRealCol(K) : RealCol(TDisplCol(K)), TDisplRow(R)};
-            if (!GetGridCell(At).empty())
-                SetCells(At.Col.Value(), R, AnsiString());
-        }
-    // The names of the fields go to the header row where it is empty and no record fills it.
-    std::vector<bool> HeaderFilled;
-    if (Names)
-        for (const TField& F : Fields)
-            if (F.Row == 0) {
-                if (HeaderFilled.size() <= static_cast<std::size_t>(F.Col))
-                    HeaderFilled.resize(static_cast<std::size_t>(F.Col) + 1);
-                HeaderFilled[static_cast<std::size_t>(F.Col)] = true;
+                Free[I] = Fields[I].Record && (I == 0 || Fields[I - 1].Row != Fields[I].Row) &&
+                          (I + 1 == Fields.size() || Fields[I + 1].Row != Fields[I].Row) &&
+                          Fields[I].Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
+            std::vector<Integer> Column(Named.size(), -1);
+            if (PlaceByName(Fields, Free, Named, Column)) {
+                for (std::size_t I = 0; I < Fields.size(); ++I)
+                    if (!Free[I]) {
+                        Fields[I].Col = FC + Column[static_cast<std::size_t>(Fields[I].Name)];
+                        MaxCol = std::max(MaxCol, Fields[I].Col);
+                    }
+                importlimits::Check(FileName, MaxRow + 1, MaxCol + 1);
             }
-    for (std::size_t I = 0; I < Fields.size(); ++I) {
-        TField& F = Fields[I];
-        const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
-        const std::size_t K = static_cast<std::size_t>(F.Col);
-        if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) &&
-            GetGridCell(TStoredCell{C, TDisplRow(0)}).empty())
-            LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
-        LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
-    }
-    CellsLoaded();
+        }
+        // An edit under way ends first, writing nothing: ended later, it would put its text over
+        // what the file brought.
+        CancelEdit();
+        TReadBack Back(this);
+        // A field's column is a real one when hidden columns are written too, else a shown one, as
+        // SaveToXML writes them; the hidden columns are not counted twice. The fixed columns on the
+        // right and the footer rows, which a file without fixed cells leaves out, stay after them.
+        const bool Hidden = IncludeHiddenColumns();
+        const Integer H = Hidden ? NumHiddenColumns() : 0;
+        // A grid whose normal columns are all hidden writes records without fields, and one whose
+        // normal rows are all hidden writes no record; either reads as fields of blank text (a
+        // record's, or the list's own). Read back into a grid laid out the same way, that text has
+        // no cell to go to but a fixed one (or one added for it): the file brings its rows only.
+        const Integer SaveCols = GetSaveColCount() + H;
+        if ((SaveCols <= 0 || GetSaveRowCount() <= 0) &&
+            std::all_of(Fields.begin(), Fields.end(), [](const TField& F) {
+                return F.Text.find_first_not_of(" \t\r\n") == AnsiString::npos;
+            })) {
+            Fields.clear();
+            FieldNames.clear();
+            MaxCol = FC - 1 + std::max<Integer>(0, SaveCols);
+            if (GetSaveRowCount() <= 0)
+                MaxRow = FR - 1;
+        }
+        DropCutLines();
+        SetLoadColCount(ColCountForSaved(MaxCol + 1 - FC));
+        SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
+        DropCutLines();
+        // The file stands for the whole save range: a cell it leaves out is an empty cell of the
+        // writer, so the range's texts go before the fields are stored.
+        for (Integer R = GetSaveStartRow(); R <= GetSaveEndRow(); ++R)
+            for (Integer K = GetSaveStartCol(); K <= GetSaveEndCol() + H; ++K) {
+                const TStoredCell At{Hidden ? TRealCol(K) : RealCol(TDisplCol(K)), TDisplRow(R)};
+                if (!GetGridCell(At).empty())
+                    SetCells(At.Col.Value(), R, AnsiString());
+            }
+        // The names of the fields go to the header row where it is empty and no record fills it.
+        std::vector<bool> HeaderFilled;
+        if (Names)
+            for (const TField& F : Fields)
+                if (F.Row == 0) {
+                    if (HeaderFilled.size() <= static_cast<std::size_t>(F.Col))
+                        HeaderFilled.resize(static_cast<std::size_t>(F.Col) + 1);
+                    HeaderFilled[static_cast<std::size_t>(F.Col)] = true;
+                }
+        for (std::size_t I = 0; I < Fields.size(); ++I) {
+            TField& F = Fields[I];
+            const TRealCol C = Hidden ? TRealCol(F.Col) : RealCol(TDisplCol(F.Col));
+            const std::size_t K = static_cast<std::size_t>(F.Col);
+            if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) &&
+                GetGridCell(TStoredCell{C, TDisplRow(0)}).empty())
+                LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
+            LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
+        }
+        CellsLoaded();
+    });
 }

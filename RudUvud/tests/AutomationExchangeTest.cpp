@@ -56,9 +56,10 @@ TEST_F(AutomationExchangeTest, DocumentTableReadsBackInLibreOffice)
 
     // LibreOffice turns the document into HTML (its own profile, so parallel runs do not meet);
     // Python's html.parser gives each table cell's text and paragraph alignment.
-    const std::string Cmd = "cd " + Dir + " && soffice -env:UserInstallation=file://" + Dir +
-                            "/profile --headless --convert-to html --outdir " + Dir + " " + Doc +
-                            " > /dev/null 2>&1";
+    const std::string Cmd = "cd " + uitest::ShellQuote(Dir) + " && soffice " +
+                            uitest::ShellQuote("-env:UserInstallation=file://" + Dir + "/profile") +
+                            " --headless --convert-to html --outdir " + uitest::ShellQuote(Dir) + " " +
+                            uitest::ShellQuote(Doc) + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(Cmd.c_str()), 0);
     Table Cells = exchangetest::RunPython(
         "import sys, re, html.parser\n"
@@ -253,7 +254,7 @@ TEST_F(AutomationExchangeTest, RecordSetsOfADatabaseFile)
         "c.execute('create table [prize list] (name text, qty integer, note text)')\n"
         "c.executemany('insert into [prize list] values (?,?,?)', [('TV',3,None),('\xe4\xb8\xad',1,'a,b')])\n"
         "c.commit()\" " +
-        Db;
+        uitest::ShellQuote(Db);
     ASSERT_EQ(std::system(Make.c_str()), 0);
     G->LoadFromMDBTable(Db, "prize list");
     EXPECT_EQ(G->ColCount(), 4);
@@ -308,7 +309,7 @@ TEST_F(AutomationExchangeTest, ImportsBesideAHiddenColumnFillTheShownColumns)
                              "c.execute('create table t (a text, b text, c text)')\n"
                              "c.execute('insert into t values (1,2,3)')\n"
                              "c.commit()\" " +
-                             Db;
+                             uitest::ShellQuote(Db);
     ASSERT_EQ(std::system(Make.c_str()), 0);
     TDidAririzEvar* D = gridtest::NewShownGrid(Form, 6, 3);
     for (Integer R = 0; R < 3; ++R)
@@ -389,7 +390,7 @@ TEST_F(AutomationExchangeTest, AnEditOpenAtAnImportWritesNothingOverWhatWasRead)
                              "c.execute('create table t (a text, b text)')\n"
                              "c.execute(\\\"insert into t values ('v11','v12')\\\")\n"
                              "c.commit()\" " +
-                             Db;
+                             uitest::ShellQuote(Db);
     ASSERT_EQ(std::system(Make.c_str()), 0);
     const struct {
         const char* Name;

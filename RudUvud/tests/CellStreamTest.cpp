@@ -181,6 +181,62 @@ TEST_F(CellStreamTest, WholeGridRoundTripsWithPropertiesAndMergedBlocks)
     std::remove(Path.c_str());
 }
 
+// A grid written whole holds its hidden columns: read into another grid they come back shown,
+// each block whole; read into itself they stay hidden, and a block with one inside stays whole.
+TEST_F(CellStreamTest, WholeGridStreamHoldsHiddenColumnsAndWholeBlocks)
+{
+    G->MergeCells(1, 2, 3, 1);
+    G->SetCells(3, 1, "behind");
+    G->SetColWidths(3, 77);
+    G->HideColumn(2);
+    TStringStream S;
+    G->SaveToBinStream(&S);
+
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
+    S.SetPosition(0);
+    B->LoadFromBinStream(&S);
+    EXPECT_EQ(B->ColCount(), 5);
+    EXPECT_EQ(B->Cells(3, 1), "behind");
+    EXPECT_EQ(B->ColWidths(3), 77);
+    EXPECT_TRUE(B->IsBaseCell(1, 2));
+    EXPECT_EQ(B->CellSpan(1, 2).X, 2);
+
+    G->SetCells(3, 1, "changed");
+    S.SetPosition(0);
+    G->LoadFromBinStream(&S);
+    EXPECT_EQ(G->ColCount(), 4);
+    EXPECT_TRUE(G->IsHiddenColumn(2));
+    EXPECT_EQ(G->Cells(3, 1), "behind");
+    EXPECT_TRUE(G->IsBaseCell(1, 2));
+    EXPECT_EQ(G->CellSpan(1, 2).X, 2);
+}
+
+// A full grid's stream of the earlier version holds the writer's shown columns: it is read into
+// the reader's shown columns as it always was, the reader's hidden column keeping its text.
+TEST_F(CellStreamTest, EarlierFullGridStreamsFillTheShownColumns)
+{
+    G->SetIncludeFixedCells(true);
+    G->HideColumn(2);
+    TStringStream S;
+    G->SaveRectToBinStream(TRect{0, 0, G->ColCount() - 1, G->RowCount() - 1}, &S);
+    S.SetPosition(0);
+    const TParsedCellStream P = ParseCellStream(&S);
+    ASSERT_TRUE(P.FullGrid);
+    EXPECT_EQ(P.Version, ShownColumnsStreamVersion);
+
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 5);
+    B->SetIncludeFixedCells(true);
+    B->SetCells(2, 1, "own");
+    B->HideColumn(2);
+    S.SetPosition(0);
+    B->LoadFromBinStream(&S);
+    EXPECT_EQ(B->TotalColCount(), 5);
+    EXPECT_TRUE(B->IsHiddenColumn(2));
+    EXPECT_EQ(B->Cells(2, 1), "own");
+    for (const Integer C : {0, 1, 3, 4})
+        EXPECT_EQ(B->Cells(C, 1), G->Cells(C, 1)) << C;
+}
+
 TEST_F(CellStreamTest, CellEditorsTravelByTheirStoredNames)
 {
     // Streams written earlier name a cell's editor type; the names stay what they were.
@@ -424,7 +480,11 @@ TEST_F(CellStreamTest, StreamsWithoutAVersionStillReadAndLaterVersionsAreRefused
     TStringStream S;
     G->SaveRectToBinStream(TRect{0, 0, 1, 1}, &S);
     S.SetPosition(0);
-    EXPECT_EQ(ParseCellStream(&S).Version, CellStreamVersion);
+    EXPECT_EQ(ParseCellStream(&S).Version, ShownColumnsStreamVersion);
+    TStringStream Whole;
+    G->SaveToBinStream(&Whole);
+    Whole.SetPosition(0);
+    EXPECT_EQ(ParseCellStream(&Whole).Version, CellStreamVersion);
 
     TGridPropIO P(nullptr);
     P.ColCount = P.RowCount = 1;

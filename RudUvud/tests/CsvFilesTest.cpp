@@ -7,6 +7,7 @@
 #include "RudUvud/tests/GridTestSupport.h"
 #include "platform/rtl/Guards.h"
 #include "platform/rtl/Strings.h"
+#include "platform/testing/Commands.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -200,7 +201,8 @@ protected:
                 "rows=list(csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),delimiter=sys.argv[3]))\n"
                 "open(sys.argv[2],'w',encoding='utf-8',newline='').write("
                 "'\\x1e'.join('\\x1f'.join(f.replace('\\x0b','\\r\\n') for f in r) for r in rows))\" ") +
-            Path + " " + Out + " '" + std::string(1, Sep) + "'";
+            uitest::ShellQuote(Path) + " " + uitest::ShellQuote(Out) + " " +
+            uitest::ShellQuote(std::string(1, Sep));
         EXPECT_EQ(std::system(Cmd.c_str()), 0);
         std::ifstream F(Out, std::ios::binary);
         std::stringstream SS;
@@ -378,7 +380,8 @@ TEST_F(CsvFilesTest, FilesFromOtherWritersLoadWithTheirSeparator)
         const std::string Cmd =
             std::string("/usr/bin/python3 -c \"import csv,sys\n"
                         "w=csv.writer(open(sys.argv[1],'w',newline='',encoding='utf-8'),delimiter='") +
-            Sep + "')\nw.writerow(['a','b c','d'])\nw.writerow(['1','2','x\\\"y'])\" " + Path;
+            Sep + "')\nw.writerow(['a','b c','d'])\nw.writerow(['1','2','x\\\"y'])\" " +
+            uitest::ShellQuote(Path);
         ASSERT_EQ(std::system(Cmd.c_str()), 0);
         TDidAririzEvar* B = gridtest::NewShownGrid(Form, 1, 1);
         B->LoadFromCSV(Path);

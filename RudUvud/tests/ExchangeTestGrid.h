@@ -5,6 +5,7 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
 #include "platform/testing/TempFolder.h"
 
@@ -47,15 +48,16 @@ inline std::string TempPath(const char* Stem, const char* Ext)
     return Folder.File(std::string(Stem) + Ext);
 }
 
-// Runs a Python script (/usr/bin/python3) with the arguments; its output, records separated by
+// Runs a Python script (/usr/bin/python3) with one argument; its output, records separated by
 // 0x1e and fields by 0x1f, comes back as a table.
-inline Table RunPython(const std::string& Script, const std::string& Args)
+inline Table RunPython(const std::string& Script, const std::string& Arg)
 {
     const std::string Py = TempPath("exchange_py", ".py"), Out = TempPath("exchange_py", ".out");
     {
         std::ofstream(Py, std::ios::binary) << Script;
     }
-    const std::string Cmd = "/usr/bin/python3 " + Py + " " + Args + " > " + Out;
+    const std::string Cmd = "/usr/bin/python3 " + uitest::ShellQuote(Py) + " " + uitest::ShellQuote(Arg) +
+                            " > " + uitest::ShellQuote(Out);
     EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
     const std::string All = uitest::ReadWholeFile(Out);
     std::remove(Py.c_str());
@@ -94,9 +96,10 @@ struct TSaveLoadFormat {
     const char* Name;
     std::function<void(TDidAririzEvar* From, TDidAririzEvar* To)> Run;
     bool WritesHidden = true; // writes the hidden columns when asked to
-    // Carries the shown columns from the first one written to the last, the fixed ones on the
-    // right included, and is read back at the writer's own first cell.
-    bool WholeShownRows = false;
+    // Carries every real column from the first one written to the last, the hidden ones and the
+    // fixed ones on the right included, and is read back at the writer's own first cell, each
+    // column into the reader's real column of that index (its hidden columns hidden again after).
+    bool WholeRealColumns = false;
 };
 
 inline std::vector<TSaveLoadFormat> SaveLoadFormats()

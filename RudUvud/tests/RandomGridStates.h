@@ -7,6 +7,7 @@
 
 #include "RudUvud/tests/GridTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -23,7 +24,7 @@ struct TState {
     bool Node = false;
     Integer NodeRow = 0, NodeSpan = 0;
     bool Merge = false;
-    Integer MergeCol = 0, MergeRow = 0;
+    Integer MergeCol = 0, MergeRow = 0, MergeW = 2, MergeH = 1;
     Integer SortCol = -1;
     std::vector<Integer> HideRows;     // display rows, one after the other
     std::vector<std::string> HideCols; // by title
@@ -33,7 +34,9 @@ struct TState {
     std::string Describe() const
     {
         std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
-        S += ", merge " + (Merge ? std::to_string(MergeCol) + "," + std::to_string(MergeRow) : "-");
+        S += ", merge " + (Merge ? std::to_string(MergeCol) + "," + std::to_string(MergeRow) + " " +
+                                       std::to_string(MergeW) + "x" + std::to_string(MergeH)
+                                 : "-");
         S += ", sort " + std::to_string(SortCol) + ", hidden rows";
         for (const Integer R : HideRows)
             S += " " + std::to_string(R);
@@ -56,13 +59,21 @@ inline TState Draw(unsigned Seed)
     S.Node = Pick(0, 3) == 0;
     S.NodeRow = Pick(1, DataRows - 2);
     S.NodeSpan = Pick(2, 3);
-    // Merged blocks are drawn with GRID_READBACK_MERGES=1 only: a block with a hidden column
-    // inside, or one a grouping separates, does not come back whole yet.
-    S.Merge = Pick(0, 2) == 0 && std::getenv("GRID_READBACK_MERGES") != nullptr;
+    S.Merge = Pick(0, 2) == 0;
     // A block of one row beside the grouped columns: a row's block stays in its row whatever
-    // group the row goes to.
+    // group the row goes to. With GRID_READBACK_BLOCKS=1, a block of one or more rows and columns
+    // anywhere among the normal columns, over the grouped column's neighbours and hidden rows and
+    // columns too: a block with a hidden row inside does not come back whole from the cell stream
+    // yet (its rows are written as shown).
     S.MergeCol = Pick(0, 1) ? 1 : 5;
     S.MergeRow = Pick(1, DataRows - 1);
+    if (std::getenv("GRID_READBACK_BLOCKS") != nullptr) {
+        S.MergeCol = Pick(1, Cols - 2);
+        S.MergeW = Pick(1, std::min<Integer>(3, Cols - S.MergeCol));
+        S.MergeH = Pick(1, std::min<Integer>(3, DataRows + 1 - S.MergeRow));
+        if (S.MergeW == 1 && S.MergeH == 1)
+            S.MergeW = 2;
+    }
     S.SortCol = Pick(0, 2) == 0 ? Pick(1, Cols - 1) : -1;
     for (Integer N = Pick(0, 2); N-- > 0;)
         S.HideRows.push_back(Pick(1, DataRows - 2));
@@ -110,7 +121,7 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
     if (S.Node)
         G->AddNode(S.NodeRow, S.NodeSpan);
     if (S.Merge)
-        G->MergeCells(S.MergeCol, S.MergeRow, 2, 1);
+        G->MergeCells(S.MergeCol, S.MergeRow, S.MergeW, S.MergeH);
     if (S.SortCol >= 0)
         G->SortByColumn(S.SortCol);
     for (const Integer R : S.HideRows)

@@ -60,6 +60,20 @@ const std::vector<TTrip>& Trips()
              G->SaveToCSV(Path);
              G->LoadFromCSV(Path);
          }},
+        {"XML",
+         [](TDidAririzEvar* G, const std::string& Path) {
+             G->SaveToXML(Path, "LIST", "REC", nullptr, true);
+             G->LoadFromXML(Path);
+         }},
+        {"fixed width",
+         [](TDidAririzEvar* G, const std::string& Path) {
+             std::vector<Integer> Widths;
+             G->SaveToFixed(Path, Widths);
+             std::vector<Integer> Positions{1};
+             for (const Integer W : Widths)
+                 Positions.push_back(Positions.back() + W);
+             G->LoadFromFixed(Path, Positions);
+         }},
     };
     return T;
 }

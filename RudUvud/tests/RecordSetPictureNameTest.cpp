@@ -43,10 +43,10 @@ TEST(RecordSetPictureName, FieldNamesOfADatabaseFileNameNoPictureFile)
             Q += Ch == '\'' ? std::string("'\\''") : std::string(1, Ch);
         return Q + "'";
     };
-    ASSERT_EQ(
-        std::system(
-            ("/usr/bin/python3 " + Py + " " + Db + " " + Quoted(Names[0]) + " " + Quoted(Names[1])).c_str()),
-        0);
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + Quoted(Py) + " " + Quoted(Db) + " " + Quoted(Names[0]) +
+                           " " + Quoted(Names[1]))
+                              .c_str()),
+              0);
     G->LoadFromMDBTable(Db, "prizes");
     ASSERT_EQ(G->Cells(1, 1), "TV") << "the table was read";
     for (Integer C = 1; C <= 2; ++C) {

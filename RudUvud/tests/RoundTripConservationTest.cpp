@@ -469,15 +469,18 @@ std::string ReadIntoOtherLayout(TForm* Form, const TFormat& F, const TSide& WS, 
         for (Integer C : S->HiddenCols)
             X->HideColumn(C);
     }
-    const bool Real = IncHidden && F.WritesHidden && !F.WholeShownRows;
+    // A whole grid's cell stream carries the writer's real columns into the reader's of the same
+    // index; the other formats carry what they write into the reader's range.
+    const bool Whole = F.WholeRealColumns;
+    const bool Real = Whole || (IncHidden && F.WritesHidden);
     // The writer's fields of each row, in the order it writes them, and the reader's first column
     // they go to.
     std::vector<Integer> Fields;
-    const Integer H = Real ? A->NumHiddenColumns() : 0;
-    const Integer Last = F.WholeShownRows ? A->ColCount() - 1 : A->GetSaveEndCol() + H;
+    const Integer H = Real && !Whole ? A->NumHiddenColumns() : 0;
+    const Integer Last = Whole ? A->TotalColCount() - 1 : A->GetSaveEndCol() + H;
     for (Integer K = A->GetSaveStartCol(); K <= Last; ++K)
         Fields.push_back(Real ? K : A->RealColIndex(K));
-    const Integer FC = F.WholeShownRows ? A->GetSaveStartCol() : B->GetSaveStartCol();
+    const Integer FC = Whole ? A->GetSaveStartCol() : B->GetSaveStartCol();
     // What the reader must keep: the texts of its fixed columns on either side and its hidden
     // columns, by row, in display (fixed) or real (hidden) order.
     auto Column = [&](Integer RC) {
@@ -489,18 +492,25 @@ std::string ReadIntoOtherLayout(TForm* Form, const TFormat& F, const TSide& WS, 
     // A file narrower than the reader sizes it down: the columns past the file's are gone, hidden
     // ones among them.
     const Integer ShownBefore = B->ColCount();
+    std::vector<Integer> HiddenBefore;
+    for (Integer RC = 0; RC < B->TotalColCount(); ++RC)
+        if (B->IsHiddenColumn(RC))
+            HiddenBefore.push_back(RC);
     auto Kept = [&](bool WithHidden) {
         std::vector<std::string> K;
-        if (F.WholeShownRows) {
-            for (Integer D = 0; D < FC && D < ShownBefore; ++D)
-                K.push_back(Column(B->RealColIndex(D)));
-        } else if (!IncFixed) {
+        if (Whole) {
+            // The real columns before the stream's first one; the rest is the stream's.
+            for (Integer RC = 0; RC < FC && RC < B->TotalColCount(); ++RC)
+                K.push_back(Column(RC));
+            return K;
+        }
+        if (!IncFixed) {
             for (Integer D = 0; D < B->FixedCols(); ++D)
                 K.push_back(Column(B->RealColIndex(D)));
             for (Integer D = B->ColCount() - B->FixedRightCols(); D < B->ColCount(); ++D)
                 K.push_back(Column(B->RealColIndex(D)));
         }
-        if ((!IncHidden || F.WholeShownRows) && WithHidden)
+        if (!IncHidden && WithHidden)
             for (Integer RC = 0; RC < B->TotalColCount(); ++RC)
                 if (B->IsHiddenColumn(RC))
                     K.push_back(Column(RC));
@@ -520,6 +530,11 @@ std::string ReadIntoOtherLayout(TForm* Form, const TFormat& F, const TSide& WS, 
         Found += " the reader has " + std::to_string(B->RowCount()) + " rows;";
     else if (Shrinks ? Kept(false) != FixedBefore : Kept(true) != Before)
         Found += " the reader's fixed or hidden columns lost texts;";
+    // Hidden again after the read, all but a last shown column, which the grid keeps.
+    if (Whole && B->ColCount() > 1)
+        for (const Integer RC : HiddenBefore)
+            if (RC < B->TotalColCount() && !B->IsHiddenColumn(RC))
+                Found += " the reader's hidden column " + std::to_string(RC) + " is shown;";
     for (std::size_t K = 0; K < Fields.size() && B->RowCount() == Rows; ++K) {
         const Integer At = FC + static_cast<Integer>(K);
         const Integer RC = Real ? At : B->RealColIndex(At);

@@ -143,7 +143,22 @@ public:
         const Integer Data = Shown - 1;
         switch (Kind) {
         case 0: { // insert rows
-            const Integer D = 1 + Pick(Data + 1), N = 1 + Pick(3);
+            Integer D = 1 + Pick(Data + 1);
+            const Integer N = 1 + Pick(3);
+            // While grouped, a third of the inserts go to a group's edges: the first row under a
+            // header, and the row just above a summary.
+            if (FGrouped && Pick(3) == 0) {
+                std::vector<Integer> Edges;
+                for (Integer E = 1; E < Shown; ++E) {
+                    const TModelRow& Above = Rows[static_cast<size_t>(RealOf(E - 1))];
+                    const Integer Below = E + 1 < Shown ? RealOf(E + 1) : -1;
+                    if ((Above.Made == 1 && !Above.Summary) ||
+                        (Below >= 0 && Rows[static_cast<size_t>(Below)].Summary))
+                        Edges.push_back(E);
+                }
+                if (!Edges.empty())
+                    D = Edges[static_cast<size_t>(Pick(static_cast<Integer>(Edges.size())))];
+            }
             // Rows opened at the end go before a footer row.
             Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
             // While grouped they go before a group hidden whole (its header hidden with it) after

@@ -11,6 +11,7 @@
 #include "platform/forms/Clipbrd.h"
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Streams.h"
+#include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Clipboard.h"
@@ -53,12 +54,18 @@ std::vector<std::string> Split(const std::string& S, char Sep)
     return Out;
 }
 
+// One of the reader scripts of the test data, as a word of a shell command.
+std::string Reader(const std::string& Script)
+{
+    return uitest::ShellQuote(std::string(DRAWMERE_TEST_DATA) + "/readers/" + Script);
+}
+
 // Runs one of the reader scripts on File; its output is rows (0x1e) of cells (0x1f).
 Table RunReader(const std::string& Script, const std::string& File, const std::string& Args = "")
 {
     const std::string Out = File + ".reader.txt";
-    const std::string Cmd =
-        "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/" + Script + " '" + File + "' '" + Out + "' " + Args;
+    const std::string Cmd = "/usr/bin/python3 " + Reader(Script) + " " + uitest::ShellQuote(File) + " " +
+                            uitest::ShellQuote(Out) + " " + Args;
     EXPECT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
     const std::string All = ReadWholeFile(Out);
     std::remove(Out.c_str());
@@ -369,7 +376,9 @@ TEST_F(TextExchange, HtmlTableReadsBackCellByCell)
     EXPECT_NE(Html.find("<TD class=\"c0\" nowrap WIDTH=\"50\">No</td>"), std::string::npos) << Html;
     EXPECT_EQ(Html.find(" width="), std::string::npos);
     EXPECT_NE(Html.find("COLSPAN=\"2\" ROWSPAN=\"2\""), std::string::npos);
-    EXPECT_EQ(std::system(("xmllint --html --noout '" + Path + ".htm' 2>/dev/null").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("xmllint --html --noout " + uitest::ShellQuote(Path + ".htm") + " 2>/dev/null").c_str()),
+        0);
 
     // Opening afterwards: once, whether asked for or set in the settings.
     const std::size_t Opens = uitest::ShellOpens().size();
@@ -422,7 +431,7 @@ TEST_F(TextExchange, XhtmlIsWellFormedXml)
     G->SaveToHTML(Path + ".xhtml");
     const std::string Html = ReadWholeFile(Path + ".xhtml");
     EXPECT_EQ(Html.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n", 0), 0u);
-    EXPECT_EQ(std::system(("xmllint --noout '" + Path + ".xhtml'").c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path + ".xhtml")).c_str()), 0);
     const Table Got = RunReader("read_html.py", Path + ".xhtml");
     ASSERT_EQ(Got.size(), 5u);
     EXPECT_EQ(Split(Got[2][1], '\x1d')[0], "one\r\ntwo");
@@ -451,7 +460,7 @@ TEST_F(TextExchange, XhtmlCharacterSetIsReadByHtmlParsers)
     const Table Got = RunReader("read_html5.py", Path + ".xhtml");
     ASSERT_EQ(Got.size(), 5u);
     EXPECT_EQ(Got[1][4], Chinese);
-    EXPECT_EQ(std::system(("xmllint --noout '" + Path + ".xhtml'").c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path + ".xhtml")).c_str()), 0);
 }
 
 TEST_F(TextExchange, HtmlAddressesPassOnlyWithSafeSchemes)
@@ -550,8 +559,8 @@ TEST_F(TextExchange, HtmlExportWritesNoActiveContentFromHostileCells)
         const std::string File = Path + (X ? ".xhtml" : ".htm");
         G->SaveToHTML(File);
         const std::string Out = File + ".active.txt";
-        const std::string Cmd =
-            "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/html5_active.py '" + File + "' '" + Out + "'";
+        const std::string Cmd = "/usr/bin/python3 " + Reader("html5_active.py") + " " +
+                                uitest::ShellQuote(File) + " " + uitest::ShellQuote(Out);
         ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
         EXPECT_EQ(ReadWholeFile(Out), "") << ReadWholeFile(File);
         std::remove(Out.c_str());
@@ -672,15 +681,15 @@ TEST_F(TextExchange, EveryExportOfHostileTextIsInertAndWellFormed)
     // address is no link and opens no attribute of its own.
     EXPECT_NE(ReadWholeFile(Pages[2 * 2]).find("<img src=\"http://x/onerror=alert(1)//\">"),
               std::string::npos);
-    std::string Cmd = "/usr/bin/python3 " DRAWMERE_TEST_DATA "/readers/html5_active.py '" + Pages[0] + "' '" +
-                      Path + ".active.txt'";
+    std::string Cmd = "/usr/bin/python3 " + Reader("html5_active.py") + " " + uitest::ShellQuote(Pages[0]) +
+                      " " + uitest::ShellQuote(Path + ".active.txt");
     for (std::size_t I = 1; I < Pages.size(); ++I)
-        Cmd += " '" + Pages[I] + "'";
+        Cmd += " " + uitest::ShellQuote(Pages[I]);
     ASSERT_EQ(std::system(Cmd.c_str()), 0) << Cmd;
     EXPECT_EQ(ReadWholeFile(Path + ".active.txt"), "");
     std::string Lint = "xmllint --noout";
     for (const std::string& X : XPages)
-        Lint += " '" + X + "'";
+        Lint += " " + uitest::ShellQuote(X);
     EXPECT_EQ(std::system(Lint.c_str()), 0);
     // Every hostile cell stays in its own cell, with every option on.
     for (const std::string& File : {Pages[Pages.size() - 2], Pages[Pages.size() - 4]}) {
@@ -1049,7 +1058,7 @@ TEST_F(TextExchange, FixedWidthAndXmlRoundTripEveryTextToItsCell)
 {
     const auto Formats = FormatsNamed({"fixed width", "XML"});
     const Integer Cols = 6, Rows = 5;
-    for (const auto& [Format, Run, WritesHidden, WholeShownRows] : Formats)
+    for (const auto& [Format, Run, WritesHidden, WholeRealColumns] : Formats)
         for (const bool Fixed : {true, false})
             for (const bool WithHidden : {true, false})
                 for (const Integer Hidden : {-1, 0, 2})
@@ -1171,7 +1180,7 @@ TEST_F(TextExchange, RoundTripsPutEveryTextBackWithHiddenColumnsAnywhere)
     const auto Formats = FormatsNamed({"fixed width", "XML", "CSV"});
     const std::vector<Integer> HiddenSets[] = {{5}, {0}, {4, 5}, {1, 3}, {1, 2, 3, 4}};
     const Integer Cols = 6, Rows = 5;
-    for (const auto& [Format, Run, WritesHidden, WholeShownRows] : Formats)
+    for (const auto& [Format, Run, WritesHidden, WholeRealColumns] : Formats)
         for (const bool Fixed : {true, false})
             for (const bool WithHidden : {true, false})
                 for (const std::vector<Integer>& Hidden : HiddenSets)

@@ -3,6 +3,7 @@
 #include "RudUvud/tests/ExchangeTestGrid.h"
 
 #include "platform/rtl/Files.h"
+#include "platform/testing/Commands.h"
 
 #include <fstream>
 #include <string>
@@ -46,7 +47,7 @@ TEST_F(XmlDeclaredEncoding, SaveToXMLWritesOnlyDocumentsItsDeclarationLetsBeRead
             EXPECT_FALSE(FileExists(Path)) << "a refused document is not written";
             continue;
         }
-        EXPECT_EQ(std::system(("xmllint --noout " + Path + " 2>/dev/null").c_str()), 0)
+        EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path) + " 2>/dev/null").c_str()), 0)
             << "written and reported, but unreadable: " << uitest::ReadWholeFile(Path).substr(0, 60);
     }
 }
@@ -70,7 +71,7 @@ TEST_F(XmlDeclaredEncoding, NumberedEncodingNamesAreTakenOnlyWhenTheyExist)
             EXPECT_FALSE(FileExists(Path)) << "a refused document is not written";
             continue;
         }
-        EXPECT_EQ(std::system(("xmllint --noout " + Path + " 2>/dev/null").c_str()), 0)
+        EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path) + " 2>/dev/null").c_str()), 0)
             << "written and reported, but unreadable: " << uitest::ReadWholeFile(Path).substr(0, 60);
     }
 }
@@ -116,8 +117,8 @@ TEST_F(XmlDeclaredEncoding, EncodingNamesAreTakenExactlyWhenAReaderDecodesTheDoc
             continue;
         }
         const std::string Out = exchangetest::TempPath("names", ".txt");
-        ASSERT_EQ(std::system(("xmllint --encode UTF-8 --xpath 'string(/LIST/REC[2]/FIELD1)' " + Path +
-                               " > " + Out + " 2>/dev/null")
+        ASSERT_EQ(std::system(("xmllint --encode UTF-8 --xpath 'string(/LIST/REC[2]/FIELD1)' " +
+                               uitest::ShellQuote(Path) + " > " + uitest::ShellQuote(Out) + " 2>/dev/null")
                                   .c_str()),
                   0)
             << uitest::ReadWholeFile(Path).substr(0, 60);

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/StringLists.h"
 #include "platform/servers/Servers.h"
+#include "platform/testing/Commands.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_F(XmlExchangeTest, WrittenDocumentIsWellFormedAndReadsBackInPython)
     for (const char* Encoding : {"ISO-8859-1", "UTF-8"}) {
         G->SetXMLEncodingName(Encoding);
         G->SaveToXML(Path, "LIST", "REC", nullptr, true);
-        EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0) << Encoding;
+        EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0) << Encoding;
         const std::string Text = uitest::ReadWholeFile(Path);
         EXPECT_EQ(Text.rfind(
                       std::string("<?xml version=\"1.0\" encoding=\"") + Encoding + "\" ?>\r\n<LIST>\r\n", 0),
@@ -153,8 +154,8 @@ TEST_F(XmlExchangeTest, ATextOfTwoQuotesIsNotReadBackAsAnEmptyCell)
     G->SaveToXML(Path, "LIST", "REC", nullptr, true);
     // Another reader takes the text as the two quote characters it is.
     if (std::system("xmllint --version >/dev/null 2>&1") == 0)
-        EXPECT_EQ(std::system(("xmllint --xpath 'string(/LIST/REC[1]/FIELD0)' '" + Path +
-                               "' 2>/dev/null | grep -qx '\"\"'")
+        EXPECT_EQ(std::system(("xmllint --xpath 'string(/LIST/REC[1]/FIELD0)' " + uitest::ShellQuote(Path) +
+                               " 2>/dev/null | grep -qx '\"\"'")
                                   .c_str()),
                   0);
     TDidAririzEvar* B = gridtest::NewShownGrid(Form, 5, 5);
@@ -202,7 +203,7 @@ TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
                         "<FIELD2></FIELD2>\r\n<FIELD3>&#x4E2D;&#x6587;</FIELD3>"),
               std::string::npos)
         << Text;
-    EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0);
 
     // Names that are no XML names are refused before anything is written.
     std::remove(Path.c_str());
@@ -245,9 +246,9 @@ TEST_F(XmlExchangeTest, FieldNamesAndTheHeaderRow)
             continue;
         }
         G->SaveToXML(Path, "LIST", "REC", One.get(), false);
-        EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0) << K.Name;
+        EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0) << K.Name;
         G->SaveToXML(Path, K.Name, "REC", nullptr, false);
-        EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0) << K.Name;
+        EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0) << K.Name;
     }
     std::remove(Path.c_str());
 
@@ -343,7 +344,7 @@ TEST_F(XmlExchangeTest, WideTextAndProgress)
     G->SetWideCells(1, 1, W);
     G->SetXMLEncodingName("UTF-8");
     G->SaveToXML(Path, "LIST", "REC", nullptr, false);
-    EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0);
     EXPECT_EQ(PythonRead()[1][0], "\xe5\xaf\xacx");
     // Text that is no valid Unicode is written as the runtime reads it: U+FFFD for a lone
     // surrogate and for each bad byte, the characters around it kept.
@@ -355,7 +356,7 @@ TEST_F(XmlExchangeTest, WideTextAndProgress)
                 "c\xE9"
                 "d\xFF");
     G->SaveToXML(Path, "LIST", "REC", nullptr, false);
-    EXPECT_EQ(std::system(("xmllint --noout " + Path).c_str()), 0);
+    EXPECT_EQ(std::system(("xmllint --noout " + uitest::ShellQuote(Path)).c_str()), 0);
     EXPECT_EQ(PythonRead()[1][0], "a\xEF\xBF\xBD"
                                   "b");
     EXPECT_EQ(PythonRead()[1][1], "c\xEF\xBF\xBD"

@@ -1,0 +1,42 @@
+#pragma once
+
+// The one read-back rule of the grid's whole-grid writers and readers (the cell stream, XML,
+// fixed width): a writer takes the grouping off for the write, every value back in its own row and
+// the grouped column in its place, and puts it back after; a reader reads into the plain grid (its
+// TReadBack takes the grouping off) and lays the grouping the grid had on again over what it read.
+// Nothing in such a read depends on what was shown.
+
+#include "RudUvud/core/GroupingChange.h"
+#include "RudUvud/core/RudUvud.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace plainreadback {
+
+// Plain gives the grid back as it was when it goes.
+inline void WritePlain(TDidAririzEvar* G, std::optional<TGroupingChange>& Plain)
+{
+    if (G->GroupColumn() != -1) {
+        Plain.emplace(G, true);
+        if (Plain->Taken())
+            G->UnGroupBeforeReading();
+    }
+}
+
+// Read fails by an exception, which leaves the grouping to the read's own TReadBack.
+inline void ReadPlain(TDidAririzEvar* G, const std::function<void()>& Read)
+{
+    const Integer Grouped = G->GroupColumn();
+    const std::vector<Integer> SubGrouped = G->SubGroupColumns();
+    Read();
+    if (Grouped >= 0 && Grouped < G->ColCount() && G->GroupColumn() == -1) {
+        G->Group(Grouped);
+        for (const Integer C : SubGrouped)
+            if (C >= 0 && C < G->TotalColCount())
+                G->SubGroup(C);
+    }
+}
+
+} // namespace plainreadback
