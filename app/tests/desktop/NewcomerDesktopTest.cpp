@@ -1573,6 +1573,10 @@ struct FileWindowsCase {
     bool Busy;
     Script Windows;
     int Delay;
+    // The file window (by its title) the last key of Windows opens, closed by an Esc while the
+    // window manager is stopped: the keys typed once it has gone, before the manager comes to
+    // hand the focus on, are typed as the manager is slow to on a loaded machine. Empty: none.
+    std::string Stalls = "";
 };
 
 // Opens and closes the file windows of the case, types a prize after them and exits: the prize
@@ -1599,7 +1603,20 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
         Program P(Folder);
         ASSERT_TRUE(P.Started());
         ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-        ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows) + Prize, [&C] { return C.Delay; }));
+        const auto Delay = [&C] { return C.Delay; };
+        if (C.Stalls.empty()) {
+            ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows) + Prize, Delay));
+        } else {
+            ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows), Delay));
+            ASSERT_TRUE(ActiveWindowIs(C.Stalls, P)) << VisibleWindows();
+            ASSERT_TRUE(Wm->Stop());
+            ASSERT_TRUE(Send(Keys({"Escape"}), Delay));
+            const bool Gone = WindowGone(C.Stalls);
+            const bool Typed = Send(Keys({"F2"}) + Type("Lamp"), Delay);
+            ASSERT_TRUE(Wm->GoOn());
+            ASSERT_TRUE(Gone && Typed);
+            ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), Delay));
+        }
         int Status = 0;
         EndsByTheKeys(P, Status);
         EXPECT_EQ(StoredPrizes(Folder), "Lamp=4 ");
@@ -1611,7 +1628,8 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
 // The list's file windows opened and closed by keys, one after another, under a window manager
 // and with none, at full speed and at a person's speed, on a quiet and on a loaded machine: every
 // key goes, once and in order, to the window in front when it is read (each Esc closes the file
-// window it was typed toward), and the prize typed after them is stored.
+// window it was typed toward), and the prize typed after them is stored; also when the window
+// manager is too slow to hand the focus on as a file window closes (no key typed meanwhile lost).
 TEST_F(NewcomerDesktop, KeysAroundTheFileWindowsGoToTheWindowInFront)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1632,6 +1650,13 @@ TEST_F(NewcomerDesktop, KeysAroundTheFileWindowsGoToTheWindowInFront)
                                          true,
                                          {"F5", "Escape", "F5", "Escape"},
                                          0},
+                                        {"import, then export, its Esc and the keys after it typed "
+                                         "while the window manager is stopped",
+                                         true,
+                                         false,
+                                         {"F6", "Escape", "F5"},
+                                         100,
+                                         "Save As"},
                                     });
 }
 

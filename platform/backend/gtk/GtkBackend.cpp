@@ -703,26 +703,9 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         // so that keys typed meanwhile reach the program. Left to the window manager, the focus
         // stays on the window that is gone for as long as the manager takes to move it, and the
         // server drops the keys typed in that time.
-        if (!n->Popup && HasInputFocus(n->Window)) {
-            Native* next = Find(GetWindow(hwnd, GW_OWNER));
-            if (!next || next == n || !next->Visible || next->Popup)
-                next = Find(GetActiveWindow());
-            if (!next || next == n || !next->Visible || next->Popup) {
-                // The topmost other of ours on the screen, an enabled one first: a modal
-                // window's owner is still disabled while the modal window hides, and the X focus
-                // only has to stay with the program (the layer sends each key to its own focus).
-                next = nullptr;
-                bool enabled = false;
-                for (HWND h : TopLevelsTopFirst())
-                    if (Native* w = Find(h); w && w != n && w->Visible && !w->Popup && !enabled) {
-                        enabled = IsWindowEnabled(h);
-                        if (enabled || !next)
-                            next = w;
-                    }
-            }
-            if (next)
-                TakeInputFocus(next->Window);
-        }
+        if (!n->Popup)
+            if (Native* next = FocusHeir(n, Find(GetWindow(hwnd, GW_OWNER))))
+                PassInputFocus(n->Window, next->Window);
         gtk_widget_hide(n->Window);
         // The window leaves the screen at once: a window manager that still took it for shown
         // could give it the focus meanwhile, and the keys typed then would go with it.
@@ -767,6 +750,27 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
                 AskFocus(*w);
         });
     }
+}
+
+GtkBackend::Native* GtkBackend::FocusHeir(const Native* leaving, Native* owner)
+{
+    auto takes = [leaving](const Native* w) { return w && w != leaving && w->Visible && !w->Popup; };
+    if (takes(owner))
+        return owner;
+    if (Native* active = Find(GetActiveWindow()); takes(active))
+        return active;
+    // The topmost other of ours on the screen, an enabled one first: a modal window's owner is
+    // still disabled while the modal window hides, and the X focus only has to stay with the
+    // program (the layer sends each key to its own focus).
+    Native* next = nullptr;
+    for (HWND h : TopLevelsTopFirst())
+        if (Native* w = Find(h); takes(w)) {
+            if (IsWindowEnabled(h))
+                return w;
+            if (!next)
+                next = w;
+        }
+    return next;
 }
 
 void GtkBackend::AskFocus(Native& w)
@@ -1175,6 +1179,24 @@ int GtkBackend::RunOwnDialog(GtkWidget* dialog)
     g_source_unref(keys);
     g_signal_handler_disconnect(dialog, answer);
     OwnDialogs.pop_back();
+    // The dialog leaves the screen now, as a window of the layer does: the X focus first to the
+    // window that takes the keys after it (a dialog of ours it was opened over, else the window it
+    // was opened from, else another of ours). Left to the window manager, the focus falls back
+    // to the manager's frame as the dialog goes, and the server drops every key typed until the
+    // manager moves it on, however long a loaded manager takes. Its answer stays to be read.
+    if (!OwnDialogs.empty()) {
+        PassInputFocus(dialog, OwnDialogs.back().Widget);
+    } else {
+        Native* owner = nullptr;
+        if (GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(dialog)))
+            for (auto& [h, w] : Natives)
+                if (GTK_WIDGET(parent) == w->Window)
+                    owner = w.get();
+        if (Native* next = FocusHeir(nullptr, owner))
+            PassInputFocus(dialog, next->Window);
+    }
+    gtk_widget_hide(dialog);
+    gdk_display_flush(gtk_widget_get_display(dialog));
     // Keys typed after the one that answered go where keys go now, after those the program has
     // not read yet.
     std::deque<GdkEvent*> left;

@@ -129,6 +129,9 @@ private:
     void UpdateImCursor();
     void ReleaseKeys();
     Native* KeysWindow();
+    // The window of ours that takes the X focus when Leaving goes: Owner, else the active window,
+    // else the topmost other of ours on the screen (nullptr: none).
+    Native* FocusHeir(const Native* leaving, Native* owner);
     void ActivateFromDesktop(HWND h);
     // A window shown active asks for the X focus (see WindowShown).
     void AskFocus(Native& w);

@@ -49,9 +49,6 @@ bool InputFocusWithAnotherProgram();
 bool HasInputFocus(GtkWidget* window);
 // A window manager that gives the focus to the window a program asks it for is running.
 bool WindowManagerActivates(GtkWidget* window);
-// Gives the X input focus to this top-level window at once, when it is on the screen (off X:
-// nothing).
-void TakeInputFocus(GtkWidget* window);
 // Gives the X input focus to this top-level window, on the screen, as of the user's key or click at
 // server time Time: the server leaves the focus where it is when anything moved it after Time
 // (another program's window given it since). Nothing with no time, or off X.

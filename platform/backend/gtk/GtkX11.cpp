@@ -145,19 +145,6 @@ bool HasInputFocus(GtkWidget* window)
     return false;
 }
 
-void TakeInputFocus(GtkWidget* window)
-{
-    GdkWindow* g = gtk_widget_get_window(window);
-    if (!g || !GDK_IS_X11_WINDOW(g) || !gdk_window_is_viewable(g))
-        return;
-    gdk_x11_display_error_trap_push(gdk_window_get_display(g));
-    XSetInputFocus(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), RevertToParent, CurrentTime);
-    // Sent at once: a busy program would otherwise leave it in its buffer, the keys typed
-    // meanwhile going to the window it hides.
-    XFlush(GDK_WINDOW_XDISPLAY(g));
-    gdk_x11_display_error_trap_pop_ignored(gdk_window_get_display(g));
-}
-
 void TakeInputFocusAsOf(GtkWidget* window, std::uint32_t time)
 {
     GdkWindow* g = gtk_widget_get_window(window);
