@@ -14,9 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
-#include <mutex>
 #include <vector>
 
 namespace DadOrorUdur {
@@ -325,55 +323,48 @@ struct TCompletionIndex::TMaking {
     std::vector<AnsiString> Values;
     Integer Count = 0;
     TPrefixIndex Index;
-    Int64 Steps = 0; // the thread's
+    Int64 Steps = 0, Work = 0; // the thread's
     std::atomic<bool> Done{false};
     std::atomic<bool> Dropped{false};
 };
 
 namespace {
 
-// The test seam of HoldMakingsAt.
-std::mutex HoldLock;
-std::condition_variable HoldChanged;
-Int64 HoldAt = 0, Held = 0;
 std::atomic<Int64> AfterDrop{0};
 
-// A step of a making's thread: whether it goes on (false once the making was dropped).
-bool MakingGoesOn(std::atomic<bool>& Dropped, Int64& Steps)
+std::atomic<Int64> AllSteps{0};
+
+// A making's thread tells the work it did (bytes formed, copied or sorted) as it goes, a value or
+// a block at a time: whether it goes on (false once the making was dropped). Every StepWork of
+// it is a step (what a watch is told of): some tens of microseconds, whatever the values' length.
+constexpr Int64 StepWork = 16384;
+
+bool MakingGoesOn(const std::atomic<bool>& Dropped, Int64& Steps, Int64& Work, std::size_t Done,
+                  TCompletionIndex::TMakingWatch* Watch)
 {
-    ++Steps;
     if (Dropped) {
         ++AfterDrop;
         return false;
     }
-    std::unique_lock<std::mutex> Lock(HoldLock);
-    if (HoldAt > 0 && Steps == HoldAt) {
-        ++Held;
-        HoldChanged.notify_all();
-        HoldChanged.wait(Lock, [&Dropped] { return Dropped.load(); });
-        return false;
-    }
-    return true;
+    Work += Int64(Done);
+    if (Work < StepWork)
+        return true;
+    Steps += Work / StepWork;
+    AllSteps += Work / StepWork;
+    Work %= StepWork;
+    return !Watch || Watch->Step(Steps, Dropped);
 }
 
 } // namespace
 
-void TCompletionIndex::HoldMakingsAt(Int64 Step)
-{
-    std::lock_guard<std::mutex> Lock(HoldLock);
-    HoldAt = Step;
-    Held = 0;
-}
-
-void TCompletionIndex::WaitUntilHeld(Int64 Count)
-{
-    std::unique_lock<std::mutex> Lock(HoldLock);
-    HoldChanged.wait(Lock, [Count] { return Held >= Count; });
-}
-
 Int64 TCompletionIndex::StepsAfterDrop()
 {
     return AfterDrop;
+}
+
+Int64 TCompletionIndex::StepsMade()
+{
+    return AllSteps;
 }
 
 Integer TCompletionIndex::Complete(const AnsiString& Current, std::size_t Caret, Integer Count,
@@ -496,17 +487,17 @@ bool TCompletionIndex::MakeSome(Integer Count, const TValueAt& ValueAt, Integer 
 
 void TCompletionIndex::StartMaking()
 {
-    FMaker = std::thread([M = FMaking] {
-        const auto GoOn = [&M] { return MakingGoesOn(M->Dropped, M->Steps); };
+    FMaker = std::thread([M = FMaking, Watch = FWatch] {
+        const auto GoOn = [&M, Watch](std::size_t Work) {
+            return MakingGoesOn(M->Dropped, M->Steps, M->Work, Work, Watch);
+        };
         TCharacters Characters;
         std::vector<char32_t> Buffer;
         std::vector<std::string> Forms(M->Values.size());
         bool Going = true;
         for (std::size_t I = 0; I < M->Values.size() && Going; ++I) {
-            if (I % 1024 == 0)
-                Going = GoOn();
-            if (Going)
-                Forms[I] = ComparedForm(Characters, M->Values[I], Buffer);
+            Forms[I] = ComparedForm(Characters, M->Values[I], Buffer);
+            Going = GoOn(M->Values[I].size() + Forms[I].size() + sizeof(std::string));
         }
         M->Values = {};
         if (Going)
@@ -539,12 +530,9 @@ void TCompletionIndex::DropMaking()
     if (!FMaking)
         return;
     if (FMaker.joinable()) {
-        {
-            // Under the seam's lock, so that a thread held there sees the drop.
-            std::lock_guard<std::mutex> Lock(HoldLock);
-            FMaking->Dropped = true;
-        }
-        HoldChanged.notify_all();
+        FMaking->Dropped = true;
+        if (FWatch)
+            FWatch->Dropped();
         FDropped.emplace_back(std::move(FMaking), std::move(FMaker));
     }
     FMaking.reset();

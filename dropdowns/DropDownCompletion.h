@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -54,7 +55,20 @@ class TCompletionIndex {
 public:
     using TValueAt = std::function<AnsiString(Integer)>;
 
+    // Watches the threads that make the index (a test's seam). Step is called on a making's thread
+    // at each step it reaches (Steps: its steps so far), with the flag its making is dropped by: it
+    // may wait there until that flag is set, and false makes the thread give up. Dropped is called
+    // on the index's thread just after it set a making's flag.
+    class TMakingWatch {
+    public:
+        virtual ~TMakingWatch() = default;
+        virtual bool Step(Int64 Steps, const std::atomic<bool>& Dropped) = 0;
+        virtual void Dropped() = 0;
+    };
+
     TCompletionIndex() = default;
+    // An index whose making threads Watch watches (it outlives the index).
+    explicit TCompletionIndex(TMakingWatch* Watch) : FWatch(Watch) {}
     ~TCompletionIndex();
     TCompletionIndex(const TCompletionIndex&) = delete;
     TCompletionIndex& operator=(const TCompletionIndex&) = delete;
@@ -85,12 +99,11 @@ public:
     Int64 ValuesRead() const { return FValuesRead; }
     Int64 Placed() const { return FIndex.Placed(); }
 
-    // For tests: every making's thread from now on stops at its Step-th step (0: none) until its
-    // making is dropped; HeldMakings counts the threads that stopped so, StepsAfterDrop the steps
-    // making threads went on to after their making was dropped (none: each gives up at once).
-    static void HoldMakingsAt(Int64 Step);
-    static void WaitUntilHeld(Int64 Held);
+    // The steps making threads went on to after their making was dropped (none: each gives up at
+    // once).
     static Int64 StepsAfterDrop();
+    // The steps of every making's thread so far: one per some kilobytes formed, copied or sorted.
+    static Int64 StepsMade();
 
 private:
     struct TMaking;
@@ -112,6 +125,7 @@ private:
     std::vector<char32_t> FBuffer;
     Int64 FValuesRead = 0;
     bool FWanted = false;
+    TMakingWatch* FWatch = nullptr;
 };
 
 // The type-ahead of a picker's Change(): the part of Edit's text before the caret completed to the

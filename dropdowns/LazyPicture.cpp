@@ -7,6 +7,7 @@
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
+#include "platform/win/MetafilePrice.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -626,6 +627,9 @@ void TLazyPicture::DecodeMetafile()
     } catch (const Exception&) {
         return; // damaged past its header: an empty cell
     }
+    // Of those, the records the cell's frame affords when drawn (as the drawing prices them): a
+    // long drawing shows what its first records drew rather than nothing.
+    KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
     MetafileInfo Info;
     if (GetMetafileInfo(Metafile->Handle(), &Info))
         Cache.MetafileRecords += Info.RecordCount;

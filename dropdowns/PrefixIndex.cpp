@@ -50,10 +50,13 @@ bool PrefixBefore(const TPrefixSortRecord& A, const TPrefixSortRecord& B)
     return A.Key != B.Key ? A.Key < B.Key : A.Tail < B.Tail;
 }
 
+// The records a sort's pass goes through before it tells GoOn the work done.
+constexpr std::size_t SortBlock = 4096;
+
 // Sorts Records by (Key, Tail) keeping the order of equal ones: by insertion when few, else by
 // a least-significant-digit radix sort over the tail and the key's 8 bytes, each pass skipped
-// when every record has the same digit. False when GoOn answered false between passes (Records
-// then in no useful order).
+// when every record has the same digit. GoOn(Work) is told the bytes gone through, a block at a
+// time; false when it answered false (Records then in no useful order).
 template <class TGoOn>
 bool PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector<TPrefixSortRecord>& Scratch,
                       const TGoOn& GoOn)
@@ -73,9 +76,14 @@ bool PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
         return D == 0 ? R.Tail : std::uint32_t(R.Key >> (8 * (D - 1))) & 0xFFu;
     };
     std::array<std::array<std::size_t, 256>, 9> Counts{};
-    for (std::size_t I = 0; I < Count; ++I)
-        for (int D = 0; D < 9; ++D)
-            ++Counts[std::size_t(D)][Digit(Records[I], D)];
+    for (std::size_t Block = 0; Block < Count; Block += SortBlock) {
+        const std::size_t End = std::min(Count, Block + SortBlock);
+        if (!GoOn((End - Block) * sizeof(TPrefixSortRecord)))
+            return false;
+        for (std::size_t I = Block; I < End; ++I)
+            for (int D = 0; D < 9; ++D)
+                ++Counts[std::size_t(D)][Digit(Records[I], D)];
+    }
     if (Scratch.size() < Count)
         Scratch.resize(Count);
     TPrefixSortRecord* From = Records;
@@ -84,16 +92,19 @@ bool PrefixStableSort(TPrefixSortRecord* Records, std::size_t Count, std::vector
         std::array<std::size_t, 256>& C = Counts[std::size_t(D)];
         if (std::find(C.begin(), C.end(), Count) != C.end())
             continue; // one digit for all: nothing to move
-        if (!GoOn())
-            return false;
         std::size_t Sum = 0;
         for (std::size_t& Each : C) {
             const std::size_t N = Each;
             Each = Sum;
             Sum += N;
         }
-        for (std::size_t I = 0; I < Count; ++I)
-            To[C[Digit(From[I], D)]++] = From[I];
+        for (std::size_t Block = 0; Block < Count; Block += SortBlock) {
+            const std::size_t End = std::min(Count, Block + SortBlock);
+            if (!GoOn((End - Block) * sizeof(TPrefixSortRecord)))
+                return false;
+            for (std::size_t I = Block; I < End; ++I)
+                To[C[Digit(From[I], D)]++] = From[I];
+        }
         std::swap(From, To);
     }
     if (From != Records)
@@ -123,8 +134,12 @@ bool PrefixSortTexts(TPrefixSortRecord* Records, std::size_t Count, const TTextO
             while (J < R.To && Records[J].Key == Records[I].Key && Records[J].Tail == Records[I].Tail)
                 ++J;
             if (J - I > 1 && Records[I].Tail == PrefixMoreLeft) {
-                for (std::size_t K = I; K < J; ++K)
+                // Texts sharing a long start are loaded again at every depth: that is work too.
+                for (std::size_t K = I; K < J; ++K) {
+                    if ((K - I) % SortBlock == 0 && !GoOn(std::min(J - K, SortBlock) * 8))
+                        return false;
                     PrefixLoad(Records[K], TextOf(Records[K].Index), R.Depth + 8);
+                }
                 Ranges.push_back(TRange{I, J, R.Depth + 8});
             }
             I = J;
@@ -138,7 +153,8 @@ constexpr std::uint64_t NoKey = ~std::uint64_t(0);
 
 } // namespace
 
-bool TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads, const std::function<bool()>& GoOn) const
+bool TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads,
+                             const std::function<bool(std::size_t)>& GoOn) const
 {
     const std::size_t Count = Heads.size();
     if (Count == 0)
@@ -152,7 +168,7 @@ bool TPrefixIndex::SortHeads(std::vector<TPrefixHead>& Heads, const std::functio
     if (!PrefixSortTexts(
             Records.data(), Count,
             [this, &Heads](std::uint32_t I) -> std::string_view { return FTexts[Heads[I].Index]; },
-            [&GoOn] { return !GoOn || GoOn(); }))
+            [&GoOn](std::size_t Work) { return !GoOn || GoOn(Work); }))
         return false;
     std::vector<TPrefixHead> Sorted(Count);
     for (std::size_t P = 0; P < Count; ++P)
@@ -179,7 +195,7 @@ void TPrefixIndex::Clear()
 }
 
 bool TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Integer)>& TextAt,
-                         const std::function<bool()>& GoOn)
+                         const std::function<bool(std::size_t)>& GoOn)
 {
     Clear();
     const std::size_t N = std::size_t(std::max<Integer>(Count, 0));
@@ -191,16 +207,18 @@ bool TPrefixIndex::Build(Integer Count, const std::function<std::string_view(Int
     FOrder.resize(N);
     std::vector<TPrefixHead> Heads(N);
     for (std::size_t I = 0; I < N; ++I) {
-        if (GoOn && I % 4096 == 0 && !GoOn()) {
+        const std::string_view Text = TextAt(Integer(I));
+        // Each text's bytes are work, so a drop is seen soon however long the texts.
+        if (GoOn && !GoOn(Text.size() + sizeof(TPrefixHead))) {
             Clear();
             return false;
         }
-        FTexts[I] = std::string(TextAt(Integer(I)));
+        FTexts[I] = std::string(Text);
         FKeys[I] = (I + 1) * KeyStep;
         FOrder[I] = std::uint32_t(I);
         Heads[I] = PrefixHead(FTexts[I], I);
     }
-    if (!SortHeads(Heads, GoOn) || (GoOn && !GoOn())) {
+    if (!SortHeads(Heads, GoOn) || (GoOn && !GoOn(0))) {
         Clear();
         return false;
     }

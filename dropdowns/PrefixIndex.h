@@ -37,11 +37,12 @@ class TPrefixIndex {
 public:
     // Indexes Count texts, TextAt(I) being the text of item I (the index keeps its own copies).
     // Sorting costs a pass over the texts' bytes per 8 bytes they share with others, in
-    // linear-time passes. GoOn, when given, is asked between steps of a few thousand texts and
-    // of each sorting pass: once it answers false the making is given up (false, the index left
+    // linear-time passes. GoOn(Work), when given, is told the work done since it was last asked
+    // (the bytes of each text copied, of each block of a sorting pass or of texts loaded again
+    // past a shared start): once it answers false the making is given up (false, the index left
     // not built).
     bool Build(Integer Count, const std::function<std::string_view(Integer)>& TextAt,
-               const std::function<bool()>& GoOn = nullptr);
+               const std::function<bool(std::size_t Work)>& GoOn = nullptr);
     // Not built: every change is ignored until the next Build.
     void Clear();
     bool Built() const { return FBuilt; }
@@ -122,7 +123,8 @@ private:
     // Merges two sorted lists of heads, leaving out the dead.
     std::vector<TPrefixHead> MergeHeads(const std::vector<TPrefixHead>& A,
                                         const std::vector<TPrefixHead>& B) const;
-    bool SortHeads(std::vector<TPrefixHead>& Heads, const std::function<bool()>& GoOn = nullptr) const;
+    bool SortHeads(std::vector<TPrefixHead>& Heads,
+                   const std::function<bool(std::size_t Work)>& GoOn = nullptr) const;
 
     // Per entry: its text, order key, where it stands and its place there (sorted position, or
     // position among the unsorted).

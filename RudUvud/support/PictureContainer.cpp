@@ -309,9 +309,11 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
                      std::min(Rect.Bottom, Clip.Bottom) - Rect.Top};
     if (Part.Right <= Part.Left || Part.Bottom <= Part.Top)
         return;
+    // A picture refused once is not priced again for every part scrolled to or size drawn at.
+    if (FPlayedRefused)
+        return;
     if (W != FPlayedWidth || H != FPlayedHeight || !(Part == FPlayedPart)) {
         FPlayed.reset();
-        FPlayedRefused = false;
         FPlayedWidth = W;
         FPlayedHeight = H;
         FPlayedPart = Part;

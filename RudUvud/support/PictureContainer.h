@@ -133,7 +133,8 @@ private:
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
     std::unique_ptr<TBitmap> FDecoded;
-    // A metafile: its own size, and the part last played (or refused) for a drawing of it.
+    // A metafile: its own size, and the part last played for a drawing of it (once refused, at
+    // any size or part, it is not played again).
     bool FMetafile = false;
     Integer FMetafileWidth = 0, FMetafileHeight = 0;
     std::unique_ptr<TBitmap> FPlayed;

@@ -1,6 +1,7 @@
 #include "RudUvud/support/WinMetafile.h"
 
 #include "platform/win/ImageFiles.h"
+#include "platform/win/MetafilePrice.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ struct TMapping {
     {
         if (!std::isfinite(V))
             return 0;
-        return int(std::clamp(V, -1e6, 1e6));
+        // Down, not toward zero: a part shifted into the picture lands on the whole's pixels also
+        // left of or above its own edge.
+        return int(std::floor(std::clamp(V, -1e6, 1e6)));
     }
 };
 
@@ -174,18 +177,6 @@ std::vector<POINT> Points32(const Byte* P, std::size_t Count, const TMapping& M)
 // drawn.
 
 constexpr std::int64_t RecordWork = 1;
-// A metafile may paint its frame this many times over (an ordinary picture paints most pixels
-// once or twice).
-constexpr std::int64_t FramePaints = 10;
-constexpr std::int64_t LeastMetafileWork = 4096;
-// A wide pen draws a join or cap at each vertex, a disc of about the pen's square whatever the
-// segment's length: priced at a sixteenth of that square in units (measured: a polyline of short
-// segments of a 64-pixel pen costs some 100 us a vertex).
-constexpr double JoinAreaPerWork = 16;
-// The scan converter visits each edge of a filled outline on every row it spans, so an outline
-// of many edges crossing the same rows costs far more than its bounding box: four such visits
-// make a unit.
-constexpr double EdgeRowsPerWork = 4;
 
 struct TPlayCost {
     bool Pricing = true;
@@ -197,6 +188,9 @@ struct TPlayCost {
     RECT Part{};
     int OwnWidth = 0, OwnHeight = 0;
     std::int64_t Work = 0;
+    // Pricing stops at the first record that takes Work past this: the rest is not read.
+    std::int64_t Most = INT64_MAX;
+    bool Spent() const { return Work > Most; }
     // The part drawn: the bitmap's size, and the frame the shapes are priced in.
     int Width = 1, Height = 1;
     // Takes the picture's own size from M and maps M onto the part drawn; false when only the
@@ -220,51 +214,30 @@ struct TPlayCost {
             Width = M.Width;
             Height = M.Height;
         }
+        // What is priced past the part's budget is refused whatever comes after it.
+        if (Pricing)
+            Most = WinMetafileBudget(Width, Height).Work;
         return true;
     }
-    // The area of a shape spanning L..R x T..B, inside the frame, with the current pen's edge.
+    // The prices of the platform's metafile pricing, in the part drawn, with the current pen.
     void Shape(HDC Dc, double L, double T, double R, double B)
     {
-        const double Pen = PenWidth(Dc);
-        const double X1 = std::clamp(std::min(L, R) - Pen, 0.0, double(Width));
-        const double X2 = std::clamp(std::max(L, R) + Pen, 0.0, double(Width));
-        const double Y1 = std::clamp(std::min(T, B) - Pen, 0.0, double(Height));
-        const double Y2 = std::clamp(std::max(T, B) + Pen, 0.0, double(Height));
-        Work += std::int64_t((X2 - X1) * (Y2 - Y1) / 64) + RecordWork;
+        Priced([&](MetafilePrice& P) { P.Shape(PenWidth(Dc), L, T, R, B); });
     }
-    // A stroke from one point to another with the current pen.
+    // A line of its own (a LINETO): both its ends capped.
     void Stroke(HDC Dc, double X1, double Y1, double X2, double Y2)
     {
-        const double Length = std::min(std::hypot(X2 - X1, Y2 - Y1), double(Width) + double(Height));
-        const double Pen = PenWidth(Dc);
-        const double Join = std::min(Pen * Pen, double(Width) * double(Height));
-        Work += std::int64_t(Length * (Pen + 2) / 64 + Join / JoinAreaPerWork) + RecordWork;
+        Priced([&](MetafilePrice& P) { P.Line(PenWidth(Dc), X1, Y1, X2, Y2); });
     }
     void Points(const std::vector<POINT>& Pts, HDC Dc, bool Filled)
     {
-        Work += std::int64_t(Pts.size() / 8);
-        for (std::size_t I = 1; I < Pts.size(); ++I)
-            Stroke(Dc, Pts[I - 1].X, Pts[I - 1].Y, Pts[I].X, Pts[I].Y);
-        if (Filled && !Pts.empty()) {
-            // Each edge (the closing one too) on the rows of the frame it spans.
-            double EdgeRows = 0;
-            for (std::size_t I = 0; I < Pts.size(); ++I) {
-                const POINT& A = Pts[I];
-                const POINT& Z = Pts[(I + 1) % Pts.size()];
-                const double Y1 = std::clamp<double>(std::min(A.Y, Z.Y), 0, Height);
-                const double Y2 = std::clamp<double>(std::max(A.Y, Z.Y), 0, Height);
-                EdgeRows += Y2 - Y1 + 1;
-            }
-            Work += std::int64_t(EdgeRows / EdgeRowsPerWork);
-            LONG L = Pts[0].X, R = L, T = Pts[0].Y, B = T;
-            for (const POINT& P : Pts) {
-                L = std::min(L, P.X);
-                R = std::max(R, P.X);
-                T = std::min(T, P.Y);
-                B = std::max(B, P.Y);
-            }
-            Shape(Dc, L, T, R, B);
-        }
+        Priced([&](MetafilePrice& P) { P.Points(Pts.data(), Pts.size(), PenWidth(Dc), Filled); });
+    }
+    template <class F> void Priced(F&& How)
+    {
+        MetafilePrice P(Width, Height);
+        How(P);
+        Work += P.Work;
     }
     static double PenWidth(HDC Dc)
     {
@@ -274,6 +247,8 @@ struct TPlayCost {
         return 1;
     }
 };
+
+thread_local std::int64_t RecordsPriced = 0;
 
 // ---- WMF
 
@@ -329,12 +304,13 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
     {
         TObjectTable Objects(Dc);
         const int PlaceW = M.Width, PlaceH = M.Height;
-        for (int Count = 0; Count < MaxMetafileRecords && At + 6 <= Size; ++Count) {
+        for (int Count = 0; Count < MaxMetafileRecords && At + 6 <= Size && !Cost.Spent(); ++Count) {
             const std::uint32_t Words = U32(Data + At);
             const std::uint16_t Fn = U16(Data + At + 4);
             if (Words < 3 || Words > (Size - At) / 2)
                 break; // a record running past the bytes ends the picture
             Cost.Work += RecordWork;
+            RecordsPriced += Cost.Pricing;
             const Byte* P = Data + At + 6;
             const std::size_t Params = std::size_t(Words) * 2 - 6; // bytes of parameters
             At += std::size_t(Words) * 2;
@@ -478,11 +454,12 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
                 M.ExtY = 1;
         };
         std::size_t At = HeaderSize;
-        for (int Count = 0; Count < MaxMetafileRecords && At + 8 <= Size; ++Count) {
+        for (int Count = 0; Count < MaxMetafileRecords && At + 8 <= Size && !Cost.Spent(); ++Count) {
             const std::uint32_t Type = U32(Data + At), Len = U32(Data + At + 4);
             if (Len < 8 || Len % 4 != 0 || Len > Size - At)
                 break;
             Cost.Work += RecordWork;
+            RecordsPriced += Cost.Pricing;
             const Byte* P = Data + At + 8;
             const std::size_t Params = Len - 8;
             At += Len;
@@ -635,6 +612,7 @@ HBITMAP PlayPriced(const Byte* Data, std::size_t Size, const TPlayCost& How)
     if (!Data || !IsWinMetafile(Data, Size))
         return nullptr;
     TPlayCost Price = How;
+    RecordsPriced = 0;
     HBITMAP Probe = PlayAs(Data, Size, Price);
     if (!Probe)
         return nullptr;
@@ -688,8 +666,10 @@ HBITMAP PlayWinMetafilePart(const Byte* Data, std::size_t Size, int Width, int H
 
 PictureBudget WinMetafileBudget(int Width, int Height)
 {
-    PictureBudget Budget;
-    Budget.Work =
-        LeastMetafileWork + std::int64_t(std::max(Width, 1)) * std::max(Height, 1) / 64 * FramePaints;
-    return Budget;
+    return MetafileBudget(Width, Height);
+}
+
+std::int64_t WinMetafileRecordsPriced()
+{
+    return RecordsPriced;
 }

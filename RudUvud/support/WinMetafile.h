@@ -33,5 +33,8 @@ HBITMAP PlayWinMetafilePart(const Byte* Data, std::size_t Size, int Width, int H
 // What playing a metafile of a frame of Width x Height pixels may cost (see PlayWinMetafile).
 PictureBudget WinMetafileBudget(int Width, int Height);
 
+// For tests: the records the last pricing on this thread read (it stops once the budget is spent).
+std::int64_t WinMetafileRecordsPriced();
+
 inline constexpr int MaxMetafilePixels = 2048; // per side
 inline constexpr int MaxMetafileRecords = 100000;

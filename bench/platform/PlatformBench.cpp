@@ -20,6 +20,15 @@
 // coefficient is present and large (quantization tables of ones), K = 6 its Huffman form;
 // counters: refused, work (the read's own account) and the
 // file's bytes. HOSTILE_PICTURE_SIDE changes the side.
+//
+// Metafile prices against the real work (BM_MetafileDrawPrice/K/Pen/Vertices): what drawing
+// costs in CPU for each unit of the price metafile pricing charges for it, on a bitmap of 512 x
+// 512: K = 0 the anchor, Vertices rectangles filling the bitmap; K = 1 a polyline of Vertices
+// short segments of a pen Pen pixels wide along the bitmap's top rows (round joins, every join
+// on the same rows: the scan converter's slowest path), K = 2 the same with mitred joins; K = 3
+// a zigzag polygon of Vertices points between the top and bottom rows with a thin pen, K = 4 the
+// same line not filled, K = 5 the polygon filled without a pen. The price is a bound on the real work when
+// ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -29,6 +38,7 @@
 #include "platform/testing/HostilePictures.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/MetafilePrice.h"
 #include "platform/win/RichEdit.h"
 #include "platform/win/RichText.h"
 #include "platform/win/Windows.h"
@@ -603,7 +613,68 @@ void BM_HostileJpegRead(benchmark::State& State)
     State.SetLabel(Names[State.range(0)]);
 }
 
+void BM_MetafileDrawPrice(benchmark::State& State)
+{
+    const int K = int(State.range(0)), Pen = int(State.range(1)), Vertices = int(State.range(2));
+    constexpr int Side = 512;
+    StartHeadless();
+    HDC Dc = CreateCompatibleDC(nullptr);
+    HBITMAP Bitmap = CreateCompatibleBitmap(Dc, Side, Side);
+    HGDIOBJ OldBitmap = SelectObject(Dc, Bitmap);
+    LOGBRUSH Brush{BS_SOLID, RGB(200, 0, 0), 0};
+    HPEN ThePen = K == 2
+                      ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_JOIN_MITER, DWORD(Pen), &Brush, 0, nullptr)
+                  : K == 5 ? CreatePen(PS_NULL, 1, 0)
+                           : CreatePen(PS_SOLID, K >= 3 || K == 0 ? 1 : Pen, RGB(200, 0, 0));
+    HGDIOBJ OldPen = SelectObject(Dc, ThePen);
+    std::vector<POINT> Points;
+    for (int I = 0; I < Vertices; ++I)
+        Points.push_back(K >= 3 ? POINT{LONG(std::int64_t(I) * (Side - 1) / std::max(Vertices - 1, 1)),
+                                        LONG(I % 2 ? Side - 1 : 0)}
+                                : POINT{LONG(I % Side), LONG(2 * (I % 2))});
+    MetafilePrice Price(Side, Side);
+    if (K == 0)
+        for (int I = 0; I < Vertices; ++I)
+            Price.Shape(1, 0, 0, Side, Side);
+    else
+        Price.Points(Points.data(), Points.size(), K >= 3 ? 1 : Pen, K == 3 || K == 5);
+    double Cpu = 0;
+    for (auto _ : State) {
+        const double Start = ProcessCpuSeconds();
+        if (K == 0)
+            for (int I = 0; I < Vertices; ++I)
+                Rectangle(Dc, 0, 0, Side, Side);
+        else if (K == 3 || K == 5)
+            Polygon(Dc, Points.data(), int(Points.size()));
+        else
+            Polyline(Dc, Points.data(), int(Points.size()));
+        Cpu += ProcessCpuSeconds() - Start;
+    }
+    SelectObject(Dc, OldPen);
+    SelectObject(Dc, OldBitmap);
+    DeleteObject(ThePen);
+    DeleteObject(Bitmap);
+    DeleteDC(Dc);
+    State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
+    State.counters["price"] = double(Price.Work);
+    State.counters["ns_per_unit"] =
+        1e9 * Cpu / double(State.iterations()) / double(std::max<std::int64_t>(Price.Work, 1));
+    static const char* const Names[] = {"anchor: rectangles filling the frame",
+                                        "wide polyline, round joins",
+                                        "wide polyline, mitred joins",
+                                        "thin zigzag polygon",
+                                        "thin zigzag polyline",
+                                        "zigzag polygon, no pen"};
+    State.SetLabel(Names[K]);
+}
+
 } // namespace
+
+BENCHMARK(BM_MetafileDrawPrice)
+    ->Args({0, 1, 200})
+    ->ArgsProduct({{1, 2}, {2, 4, 8, 16, 40, 64, 256}, {2, 100, 1000, 10000}})
+    ->ArgsProduct({{3, 4, 5}, {1}, {1000, 10000}})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {128, 0}})

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -348,6 +351,43 @@ TEST(CompletionTest, AKeyReadsNoValueOneByOne)
     EXPECT_EQ(Completed, "zebra");
 }
 
+namespace {
+
+// Holds a making's thread at its HoldAt-th step (0: none) until its making is dropped.
+class THoldingWatch : public DadOrorUdur::TCompletionIndex::TMakingWatch {
+public:
+    explicit THoldingWatch(Int64 At) : FAt(At) {}
+    bool Step(Int64 Steps, const std::atomic<bool>& Dropped) override
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        if (FAt == 0 || Steps < FAt)
+            return true;
+        FAt = 0; // the next making goes on
+        ++FHeld;
+        FChanged.notify_all();
+        FChanged.wait(Lock, [&Dropped] { return Dropped.load(); });
+        return false;
+    }
+    void Dropped() override
+    {
+        // Under the lock, so that a thread about to wait sees the flag set just before.
+        const std::lock_guard<std::mutex> Lock(FLock);
+        FChanged.notify_all();
+    }
+    void WaitUntilHeld()
+    {
+        std::unique_lock<std::mutex> Lock(FLock);
+        FChanged.wait(Lock, [this] { return FHeld > 0; });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    Int64 FAt, FHeld = 0;
+};
+
+} // namespace
+
 // An index destroyed while its thread makes it gives up at once, wherever the thread stands:
 // forming the values, copying them into the index, or sorting; none goes on to the end of a long
 // sort (each thread is held at a step until its making is dropped).
@@ -358,36 +398,81 @@ TEST(CompletionTest, AnIndexDestroyedWhileBeingMadeGivesUpAtOnce)
     for (Integer I = 0; I < N; ++I)
         Values.push_back("Item " + std::to_string(I * 7919 % N));
     const auto ValueAt = [&](Integer I) { return Values[std::size_t(I)]; };
-    // The steps: one per 1024 values formed (98), one per 4096 copied into the index (25), one
-    // per pass of the sort.
-    for (const Int64 Step : {Int64(1), Int64(60), Int64(98 + 12), Int64(98 + 25 + 1)}) {
+    // The steps (16 KB of work each): some 328 forming the values, 213 copying them into the
+    // index, then the sort's.
+    for (const Int64 Step : {Int64(1), Int64(160), Int64(328 + 100), Int64(328 + 213 + 30)}) {
         SCOPED_TRACE(Step);
-        DadOrorUdur::TCompletionIndex::HoldMakingsAt(Step);
         const Int64 After = DadOrorUdur::TCompletionIndex::StepsAfterDrop();
         {
-            DadOrorUdur::TCompletionIndex Index;
+            THoldingWatch Watch(Step);
+            DadOrorUdur::TCompletionIndex Index(&Watch);
             AnsiString Completed;
             Index.Complete("Item 5", 6, N, ValueAt, Completed);
             while (Index.MakeSome(N, ValueAt, 50000)) {
             }
-            DadOrorUdur::TCompletionIndex::WaitUntilHeld(1);
+            Watch.WaitUntilHeld();
         }
         EXPECT_EQ(DadOrorUdur::TCompletionIndex::StepsAfterDrop(), After);
-        // A making dropped by a change of the values gives up the same way.
+        // A making dropped by a change of the values gives up the same way, and the next is made.
         {
-            DadOrorUdur::TCompletionIndex::HoldMakingsAt(Step);
-            DadOrorUdur::TCompletionIndex Index;
+            THoldingWatch Watch(Step);
+            DadOrorUdur::TCompletionIndex Index(&Watch);
             while (Index.MakeSome(N, ValueAt, 50000)) {
             }
-            DadOrorUdur::TCompletionIndex::WaitUntilHeld(1);
+            Watch.WaitUntilHeld();
             Index.MakeStale();
-            DadOrorUdur::TCompletionIndex::HoldMakingsAt(0);
             Index.WaitUntilMade(3, ValueAt);
             EXPECT_TRUE(Index.MadeFor(3));
         }
         EXPECT_EQ(DadOrorUdur::TCompletionIndex::StepsAfterDrop(), After);
     }
-    DadOrorUdur::TCompletionIndex::HoldMakingsAt(0);
+}
+
+// A making's thread asks whether it is dropped by the work it does, not by the values it
+// goes through: a step (16 KB of work) comes for every 16 KB of bytes read to form the values,
+// every 16 KB of forms copied into the index, and every 16 KB re-read to sort values that share a
+// long start, so a drop is seen at once however long the values (bigger sizes: COMPLETION_BYTES).
+TEST(CompletionTest, AMakingAsksToGoOnByTheWorkItDoes)
+{
+    const char* Env = std::getenv("COMPLETION_BYTES");
+    const std::size_t Bytes = Env && *Env ? std::size_t(std::atoll(Env)) : std::size_t(2) << 20;
+    struct TCase {
+        const char* Name;
+        std::string Head, Body;
+        bool Shared; // the long body comes first: every value shares it
+    };
+    const std::string E = "\xC3\xA9"; // é
+    for (const TCase& Case : {TCase{"distinct heads", "", std::string(4000, 'a'), false},
+                              TCase{"a long shared start", "", std::string(4000, 'a'), true},
+                              TCase{"long letters not ASCII", "",
+                                    [&] {
+                                        std::string V;
+                                        for (int I = 0; I < 2000; ++I)
+                                            V += E;
+                                        return V;
+                                    }(),
+                                    false},
+                              TCase{"short values", "Item ", "", false}}) {
+        SCOPED_TRACE(Case.Name);
+        std::vector<std::string> Values;
+        std::size_t Total = 0;
+        for (std::size_t I = 0; Total < Bytes; ++I) {
+            const std::string Number = std::to_string(I * 7919 % 1000003);
+            Values.push_back(Case.Shared ? Case.Body + Number : Case.Head + Number + Case.Body);
+            Total += Values.back().size();
+        }
+        const auto ValueAt = [&](Integer I) { return Values[std::size_t(I)]; };
+        const Int64 Before = DadOrorUdur::TCompletionIndex::StepsMade();
+        DadOrorUdur::TCompletionIndex Index;
+        Index.WaitUntilMade(Integer(Values.size()), ValueAt);
+        ASSERT_TRUE(Index.MadeFor(Integer(Values.size())));
+        const Int64 Steps = DadOrorUdur::TCompletionIndex::StepsMade() - Before;
+        // Formed (each value read, its form written) and copied: three times the bytes at least.
+        // A shared start is sorted 8 bytes at a time, each record re-read (8 bytes) and counted
+        // (16) at every depth: six times the bytes in all, of which 5.5 are asked for.
+        const Int64 Least = Int64(Total) * (Case.Shared ? 11 : 6) / 2 / 16384;
+        EXPECT_GE(Steps, Least);
+    }
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "platform/testing/Harness.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
+#include "platform/win/MetafilePrice.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -769,9 +770,9 @@ TBytes ManyPolygons(std::uint32_t Records)
 }
 
 // A folder of metafiles of 100,000 records in 32 MB each: a cell plays only the first records its
-// size is worth (about one for every 32 of its pixels, a long record counting as several),
-// however many follow, and shows the drawing they made; drawn at its own size elsewhere the
-// metafile keeps every record.
+// size is worth (read: about one for every 32 of its pixels, a long record counting as several;
+// drawn: what the records paint of the cell, priced as every play is), however many follow, and
+// shows the drawing they made; drawn at its own size elsewhere the metafile keeps every record.
 TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
 {
     constexpr std::uint32_t Records = 100000;
@@ -792,11 +793,14 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     const Int64 Played = TLazyPicture::MetafileRecordsPlayed() - PlayedBefore;
     EXPECT_GT(Decoded, 0);
     EXPECT_LE(Decoded, 4);
-    EXPECT_GT(Played, Decoded * 50);
-    // Each cell of 128 x 128 pixels: 512 work, 6 for each record of 320 bytes (and a few small
-    // records before them that select the pen and brush).
+    // Each cell of 128 x 128 pixels affords the polygons its budget pays for, each painting the
+    // whole cell (its area's price, and its outline's), and a few small records before them that
+    // select the pen and brush.
     const Int64 Cell = TLazyPicture::DefaultBound * TLazyPicture::DefaultBound;
-    EXPECT_LE(Played, Decoded * (Cell / 32 / 6 + 8));
+    const Int64 Afforded =
+        MetafileBudget(TLazyPicture::DefaultBound, TLazyPicture::DefaultBound).Work / (Cell / 64);
+    EXPECT_GT(Played, Decoded * Afforded / 3);
+    EXPECT_LE(Played, Decoded * (Afforded + 8));
     PressKey(VK_ESCAPE);
     // What was played shows: the red polygon fills the cell.
     TLazyPicture* Shown = P->Items()->Items(0)->LazyImage().get();

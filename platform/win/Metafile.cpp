@@ -5,7 +5,9 @@
 // applied after the target's own mapping, and keeps every clip inside the target's clip.
 
 #include "platform/win/Metafile.h"
+#include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/MetafilePrice.h"
 #include "platform/win/MetafileRecording.h"
 
 #include <algorithm>
@@ -75,6 +77,14 @@ using gdi::MetaRecord;
 class Player {
 public:
     Player(HDC dc, const GdiMetafile& mf) : Dc(dc), Mf(mf) {}
+    // A player that draws nothing but prices each record (the drawing's state still changes as
+    // the records say), stopping at the record that takes the price past `most`.
+    Player(HDC dc, const GdiMetafile& mf, MetafilePrice& price, std::int64_t most)
+        : Dc(dc), Mf(mf), Price(&price), Most(most)
+    {
+    }
+    // The records played (priced) before the play stopped.
+    size_t Played = 0;
 
     void Play(const RECT& target)
     {
@@ -125,13 +135,20 @@ public:
             d.Playing = oldPlaying;
             Made.clear(); // no longer selected after RestoreDC, so they can be deleted
         });
-        for (const MetaRecord& r : Mf.Records)
-            Step(r);
+        for (const MetaRecord& r : Mf.Records) {
+            if (!Price || !Priced(r))
+                Step(r);
+            if (Price && Price->Work > Most)
+                break;
+            ++Played;
+        }
     }
 
 private:
     HDC Dc;
     const GdiMetafile& Mf;
+    MetafilePrice* Price = nullptr;
+    std::int64_t Most = 0;
     int Level = 0;
     gdi::Region BaseClip;
     // The pens, brushes and fonts the recording made, selected into the target until it is
@@ -166,6 +183,129 @@ private:
                                  int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))}));
         }
         return out;
+    }
+
+    void PriceLine(const std::vector<gdi::DPoint>& line, double pen, bool filled)
+    {
+        std::vector<POINT> pts(line.size());
+        for (size_t i = 0; i < line.size(); ++i)
+            pts[i] = {LONG(std::clamp(std::lround(line[i].X), -(1L << 30), 1L << 30)),
+                      LONG(std::clamp(std::lround(line[i].Y), -(1L << 30), 1L << 30))};
+        Price->Points(pts.data(), pts.size(), std::max(pen, 1.0), filled);
+    }
+
+    // Prices a record that draws (on the frame, as the DC maps it now) and moves the current
+    // position as drawing it would; false for one that only changes the drawing's state, which is
+    // then played.
+    bool Priced(const MetaRecord& r)
+    {
+        DeviceContext& d = *Dc;
+        const auto& I = r.I;
+        const double pen = gdi::PenVisible(d) ? gdi::DevicePenWidth(d) : 0;
+        auto at = [&](size_t i) { return gdi::ToDeviceRounded(d, I[i], I[i + 1]); };
+        auto box = [&](size_t i) {
+            const POINT a = at(i), b = at(i + 2);
+            Price->Shape(pen, a.X, a.Y, b.X, b.Y);
+        };
+        switch (r.Op) {
+        case MetaOp::MoveTo:
+            return false;
+        case MetaOp::LineTo:
+            if (I.size() >= 2) {
+                const POINT a = gdi::ToDeviceRounded(d, d.S.CurPos.X, d.S.CurPos.Y), b = at(0);
+                Price->Line(std::max(pen, 1.0), a.X, a.Y, b.X, b.Y);
+                d.S.CurPos = {I[0], I[1]};
+            }
+            return true;
+        case MetaOp::Polyline:
+        case MetaOp::PolylineTo:
+        case MetaOp::Polygon:
+        case MetaOp::PolyBezier:
+        case MetaOp::PolyBezierTo: {
+            // The points the pen goes through as drawing makes them: a curve's flattened.
+            const bool from = r.Op == MetaOp::PolylineTo || r.Op == MetaOp::PolyBezierTo;
+            std::vector<gdi::DPoint> line;
+            if (from)
+                line.push_back(gdi::ToDevice(d, d.S.CurPos.X, d.S.CurPos.Y));
+            for (size_t i = 0; i + 1 < I.size(); i += 2)
+                line.push_back(gdi::ToDevice(d, I[i], I[i + 1]));
+            if (r.Op == MetaOp::PolyBezier || r.Op == MetaOp::PolyBezierTo)
+                line = gdi::BezierPoints(line);
+            PriceLine(line, pen, r.Op == MetaOp::Polygon);
+            if (from && I.size() >= 2)
+                d.S.CurPos = {I[I.size() - 2], I[I.size() - 1]};
+            return true;
+        }
+        case MetaOp::Arc:
+        case MetaOp::Chord:
+        case MetaOp::Pie:
+            // The outline's points as drawing makes them, each a join of a wide pen.
+            if (I.size() >= 8) {
+                const RECT b = gdi::ToDeviceRect(d, RECT{I[0], I[1], I[2], I[3]});
+                const gdi::DPoint from = gdi::ToDevice(d, I[4], I[5]), to = gdi::ToDevice(d, I[6], I[7]);
+                PriceLine(gdi::ArcPoints(b.Left, b.Top, b.Right - 1, b.Bottom - 1, from.X, from.Y, to.X, to.Y,
+                                         d.S.ArcDirection == AD_CLOCKWISE),
+                          pen, r.Op != MetaOp::Arc);
+            } else {
+                Price->Record();
+            }
+            return true;
+        case MetaOp::Rectangle:
+        case MetaOp::RoundRect:
+        case MetaOp::Ellipse:
+        case MetaOp::FillRect:
+        case MetaOp::FrameRect:
+        case MetaOp::InvertRect:
+        case MetaOp::DrawFocusRect:
+        case MetaOp::DrawEdge:
+        case MetaOp::DrawFrameControl:
+        case MetaOp::DrawText:
+            if (I.size() >= 4)
+                box(0);
+            else
+                Price->Record();
+            return true;
+        case MetaOp::PatBlt:
+            if (I.size() >= 4) {
+                const POINT a = at(0), b = gdi::ToDeviceRounded(d, double(I[0]) + I[2], double(I[1]) + I[3]);
+                Price->Shape(0, a.X, a.Y, b.X, b.Y);
+            } else {
+                Price->Record();
+            }
+            return true;
+        case MetaOp::BitBlt:
+            if (I.size() >= 6) {
+                const POINT a = at(0), b = gdi::ToDeviceRounded(d, double(I[0]) + I[2], double(I[1]) + I[3]);
+                Price->Shape(0, a.X, a.Y, b.X, b.Y);
+                // The source's pixels are read whatever part of them shows.
+                Price->Work += std::int64_t(r.B.size() / 4 / 64);
+            } else {
+                Price->Record();
+            }
+            return true;
+        case MetaOp::ExtTextOut:
+            // The glyphs (some eight a unit), and the background box when it is painted.
+            Price->Record();
+            Price->Work += std::int64_t(r.S.size() / 8);
+            if (I.size() >= 8 && I[3])
+                box(4);
+            return true;
+        case MetaOp::SetPixel:
+            Price->Record();
+            return true;
+        case MetaOp::GradientFill:
+        case MetaOp::FillPath:
+        case MetaOp::StrokeAndFillPath:
+            // As a fill of the whole frame (a path's strokes were priced as its figures came).
+            Price->Shape(0, 0, 0, Price->Width, Price->Height);
+            return true;
+        case MetaOp::StrokePath:
+            Price->Record();
+            return true;
+        default:
+            Price->Record();
+            return false;
+        }
     }
 
     void Step(const MetaRecord& r)
@@ -696,12 +836,62 @@ HENHMETAFILE CopyEnhMetaFile(HENHMETAFILE h, const char* fileName)
     return Register(std::make_unique<GdiMetafile>(*mf));
 }
 
+namespace {
+
+// What playing the picture into a frame of width x height device pixels costs (see
+// MetafilePrice), counted up to the record that takes it past `most`; `fitting` tells how many
+// records come before that one.
+std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_t most, size_t* fitting)
+{
+    const TOwnedDC owned(CreateMeasuringDC(mf.DpiX, mf.DpiY));
+    HDC measure = owned.get();
+    measure->ScreenMeasuring = false; // as the recording measured
+    MetafilePrice price(width, height);
+    Player player(measure, mf, price, most);
+    player.Play(RECT{0, 0, price.Width, price.Height});
+    if (fitting)
+        *fitting = player.Played;
+    return price.Work;
+}
+
+// The size in device pixels of `bounds` on the DC, at least one and at most the largest bitmap's.
+void FrameSize(HDC dc, const RECT& bounds, int& width, int& height)
+{
+    const RECT t = gdi::ToDeviceRect(*dc, bounds);
+    width = int(std::clamp<std::int64_t>(std::int64_t(t.Right) - t.Left, 1, gdi::MaxDibSide));
+    height = int(std::clamp<std::int64_t>(std::int64_t(t.Bottom) - t.Top, 1, gdi::MaxDibSide));
+}
+
+} // namespace
+
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT* bounds)
 {
     GdiMetafile* mf = Live(h);
     if (!gdi::IsLiveDC(dc) || !mf || !bounds)
         return FALSE;
+    // Priced first, for the frame it is drawn into, as every picture is: one that costs more than
+    // the frame's budget draws nothing (and counts as refused on the thread's picture tally).
+    int width = 1, height = 1;
+    FrameSize(dc, *bounds, width, height);
+    PictureMeter meter(MetafileBudget(width, height));
+    const std::int64_t work = PlayPrice(*mf, width, height, meter.Budget().Work, nullptr);
+    if (!meter.Affords(work))
+        return FALSE;
     Player(dc, *mf).Play(*bounds);
+    meter.Charge(work);
+    return TRUE;
+}
+
+BOOL KeepAffordedRecords(HENHMETAFILE h, int width, int height)
+{
+    GdiMetafile* mf = Live(h);
+    if (!mf)
+        return FALSE;
+    width = std::clamp(width, 1, gdi::MaxDibSide);
+    height = std::clamp(height, 1, gdi::MaxDibSide);
+    size_t fitting = 0;
+    PlayPrice(*mf, width, height, MetafileBudget(width, height).Work, &fitting);
+    mf->Records.resize(std::min(fitting, mf->Records.size()));
     return TRUE;
 }
 

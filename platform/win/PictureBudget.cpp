@@ -2,8 +2,10 @@
 
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/MetafilePrice.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -56,6 +58,100 @@ PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height)
     PictureBudget b = FullPictureBudget(width, height);
     b.Work = std::max(b.Work, CellPictureBudget(0, 0).Work);
     return b;
+}
+
+namespace {
+
+// A metafile may paint its frame this many times over (an ordinary picture paints most pixels
+// once or twice).
+constexpr std::int64_t MetafileFramePaints = 10;
+constexpr std::int64_t MetafileLeastWork = 4096;
+// A wide pen draws a join at each vertex of a line and a cap at each end: a disc of up to 64
+// edges (two triangles for a mitre) among the line's other edges, each of which the scan converter
+// visits on every row it crosses, with every other edge of the line crossing that row, so a join
+// costs more the more joins its line has. Measured on the slowest path (BM_MetafileDrawPrice:
+// lines of 2 to 10,000 vertices, every join on the same rows, pens of 2 to 256 pixels), a join
+// costs 0.9 to 96 us, 13 to 1,250 units of what filling the frame costs: priced for each edge of
+// its disc (and four more for the segment's) at 4 units in a short line, growing to 24 in a line
+// of a thousand vertices or more, and two for each pixel of the pen's width: at or above what was
+// measured for every pen and length, with room for a busy machine's spread.
+double JoinWork(double pen, std::size_t vertices)
+{
+    if (pen <= 1)
+        return 0;
+    const double discEdges = std::clamp(pen * 2, 8.0, 64.0);
+    const double crowding = std::min(1.0, double(vertices) / 1000);
+    return (discEdges + 4) * (4 + 20 * crowding) + 2 * pen;
+}
+// The scan converter visits each edge of a filled outline on every row it spans, so an outline
+// of many edges crossing the same rows costs far more than its bounding box: four such visits
+// make a unit.
+constexpr double EdgeRowsPerWork = 4;
+
+} // namespace
+
+PictureBudget MetafileBudget(int width, int height)
+{
+    PictureBudget budget;
+    budget.Work =
+        MetafileLeastWork + std::int64_t(std::max(width, 1)) * std::max(height, 1) / 64 * MetafileFramePaints;
+    return budget;
+}
+
+void MetafilePrice::Shape(double pen, double l, double t, double r, double b)
+{
+    const double x1 = std::clamp(std::min(l, r) - pen, 0.0, double(Width));
+    const double x2 = std::clamp(std::max(l, r) + pen, 0.0, double(Width));
+    const double y1 = std::clamp(std::min(t, b) - pen, 0.0, double(Height));
+    const double y2 = std::clamp(std::max(t, b) + pen, 0.0, double(Height));
+    Work = Add(Work, std::int64_t((x2 - x1) * (y2 - y1) / 64) + 1);
+}
+
+void MetafilePrice::Stroke(double pen, double x1, double y1, double x2, double y2, std::size_t vertices)
+{
+    const double length = std::min(std::hypot(x2 - x1, y2 - y1), double(Width) + double(Height));
+    Work = Add(Work, std::int64_t(length * (pen + 2) / 64 + JoinWork(pen, vertices)) + 1);
+}
+
+void MetafilePrice::Line(double pen, double x1, double y1, double x2, double y2)
+{
+    Stroke(pen, x1, y1, x2, y2, 2);
+    Work = Add(Work, std::int64_t(JoinWork(pen, 2)));
+}
+
+void MetafilePrice::Points(const POINT* pts, std::size_t count, double pen, bool filled)
+{
+    if (count == 0)
+        return;
+    // Each segment with the join at its end, the closing one of an outline too; a line's cap at
+    // its start.
+    Work = Add(Work, std::int64_t(count / 8));
+    for (std::size_t i = 1; i < count; ++i)
+        Stroke(pen, pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, count);
+    if (filled)
+        Stroke(pen, pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y, count);
+    else
+        Work = Add(Work, std::int64_t(JoinWork(pen, count)));
+    if (!filled)
+        return;
+    // Each edge (the closing one too) on the rows of the frame it spans.
+    double edgeRows = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const POINT& a = pts[i];
+        const POINT& z = pts[(i + 1) % count];
+        const double y1 = std::clamp<double>(std::min(a.Y, z.Y), 0, Height);
+        const double y2 = std::clamp<double>(std::max(a.Y, z.Y), 0, Height);
+        edgeRows += y2 - y1 + 1;
+    }
+    Work = Add(Work, std::int64_t(edgeRows / EdgeRowsPerWork));
+    LONG l = pts[0].X, r = l, t = pts[0].Y, b = t;
+    for (std::size_t i = 0; i < count; ++i) {
+        l = std::min(l, pts[i].X);
+        r = std::max(r, pts[i].X);
+        t = std::min(t, pts[i].Y);
+        b = std::max(b, pts[i].Y);
+    }
+    Shape(pen, l, t, r, b);
 }
 
 PictureMeter::PictureMeter(const PictureBudget& budget) : FBudget(budget), FOuter(CurrentMeter)

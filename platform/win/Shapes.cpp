@@ -401,15 +401,19 @@ Region PolygonRegion(const std::vector<std::vector<DPoint>>& polys, int fillMode
     std::vector<std::pair<int, std::vector<std::pair<int, int>>>> rows;
     std::vector<std::pair<double, int>> xs;
     int y0 = std::max(int(std::ceil(minY)), lim.Top), y1 = std::min(int(std::ceil(maxY)), lim.Bottom);
+    // Only the edges a row crosses are visited on it: they join as the rows reach their top and
+    // leave past their bottom, so an outline of many short edges costs its edges' rows, not its
+    // edges times its rows.
+    std::vector<const Edge*> active;
+    size_t next = 0;
     for (int y = y0; y < y1; ++y) {
         xs.clear();
-        for (const Edge& e : edges) {
-            if (e.Y0 > y)
-                break;
-            if (y >= e.Y1)
-                continue;
-            xs.push_back({e.X0 + (y - e.Y0) * (e.X1 - e.X0) / (e.Y1 - e.Y0), e.Dir});
-        }
+        for (; next < edges.size() && edges[next].Y0 <= y; ++next)
+            active.push_back(&edges[next]);
+        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return y >= e->Y1; }),
+                     active.end());
+        for (const Edge* e : active)
+            xs.push_back({e->X0 + (y - e->Y0) * (e->X1 - e->X0) / (e->Y1 - e->Y0), e->Dir});
         std::sort(xs.begin(), xs.end());
         std::vector<std::pair<int, int>> spans;
         int wind = 0;

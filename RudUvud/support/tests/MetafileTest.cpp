@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -177,6 +178,150 @@ TEST(WinMetafile, HostileBytesStayInsideAndFailQuietly)
     auto G = Play(Long);
     ASSERT_TRUE(G);
     EXPECT_EQ(G->Canvas()->Pixels(8, 8), TColor(0xFFFFFF));
+}
+
+// A placeable WMF of Side x Side pixels (96 units an inch); Records adds the drawing.
+template <class TRecords> Bytes FrameWmf(int Side, const TRecords& Records)
+{
+    Bytes B;
+    Put32(B, 0x9AC6CDD7);
+    Put16(B, 0);
+    for (int V : {0, 0, Side, Side, 96})
+        Put16(B, V);
+    Put32(B, 0);
+    Put16(B, 0);
+    Put16(B, 1);
+    Put16(B, 9);
+    Put16(B, 0x0300);
+    Put32(B, 0);
+    Put16(B, 1);
+    Put32(B, 0);
+    Put16(B, 0);
+    Wmf(B, 0x020B, {0, 0});
+    Wmf(B, 0x020C, {Side, Side});
+    Wmf(B, 0x02FA, {0, 1, 0, 0, 0}); // a solid pen of one pixel
+    Wmf(B, 0x012D, {0});
+    Records(B);
+    Wmf(B, 0x0000, {});
+    return B;
+}
+
+// Pricing stops once the part's budget is spent: a small cell of a drawing of many long
+// polylines is refused after the first of them, however many follow.
+TEST(WinMetafile, PricingStopsOnceTheBudgetIsSpent)
+{
+    uitest::Start();
+    for (int Polylines : {1, 40}) {
+        SCOPED_TRACE(Polylines);
+        const Bytes File = FrameWmf(2048, [Polylines](Bytes& B) {
+            std::vector<int> Points{20000};
+            for (int I = 0; I < 20000; ++I) {
+                Points.push_back(I % 2048);
+                Points.push_back(I / 2048 * 64 % 2048);
+            }
+            for (int I = 0; I < Polylines; ++I)
+                Wmf(B, 0x0325, Points);
+        });
+        EXPECT_THROW(PlayWinMetafilePart(File.data(), File.size(), 16, 16, RECT{0, 0, 16, 16}),
+                     EInvalidGraphic);
+        EXPECT_LE(WinMetafileRecordsPriced(), 5);
+    }
+    // A picture within its budget is priced whole.
+    const Bytes Fits = SampleWmf(480);
+    HBITMAP Played = PlayWinMetafile(Fits.data(), Fits.size());
+    ASSERT_NE(Played, nullptr);
+    DeleteObject(Played);
+    EXPECT_EQ(WinMetafileRecordsPriced(), 12);
+}
+
+// A drawing of lines, rectangles and ellipses across a 100-pixel frame.
+Bytes Shapes()
+{
+    return FrameWmf(100, [](Bytes& B) {
+        for (int I = 0; I < 12; ++I) {
+            Wmf(B, 0x0214, {I * 3, 0});                             // moveto y, x
+            Wmf(B, 0x0213, {100 - I * 5, 100 - I * 7});             // lineto y, x
+            Wmf(B, 0x041B, {20 + I * 6, 30 + I * 5, I * 4, I * 3}); // rectangle b, r, t, l
+            Wmf(B, 0x0418, {90 - I, 95 - I * 2, 5 + I * 2, 7 + I}); // ellipse b, r, t, l
+        }
+    });
+}
+
+// The pixels of a bitmap, row by row.
+std::vector<COLORREF> PixelsOf(HBITMAP Bitmap, int W, int H)
+{
+    HDC Dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ Old = SelectObject(Dc, Bitmap);
+    std::vector<COLORREF> Pixels;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            Pixels.push_back(GetPixel(Dc, X, Y));
+    SelectObject(Dc, Old);
+    DeleteDC(Dc);
+    return Pixels;
+}
+
+// A part of the picture stretched to W x H is exactly those pixels of the whole picture
+// stretched so, at sizes that map the frame's units to fractions of pixels: a cell painted a
+// part at a time shows no seam.
+TEST(WinMetafile, APartIsThatPartOfTheWhole)
+{
+    uitest::Start();
+    const Bytes File = Shapes();
+    for (int W : {100, 137, 333})
+        for (int H : {100, 151, 301}) {
+            HBITMAP Whole = PlayWinMetafilePart(File.data(), File.size(), W, H, RECT{0, 0, W, H});
+            ASSERT_NE(Whole, nullptr);
+            const std::vector<COLORREF> WholePixels = PixelsOf(Whole, W, H);
+            DeleteObject(Whole);
+            for (int PL : {1, W / 3, W / 2 + 1})
+                for (int PT : {1, H / 4 + 1, H / 2}) {
+                    SCOPED_TRACE(testing::Message() << W << "x" << H << " part at " << PL << "," << PT);
+                    const RECT Part{PL, PT, std::min(W, PL + 40), std::min(H, PT + 40)};
+                    HBITMAP Bits = PlayWinMetafilePart(File.data(), File.size(), W, H, Part);
+                    ASSERT_NE(Bits, nullptr);
+                    const int PW = Part.Right - Part.Left, PH = Part.Bottom - Part.Top;
+                    const std::vector<COLORREF> PartPixels = PixelsOf(Bits, PW, PH);
+                    DeleteObject(Bits);
+                    int Differ = 0;
+                    for (int Y = 0; Y < PH; ++Y)
+                        for (int X = 0; X < PW; ++X)
+                            Differ += PartPixels[std::size_t(Y * PW + X)] !=
+                                      WholePixels[std::size_t((Part.Top + Y) * W + Part.Left + X)];
+                    EXPECT_EQ(Differ, 0);
+                }
+        }
+}
+
+// The same through a grid cell: painted whole, and painted in two halves (its canvas clipped
+// to each, as a window repaints what was uncovered).
+TEST(WinMetafile, ACellPaintedInTwoHalvesShowsTheWholePicture)
+{
+    uitest::Start();
+    const Bytes File = Shapes();
+    const int W = 333, H = 151;
+    THTMLPicture Picture;
+    TMemoryStream S;
+    S.WriteBuffer(File.data(), Integer(File.size()));
+    S.Seek(0, soBeginning);
+    Picture.LoadFromStream(&S);
+    Picture.SetStretch(true);
+    TBitmap Whole, Halves;
+    Whole.SetSize(W, H);
+    Halves.SetSize(W, H);
+    Picture.Draw(Whole.Canvas(), TRect{0, 0, W, H});
+    for (int Half = 0; Half < 2; ++Half) {
+        HDC Dc = Halves.Canvas()->Handle();
+        const int Saved = SaveDC(Dc);
+        IntersectClipRect(Dc, 0, Half ? H / 2 : 0, W, Half ? H : H / 2);
+        Picture.Draw(Halves.Canvas(), TRect{0, 0, W, H});
+        RestoreDC(Dc, Saved);
+    }
+    int Differ = 0;
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            Differ += Whole.Canvas()->Pixels(X, Y) != Halves.Canvas()->Pixels(X, Y);
+    EXPECT_EQ(Differ, 0);
 }
 
 } // namespace

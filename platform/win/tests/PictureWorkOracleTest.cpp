@@ -9,12 +9,16 @@
 #include "platform/testing/HostilePictures.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/Metafile.h"
+#include "platform/win/MetafilePrice.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,4 +192,165 @@ TEST(PictureWorkOracle, CoreHeaderBitmapTallerThanTheSignedRangeIsRefused)
     GetObject(bmp, sizeof info, &info);
     EXPECT_EQ(info.bmHeight, 32767);
     DeleteObject(bmp);
+}
+
+namespace {
+
+// What the platform's own metafiles (the pages of previews and printing) hold: Records shapes
+// drawn over the whole of a picture Side pixels square, or one line or outline of Records
+// vertices.
+enum class Drawn { Rectangles, Ellipses, WideLine, WideMitredLine, WideCurve, WideArcs, Zigzag };
+
+const char* DrawnName(Drawn d)
+{
+    static const char* const names[] = {
+        "rectangles",          "ellipses",  "wide line vertices",     "wide mitred line vertices",
+        "wide curve segments", "wide arcs", "zigzag polygon vertices"};
+    return names[int(d)];
+}
+
+// The least a join of a wide pen of `pen` device pixels was measured to cost, in units of what
+// filling the frame costs (BM_MetafileDrawPrice, release build: a mitred join of a pen of 2, 8 and
+// 64 pixels took 2.5, 4.4 and 19 us where 64 pixels filled take 77 ns; round joins more).
+double LeastJoinWork(int pen)
+{
+    return 24 + 3.5 * pen;
+}
+
+HENHMETAFILE Record(Drawn d, int records, int side, int pen)
+{
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    LOGBRUSH brush{BS_SOLID, RGB(0, 0, 200), 0};
+    HPEN p = d == Drawn::WideMitredLine
+                 ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_JOIN_MITER, DWORD(pen), &brush, 0, nullptr)
+                 : CreatePen(PS_SOLID, d == Drawn::Zigzag ? 1 : pen, RGB(0, 0, 200));
+    HGDIOBJ old = SelectObject(rec, p);
+    std::vector<POINT> pts;
+    switch (d) {
+    case Drawn::Rectangles:
+    case Drawn::Ellipses:
+        for (int i = 0; i < records; ++i)
+            d == Drawn::Ellipses ? Ellipse(rec, 0, 0, side, side) : Rectangle(rec, 0, 0, side, side);
+        break;
+    case Drawn::WideLine:
+    case Drawn::WideMitredLine:
+        // Short steps along the top rows: every join on the same rows.
+        for (int i = 0; i < records; ++i)
+            pts.push_back({LONG(i % side), LONG(2 * (i % 2))});
+        Polyline(rec, pts.data(), int(pts.size()));
+        break;
+    case Drawn::WideCurve:
+        // Each segment's control points far apart: the curve is flattened into many points.
+        pts.push_back({0, 0});
+        for (int i = 0; i < records; ++i) {
+            pts.push_back({LONG(side), LONG(side)});
+            pts.push_back({0, LONG(side)});
+            pts.push_back({LONG(i % 2 ? 0 : side), 0});
+        }
+        PolyBezier(rec, pts.data(), DWORD(pts.size()));
+        break;
+    case Drawn::WideArcs:
+        for (int i = 0; i < records; ++i)
+            Arc(rec, 0, 0, side, side, side, side / 2, side, side / 2 + 1);
+        break;
+    case Drawn::Zigzag:
+        for (int i = 0; i < records; ++i)
+            pts.push_back(
+                {LONG(std::int64_t(i) * (side - 1) / std::max(records - 1, 1)), LONG(i % 2 ? side - 1 : 0)});
+        Polygon(rec, pts.data(), int(pts.size()));
+        break;
+    }
+    SelectObject(rec, old);
+    DeleteObject(p);
+    return CloseEnhMetaFile(rec);
+}
+
+// The least work, in units of 64 pixels filled, of drawing what Record records into a frame of
+// frameSide pixels: the frame's area each filled shape covers, and for lines and outlines what
+// their joins and edges were measured to cost (see BM_MetafileDrawPrice).
+std::int64_t LeastDrawnWork(Drawn d, int records, int side, int frameSide, int pen)
+{
+    const double scale = double(frameSide) / side;
+    const std::int64_t area = std::int64_t(frameSide) * frameSide;
+    const int devicePen = std::max(1, int(std::lround(pen * scale)));
+    // A thin line's vertex: a record's unit at least.
+    const double join = devicePen > 1 ? LeastJoinWork(devicePen) : 1;
+    switch (d) {
+    case Drawn::Rectangles:
+        return records * area / 64;
+    case Drawn::Ellipses:
+        return records * area * 3 / 4 / 64;
+    case Drawn::WideLine:
+    case Drawn::WideMitredLine:
+        return std::int64_t(records * join);
+    case Drawn::WideCurve:
+        // Each segment flattened into a point for every three pixels of its control points' path
+        // (at least 3.4 frames long), at most 64.
+        return std::int64_t(records * std::clamp(frameSide * 3.4 / 3, 2.0, 64.0) * join);
+    case Drawn::WideArcs: {
+        // An arc of the whole ellipse runs through (rx + ry) * pi points, at most 720.
+        const double points = std::clamp(frameSide * 3.14159 / 2, 4.0, 720.0);
+        return std::int64_t(records * points * join);
+    }
+    case Drawn::Zigzag:
+        return std::int64_t(records) * frameSide / 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+// The platform's own metafiles played into a frame (as previews and printing play pages): each
+// play is priced for the frame it is drawn into, within that frame's budget; the account covers
+// the least work the records take there (the frame's area each shape covers, the joins of a wide
+// pen at what they really cost, the rows each edge of a fill crosses); and a picture costing more
+// is refused before any record is drawn, a smaller frame costing what its own area is worth.
+TEST(PictureWorkOracle, MetafilePlaysArePricedByTheWorkTheyDoInTheirFrame)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
+    int played = 0, refused = 0;
+    for (Drawn d : {Drawn::Rectangles, Drawn::Ellipses, Drawn::WideLine, Drawn::WideMitredLine,
+                    Drawn::WideCurve, Drawn::WideArcs, Drawn::Zigzag})
+        for (int pen : {4, 40})
+            for (int records : {2, 40, 400})
+                for (int frameSide : {side, side / 8}) {
+                    if ((d == Drawn::Rectangles || d == Drawn::Ellipses || d == Drawn::Zigzag) && pen != 4)
+                        continue;
+                    SCOPED_TRACE(std::to_string(records) + " " + DrawnName(d) + " of a pen of " +
+                                 std::to_string(pen) + " in a frame of " + std::to_string(frameSide));
+                    HENHMETAFILE mf = Record(d, records, side, pen);
+                    ASSERT_NE(mf, nullptr);
+                    HDC dc = CreateCompatibleDC(nullptr);
+                    HBITMAP bitmap = CreateCompatibleBitmap(dc, frameSide, frameSide);
+                    HGDIOBJ old = SelectObject(dc, bitmap);
+                    const RECT frame{0, 0, frameSide, frameSide};
+                    PictureReaderTally() = PictureTally{};
+                    const bool ok = PlayEnhMetaFile(dc, mf, &frame);
+                    const PictureTally t = PictureReaderTally();
+                    bool untouched = true;
+                    for (int x = 0; x < frameSide; x += 3)
+                        for (int y : {1, frameSide / 2})
+                            untouched = untouched && GetPixel(dc, x, y) == RGB(0, 0, 0);
+                    SelectObject(dc, old);
+                    DeleteObject(bitmap);
+                    DeleteDC(dc);
+                    DeleteEnhMetaFile(mf);
+                    const std::int64_t least = LeastDrawnWork(d, records, side, frameSide, pen);
+                    const std::int64_t budget = MetafileBudget(frameSide, frameSide).Work;
+                    ASSERT_EQ(t.Reads, 1) << "played without being priced";
+                    EXPECT_LE(t.MostWork, budget);
+                    if (ok) {
+                        ++played;
+                        EXPECT_GE(t.Work, least) << "the account leaves out work the records did";
+                    } else {
+                        ++refused;
+                        EXPECT_GT(least * 4, budget) << "refused a picture its frame affords";
+                        EXPECT_EQ(t.Refused, 1);
+                        EXPECT_EQ(t.Work, 0) << "refused only after drawing";
+                        EXPECT_TRUE(untouched) << "drawn though refused";
+                    }
+                }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
 }
