@@ -1609,12 +1609,19 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
         } else {
             ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows), Delay));
             ASSERT_TRUE(ActiveWindowIs(C.Stalls, P)) << VisibleWindows();
+            const std::string Editors = WindowsNamed("Prize Record");
             ASSERT_TRUE(Wm->Stop());
             ASSERT_TRUE(Send(Keys({"Escape"}), Delay));
             const bool Gone = WindowGone(C.Stalls);
             const bool Typed = Send(Keys({"F2"}) + Type("Lamp"), Delay);
             ASSERT_TRUE(Wm->GoOn());
             ASSERT_TRUE(Gone && Typed);
+            // The F2 typed while the manager was stopped opens the editor: lost, the keys after
+            // would wander through the list's windows and the program might never end by them.
+            ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors))
+                << "waited two minutes for the editor the F2 typed after the " << C.Stalls
+                << " window closed opens; windows shown:\n"
+                << VisibleWindows();
             ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), Delay));
         }
         int Status = 0;
