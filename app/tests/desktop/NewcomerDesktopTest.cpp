@@ -507,6 +507,149 @@ bool Send(const Typing& T, const std::function<int()>& Delays)
 // Exits from the main window: F12, then Yes (F4) to "Exit program?".
 const Script Exit = {"F12", "F4"};
 
+// The characters (code points) of a UTF-8 text.
+std::u32string CodePoints(const std::string& Text)
+{
+    std::u32string Out;
+    for (size_t I = 0; I < Text.size();) {
+        const unsigned char Lead = static_cast<unsigned char>(Text[I]);
+        const int Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+        char32_t C = Length == 1 ? Lead : Lead & (0x3F >> (Length - 1));
+        for (int K = 1; K < Length && I + size_t(K) < Text.size(); ++K)
+            C = (C << 6) | (static_cast<unsigned char>(Text[I + size_t(K)]) & 0x3F);
+        Out += C;
+        I += size_t(Length);
+    }
+    return Out;
+}
+
+// Whether every character of Part is in Whole, in the same order.
+bool InOrderWithin(const std::u32string& Part, const std::u32string& Whole)
+{
+    size_t At = 0;
+    for (const char32_t C : Part) {
+        At = Whole.find(C, At);
+        if (At == std::u32string::npos)
+            return false;
+        ++At;
+    }
+    return true;
+}
+
+// The characters of Took that were typed there, in the order of Typed (those read by a map
+// changed since, never typed there, left out).
+std::u32string TypedPart(const std::u32string& Took, const std::u32string& Typed)
+{
+    std::u32string Part;
+    size_t At = 0;
+    for (const char32_t C : Took)
+        if (const size_t Found = Typed.find(C, At); Found != std::u32string::npos) {
+            Part += C;
+            At = Found + 1;
+        }
+    return Part;
+}
+
+// What the program took of Typed against what a plain GTK entry took of the same keys: every
+// character the entry took as typed, in order, and nothing untyped unless the entry took
+// something untyped too. Empty, or why not.
+std::string TakesWhatTheEntryTakes(const std::string& Ours, const std::string& Theirs,
+                                   const std::string& Typed)
+{
+    const std::u32string T = CodePoints(Typed), O = CodePoints(Ours), E = CodePoints(Theirs);
+    const std::u32string OursTyped = TypedPart(O, T), TheirsTyped = TypedPart(E, T);
+    if (!InOrderWithin(TheirsTyped, OursTyped))
+        return "the program took \"" + Ours + "\" of \"" + Typed + "\", a plain GTK entry \"" + Theirs + "\"";
+    if (OursTyped.size() != O.size() && TheirsTyped.size() == E.size())
+        return "the program took \"" + Ours + "\" of \"" + Typed +
+               "\", characters never typed there; a plain GTK entry \"" + Theirs + "\"";
+    return "";
+}
+
+// A plain GTK entry in a program of its own (the backend's test peer) under the test's window
+// manager, ended when the object goes: the reference of the typing tests, fed the same keys in
+// the same run. What it cannot take of keys typed (keys typed through a key code remapped for a
+// moment, read by the map the program has when it comes to them) no GTK program takes. Made only
+// while the program does not run: its window would take the focus, and the program's keys.
+class EntryPeer {
+public:
+    EntryPeer() : Files("drawmere-entry"), Out(Files.Path() / "entry.txt")
+    {
+        std::string Path = DRAWMERE_ENTRY_PEER, Mode = "entry", X = "600", Y = "100", File = Out.string();
+        char* Argv[] = {Path.data(), Mode.data(), X.data(), Y.data(), File.data(), nullptr};
+        Started = posix_spawn(&Pid, Path.c_str(), nullptr, nullptr, Argv, environ) == 0;
+    }
+    ~EntryPeer()
+    {
+        if (Started) {
+            kill(Pid, SIGTERM);
+            waitpid(Pid, nullptr, 0);
+        }
+    }
+    EntryPeer(const EntryPeer&) = delete;
+    EntryPeer& operator=(const EntryPeer&) = delete;
+
+    // Brings the entry forward, empties it, sends T with the delays drawn from Delays and a '.'
+    // after it, and returns what the entry holds before that '.'; nullopt, the reason recorded,
+    // when a wait (two minutes at most each) did not end.
+    std::optional<std::string> Takes(const Typing& T, const std::function<int()>& Delays)
+    {
+        if (!Started || !Until([&] { return Said().has_value(); }, "the entry's window shown"))
+            return std::nullopt;
+        if (!Until(
+                [] {
+                    Shell("xdotool search --name '^Entry peer$' windowactivate >/dev/null 2>&1");
+                    return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
+                           "Entry peer\n";
+                },
+                "the entry active") ||
+            !Shell("xdotool key ctrl+a BackSpace") ||
+            !Until([&] { return Said() == std::string(); }, "the entry emptied"))
+            return std::nullopt;
+        if (!Send(T, Delays) || !Send(Type("."), Delays))
+            return std::nullopt;
+        if (!Until([&] { return Said().value_or("").ends_with('.'); },
+                   "the '.' typed after the keys in the entry"))
+            return std::nullopt;
+        const std::string Text = *Said();
+        return Text.substr(0, Text.size() - 1);
+    }
+
+private:
+    std::optional<std::string> Said() const
+    {
+        std::ifstream In(Out, std::ios::binary);
+        if (!In)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(In), {});
+    }
+    // Waits (two minutes at most, asked again and again) until Holds; false, recorded with What,
+    // when it did not, or at once when the entry's program ended.
+    template <typename F> bool Until(F Holds, const char* What)
+    {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!Holds()) {
+            if (waitpid(Pid, nullptr, WNOHANG) == Pid) {
+                Started = false;
+                ADD_FAILURE() << "the entry's program ended waiting for " << What;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > End) {
+                ADD_FAILURE() << "waited two minutes for " << What << "; the entry holds \""
+                              << Said().value_or("(nothing)") << "\"";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    uitest::TempFolder Files;
+    std::filesystem::path Out;
+    pid_t Pid = 0;
+    bool Started = false;
+};
+
 class NewcomerDesktop : public ::testing::Test, protected uitest::IdleSteps {
 protected:
     // One folder for the program's database in every test: this process reads the database
@@ -681,15 +824,13 @@ TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped
     }
 }
 
-// A typing tool sends a prize's long name in one burst at full speed, with busy loops beside the
-// program: letters of the keyboard's map and characters outside it (given to a spare key code for
-// the press alone), doubled ones among both; three hundred characters, or DRAWMERE_BURST_CHARACTERS
-// (a thousand and more by hand). The name is stored whole, every character once and in order.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
-TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredWholeInOrder)
+// A typing tool sends a prize's long name in one burst at full speed, on a quiet machine and with
+// busy loops beside the program: letters of the keyboard's map and characters outside it (given to
+// a spare key code for the press alone), doubled ones among both; three hundred characters, or
+// DRAWMERE_BURST_CHARACTERS (a thousand and more by hand). The name stored holds every character a
+// plain GTK entry takes of the same burst in the same run, once and in order.
+// Left out of runs: program/entry took 191/191, 204/193 quiet, 191/191 loaded, each some untyped characters.
+TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryTakesIt)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -706,17 +847,33 @@ TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredWholeInOrder
                             : 300;
     for (std::size_t I = 0; Characters() < Wanted; ++I)
         Name += (Name.empty() ? "" : " ") + Words[I % Words.size()];
-    Program P(Folder());
-    ASSERT_TRUE(P.Started());
-    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-    {
-        BusyCores Load;
-        ASSERT_TRUE(Send(Keys({"F2", "F2"}) + Type(Name) + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit),
-                         [] { return 0; }));
-        int Status = 0;
-        EndsByTheKeys(P, Status);
+    for (const bool Loaded : {false, true}) {
+        SCOPED_TRACE(Loaded ? "loaded" : "quiet");
+        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove_all(Entry.path());
+        std::optional<BusyCores> Load;
+        if (Loaded)
+            Load.emplace();
+        {
+            Program P(Folder());
+            ASSERT_TRUE(P.Started());
+            ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+            ASSERT_TRUE(
+                Send(Keys({"F2", "F2"}) + Type(Name) + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit),
+                     [] { return 0; }));
+            int Status = 0;
+            EndsByTheKeys(P, Status);
+        }
+        std::string Ours = StoredPrizes(Folder());
+        ASSERT_TRUE(Ours.ends_with("=4 ")) << Ours;
+        Ours.resize(Ours.size() - 3);
+        const std::optional<std::string> Theirs = EntryPeer().Takes(Type(Name), [] { return 0; });
+        ASSERT_TRUE(Theirs.has_value());
+        EXPECT_EQ(TakesWhatTheEntryTakes(Ours, *Theirs, Name), "");
+        std::fprintf(stderr, "a burst of %ld characters, %s: the program took %ld, the entry %ld\n", Wanted,
+                     Loaded ? "loaded" : "quiet", long(CodePoints(Ours).size()),
+                     long(CodePoints(*Theirs).size()));
     }
-    EXPECT_EQ(StoredPrizes(Folder()), Name + "=4 ");
 }
 
 // Keys typed into another program's window, made active by the window manager while the editor
@@ -912,13 +1069,11 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 } // namespace
 
 // Names a typing tool sends through spare key codes, each typed into the editor of a fresh
-// program under a window manager at full speed and at 15 ms a key: the prize stored is named as
-// typed.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
-TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsTyped)
+// program under a window manager at full speed and at 15 ms a key, on a quiet and on a loaded
+// machine: the prize stored holds every character a plain GTK entry takes of the same keys in the
+// same run, and nothing that was not typed.
+// Left out of runs: of 45 characters off the map at 15 ms, sanitized program 0, entry 7 quiet, 20 loaded.
+TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -934,18 +1089,37 @@ TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsTyped)
         "e\xcc\x81 n\xcc\x83",        // combining accents
         "«»¿¡ €£¥ §¶",                // signs of Latin-1 and beyond
     };
-    for (const int Delay : {0, 15}) {
-        for (size_t I = 0; I < Names.size(); ++I) {
-            if (Only && std::atoi(Only) != int(I))
-                continue;
-            SCOPED_TRACE(Names[I] + " at " + std::to_string(Delay) + " ms");
-            for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
-                std::filesystem::remove_all(Entry.path());
-            const std::vector<Step> Steps = {{Keys({"F2", "F2"}) + Type(Names[I]) + Keys({"Tab"}) +
-                                                  Type("4") + Keys({"F4", "Escape"}) + Keys(Exit),
-                                              ""}};
-            ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
-            EXPECT_EQ(StoredPrizes(Folder()), Names[I] + "=4 ");
+    for (const bool Loaded : {false, true}) {
+        std::optional<BusyCores> Load;
+        if (Loaded)
+            Load.emplace();
+        for (const int Delay : {0, 15}) {
+            for (size_t I = 0; I < Names.size(); ++I) {
+                if (Only && std::atoi(Only) != int(I))
+                    continue;
+                SCOPED_TRACE(Names[I] + " at " + std::to_string(Delay) + " ms, " +
+                             (Loaded ? "loaded" : "quiet"));
+                for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
+                    std::filesystem::remove_all(Entry.path());
+                // After a letter of the key map, so that a name the program took none of is still
+                // stored, and the program ends by the keys.
+                const std::vector<Step> Steps = {{Keys({"F2", "F2"}) + Type("n") + Type(Names[I]) +
+                                                      Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) +
+                                                      Keys(Exit),
+                                                  ""}};
+                ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
+                std::string Ours = StoredPrizes(Folder());
+                ASSERT_TRUE(Ours.starts_with("n") && Ours.ends_with("=4 ")) << Ours;
+                Ours = Ours.substr(1, Ours.size() - 4);
+                const std::optional<std::string> Theirs =
+                    EntryPeer().Takes(Type(Names[I]), [Delay] { return Delay; });
+                ASSERT_TRUE(Theirs.has_value());
+                EXPECT_EQ(TakesWhatTheEntryTakes(Ours, *Theirs, Names[I]), "");
+                if (Ours != Names[I] || *Theirs != Names[I])
+                    std::fprintf(
+                        stderr, "typed \"%s\" at %d ms, %s: the program took \"%s\", the entry \"%s\"\n",
+                        Names[I].c_str(), Delay, Loaded ? "loaded" : "quiet", Ours.c_str(), Theirs->c_str());
+            }
         }
     }
 }
