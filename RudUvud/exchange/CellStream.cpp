@@ -741,57 +741,78 @@ void TDidAririzEvar::SaveRectToBinStream(const TRect& R, TStream* Stream)
     WriteBinRect(R, Stream, false);
 }
 
-void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols)
+void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool Whole)
 {
     DeclareCellStreamClasses();
     const Integer Left = R.Left, Top = R.Top, Right = R.Right, Bottom = R.Bottom;
     auto Prop = NewCarrier<TGridPropIO>();
     Prop->RowCount = std::max<Integer>(0, Bottom - Top + 1);
     Prop->ColCount = std::max<Integer>(0, Right - Left + 1);
-    // A whole grid's stream (version 2) holds every real column: the reader shows its hidden ones
-    // for the read (see PlaceParsedBinStream). A rectangle's (version 1) holds shown columns, and
-    // the whole shown grid is a full grid's stream of that version, read by shown columns.
-    const Integer Cols = RealCols ? TotalColCount() : ColCount();
+    // A whole grid's stream (version 3) holds every real column and every real row: the reader
+    // shows its hidden ones for the read (see PlaceParsedBinStream). A rectangle's (version 1)
+    // holds shown columns and display rows, and the whole shown grid is a full grid's stream of
+    // that version, read by shown columns and display rows.
+    const Integer Cols = Whole ? TotalColCount() : ColCount();
+    const Integer Rows = Whole ? TotalRowCount() : RowCount();
     Prop->FullGrid = IncludeFixedCells()
-                         ? Prop->RowCount == RowCount() && Prop->ColCount == Cols
-                         : Prop->RowCount == RowCount() - FixedRows() && Prop->ColCount == Cols - FixedCols();
-    Prop->Version = RealCols ? CellStreamVersion : ShownColumnsStreamVersion;
+                         ? Prop->RowCount == Rows && Prop->ColCount == Cols
+                         : Prop->RowCount == Rows - FixedRows() && Prop->ColCount == Cols - FixedCols();
+    Prop->Version = Whole ? CellStreamVersion : ShownColumnsStreamVersion;
     Prop->ID = HandleAllocated() ? static_cast<Integer>(reinterpret_cast<std::intptr_t>(
                                        const_cast<TDidAririzEvar*>(this)->Handle()))
                                  : 0;
     for (Integer K = Left; K <= Right; ++K) {
         if (K > Left)
             Prop->ColWidths += ',';
-        const Integer Width = !RealCols                        ? ColWidths(K)
+        const Integer Width = !Whole                           ? ColWidths(K)
                               : !IsHiddenColumn(K)             ? ColWidths(DisplColIndex(K))
                               : K < TGridRowTables::MaxHideCol ? FCore.Rows.HiddenColWidth(TRealCol(K))
                                                                : DefaultColWidth();
         Prop->ColWidths += IntToStr(Width);
     }
+    // Rows J of the rectangle are display rows, of a whole grid real ones: Shown(J) is the display
+    // row of a shown one, -1 for a hidden one, whose cells are read where the row is kept.
+    auto Shown = [&](Integer J) { return Whole ? ShownRowOf(J) : J; };
     for (Integer J = Top; J <= Bottom; ++J) {
         if (J > Top)
             Prop->RowHeights += ',';
-        Prop->RowHeights += IntToStr(RowHeights(J));
+        const Integer D = Shown(J);
+        const TGridItem* H = D < 0 ? HiddenRow(J) : nullptr;
+        Prop->RowHeights += IntToStr(D >= 0 ? RowHeights(D) : H ? H->Height : DefaultRowHeight());
     }
     Stream->WriteComponent(Prop.get());
 
-    // The block of real column C in real columns and display rows (its shown rows).
+    // The block of real cell (C, J) in real columns and real rows, hidden ones too: its base and
+    // extent from the records, as they are kept.
     auto RealBlock = [this](Integer C, Integer J) {
-        const TBlockBase B = BlockBase(C, J);
-        if (!B.Record)
-            return TGridRect{C, J, C, J};
+        const TGridRect Plain{C, J, C, J};
+        const TCellProperties* CP = RealRecordAt(C, J);
+        if (!CP || CP->CellSpanX() == -1 || CP->CellSpanY() == -1)
+            return Plain;
+        const Integer BC = CP->IsBaseCell() ? C : C - CP->CellSpanX();
+        const Integer BR = CP->IsBaseCell() ? J : J - CP->CellSpanY();
+        const TCellProperties* B = BC >= 0 && BR >= 0 ? RealRecordAt(BC, BR) : nullptr;
+        if (!B || !B->IsBaseCell() || B->CellSpanX() < 0 || B->CellSpanY() < 0)
+            return Plain;
         const Integer Last = static_cast<Integer>(
-            std::min<Int64>(Int64(B.Col) + B.SpanX, std::numeric_limits<Integer>::max()));
-        return TGridRect{B.Col, B.Top, Last, B.Bottom};
+            std::min<Int64>(Int64(BC) + B->CellSpanX(), std::numeric_limits<Integer>::max()));
+        const Integer Bottom = static_cast<Integer>(
+            std::min<Int64>(Int64(BR) + B->CellSpanY(), std::numeric_limits<Integer>::max()));
+        if (C < BC || C > Last || J < BR || J > Bottom)
+            return Plain;
+        return TGridRect{BC, BR, Last, Bottom};
     };
     auto CellIO = NewCarrier<TGridCellIO>();
     auto PropIO = NewCarrier<TGridCellPropIO>();
     TGraphicCarriers GraphicIO;
-    // A node's span counts real rows, hidden ones (a contracted node's, a hidden row's) too; the
-    // stream holds the shown rows only, and read back a node spans those of them it covers.
+    // A node's span counts real rows, hidden ones (a contracted node's, a hidden row's) too. A
+    // whole grid's stream holds them all; a rectangle's holds the shown rows only, and read back a
+    // node spans those of them it covers.
     auto WrittenNodeSpan = [&](const TCellGraphic* G, Integer J) -> Integer {
         if (!G || G->CellType != ctNode || G->CellIndex <= 0)
             return -1;
+        if (Whole)
+            return static_cast<Integer>(std::min<Int64>(G->CellIndex, Int64(Bottom) - J + 1));
         const Integer First = RealRowIndex(J);
         Integer Span = 1;
         while (J + Span <= Bottom && J + Span < RowCount() && RealRowIndex(J + Span) - First < G->CellIndex)
@@ -801,29 +822,38 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool RealCols
     ExportNotification(esExportStart, Top);
     Integer Last = -1;
     for (Integer J = Top; J <= Bottom; ++J) {
-        ExportNotification(esExportNextRow, J);
+        const Integer D = Shown(J);
+        if (D >= 0)
+            ExportNotification(esExportNextRow, D);
         for (Integer K = Left; K <= Right; ++K) {
-            const Integer C = RealCols ? K : RemapCol(K);
-            TCellProperties* CP = RecordAt(C, J);
+            const Integer C = Whole ? K : RemapCol(K);
+            TCellProperties* CP = D >= 0 ? RecordAt(C, D) : RealRecordAt(C, J);
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
-            CellIO->Cell = GetCellEx(TStoredCell{TRealCol(C), TDisplRow(J)});
+            // A covered cell's text is its block's; the reader takes the text of base cells only.
+            CellIO->Cell = D >= 0 ? GetCellEx(TStoredCell{TRealCol(C), TDisplRow(D)}) : GetCellsEx(C, J);
             CellIO->HasProp = CP != nullptr;
             Stream->WriteComponent(CellIO.get());
             if (CP) {
                 CopyCarried(*CP, *PropIO->CellProperties());
                 // A block reaching out of the fixed columns or rows before the rectangle, which no
                 // rectangle of normal cells holds whole, travels as the part the rectangle holds,
-                // with its text at its first cell there. Written by real columns, the block is the
-                // real one, its hidden columns too.
-                TGridRect Block = RealCols ? RealBlock(C, J) : ShownBlock(K, J);
+                // with its text at its first cell there. A whole grid's block is the real one, its
+                // hidden columns and rows too.
+                TGridRect Block = Whole ? RealBlock(C, J) : ShownBlock(K, J);
                 if (Block.Left < Left && Block.Left < FixedCols())
                     Block.Left = Left;
                 if (Block.Top < Top && Block.Top < FixedRows())
                     Block.Top = Top;
                 CarryBlock(*PropIO->CellProperties(), Block, TDisplCell{TDisplCol(K), TDisplRow(J)});
-                TCellGraphic* G = GetCellGraphic(C, J);
-                PropIO->HasGraphic = GraphicTravels(G, GetCellType(C, J));
+                TCellGraphic* G =
+                    D >= 0 ? GetCellGraphic(C, D) : dynamic_cast<TCellGraphic*>(CP->GraphicObject());
+                // In a hidden row as GetCellType answers for a shown one.
+                const TCellType Type = D >= 0                                        ? GetCellType(C, D)
+                                       : C == 0 && FMouseActions->HotmailRowSelect() ? ctRowCheckBox
+                                       : G                                           ? G->CellType
+                                                                                     : ctEmpty;
+                PropIO->HasGraphic = GraphicTravels(G, Type);
                 Stream->WriteComponent(PropIO.get());
                 if (PropIO->HasGraphic)
                     WriteGraphic(Stream, *G, GraphicIO, WrittenNodeSpan(G, J));
@@ -865,6 +895,7 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
     Integer X0 = Pt.X, Y0 = Pt.Y;
     std::optional<TReadBack> Back;
     std::vector<Integer> Rehide;
+    std::vector<std::pair<Integer, Integer>> RehideRows; // real row, hide level
     CheckBinStreamSize(P, Pt);
     if (P.FullGrid) {
         // A full grid comes back at its own first cell: (0, 0) when it was written with the
@@ -873,16 +904,23 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Y0 = P.OriginRow;
         Back.emplace(this);
         DropCutLines();
-        // A whole grid's stream of version 2 holds every real column (see WriteBinRect): the
-        // hidden columns are shown for the read, so that each cell and block lands in its own real
-        // column whatever this grid hides, and are hidden again after it, those the stream leaves
-        // in the grid. An earlier full grid's stream holds the writer's shown columns and is read
-        // into this grid's shown columns, as it always was.
-        if (P.Version >= 2) {
+        // A whole grid's stream of version 2 holds every real column, of version 3 every real row
+        // too (see WriteBinRect): the hidden columns (and rows) are shown for the read, so that
+        // each cell and block lands in its own real column (and row) whatever this grid hides, and
+        // are hidden again after it, those the stream leaves in the grid, each row at its own hide
+        // level. An earlier full grid's stream holds the writer's shown columns (display rows) and
+        // is read into this grid's shown columns (display rows), as it always was.
+        if (P.Version >= RealColumnsStreamVersion) {
             for (Integer C = 0; C < TotalColCount(); ++C)
                 if (IsHiddenColumn(C))
                     Rehide.push_back(C);
             UnHideColumnsAll();
+        }
+        if (P.Version >= CellStreamVersion && NumHiddenRows() > 0) {
+            for (Integer R = 0; R < TotalRowCount(); ++R)
+                if (const TGridItem* H = HiddenRow(R))
+                    RehideRows.emplace_back(R, H->Level);
+            UnHideRowsAll();
         }
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
         SetColCount(std::max<Integer>(1, P.ColCount + X0));
@@ -929,6 +967,19 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Arrived.push_back({&P.Cells[I], At});
     }
     MergeArrivedBlocks(Arrived);
+    // Rows go back level by level, each list in display rows taken before any of it hides.
+    std::vector<Integer> Levels;
+    for (const auto& [R, Level] : RehideRows)
+        Levels.push_back(Level);
+    std::sort(Levels.begin(), Levels.end());
+    Levels.erase(std::unique(Levels.begin(), Levels.end()), Levels.end());
+    for (const Integer Level : Levels) {
+        std::vector<Integer> Hide;
+        for (const auto& [R, L] : RehideRows)
+            if (L == Level && R < TotalRowCount() && !IsHiddenRow(R))
+                Hide.push_back(DisplRowIndex(R));
+        HideRowsInLevel(Hide, Level);
+    }
     for (const Integer C : Rehide)
         if (C < TotalColCount())
             HideColumn(C);
@@ -1929,12 +1980,13 @@ void TDidAririzEvar::SaveToBinStream(TStream* Stream)
     // A grouped grid is written plain (see WritePlain); the grid is given back as it was.
     std::optional<TGroupingChange> Plain;
     plainreadback::WritePlain(this, Plain);
-    // Every real column is written, the hidden ones too, each block whole: the read puts each cell
-    // and block into its own real column and hides the columns again after (PlaceParsedBinStream).
+    // Every real column and row is written, the hidden ones too, each block whole: the read puts
+    // each cell and block into its own real column and row and hides the columns and rows again
+    // after (PlaceParsedBinStream). The fixed rows before the first normal one are never hidden.
     if (IncludeFixedCells())
-        WriteBinRect(TRect{0, 0, TotalColCount() - 1, RowCount() - 1}, Stream, true);
+        WriteBinRect(TRect{0, 0, TotalColCount() - 1, TotalRowCount() - 1}, Stream, true);
     else
-        WriteBinRect(TRect{FixedCols(), FixedRows(), TotalColCount() - 1, RowCount() - 1}, Stream, true);
+        WriteBinRect(TRect{FixedCols(), FixedRows(), TotalColCount() - 1, TotalRowCount() - 1}, Stream, true);
 }
 
 void TDidAririzEvar::LoadFromBinStream(TStream* Stream)

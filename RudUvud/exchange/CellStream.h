@@ -33,8 +33,11 @@
 // The latest version this grid reads. Version 1 is version 0 with the version number, and it is
 // what a rectangle's stream (the clipboard, a drag, SaveRectToBinStream) still is: its columns are
 // the shown ones. Version 2 is a whole grid's stream (SaveToBinStream) written by real columns,
-// hidden ones too. A reader takes every version up to its own and refuses later ones.
-constexpr Integer CellStreamVersion = 2;
+// hidden ones too, and display rows; version 3, what SaveToBinStream writes now, is written by
+// real columns and real rows, hidden ones of both. A reader takes every version up to its own and
+// refuses later ones.
+constexpr Integer CellStreamVersion = 3;
+constexpr Integer RealColumnsStreamVersion = 2;
 constexpr Integer ShownColumnsStreamVersion = 1;
 
 class TGridPropIO : public TComponent {

@@ -5,6 +5,7 @@
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/exchange/TextFormats.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -207,10 +208,12 @@ void TDidAririzEvar::InputFromCSV(const AnsiString& FileName, bool Insert, Integ
         if (!ReadSkipsRow(Row)) {
             if (OnLoadCell)
                 for (size_t K = 0; K < N; ++K)
-                    LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
+                    plainreadback::LoadSavedCell(this, TStoredCell{TRealCol(Target[K]), TDisplRow(Row)},
+                                                 std::move(Fields[K]));
             else
                 for (size_t K = N; K-- > 0;)
-                    LoadCell(TStoredCell{TRealCol(Target[K]), TDisplRow(Row)}, std::move(Fields[K]));
+                    plainreadback::LoadSavedCell(this, TStoredCell{TRealCol(Target[K]), TDisplRow(Row)},
+                                                 std::move(Fields[K]));
         }
         if (OnFileProgress && Lines >= 1) {
             const Integer P = textformats::ProgressPercent(L + 1, Lines);

@@ -510,9 +510,10 @@ protected:
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
-// The rectangle written by shown columns (SaveRectToBinStream) or, RealCols, by real columns (a
-// full grid's stream: every column, hidden ones too, and every block whole).
-void WriteBinRect(const TRect& R, TStream* Stream, bool RealCols);
+// The rectangle written by shown columns and display rows (SaveRectToBinStream) or, Whole, by
+// real columns and real rows (a full grid's stream: every column and row, hidden ones too, and
+// every block whole; R's rows are then real ones).
+void WriteBinRect(const TRect& R, TStream* Stream, bool Whole);
 // Moves of display columns and rows (the editing part's handlers; their smallest forms).
 void ColumnMoved(Integer FromIndex, Integer ToIndex) override;
 void RowMoved(Integer FromIndex, Integer ToIndex) override;

@@ -186,7 +186,7 @@ void TDidAririzEvar::LoadFromFixed(const AnsiString& FileName, std::vector<Integ
             for (std::size_t K = 0; K < Row.size(); ++K) {
                 const Integer At = FC + static_cast<Integer>(K);
                 const TRealCol C = Hidden ? TRealCol(At) : RealCol(TDisplCol(At));
-                LoadCell(TStoredCell{C, R}, std::move(Row[K]));
+                plainreadback::LoadSavedCell(this, TStoredCell{C, R}, std::move(Row[K]));
             }
         }
         CellsChanged(TRect{0, 0, ColCount(), RowCount()});

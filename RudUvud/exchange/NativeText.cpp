@@ -8,6 +8,7 @@
 #include "RudUvud/exchange/CsvCodec.h"
 #include "RudUvud/exchange/GridExchangeState.h"
 #include "RudUvud/exchange/ImportLimits.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/exchange/TextFormats.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -131,7 +132,7 @@ void TDidAririzEvar::LoadFromFile(const AnsiString& FileName)
         // A column is a real one when the file was written with the hidden columns, else a shown
         // one, as SaveToFile writes them.
         const TRealCol C = Hidden ? TRealCol(Cell.Col) : RealCol(TDisplCol(Cell.Col));
-        LoadCell(TStoredCell{C, TDisplRow(Cell.Row)}, Decoded(Cell.Text, Multi));
+        plainreadback::LoadSavedCell(this, TStoredCell{C, TDisplRow(Cell.Row)}, Decoded(Cell.Text, Multi));
         if (OnFileProgress) {
             const Integer P = textformats::ProgressPercent(Cell.Row, RowCount() - 1);
             if (P != Last)
@@ -210,8 +211,10 @@ void TDidAririzEvar::LoadFromStream(TStream* Stream)
             ReadSkipsRow(static_cast<Integer>(R)))
             continue;
         // SaveToStream writes shown columns.
-        LoadCell(TStoredCell{RealCol(TDisplCol(static_cast<Integer>(C))), TDisplRow(static_cast<Integer>(R))},
-                 Decoded(Cell.Text, Multi));
+        plainreadback::LoadSavedCell(
+            this,
+            TStoredCell{RealCol(TDisplCol(static_cast<Integer>(C))), TDisplRow(static_cast<Integer>(R))},
+            Decoded(Cell.Text, Multi));
     }
     Stream->SetPosition(Start + static_cast<Int64>(D.Consumed));
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plainreadback {
@@ -37,6 +38,26 @@ inline void ReadPlain(TDidAririzEvar* G, const std::function<void()>& Read)
             if (C >= 0 && C < G->TotalColCount())
                 G->SubGroup(C);
     }
+}
+
+// A field of a text file (native, CSV, XML, fixed width) for cell At (real column, display row).
+// A writer gives each cell of a merged block the block's text (the text shown there), so a field
+// that lands on a covered cell is the block's, never the cell's own: the covered cell keeps what
+// it holds under the block. The first shown cell of a block whose base row is hidden stands for
+// the block in view: its field goes to the block (the base cell, where the row is kept). Every
+// other cell takes its field. The program's load hook sees every field.
+inline void LoadSavedCell(TDidAririzEvar* G, TStoredCell At, AnsiString Value)
+{
+    const Integer C = At.Col.Value(), R = At.Row.Value();
+    if (!G->IsMergedNonBaseCell(C, R)) {
+        G->LoadCell(At, std::move(Value));
+        return;
+    }
+    const AnsiString Own = G->Cells(C, R);
+    G->LoadCell(At, std::move(Value));
+    if (G->IsBaseCell(C, R))
+        G->SetBaseText(C, R, G->Cells(C, R));
+    G->SetCells(C, R, Own);
 }
 
 } // namespace plainreadback

@@ -1175,11 +1175,12 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
         SetLoadRowCount(MaxRow + 1 + (Fixed ? 0 : FixedFooters()));
         DropCutLines();
         // The file stands for the whole save range: a cell it leaves out is an empty cell of the
-        // writer, so the range's texts go before the fields are stored.
+        // writer, so the range's texts go before the fields are stored. A covered cell of a merged
+        // block keeps what it holds (see LoadSavedCell).
         for (Integer R = GetSaveStartRow(); R <= GetSaveEndRow(); ++R)
             for (Integer K = GetSaveStartCol(); K <= GetSaveEndCol() + H; ++K) {
                 const TStoredCell At{Hidden ? TRealCol(K) : RealCol(TDisplCol(K)), TDisplRow(R)};
-                if (!GetGridCell(At).empty())
+                if (!GetGridCell(At).empty() && !IsMergedNonBaseCell(At))
                     SetCells(At.Col.Value(), R, AnsiString());
             }
         // The names of the fields go to the header row where it is empty and no record fills it.
@@ -1198,7 +1199,7 @@ void TDidAririzEvar::LoadFromXML(const AnsiString& FileName, bool RowsFromAttrib
             if (Names && (K >= HeaderFilled.size() || !HeaderFilled[K]) &&
                 GetGridCell(TStoredCell{C, TDisplRow(0)}).empty())
                 LoadCell(TStoredCell{C, TDisplRow(0)}, std::move(FieldNames[I]));
-            LoadCell(TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
+            plainreadback::LoadSavedCell(this, TStoredCell{C, TDisplRow(F.Row)}, std::move(F.Text));
         }
         CellsLoaded();
     });

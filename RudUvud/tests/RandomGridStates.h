@@ -2,8 +2,8 @@
 
 // Random grid states for the property tests: a titled grid of unique cell texts, and a state drawn
 // from a seed (grouped, sub-grouped or contracted, hidden rows and columns, the grouped column's
-// neighbours among them, a merged block, a filter, a sort, a node) laid on it the same way every
-// time, so that twin grids can be compared cell by cell.
+// neighbours among them, a merged block, a filter, a sort, a node, a footer row) laid on it the same way
+// every time, so that twin grids can be compared cell by cell.
 
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -31,6 +31,7 @@ struct TState {
     bool Filter = false;
     std::string FilterOn;
     Integer Grouping = 0; // 0 none, 1 grouped, 2 sub-grouped too, 3 grouped and contracted
+    bool Footer = false;  // a footer row after the data rows
     std::string Describe() const
     {
         std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
@@ -45,6 +46,7 @@ struct TState {
             S += " " + C;
         S += Filter ? ", filter " + FilterOn : ", no filter";
         S += ", grouping " + std::to_string(Grouping);
+        S += Footer ? ", footer" : "";
         return S;
     }
 };
@@ -60,20 +62,14 @@ inline TState Draw(unsigned Seed)
     S.NodeRow = Pick(1, DataRows - 2);
     S.NodeSpan = Pick(2, 3);
     S.Merge = Pick(0, 2) == 0;
-    // A block of one row beside the grouped columns: a row's block stays in its row whatever
-    // group the row goes to. With GRID_READBACK_BLOCKS=1, a block of one or more rows and columns
-    // anywhere among the normal columns, over the grouped column's neighbours and hidden rows and
-    // columns too: a block with a hidden row inside does not come back whole from the cell stream
-    // yet (its rows are written as shown).
-    S.MergeCol = Pick(0, 1) ? 1 : 5;
+    // A block of one or more rows and columns anywhere among the normal columns, over the grouped
+    // column's neighbours and hidden rows and columns too.
     S.MergeRow = Pick(1, DataRows - 1);
-    if (std::getenv("GRID_READBACK_BLOCKS") != nullptr) {
-        S.MergeCol = Pick(1, Cols - 2);
-        S.MergeW = Pick(1, std::min<Integer>(3, Cols - S.MergeCol));
-        S.MergeH = Pick(1, std::min<Integer>(3, DataRows + 1 - S.MergeRow));
-        if (S.MergeW == 1 && S.MergeH == 1)
-            S.MergeW = 2;
-    }
+    S.MergeCol = Pick(1, Cols - 2);
+    S.MergeW = Pick(1, std::min<Integer>(3, Cols - S.MergeCol));
+    S.MergeH = Pick(1, std::min<Integer>(3, DataRows + 1 - S.MergeRow));
+    if (S.MergeW == 1 && S.MergeH == 1)
+        S.MergeW = 2;
     S.SortCol = Pick(0, 2) == 0 ? Pick(1, Cols - 1) : -1;
     for (Integer N = Pick(0, 2); N-- > 0;)
         S.HideRows.push_back(Pick(1, DataRows - 2));
@@ -86,6 +82,7 @@ inline TState Draw(unsigned Seed)
     S.Grouping = Pick(0, 4);
     if (S.Grouping == 4)
         S.Grouping = 1;
+    S.Footer = Pick(0, 2) == 0;
     return S;
 }
 
@@ -118,6 +115,12 @@ inline void Fill(TDidAririzEvar* G)
 inline void Lay(TDidAririzEvar* G, const TState& S)
 {
     Fill(G);
+    if (S.Footer) {
+        G->SetRowCount(DataRows + 2);
+        for (Integer C = 0; C < Cols; ++C)
+            G->SetCells(C, DataRows + 1, "f" + std::to_string(C));
+        G->SetFixedFooters(1);
+    }
     if (S.Node)
         G->AddNode(S.NodeRow, S.NodeSpan);
     if (S.Merge)
@@ -147,9 +150,10 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
         }
 }
 
-// What a grid holds, every real cell by its real row and column (a star: in a merged block),
-// once it is made plain.
-inline std::string Plain(TDidAririzEvar* G)
+// What a grid holds, every real cell by its real row and column, once it is made plain: a block's
+// text at its base cell (a star), and what each covered cell holds under the block (a tilde), or
+// nothing with CoveredTexts false (for a read that empties covered cells).
+inline std::string Plain(TDidAririzEvar* G, bool CoveredTexts = true)
 {
     if (G->GroupColumn() != -1)
         G->UnGroup();
@@ -161,7 +165,9 @@ inline std::string Plain(TDidAririzEvar* G)
     std::string S = std::to_string(G->TotalColCount()) + " x " + std::to_string(G->TotalRowCount()) + "\n";
     for (Integer R = 0; R < G->TotalRowCount(); ++R) {
         for (Integer C = 0; C < G->TotalColCount(); ++C)
-            S += G->GetCellsEx(C, R) + (G->IsMergedCell(C, R) ? "*|" : "|");
+            S += !G->IsMergedNonBaseCell(C, R) ? G->GetCellsEx(C, R) + (G->IsMergedCell(C, R) ? "*|" : "|")
+                 : CoveredTexts                ? G->Cells(C, R) + "~|"
+                                               : "~|";
         S += "\n";
     }
     return S;

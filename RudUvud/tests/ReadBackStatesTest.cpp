@@ -11,6 +11,7 @@
 #include "RudUvud/tests/RandomGridStates.h"
 
 #include "platform/rtl/Streams.h"
+#include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,9 @@ namespace {
 struct TTrip {
     const char* Name;
     std::function<void(TDidAririzEvar*, const std::string&)> Run;
+    // The binary stream carries a block's text with its base cell only: its covered cells come
+    // back empty. The text formats leave every covered cell what it held.
+    bool EmptiesCovered = false;
 };
 
 const std::vector<TTrip>& Trips()
@@ -37,12 +41,14 @@ const std::vector<TTrip>& Trips()
              G->SaveToBinStream(&S);
              S.SetPosition(0);
              G->LoadFromBinStream(&S);
-         }},
+         },
+         true},
         {"binary file",
          [](TDidAririzEvar* G, const std::string& Path) {
              G->SaveToBinFile(Path);
              G->LoadFromBinFile(Path);
-         }},
+         },
+         true},
         {"native file",
          [](TDidAririzEvar* G, const std::string& Path) {
              G->SaveToFile(Path);
@@ -98,7 +104,9 @@ protected:
 
 TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
 {
-    const std::string Path = ::testing::TempDir() + "read-back-states";
+    // A folder of its own: parallel runs never share the file.
+    const uitest::TempFolder Temp{"read-back-states"};
+    const std::string Path = Temp.File("grid");
     int Failed = 0;
     for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
         const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
@@ -113,7 +121,7 @@ TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
             EXPECT_EQ(Got, Want) << "the grouping comes back";
             const std::string GotCells = gridstates::Plain(G);
             gridstates::Plain(Twin);
-            const std::string WantCells = gridstates::Plain(Twin);
+            const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
             EXPECT_EQ(GotCells, WantCells);
             Failed += Got != Want || GotCells != WantCells;
             G->Free();
@@ -150,7 +158,8 @@ TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
         EXPECT_EQ(Got, Want) << "the sheet comes back grouped as it was left";
         const std::string GotCells = gridstates::Plain(G);
         gridstates::Plain(T);
-        const std::string WantCells = gridstates::Plain(T);
+        // The sheet is kept as a cell stream: covered cells come back empty.
+        const std::string WantCells = gridstates::Plain(T, false);
         EXPECT_EQ(GotCells, WantCells);
         Failed += Got != Want || GotCells != WantCells;
         W->Free();
