@@ -13,17 +13,23 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -816,6 +822,124 @@ private:
     }
 };
 
+// Closes the handles of the files a restore replaced, on threads of its own. The close of a file
+// renamed over is the last hold on its old data: the file system frees them then, and on a disk
+// told of every freed block that waits for the disk, about as long as writing a small file. The
+// restore's thread hands each such handle over (Release) and goes on with the next file.
+//
+// Threads: Release, Drain, the constructor and the destructor run on the restore's thread (the
+// caller's); Run, on each of the releaser's threads, does nothing but close the handles handed
+// over. Those threads look at no name and check no permission, so it does not matter that they
+// do not act as the restore's thread may (another file-system user), and nothing the restore
+// reports depends on them: the new file is under its name before its old one's handle is handed
+// over. The queue and counts are shared under Mutex.
+//
+// Bounded, so that neither handles nor room run out: at most Limit handles wait (a quarter of the
+// descriptors the process could still open when the restore began, at most 64), holding at most
+// MaxBytes of old data unless a single one does; past either, or when no thread can be started,
+// the handle is closed on the restore's thread, as a single replace does. Drain waits until every
+// handle handed over is closed. The restore's thread calls it where a file cannot be made or
+// written (no descriptor or no room left, which the waiting files may hold) before it tries once
+// more, and before its final flush: no work of a restore outlives it.
+struct TBackupFile::TReleaser {
+    static constexpr std::size_t Threads = 4;
+    static constexpr std::size_t MostHandles = 64;
+    static constexpr Int64 MaxBytes = Int64(64) << 20;
+
+    TReleaser()
+    {
+        struct rlimit Files {};
+        std::size_t Open = 0;
+        if (DIR* Fds = opendir("/proc/self/fd")) {
+            while (readdir(Fds))
+                ++Open;
+            closedir(Fds);
+        }
+        if (getrlimit(RLIMIT_NOFILE, &Files) == 0) {
+            const rlim_t Soft = Files.rlim_cur;
+            Limit = Soft == RLIM_INFINITY
+                        ? MostHandles
+                        : std::min<rlim_t>(MostHandles, Soft > Open ? (Soft - Open) / 4 : 0);
+        }
+    }
+    ~TReleaser()
+    {
+        {
+            std::lock_guard Lock(Mutex);
+            Stopping = true;
+        }
+        Work.notify_all();
+        for (std::thread& T : Pool)
+            T.join();
+    }
+    TReleaser(const TReleaser&) = delete;
+    TReleaser& operator=(const TReleaser&) = delete;
+
+    // Closes Fd, the handle of a file holding Bytes of old data: on a releaser's thread when the
+    // bounds allow, else here.
+    void Release(int Fd, Int64 Bytes)
+    {
+        {
+            std::lock_guard Lock(Mutex);
+            if (Queue.size() + Closing < Limit && (Held == 0 || Held + Bytes <= MaxBytes) && Start()) {
+                Queue.emplace_back(Fd, Bytes);
+                Held += Bytes;
+                Work.notify_one();
+                return;
+            }
+        }
+        close(Fd);
+    }
+    // Waits until every handle handed over is closed.
+    void Drain()
+    {
+        std::unique_lock Lock(Mutex);
+        Done.wait(Lock, [this] { return Queue.empty() && Closing == 0; });
+    }
+
+private:
+    // One more thread while there are fewer than Threads (under the lock); false when there is
+    // none and none can be started.
+    bool Start()
+    {
+        if (Pool.size() < Threads && Pool.size() < Queue.size() + Closing + 1) {
+            try {
+                Pool.emplace_back([this] { Run(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        return !Pool.empty();
+    }
+    void Run()
+    {
+        std::unique_lock Lock(Mutex);
+        for (;;) {
+            Work.wait(Lock, [this] { return Stopping || !Queue.empty(); });
+            if (Queue.empty())
+                return; // stopping, every handle closed
+            const auto [Fd, Bytes] = Queue.front();
+            Queue.pop_front();
+            ++Closing;
+            Lock.unlock();
+            close(Fd);
+            Lock.lock();
+            --Closing;
+            Held -= Bytes;
+            if (Queue.empty() && Closing == 0)
+                Done.notify_all();
+        }
+    }
+
+    std::mutex Mutex;
+    std::condition_variable Work, Done;
+    std::deque<std::pair<int, Int64>> Queue;
+    std::size_t Limit = 0;
+    std::size_t Closing = 0; // handles a thread has taken and is closing
+    Int64 Held = 0;          // bytes of old data waiting or being freed
+    bool Stopping = false;
+    std::vector<std::thread> Pool;
+};
+
 struct TBackupFile::TPendingFile {
     AnsiString Stored; // the name in the archive, for a report
     AnsiString Target;
@@ -839,6 +963,10 @@ struct TBackupFile::TPendingFile {
     mode_t Final = 0;
     dev_t Device = 0;
     ino_t Inode = 0;
+    // The restore's: what closes the files replaced, and a handle on each file system written
+    // into (a restored file's own, kept by Commit for the flush at the restore's end).
+    TReleaser* Releaser = nullptr;
+    std::vector<std::pair<dev_t, int>>* Flushes = nullptr;
 
     ~TPendingFile() { Discard(); }
     // Creates the temporary file in Into (the open folder of the target); false when it cannot
@@ -949,6 +1077,19 @@ struct TBackupFile::TPendingFile {
             unlinkat(Folder, Temporary.c_str(), 0);
         Temporary.clear();
     }
+    // Keeps a handle of the file open as Handle, of the file system Device, for the flush at the
+    // restore's end, unless one is kept for it. The file system is the file's own, which a folder
+    // above it need not tell: an overlay gives its folders a device of its own and its files
+    // their layer's.
+    void KeepForFlush(int Handle, dev_t OnDevice)
+    {
+        if (!Flushes ||
+            std::any_of(Flushes->begin(), Flushes->end(), [&](const auto& F) { return F.first == OnDevice; }))
+            return;
+        const int Kept = fcntl(Handle, F_DUPFD_CLOEXEC, 0);
+        if (Kept >= 0)
+            Flushes->emplace_back(OnDevice, Kept);
+    }
     bool Commit()
     {
         Stream.reset();       // every byte is written through to the file
@@ -957,6 +1098,7 @@ struct TBackupFile::TPendingFile {
         if (fstat(Fd, &Made) == 0) {
             Device = Made.st_dev;
             Inode = Made.st_ino;
+            KeepForFlush(Fd, Made.st_dev);
         }
         // Until the permissions record is read the file stays owner-only, as it was made. Should
         // the archive hold no such record, a new file then gets those of any new file (0666 less
@@ -1003,8 +1145,15 @@ struct TBackupFile::TPendingFile {
         // file could not be given them); one another opener holds denying writing is refused.
         // Both names are read from the open folder: nothing is walked again per file.
         struct stat Now {};
-        const bool Replaced = ReplaceFileAt(Folder, Finished, Temporary, File, &Now);
+        int Old = -1;
+        const bool Replaced =
+            ReplaceFileAt(Folder, Finished, Temporary, File, &Now, Releaser ? &Old : nullptr);
         Temporary.clear(); // gone either way
+        if (Old >= 0) {
+            // The old file's data are freed as its handle closes, by the releaser.
+            struct stat Gone {};
+            Releaser->Release(Old, fstat(Old, &Gone) == 0 ? Int64(Gone.st_blocks) * 512 : 0);
+        }
         if (!Replaced)
             return false;
         // The file under the name now, for the permissions record: the bits it has are those it
@@ -1015,6 +1164,7 @@ struct TBackupFile::TPendingFile {
                 openat(Folder, File.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (Written >= 0) {
                 SetModified(Written, Age);
+                KeepForFlush(Written, Now.st_dev);
                 close(Written);
             }
         }
@@ -2029,9 +2179,20 @@ void TBackupFile::ExpandSection(TStream* Archive, TStream* Output, Int64* Budget
                 RaiseArchive(5);
             *Budget -= Produced;
         }
+        Integer Wrote = 0;
         try {
-            Output->WriteBuffer(Bytes, Produced);
+            Wrote = Output->Write(Bytes, Produced);
+            // A full disk may be full of replaced files' old data still being freed (or freed
+            // just now, since the write failed): once they are, the rest of the chunk is tried
+            // once more.
+            if (Wrote >= 0 && Wrote < Produced && FReleaser) {
+                FReleaser->Drain();
+                Wrote += Output->Write(Bytes + Wrote, Produced - Wrote);
+            }
         } catch (const EStreamError&) {
+            Wrote = -1;
+        }
+        if (Wrote != Produced) {
             // The output cannot take it (a full disk): the rest of the section is read past,
             // and the caller reports the file, not the archive.
             FOutputFailed = true;
@@ -2226,6 +2387,16 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
         CountVolume(false);
     TOpenFolder Folder; // declared before the file in hand, which uses it until its end
     Folder.Root = TargetDir;
+    // A handle on each file system a file went into, for the flush at the end; and what closes
+    // the replaced files (it ends, every handle closed, before those do and before the folders).
+    std::vector<std::pair<dev_t, int>> Flushes;
+    const TScopeExit CloseFlushes([&Flushes] {
+        for (const auto& F : Flushes)
+            close(F.second);
+    });
+    TReleaser Releaser;
+    FReleaser = &Releaser;
+    const TScopeExit Unhook([this] { FReleaser = nullptr; });
     std::unique_ptr<TPendingFile> Pending;
     const mode_t Umask = CurrentUmask();
     const mode_t NewMode = 0666 & ~Umask;
@@ -2237,6 +2408,7 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     // record after the last of them: each by its name in its folder, one of Folders (each
     // folder once, with whether it is entered beneath the target folder).
     struct TRestored {
+        AnsiString Name; // as stored, for a report
         Integer Index;
         std::size_t Folder;
         AnsiString File;
@@ -2326,8 +2498,8 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
                 const auto Known = FolderIndex.try_emplace({P->Dir, P->Beneath}, Folders.size());
                 if (Known.second)
                     Folders.push_back(Known.first->first);
-                Restored.push_back(
-                    {PendingIndex, Known.first->second, P->File, P->Mode, P->Final, P->Device, P->Inode});
+                Restored.push_back({P->Stored, PendingIndex, Known.first->second, P->File, P->Mode, P->Final,
+                                    P->Device, P->Inode});
             }
             Pending.reset();
         }
@@ -2439,8 +2611,22 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
             Pending->NewMode = NewMode;
             Pending->Dir = Dir;
             Pending->Beneath = Target == Chosen;
-            const int Into = Folder.Enter(Dir, Pending->Beneath);
-            if (Into < 0 || !Pending->Open(Into, static_cast<bool>(OnFileRestored))) {
+            Pending->Releaser = &Releaser;
+            Pending->Flushes = &Flushes;
+            auto Open = [&] {
+                const int Into = Folder.Enter(Dir, Pending->Beneath);
+                return Into >= 0 && Pending->Open(Into, static_cast<bool>(OnFileRestored));
+            };
+            // No descriptor or no room left may be those of replaced files still being closed
+            // (or closed just now, since the attempt failed): once they are, the file is tried
+            // once more.
+            bool Opened = Open();
+            if (!Opened) {
+                Releaser.Drain();
+                Pending->Discard();
+                Opened = Open();
+            }
+            if (!Opened) {
                 Pending.reset();
                 CannotWrite(Name);
             }
@@ -2453,23 +2639,25 @@ bool TBackupFile::RunRestore(TStream*& Archive, const AnsiString& ArchiveName, c
     // content or its whole new one (it is replaced by a rename, which the file system orders after
     // the new content's write-out where it keeps a file's data before its name, as ext4 does by
     // default), but for a file with other names, written in place, which may be part old and part
-    // new; a file that was not there may be missing or short. Once it has returned: every
+    // new; a file that was not there may be missing or short. Once it has returned True: every
     // file it restored is on the disk whole, with its name, time and bits. That is kept by one
-    // flush of each file system a file went into (syncfs), at the end, rather than one per file:
-    // a folder's flush would make only its names durable, not its files' data. A failed flush is
-    // not reported: every file is whole under its name as the system holds it.
-    std::vector<dev_t> Flushed;
-    for (const auto& [Dir, Beneath] : Folders) {
-        const int Into = Folder.Enter(Dir, Beneath, false);
-        struct stat St {};
-        if (Into < 0 || fstat(Into, &St) != 0 ||
-            std::find(Flushed.begin(), Flushed.end(), St.st_dev) != Flushed.end())
-            continue;
-        Flushed.push_back(St.st_dev);
-        const int Sync = openat(Into, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (Sync >= 0) {
-            syncfs(Sync);
-            close(Sync);
+    // flush of each file system a file went into (syncfs, through a handle of one of its files,
+    // which needs no right to read a folder), at the end, rather than one per file: a folder's
+    // flush would make only its names durable, not its files' data. A flush that fails (or a file
+    // system no handle could be kept for) names every file restored there as not written, and the
+    // restore fails with error 1: the files are in place, but the disk may not hold them.
+    Releaser.Drain();
+    std::vector<dev_t> Unflushed;
+    for (const auto& [Device, Handle] : Flushes)
+        if (syncfs(Handle) != 0)
+            Unflushed.push_back(Device);
+    for (const TRestored& R : Restored) {
+        const auto Kept =
+            std::find_if(Flushes.begin(), Flushes.end(), [&](const auto& F) { return F.first == R.Device; });
+        if (Kept == Flushes.end() ||
+            std::find(Unflushed.begin(), Unflushed.end(), R.Device) != Unflushed.end()) {
+            Report(R.Name, fpCannotWrite);
+            Unwritten = true;
         }
     }
     if (Unwritten && FError == 0)

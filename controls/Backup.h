@@ -39,7 +39,11 @@
 // cannot be written (its folder cannot be made, the disk is full) is named in Problems(), the
 // others are restored, and the restore fails with error 1.
 //
-// Everything runs on the caller's thread; pending window messages are processed after every
+// Everything runs on the caller's thread, but for one thing: a restore closes the handles of the
+// old files it replaced (the last hold on their data, whose freeing waits for the disk) on up to
+// four threads of its own, which do nothing else and have closed every handle before Restore
+// returns (see TReleaser in Backup.cpp). Events, reading, writing, renaming, permissions and the
+// final flush all run on the caller's thread. Pending window messages are processed after every
 // block. An operation started while another one runs (from an event handler) returns False.
 
 #include "platform/rtl/Classes.h"
@@ -170,10 +174,13 @@ public:
     bool BackupToStream(TStrings* FileList, TStream* Stream);
     // Restores ArchiveName (":STREAM": the stream of RestoreFromStream) into TargetDir, or to the
     // stored names when TargetDir is empty. False at once for a missing archive; True when no
-    // error was recorded and nothing cancelled. A file that cannot be written or whose stored
-    // name cannot be restored here is named in Problems() (errors 1 and 5), and the other files
-    // are restored. Raises EBackupError "Cannot read archive" when the header cannot be read;
-    // later damage is reported through OnError and gives False.
+    // error was recorded and nothing cancelled, and then every file restored is on the disk (one
+    // flush of each file system written into, at the end; a flush that fails names the files
+    // there as not written, error 1). The old files replaced are closed on the restore's own
+    // threads (see the top of this file), all of them before it returns. A file that cannot be
+    // written or whose stored name cannot be restored here is named in Problems() (errors 1 and
+    // 5), and the other files are restored. Raises EBackupError "Cannot read archive" when the
+    // header cannot be read; later damage is reported through OnError and gives False.
     bool Restore(const AnsiString& ArchiveName, const AnsiString& TargetDir);
     bool RestoreFromStream(TStream* Stream, const AnsiString& TargetDir);
     // The archive's title; fills List (when given) with the stored identity list. Reports error
@@ -204,6 +211,7 @@ public:
 private:
     struct TPendingFile;
     struct TOpenFolder;
+    struct TReleaser;
     struct TZip;
     // A file of the expanded list, with its size and date when the list was made (Size -1: no
     // regular file to read, such as a link leading nowhere).
@@ -273,6 +281,7 @@ private:
     Int64 FSummed = 0;
     bool FMarkDue = false; // the file in hand gave fewer bytes than it had when it was opened
     std::unique_ptr<TFileReplacement> FVolumeFile; // the volume being written, until complete
+    TReleaser* FReleaser = nullptr;                // closes the files a restore replaced
     TStream* FBackupStream = nullptr;
     TStream* FRestoreStream = nullptr;
     std::vector<Byte> FChunk;

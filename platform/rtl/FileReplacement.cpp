@@ -215,15 +215,19 @@ bool TakeNewFilesMode(const AnsiString& Target, int Fd)
 // unless it was renamed over Target. A Temp without a name (in memory, where the target's folder
 // takes no new file) is written into the file that is there. Flush: the new content is on the
 // disk before it takes the name (see ReplaceFileWith). Placed, when given, is set to what is
-// under the name afterwards.
+// under the name afterwards. Released, when given, takes the old file's handle once the new file
+// was renamed over it (the last hold on its data: they are freed when the caller closes it); it
+// is -1 otherwise, every handle closed here.
 //
 // The file there is looked at once, through the handle that holds it: opened for writing (which
 // is the check that the user may write it, and refuses a folder or a link put under the name),
 // its status read from that handle, its share lock taken on it and its attributes read from it,
 // so that a replace costs about a dozen calls and no walk of the name but the open and the rename.
 bool PutInPlace(int Dir, int Fd, const AnsiString& Temp, const AnsiString& Target, bool Flush = true,
-                struct stat* Placed = nullptr)
+                struct stat* Placed = nullptr, int* Released = nullptr)
 {
+    if (Released)
+        *Released = -1;
     // A file another opener holds denying others writing (the runtime's share modes keep a
     // whole-file lock for that) is refused, as an ordinary write to it is. The lock is taken on
     // the file looked at and kept until it is replaced, so that no opener takes it in between.
@@ -264,6 +268,8 @@ bool PutInPlace(int Dir, int Fd, const AnsiString& Temp, const AnsiString& Targe
         Ok = ::renameat(Dir, Temp.c_str(), Dir, Target.c_str()) == 0;
     if ((!Ok || InPlace) && !Temp.empty())
         ::unlinkat(Dir, Temp.c_str(), 0);
+    if (Ok && !InPlace && Released && Held >= 0)
+        *Released = std::exchange(Held, -1);
     if (Held >= 0)
         Ok = ::close(Held) == 0 && Ok;
     return Ok;
@@ -342,7 +348,8 @@ bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool 
     return PutInPlace(AT_FDCWD, Fd, Finished, Target, Flush);
 }
 
-bool ReplaceFileAt(int Dir, int Fd, const AnsiString& Finished, const AnsiString& Target, struct stat* Placed)
+bool ReplaceFileAt(int Dir, int Fd, const AnsiString& Finished, const AnsiString& Target, struct stat* Placed,
+                   int* Released)
 {
-    return PutInPlace(Dir, Fd, Finished, Target, false, Placed);
+    return PutInPlace(Dir, Fd, Finished, Target, false, Placed, Released);
 }

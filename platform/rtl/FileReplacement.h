@@ -76,9 +76,13 @@ bool ReplaceFileWith(const AnsiString& Finished, const AnsiString& Target, bool 
 // either way), and Target are names in the folder open as Dir, and both are taken as they are (a
 // link under Target's name is refused, not followed). The new content is not flushed first (see
 // above). Placed, when given, is set to the status of the file under Target's name afterwards:
-// the new file, or the old one when it was written in place.
+// the new file, or the old one when it was written in place. Released, when given, takes the
+// handle of the old file the new one was renamed over, instead of its being closed here: it is
+// the last hold on the old data, which are freed when the caller closes it (with many files
+// replaced, a caller may close them on another thread, so that it does not wait for the disk
+// to free each). -1 when nothing was renamed over (written in place, a new name, a failure).
 bool ReplaceFileAt(int Dir, int Fd, const AnsiString& Finished, const AnsiString& Target,
-                   struct stat* Placed = nullptr);
+                   struct stat* Placed = nullptr, int* Released = nullptr);
 
 // Saves a file whole through WriteFileReplacing: Write is given a stream over the new content,
 // which is put in the file's place only once Write has returned and the content is on the disk,
