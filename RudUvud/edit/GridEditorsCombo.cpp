@@ -51,6 +51,22 @@ template <class Combo> bool WheelStep(Combo* Cb, WPARAM WParam)
     return Cb->ItemIndex() >= 0 && Cb->ItemIndex() < Count;
 }
 
+// Whether a character typed into a pick list chooses an item: the list's own search for one
+// that starts with it finds one. A character no item starts with leaves the item the list
+// selected itself on opening, which is then no choice of the user's.
+bool PicksAnItem(TWinControl* Cb, WideChar Key)
+{
+    if (!Cb->HandleAllocated())
+        return false;
+    const HWND H = Cb->Handle();
+    if (IsWindowUnicode(H)) {
+        const std::u16string S(1, static_cast<char16_t>(Key));
+        return SendMessage(H, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(S.c_str())) >= 0;
+    }
+    const AnsiString S = UTF8Encode(WideString(1, Key));
+    return SendMessage(H, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(S.c_str())) >= 0;
+}
+
 HWND EditOf(TCustomComboBox* Cb)
 {
     return Cb->HandleAllocated() ? GetWindow(Cb->Handle(), GW_CHILD) : nullptr;
@@ -120,7 +136,7 @@ void TGridCombo::KeyPress(WideChar& Key)
     if (Key == 13 || Key == 9)
         Key = 0;
     // A character typed into the list picks the item it finds.
-    if (Key >= 32 && Style() == csDropDownList)
+    if (Key >= 32 && Style() == csDropDownList && PicksAnItem(this, Key))
         FGrid->EditorItemChosen();
     TDAEComboBox::KeyPress(Key);
     const Integer After = ItemIndex();
@@ -244,7 +260,7 @@ void TGridUniCombo::KeyPress(WideChar& Key)
         OnReturnKey(this);
     if (Key == 13 || Key == 9)
         Key = 0;
-    if (Key >= 32 && Style() == csDropDownList)
+    if (Key >= 32 && Style() == csDropDownList && PicksAnItem(this, Key))
         FGrid->EditorItemChosen();
     TDAEUniComboBox::KeyPress(Key);
     const Integer After = ItemIndex();

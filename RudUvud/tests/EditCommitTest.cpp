@@ -440,9 +440,23 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
 
 // A list editor opened on a text its list lacks selects its first item itself: left by any key, a
 // click or the program without a choice of the user's, the cell keeps its text; an item the user
-// picks (the one selected at first too) is stored. The edit combos keep the text as well.
+// picks (the one selected at first too) is stored. The edit combos keep the text as well. The
+// wide combos take their items from the program (here through OnGetEditorProp), the 8-bit ones
+// from the grid's list.
 TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
 {
+    auto Fill = [this] {
+        G->AddComboString("apple");
+        G->AddComboString("pear");
+        G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+            if (Type != edUniComboList && Type != edUniComboEdit)
+                return;
+            TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+            Items->Clear();
+            Items->Add(u"apple");
+            Items->Add(u"pear");
+        };
+    };
     struct Path {
         const char* Name;
         std::function<void(EditCommitTest&)> End;
@@ -483,8 +497,7 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
             SetUp();
             Type = K;
             G->SetOptions(G->Options() + TGridOptions{goTabs});
-            G->AddComboString("apple");
-            G->AddComboString("pear");
+            Fill();
             G->SetCells(2, 3, "kiwi");
             G->GotoCell(2, 3);
             uitest::PressKey(VK_F2);
@@ -494,23 +507,35 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
             uitest::PumpUntilIdle();
             EXPECT_EQ(Cell(2, 3), "kiwi");
         }
-    // Picked by the user, typed, the item the editor selected at first is stored.
-    for (const TEditorType K : {edComboList}) {
-        SCOPED_TRACE(::testing::Message() << "kind " << K << " / typed");
-        TearDown();
-        SetUp();
-        Type = K;
-        G->AddComboString("apple");
-        G->AddComboString("pear");
-        G->SetCells(2, 3, "kiwi");
-        G->GotoCell(2, 3);
-        uitest::PressKey(VK_F2);
-        ASSERT_TRUE(G->Editing().Active);
-        uitest::TypeText("a");
-        uitest::PressKey(VK_RETURN);
-        uitest::PumpUntilIdle();
-        EXPECT_EQ(Cell(2, 3), "apple");
-    }
+    // Typed by the user: a character that finds an item picks it (the one selected at first
+    // too), and that item is stored however the edit is left but by Esc; one that finds none
+    // picks nothing, and the cell keeps its text. An edit combo stores the text typed.
+    const struct {
+        const char* Typed;
+        const char* List; // what a list stores
+    } Typings[] = {{"a", "apple"}, {"P", "pear"}, {"z", "kiwi"}, {"za", "apple"}};
+    for (const TEditorType K : {edComboList, edUniComboList, edComboEdit, edUniComboEdit})
+        for (const auto& T : Typings)
+            for (const Path& P : Paths) {
+                const bool List = K == edComboList || K == edUniComboList;
+                if ((!List && T.List != Typings[0].List) || std::string(P.Name) == "Tab without goTabs")
+                    continue;
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << K << " / typed " << T.Typed << " / " << P.Name);
+                TearDown();
+                SetUp();
+                Type = K;
+                G->SetOptions(G->Options() + TGridOptions{goTabs});
+                Fill();
+                G->SetCells(2, 3, "kiwi");
+                G->GotoCell(2, 3);
+                uitest::PressKey(VK_F2);
+                ASSERT_TRUE(G->Editing().Active);
+                uitest::TypeText(T.Typed);
+                P.End(*this);
+                uitest::PumpUntilIdle();
+                EXPECT_EQ(Cell(2, 3), std::string(P.Name) == "Esc" ? "kiwi" : List ? T.List : T.Typed);
+            }
 }
 
 // Tab in the wide combo moves on and edits the next cell, as in the 8-bit one.

@@ -1017,3 +1017,97 @@ TEST_F(GroupedSessionTest, RowsInsertedAfterAGroupHiddenWholeShowWhereAsked)
         G->Free();
     }
 }
+
+// Rows the program opens while grouped, mostly right after a run of hidden rows that holds a
+// group hidden whole (its header with it, made by hiding every row of a value before Group),
+// with and without summaries, sorted or not: each time the new rows are shown rows at the display
+// row asked for, no header stands there, and every row shown before still shows.
+TEST_F(GroupedSessionTest, RowsInsertedNextToHiddenGroupsShowWhereAsked)
+{
+    const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 40;
+    for (int Seed = 1; Seed <= Seeds; ++Seed) {
+        SCOPED_TRACE("seed " + std::to_string(Seed));
+        TDidAririzEvar* G = MakeGrid(16);
+        TPicks Pick{static_cast<std::uint64_t>(Seed) * 0x9E3779B97F4A7C15ULL + 1};
+        const std::string GroupTitle = Pick(2) ? "h2" : "h3";
+        const Integer GC = RealColOfTitle(G, GroupTitle), IdCol = RealColOfTitle(G, "h1");
+        G->Grouping()->Summary = Pick(2) != 0;
+        G->SortSettings()->AutoSortForGrouping = Pick(2) != 0;
+        // One value hidden whole (by hand or by a filter), now and then a row more.
+        const std::string V = G->GetCellsEx(GC, 1 + Pick(16));
+        if (Pick(2)) {
+            for (Integer R = 1; R < G->TotalRowCount(); ++R)
+                if (G->GetCellsEx(GC, R) == V && !G->IsHiddenRow(R))
+                    G->HideRow(R);
+        } else {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = static_cast<SmallInt>(GC);
+            F->Condition = "<>" + V;
+            G->ApplyFilter();
+        }
+        if (Pick(2))
+            G->HideRow(1 + Pick(16));
+        G->Group(G->DisplColIndex(GC));
+        if (G->GroupColumn() == -1) {
+            // (No shown row left to group: nothing to open rows beside.)
+            EXPECT_EQ(G->RowCount(), 1) << "not grouped";
+            G->Free();
+            continue;
+        }
+        std::string Log;
+        for (int Step = 0; Step < 8; ++Step) {
+            // The display rows right after a hidden run (the end too), mostly those whose run
+            // holds a row grouping made.
+            // (Below a data row only: rows opened right after the fixed rows or after a summary
+            // have no group above to join, and stand in the hidden group after them.)
+            auto IsData = [&](Integer R) { return G->GetRealRowCell(IdCol, R).rfind("r", 0) == 0; };
+            std::vector<Integer> Any, AfterHidden, AfterHiddenGroup;
+            for (Integer X = 2; X <= G->RowCount(); ++X) {
+                if (!IsData(G->RealRowIndex(X - 1)))
+                    continue;
+                Any.push_back(X);
+                const Integer To = X < G->RowCount() ? G->RealRowIndex(X) : G->TotalRowCount();
+                if (To <= G->RealRowIndex(X - 1) + 1)
+                    continue;
+                AfterHidden.push_back(X);
+                for (Integer R = G->RealRowIndex(X - 1) + 1; R < To; ++R)
+                    if (!IsData(R)) {
+                        AfterHiddenGroup.push_back(X);
+                        break;
+                    }
+            }
+            const std::vector<Integer>& Near = !AfterHiddenGroup.empty() && Pick(4) ? AfterHiddenGroup
+                                               : !AfterHidden.empty() && Pick(5)    ? AfterHidden
+                                                                                    : Any;
+            if (Near.empty())
+                break;
+            const Integer D = Near[static_cast<size_t>(Pick(static_cast<Integer>(Near.size())))];
+            const Integer N = 1 + Pick(2);
+            std::vector<Integer> Shown;
+            for (Integer X = 0; X < G->RowCount(); ++X)
+                Shown.push_back(G->RealRowIndex(X));
+            if (Pick(2))
+                G->InsertRows(D, N);
+            else
+                G->InsertRowsEx(D, N);
+            Log += "insert " + std::to_string(D) + "+" + std::to_string(N) + "; ";
+            SCOPED_TRACE(Log);
+            ASSERT_EQ(G->RowCount(), static_cast<Integer>(Shown.size()) + N)
+                << "rows shown or hidden besides";
+            for (Integer K = 0; K < N; ++K) {
+                const Integer R = G->RealRowIndex(D + K);
+                EXPECT_FALSE(G->IsHiddenRow(R));
+                EXPECT_FALSE(G->IsNode(D + K)) << "a header at the new row " << D + K;
+                EXPECT_EQ(G->GetRealRowCell(IdCol, R), "") << "not a new row at " << D + K;
+                EXPECT_EQ(G->GetRealRowCell(GC, R), "") << "not a new row at " << D + K;
+            }
+            if (::testing::Test::HasFailure())
+                break;
+            for (Integer K = 0; K < N; ++K)
+                G->SetCells(IdCol, D + K, "r" + std::to_string(100 + Step * 2 + K));
+        }
+        G->Free();
+        if (::testing::Test::HasFailure())
+            break;
+    }
+}

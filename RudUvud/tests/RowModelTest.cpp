@@ -7,8 +7,9 @@
 // given back another value of the grouped or a sub-grouped column goes under the header of that
 // value), edits opened, typed, committed, refused and cancelled with a change of the rows or
 // columns in between, handlers that cancel (Abort) a filter, a sort or a grouping, and a grouped
-// grid saved and read straight back into itself (native file and stream, CSV). After each
-// step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
+// grid saved and read straight back into itself (native file and stream, CSV), pick lists left by
+// Enter, Tab, Esc or GotoCell on a text they lack (the cell takes only an item the user chose).
+// After each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
 // model's, and redrawing is on.
 //
 // A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
@@ -20,6 +21,7 @@
 
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/edit/EditorHost.h"
+#include "RudUvud/edit/GridEditors.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -90,7 +92,7 @@ class RowModel {
 public:
     RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31,
              bool Grouped = false)
-        : G(AG), U(AU), Rng(Seed), FPersistent(Persistent)
+        : G(AG), U(AU), Rng(Seed), ListRng(Seed + 7919), FPersistent(Persistent)
     {
         FSessions = FSessions || Grouped;
         G->SetColCount(5);
@@ -115,6 +117,17 @@ public:
             Valid = Value != u"13";
         };
         G->OnGetEditorType = [this](TObject*, Integer, Integer, TEditorType& E) { E = FKind; };
+        // The pick lists' items (no cell holds one before a list editor writes it).
+        G->AddComboString("apple");
+        G->AddComboString("pear");
+        G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+            if (FKind != edUniComboList && FKind != edUniComboEdit)
+                return;
+            TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+            Items->Clear();
+            Items->Add(u"apple");
+            Items->Add(u"pear");
+        };
         for (Integer R = 0; R < RowCount; ++R) {
             TModelRow M;
             M.Id = NextId++;
@@ -637,6 +650,73 @@ public:
             return What + " then " + Change;
         }
         }
+    }
+
+    // A pick list (8-bit or wide) opened on a cell whose text it lacks (it selects its first
+    // item itself), now and then typed into (a character that finds an item picks it, one that
+    // finds none picks nothing), then left by Enter, Tab, Esc or GotoCell (a click on another
+    // cell, which changes the marks, is in the edit tests): the cell takes only the item the user
+    // chose, and Esc keeps its text.
+    std::string ListEdit()
+    {
+        const Integer Data = ShownCount() - 1;
+        if (Data < 2 || G->ColCount() < 2)
+            return "none";
+        const Integer D = 1 + ListPick(Data), C = 1 + ListPick(G->ColCount() - 1);
+        const Integer RC = G->RealColIndex(C);
+        if (Rows[RealOf(D)].Made || G->IsMergedCell(C, D))
+            return "none";
+        FKind = ListPick(2) ? edComboList : edUniComboList;
+        struct TKindBack {
+            TEditorType& K;
+            ~TKindBack() { K = edNormal; }
+        } KindBack{FKind};
+        const char* Typings[] = {"", "a", "p", "z", "za"};
+        const char* Chosen[] = {"", "apple", "pear", "", "apple"};
+        const Integer T = ListPick(5);
+        const char* Ways[] = {"Enter", "Tab", "Esc", "GotoCell"};
+        const Integer W = ListPick(4);
+        G->SetFocus();
+        G->GotoCell(C, D);
+        uitest::PressKey(VK_F2);
+        const std::string What = "list " + std::to_string(RC) + "," + std::to_string(D) + " kind " +
+                                 std::to_string(FKind) + " typed '" + Typings[T] + "' " + Ways[W];
+        if (!G->Editing().Active)
+            return Fail(What + ": F2 opened no editor");
+        uitest::TypeText(Typings[T]);
+        // Another shown row, in another shown column where there is one.
+        const Integer OD = D == Data ? 1 : D + 1, OC = G->ColCount() > 2 && C == 1 ? 2 : 1;
+        switch (W) {
+        case 0:
+            uitest::PressKey(VK_RETURN);
+            break;
+        case 1:
+            uitest::PressKey(VK_TAB);
+            break;
+        case 2:
+            uitest::PressKey(VK_ESCAPE);
+            break;
+        default:
+            G->GotoCell(OC, OD);
+            break;
+        }
+        uitest::PumpUntilIdle();
+        if (G->Editing().Active) {
+            uitest::PressKey(VK_ESCAPE);
+            uitest::PumpUntilIdle();
+        }
+        const std::string Item = Chosen[T];
+        TModelRow& M = Rows[RealOf(D)];
+        if (W != 2 && !Item.empty()) {
+            const std::string V =
+                FKind == edUniComboList ? EncodeWideStr(WideString(Item.begin(), Item.end())) : Item;
+            if (M.Texts[RC] != V) {
+                Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
+                Level = static_cast<Integer>(Steps.size());
+                M.Texts[RC] = V;
+            }
+        }
+        return What;
     }
 
     // A block merged over two real columns (the second may be hidden, hidden columns may stand
@@ -1535,8 +1615,19 @@ public:
         FGrouped = false;
     }
 
-    // One step inside a grouped session.
+    // One step inside a grouped session; now and then a pick list edited first (its choices drawn
+    // apart, so that the steps of a seed stay those it had without it).
     std::string GroupedStep()
+    {
+        if (ListRng() % 8 == 0) {
+            const std::string Name = ListEdit();
+            if (!FFault.empty())
+                return Name;
+            return Name + "; " + GroupedStepOf();
+        }
+        return GroupedStepOf();
+    }
+    std::string GroupedStepOf()
     {
         const Integer Data = ShownCount() - 1;
         switch (Pick(21)) {
@@ -1972,6 +2063,10 @@ private:
         return What;
     }
     Integer Pick(Integer N) { return N <= 0 ? 0 : static_cast<Integer>(Rng() % static_cast<unsigned>(N)); }
+    Integer ListPick(Integer N)
+    {
+        return N <= 0 ? 0 : static_cast<Integer>(ListRng() % static_cast<unsigned>(N));
+    }
     // The rows shown, a footer row of a grouped session left out: no step picks it.
     Integer ShownCount() const
     {
@@ -2467,6 +2562,7 @@ private:
     TDidAririzEvar* G;
     TRudUvudUndoRedo* U;
     std::mt19937 Rng;
+    std::mt19937 ListRng; // the pick-list edits' own choices
     bool FPersistent;
     std::vector<TModelRow> Rows;
     std::vector<bool> FColHidden;
