@@ -9,7 +9,7 @@
 #       unity batches (cmake/Unity.cmake); with DRAWMERE_FUZZ instrumented for the fuzzer.
 #
 #   drawmere_tests(<library> [DEPS <target>...] [ENVIRONMENT <NAME=value>...]
-#                  [SPLIT <n>] [LONG <suite>...] [SHARES <folder>])
+#                  [SPLIT <n>] [LONG <suite>...] [SHARES <folder>] [THREADS <file>...])
 #       One GoogleTest binary <library>_tests of every *.cpp in tests/, run by CTest as one test
 #       <library>, or for a long binary as several run in parallel: each LONG suite alone as
 #       <library>.<Suite>, started first, and the other suites dealt into n tests
@@ -19,7 +19,9 @@
 #       Tests find their fixtures through DRAWMERE_SOURCE_DIR and run with the pinned font map
 #       and the headless backend, plus ENVIRONMENT. SHARES names another library's tests folder
 #       (relative to the current one) whose support headers and fixtures (its data/) these tests
-#       use: DRAWMERE_TEST_DATA is then that folder's data/.
+#       use: DRAWMERE_TEST_DATA is then that folder's data/. THREADS names the files of tests/ that
+#       hold the thread tests scripts/tsan runs: with DRAWMERE_TSAN the binary is built of those
+#       alone (the rest of the suite is single-threaded and runs under the other sanitizers).
 #
 #   drawmere_lsan_options(<var> <suppressions file> [<option>...])
 #       Sets <var> to "LSAN_OPTIONS=suppressions=<file>:<option>:..." with the file's path quoted,
@@ -66,10 +68,21 @@ function(drawmere_tests library)
     if(NOT DRAWMERE_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SPLIT;SHARES" "DEPS;ENVIRONMENT;LONG" ${ARGN})
+    cmake_parse_arguments(ARG "" "SPLIT;SHARES" "DEPS;ENVIRONMENT;LONG;THREADS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
     if(NOT sources)
         return()  # the library has no tests yet
+    endif()
+    foreach(file ${ARG_THREADS})
+        if(NOT "${CMAKE_CURRENT_SOURCE_DIR}/tests/${file}" IN_LIST sources)
+            message(FATAL_ERROR "drawmere_tests(${library}): THREADS ${file} is no test file of tests/")
+        endif()
+    endforeach()
+    if(DRAWMERE_TSAN AND ARG_THREADS)
+        # scripts/tsan runs the binary itself: no suite of it is split out for CTest.
+        list(TRANSFORM ARG_THREADS PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/tests/" OUTPUT_VARIABLE sources)
+        set(ARG_SPLIT 1)
+        set(ARG_LONG)
     endif()
     set(bin ${library}_tests)
     add_executable(${bin} ${sources})
