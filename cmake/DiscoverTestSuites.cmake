@@ -1,7 +1,10 @@
 # Run after a test binary is linked (cmake -P): asks the binary for its GoogleTest suites and
 # writes the CTest tests that run them into CTEST_FILE, which CTest includes when it starts:
 #   - each LONG suite alone, as <library>.<Suite>, started before the others;
-#   - the other suites dealt into GROUPS tests <library>.<i>/<GROUPS> (just <library> for one).
+#   - the other suites dealt into GROUPS tests <library>.<i>/<GROUPS> (just <library> for one),
+#     started after the LONG suites but before the tests of binaries not split: a binary is
+#     split because it runs long, and on a fresh build tree (no timings yet) CTest starts its
+#     tests in the order of their COST, so that none of them is left running alone at the end.
 #
 # Whole suites, never parts of one: a suite's shared set-up (a spreadsheet converted by another
 # program, say) then runs once. Few tests, not one per suite: a process of a big sanitized
@@ -118,11 +121,13 @@ foreach(group RANGE ${last})
     endif()
     if(TEST_GROUPS EQUAL 1)
         set(name "${TEST_LIBRARY}")
+        set(cost 0)
     else()
+        set(cost 500)
         math(EXPR shown "${group} + 1")
         set(name "${TEST_LIBRARY}.${shown}/${TEST_GROUPS}")
     endif()
-    add_suites_test("${name}" 0 ${group_${group}})
+    add_suites_test("${name}" ${cost} ${group_${group}})
 endforeach()
 # Written whole and then renamed, so CTest never reads half a list.
 file(WRITE "${CTEST_FILE}.new" "${script}")
