@@ -834,8 +834,9 @@ private:
 // reports depends on them: the new file is under its name before its old one's handle is handed
 // over. The queue and counts are shared under Mutex.
 //
-// Bounded, so that neither handles nor room run out: at most Limit handles wait (a quarter of the
-// descriptors the process could still open when the restore began, at most 64), holding at most
+// Bounded, so that neither handles nor room run out: at most a quarter of the descriptors the
+// process could open besides the waiting ones wait, judged at each hand-over (the rest of the
+// program may take descriptors while the restore goes on), and at most 64, holding at most
 // MaxBytes of old data unless a single one does; past either, or when no thread can be started,
 // the handle is closed on the restore's thread, as a single replace does. Drain waits until every
 // handle handed over is closed. The restore's thread calls it where a file cannot be made or
@@ -846,22 +847,7 @@ struct TBackupFile::TReleaser {
     static constexpr std::size_t MostHandles = 64;
     static constexpr Int64 MaxBytes = Int64(64) << 20;
 
-    TReleaser()
-    {
-        struct rlimit Files {};
-        std::size_t Open = 0;
-        if (DIR* Fds = opendir("/proc/self/fd")) {
-            while (readdir(Fds))
-                ++Open;
-            closedir(Fds);
-        }
-        if (getrlimit(RLIMIT_NOFILE, &Files) == 0) {
-            const rlim_t Soft = Files.rlim_cur;
-            Limit = Soft == RLIM_INFINITY
-                        ? MostHandles
-                        : std::min<rlim_t>(MostHandles, Soft > Open ? (Soft - Open) / 4 : 0);
-        }
-    }
+    TReleaser() = default;
     ~TReleaser()
     {
         {
@@ -879,9 +865,12 @@ struct TBackupFile::TReleaser {
     // bounds allow, else here.
     void Release(int Fd, Int64 Bytes)
     {
+        const std::size_t Spare = SpareDescriptors();
         {
             std::lock_guard Lock(Mutex);
-            if (Queue.size() + Closing < Limit && (Held == 0 || Held + Bytes <= MaxBytes) && Start()) {
+            const std::size_t Waiting = Queue.size() + Closing;
+            if (Waiting < std::min(MostHandles, (Spare + Waiting) / 4) &&
+                (Held == 0 || Held + Bytes <= MaxBytes) && Start()) {
                 Queue.emplace_back(Fd, Bytes);
                 Held += Bytes;
                 Work.notify_one();
@@ -898,6 +887,27 @@ struct TBackupFile::TReleaser {
     }
 
 private:
+    // The descriptors the process could still open, counted now: the rest of the program may
+    // take or give back descriptors while the restore goes on, so the bound is judged at each
+    // hand-over, not once at the start. The count includes the handles waiting here (they are
+    // open) and the one it is read through, so it is on the low side; none when it cannot be read
+    // (no descriptor left for it either).
+    static std::size_t SpareDescriptors()
+    {
+        struct rlimit Files {};
+        if (getrlimit(RLIMIT_NOFILE, &Files) != 0)
+            return 0;
+        if (Files.rlim_cur == RLIM_INFINITY)
+            return 4 * MostHandles;
+        DIR* Fds = opendir("/proc/self/fd");
+        if (!Fds)
+            return 0;
+        rlim_t Open = 0;
+        while (readdir(Fds))
+            ++Open;
+        closedir(Fds);
+        return Files.rlim_cur > Open ? static_cast<std::size_t>(Files.rlim_cur - Open) : 0;
+    }
     // One more thread while there are fewer than Threads (under the lock); false when there is
     // none and none can be started.
     bool Start()
@@ -933,7 +943,6 @@ private:
     std::mutex Mutex;
     std::condition_variable Work, Done;
     std::deque<std::pair<int, Int64>> Queue;
-    std::size_t Limit = 0;
     std::size_t Closing = 0; // handles a thread has taken and is closing
     Int64 Held = 0;          // bytes of old data waiting or being freed
     bool Stopping = false;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -25,9 +26,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace restoreovermany {
 
@@ -225,6 +229,55 @@ TEST_F(RestoreOverManyFiles, WithFewDescriptorsLeft)
     ::setrlimit(RLIMIT_NOFILE, &Before);
     EXPECT_EQ(Why, "");
     EXPECT_EQ(Check(Out, Count, 64), "");
+}
+
+// The rest of the program takes descriptors once the restore has begun (at its first progress
+// call, every one but Free of them): the old files waiting to be freed then take no more of them
+// than the restore can spare, whatever it could spare when it began.
+TEST_F(RestoreOverManyFiles, WhenTheProgramTakesDescriptorsDuringTheRestore)
+{
+    constexpr int Count = 150;
+    MakeArchive(Count, 64);
+    // One restore over the files with descriptors to spare first: the checks a sanitizer makes
+    // the first time a thread of the restore's starts need descriptors of their own.
+    PutOld(Dir.File("first"), Count, 64);
+    ASSERT_EQ(Restore(Archive, Dir.File("first")), "");
+    // Enough descriptors that the restore begins with room for 64 waiting handles, few enough
+    // that taking them all is quick.
+    rlimit Before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &Before), 0);
+    rlimit Some = Before;
+    Some.rlim_cur = std::min<rlim_t>(Before.rlim_cur, static_cast<rlim_t>(OpenDescriptors() + 512));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &Some), 0);
+    for (const int Free : {3, 5, 8, 12}) {
+        SCOPED_TRACE("descriptors left " + std::to_string(Free));
+        const std::string Out = Dir.File("out" + std::to_string(Free));
+        PutOld(Out, Count, 64);
+        std::vector<int> Taken;
+        bool Took = false;
+        TBackupFile Backup(nullptr);
+        Backup.OnError = [](TObject*, Integer, const AnsiString&) {};
+        Backup.OnProgress = [&](TObject*, const AnsiString&, TPercentage, bool&) {
+            if (std::exchange(Took, true))
+                return;
+            for (int Fd; (Fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                Taken.push_back(Fd);
+            for (int I = 0; I < Free && !Taken.empty(); ++I) {
+                ::close(Taken.back());
+                Taken.pop_back();
+            }
+        };
+        const bool Done = Backup.Restore(Archive, Out);
+        for (const int Fd : Taken)
+            ::close(Fd);
+        std::string Named;
+        for (const TFileReport& P : Backup.Problems())
+            Named += P.Name + "; ";
+        EXPECT_TRUE(Took);
+        EXPECT_TRUE(Done) << "error " << Backup.LastError() << ": " << Named;
+        EXPECT_EQ(Check(Out, Count, 64), "");
+    }
+    ::setrlimit(RLIMIT_NOFILE, &Before);
 }
 
 // On a disk with room for little more than one file besides the old ones, the room of the old
