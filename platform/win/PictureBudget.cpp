@@ -90,13 +90,13 @@ constexpr double EdgeRowsPerWork = 4;
 // A thin pen steps from pixel to pixel, and the pixels a record's lines step through are gathered
 // one row entry each, then sorted into the region painted: each pixel costs far more than one
 // filled, and more the more pixels the record gathers. Measured on the slowest path
-// (BM_MetafileDrawPrice/4: zigzags of 1 to 10,000 thin edges across the frame), a pixel cost 1.6
-// times 64 filled in a record of 511 pixels, 3.3 in one of 51,000, 10 to 13.4 in ones of half a
-// million and 7 to 13.7 in ones of five million: priced at 1.6 units for each doubling of the
-// record's pixels past 1,024, at least 2.
+// (BM_MetafileDrawPrice/3 and /4: zigzags of 1 to 10,000 thin edges across the frame, outlined and
+// not), a pixel cost 1.6 times 64 filled in a record of 511 pixels, 3.3 to 5 in one of 51,000, 10
+// to 14 in ones of half a million and 7 to 24 in ones of five million: priced at 2.2 units for
+// each doubling of the record's pixels past 1,024, at least 2.
 double ThinPixelWork(double pixels)
 {
-    return std::max(2.0, 1.6 * (std::log2(std::max(pixels, 1.0)) - 10));
+    return std::max(2.0, 2.2 * (std::log2(std::max(pixels, 1.0)) - 10));
 }
 // A thin line steps through every pixel of a segment of up to this many steps, wherever it lies;
 // a longer one only through those near the clip (see ThinSteps).
