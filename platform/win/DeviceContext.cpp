@@ -223,6 +223,7 @@ void RetargetSurfaceDC(HDC dc, cairo_surface_t* surface, POINT origin, const REC
     if (!IsLiveDC(dc))
         return;
     FlushText(*dc);
+    dc->Page.reset();
     dc->Surface = surface;
     dc->Origin = origin;
     dc->Bounds = bounds;
@@ -237,6 +238,7 @@ void SetDCUpdateRegion(HDC dc, HRGN region)
         dc->Update = rgn->Rgn;
     else
         dc->Update.reset();
+    ++dc->UpdateChanges;
 }
 
 void SetDCDeviceCaps(HDC dc, int index, int value)
@@ -271,6 +273,7 @@ BOOL DeleteDC(HDC dc)
     for (auto& s : dc->Saved)
         ReleaseState(s);
     ReleaseState(dc->S);
+    dc->Page.reset();
     delete dc;
     return TRUE;
 }

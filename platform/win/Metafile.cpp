@@ -97,8 +97,11 @@ public:
         auto oldCaps = d.Caps;
         bool oldPlaying = d.Playing;
         Level = SaveDC(Dc);
-        std::optional<gdi::Region> clip = d.S.Clip;
-        BaseClip = gdi::EffectiveClip(d);
+        const std::shared_ptr<const gdi::Region> clip = d.S.Clip;
+        // Nothing is drawn outside the target rectangle, whatever the records say (a bounds
+        // measuring play alone has no rectangle yet: it finds it).
+        BaseClip = std::make_shared<const gdi::Region>(d.TrackBounds ? gdi::EffectiveClip(d)
+                                                                     : gdi::EffectiveClip(d).ClipTo(t));
         // The state a new DC has, inside the target rectangle.
         DCState fresh;
         gdi::SetStateDefaults(fresh);
@@ -150,7 +153,7 @@ private:
     MetafilePrice* Price = nullptr;
     std::int64_t Most = 0;
     int Level = 0;
-    gdi::Region BaseClip;
+    std::shared_ptr<const gdi::Region> BaseClip;
     // The pens, brushes and fonts the recording made, selected into the target until it is
     // restored.
     std::vector<TOwnedGdiObject> Made;
@@ -171,18 +174,26 @@ private:
         return pts;
     }
 
-    gdi::Region ToTargetDevice(const gdi::Region& rgn) const
+    // The recorded rectangles (device pixels of the recording) on the target's device.
+    std::vector<TRect> ToTargetDevice(const std::vector<TRect>& rects) const
     {
         const DeviceContext& d = *Dc;
-        gdi::Region out;
-        for (const TRect& t : rgn.Rects()) {
+        std::vector<TRect> out;
+        out.reserve(rects.size());
+        for (const TRect& t : rects) {
             double l = t.Left * d.WorldSX + d.WorldDX, r = t.Right * d.WorldSX + d.WorldDX;
             double tp = t.Top * d.WorldSY + d.WorldDY, b = t.Bottom * d.WorldSY + d.WorldDY;
-            out = out.Union(
-                gdi::Region(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
-                                 int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))}));
+            out.push_back(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
+                               int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))});
         }
         return out;
+    }
+
+    // Keeps the clip inside the target's.
+    void KeepClipInside()
+    {
+        Dc->S.Clip =
+            Dc->S.Clip ? std::make_shared<const gdi::Region>(Dc->S.Clip->Intersect(*BaseClip)) : BaseClip;
     }
 
     void PriceLine(const std::vector<gdi::DPoint>& line, double pen, bool filled)
@@ -312,6 +323,11 @@ private:
     {
         const auto& I = r.I;
         auto need = [&](size_t n) { return I.size() >= n; };
+        // What is clipped away does not change what drawing is priced at: pricing leaves the
+        // clip alone and does none of its region work.
+        if (Price && (r.Op == MetaOp::SelectClipRgn || r.Op == MetaOp::IntersectClipRect ||
+                      r.Op == MetaOp::ExcludeClipRect || r.Op == MetaOp::SelectClipPath))
+            return;
         switch (r.Op) {
         case MetaOp::SaveDC:
             SaveDC(Dc);
@@ -442,16 +458,18 @@ private:
         case MetaOp::SelectClipRgn:
             if (need(2)) {
                 int mode = I[0];
-                gdi::Region rgn;
-                for (size_t i = 2; i + 3 < I.size(); i += 4)
-                    rgn = rgn.Union(gdi::Region(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]}));
                 if (!I[1]) {
                     Dc->S.Clip = BaseClip; // removing the picture's clip keeps the target's
                 } else {
+                    std::vector<TRect> rects;
+                    rects.reserve((I.size() - 2) / 4);
+                    for (size_t i = 2; i + 3 < I.size(); i += 4)
+                        rects.push_back(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]});
                     const TOwnedRegion h(CreateRectRgn(0, 0, 0, 0));
-                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn = ToTargetDevice(rgn);
+                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn =
+                        gdi::Region::FromRects(ToTargetDevice(rects));
                     ExtSelectClipRgn(Dc, h.get(), mode);
-                    Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                    KeepClipInside();
                 }
             }
             break;
@@ -628,7 +646,7 @@ private:
         case MetaOp::SelectClipPath:
             if (need(1)) {
                 SelectClipPath(Dc, I[0]);
-                Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                KeepClipInside();
             }
             break;
         case MetaOp::GradientFill:
