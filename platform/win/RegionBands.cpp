@@ -179,12 +179,15 @@ Region Region::ClipTo(const TRect& r) const
         return out;
     for (std::size_t i = FirstBandBelow(r.Top); i < Bands.size() && Bands[i].Top < r.Bottom; ++i) {
         const Slice& s = Bands[i];
-        Work() += 1 + std::int64_t(s.Last - s.First);
+        // From the band's first interval ending past r's left edge, while they start before its
+        // right one: a band of many intervals is not walked for the few r meets.
+        const auto from = std::partition_point(Spans.begin() + s.First, Spans.begin() + s.Last,
+                                               [&r](const Span& x) { return x.second <= r.Left; });
         const std::size_t first = out.Spans.size();
-        for (std::uint32_t k = s.First; k < s.Last; ++k) {
-            const int x0 = std::max(Spans[k].first, r.Left), x1 = std::min(Spans[k].second, r.Right);
-            if (x0 < x1)
-                out.Spans.push_back({x0, x1});
+        Work() += 1;
+        for (auto k = from; k != Spans.begin() + s.Last && k->first < r.Right; ++k) {
+            Work() += 1;
+            out.Spans.push_back({std::max(k->first, r.Left), std::min(k->second, r.Right)});
         }
         out.CloseBand(std::max(s.Top, r.Top), std::min(s.Bottom, r.Bottom), first);
     }

@@ -204,15 +204,17 @@ bool PaintsOnce(int rop2)
     }
 }
 
-// Paints the pixels a thin line steps on straight onto the surface, each one the clip holds, as
+// Paints the pixels a thin line steps on straight onto the surface, each one the DC's clip holds
+// (looked up where it lies, so a clip of many rectangles is neither copied nor walked), as
 // painting the region of all of them would: a pixel two segments share is painted once (where
-// the raster operation would tell, a bit of the clip's box remembers it). Work and memory grow
-// with the pixels stepped on, not with a region of one band a pixel.
+// the raster operation would tell, the pixels of a line of more than one segment are gathered and
+// each painted once at the end). Work and memory grow with the pixels stepped on, not with a
+// region of one band a pixel.
 class ThinLinePainter {
 public:
-    ThinLinePainter(DeviceContext& dc, std::uint32_t color, int rop2)
-        : Dc(dc), Clip(EffectiveClip(dc)), Box(Clip.Box()), WholeBox(Clip.RectCount() == 1), Px(dc),
-          Rop2(rop2)
+    ThinLinePainter(DeviceContext& dc, std::uint32_t color, int rop2, bool segments)
+        : Dc(dc), Bounds(DeviceBoundsRect(dc)), Update(dc.Update ? &*dc.Update : nullptr), Clip(dc.S.Clip),
+          Px(dc), Rop2(rop2)
     {
         const bool mono = dc.Kind == DCKind::Memory && dc.S.Bitmap && dc.S.Bitmap->DeclaredBits == 1;
         if (mono) {
@@ -220,20 +222,18 @@ public:
             color = lum >= 12800 ? 0xFFFFFF : 0;
         }
         Color = color;
-        if (!dc.TrackBounds && Px.Valid() && !PaintsOnce(rop2) && Box.Width() > 0 && Box.Height() > 0)
-            Seen.assign((std::size_t(Box.Width()) * std::size_t(Box.Height()) + 63) / 64, 0);
+        Gather = segments && !dc.TrackBounds && !PaintsOnce(rop2);
     }
     ThinLinePainter(const ThinLinePainter&) = delete;
     ThinLinePainter& operator=(const ThinLinePainter&) = delete;
-    ~ThinLinePainter() { TrackBox(Dc, Tracked); }
 
     // Whether pixels can be painted here (else the line goes as a region).
     bool Direct() const { return Dc.TrackBounds || Px.Valid(); }
 
     void operator()(int x, int y)
     {
-        if (x < Box.Left || x >= Box.Right || y < Box.Top || y >= Box.Bottom ||
-            (!WholeBox && !Clip.Contains(x, y)))
+        if (x < Bounds.Left || x >= Bounds.Right || y < Bounds.Top || y >= Bounds.Bottom ||
+            (Update && !Update->Contains(x, y)) || (Clip && !Clip->Contains(x, y)))
             return;
         if (Dc.TrackBounds) {
             Tracked = Tracked.Width() <= 0
@@ -242,29 +242,40 @@ public:
                                   std::max(Tracked.Right, x + 1), std::max(Tracked.Bottom, y + 1)};
             return;
         }
-        if (!Seen.empty()) {
-            const std::size_t bit =
-                std::size_t(y - Box.Top) * std::size_t(Box.Width()) + std::size_t(x - Box.Left);
-            std::uint64_t& word = Seen[bit / 64];
-            const std::uint64_t mask = std::uint64_t(1) << (bit % 64);
-            if (word & mask)
-                return;
-            word |= mask;
-        }
-        std::uint32_t& p = Px.Row(y)[x];
-        p = 0xFF000000u | (Rop2 == R2_COPYPEN ? Color : ApplyRop2(Rop2, Color, p & 0xFFFFFF));
+        if (Gather)
+            Gathered.push_back(std::uint64_t(std::uint32_t(y)) << 32 | std::uint32_t(x));
+        else
+            Put(x, y);
+    }
+
+    // Paints what was gathered, and gives a measuring DC the box painted.
+    void Finish()
+    {
+        std::sort(Gathered.begin(), Gathered.end());
+        Gathered.erase(std::unique(Gathered.begin(), Gathered.end()), Gathered.end());
+        for (const std::uint64_t key : Gathered)
+            Put(int(std::int32_t(std::uint32_t(key))), int(std::int32_t(std::uint32_t(key >> 32))));
+        Gathered.clear();
+        TrackBox(Dc, Tracked);
     }
 
 private:
     DeviceContext& Dc;
-    Region Clip;
-    TRect Box;
-    bool WholeBox;
+    RECT Bounds;
+    const Region* Update;
+    std::shared_ptr<const Region> Clip;
     PixelAccess Px;
     int Rop2;
     std::uint32_t Color = 0;
-    std::vector<std::uint64_t> Seen;
+    bool Gather = false;
+    std::vector<std::uint64_t> Gathered; // y, x
     TRect Tracked{0, 0, 0, 0};
+
+    void Put(int x, int y)
+    {
+        std::uint32_t& p = Px.Row(y)[x];
+        p = 0xFF000000u | (Rop2 == R2_COPYPEN ? Color : ApplyRop2(Rop2, Color, p & 0xFFFFFF));
+    }
 };
 
 // Dash lengths in pixels of the thin pen styles, on and off alternately.
@@ -697,9 +708,10 @@ void StrokeDevicePolyline(DeviceContext& dc, const std::vector<DPoint>& pts, boo
             break;
         const std::uint32_t color = gaps ? ToPixel(dc.S.BkColor) : pen.Color;
         {
-            ThinLinePainter paint(dc, color, dc.S.Rop2);
+            ThinLinePainter paint(dc, color, dc.S.Rop2, n > 2 || closed);
             if (paint.Direct()) {
                 dashes(gaps, paint);
+                paint.Finish();
                 continue;
             }
         }
