@@ -280,6 +280,32 @@ TEST(DrawingWork, ThinLinesPaintThePixelsTheyStepOnOnce)
     }
 }
 
+// Under a clip of thousands of rectangles, a small shape or a short thin line visits only the part
+// of the clip it touches: two hundred of each cost far less than one look at the whole clip each.
+TEST(DrawingWork, SmallDrawingsUnderAComplexClipVisitOnlyWhatTheyTouch)
+{
+    Canvas c(400, 400);
+    HRGN comb = Comb(400, 100);
+    const int rects = RegionRects(comb);
+    SelectClipRgn(c.Dc, comb);
+    SelectObject(c.Dc, GetStockObject(BLACK_BRUSH));
+    const std::int64_t lines = RegionWork([&] {
+        for (int i = 0; i < 200; ++i) {
+            MoveToEx(c.Dc, i * 2, i * 2, nullptr);
+            LineTo(c.Dc, i * 2 + 8, i * 2 + 3);
+        }
+    });
+    EXPECT_LT(lines, rects) << "each line looked at the whole clip";
+    const std::int64_t ellipses = RegionWork([&] {
+        for (int i = 0; i < 200; ++i)
+            Ellipse(c.Dc, i * 2, i * 2, i * 2 + 10, i * 2 + 10);
+    });
+    EXPECT_LT(ellipses, 2 * rects) << "each shape looked at the whole clip";
+    EXPECT_GT(Changed(c, RGB(255, 255, 255)), 1000);
+    SelectClipRgn(c.Dc, nullptr);
+    DeleteObject(comb);
+}
+
 // A dashed line's pattern runs along the whole line: what shows inside a clip is what shows of
 // the line drawn unclipped, however far outside the line starts.
 TEST(DrawingWork, DashesDoNotDependOnTheClip)
