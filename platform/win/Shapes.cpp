@@ -525,17 +525,41 @@ Region PolygonRegion(const std::vector<std::vector<DPoint>>& polys, int fillMode
     // Only the edges a row crosses are visited on it: they join as the rows reach their top and
     // leave past their bottom, so an outline of many short edges costs its edges' rows, not its
     // edges times its rows.
-    std::vector<const Edge*> active;
+    //
+    // The crossings stay in the order of the row before, where they nearly always are: an insertion
+    // sort puts them right in about one step each. Where many edges cross on one row, a full sort
+    // takes over once the steps pass a few for each crossing. (Crossings at the same x may come in
+    // either order: the spans between them are empty and the winding past them the same.)
+    struct Crossing {
+        double X;
+        int Dir;
+        const Edge* E;
+    };
+    std::vector<Crossing> active;
+    auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
     size_t next = 0;
     for (int y = y0; y < y1; ++y) {
-        xs.clear();
         for (; next < edges.size() && edges[next].Y0 <= y; ++next)
-            active.push_back(&edges[next]);
-        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return y >= e->Y1; }),
-                     active.end());
-        for (const Edge* e : active)
-            xs.push_back({e->X0 + (y - e->Y0) * (e->X1 - e->X0) / (e->Y1 - e->Y0), e->Dir});
-        std::sort(xs.begin(), xs.end());
+            active.push_back({0, edges[next].Dir, &edges[next]});
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [y](const Crossing& c) { return y >= c.E->Y1; }),
+            active.end());
+        for (Crossing& c : active)
+            c.X = c.E->X0 + (y - c.E->Y0) * (c.E->X1 - c.E->X0) / (c.E->Y1 - c.E->Y0);
+        std::size_t steps = 0;
+        const std::size_t most = 8 * active.size() + 64;
+        for (std::size_t i = 1; i < active.size() && steps <= most; ++i) {
+            const Crossing c = active[i];
+            std::size_t j = i;
+            for (; j > 0 && c.X < active[j - 1].X && ++steps <= most; --j)
+                active[j] = active[j - 1];
+            active[j] = c;
+        }
+        if (steps > most)
+            std::sort(active.begin(), active.end(), byX);
+        xs.clear();
+        for (const Crossing& c : active)
+            xs.push_back({c.X, c.Dir});
         std::vector<std::pair<int, int>> spans;
         int wind = 0;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
