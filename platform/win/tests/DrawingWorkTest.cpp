@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -304,6 +305,53 @@ TEST(DrawingWork, SmallDrawingsUnderAComplexClipVisitOnlyWhatTheyTouch)
     EXPECT_GT(Changed(c, RGB(255, 255, 255)), 1000);
     SelectClipRgn(c.Dc, nullptr);
     DeleteObject(comb);
+}
+
+// A polygon's fill takes the pixels whose centres have an odd number of its edges' crossings at
+// or left of them on their row (ALTERNATE), whether its edges keep their order from row to row (a
+// zigzag) or cross each other everywhere (a star of many points): the scan keeps the crossings in
+// order from row to row and sorts afresh where too many change places.
+TEST(DrawingWork, PolygonFillsTakeThePixelsOfOddCrossings)
+{
+    constexpr int side = 160;
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind);
+        std::vector<POINT> pts;
+        const int n = kind == 0 ? 301 : 400;
+        for (int i = 0; i < n; ++i) {
+            if (kind == 0) { // zigzag
+                pts.push_back({LONG(i * (side - 1) / (n - 1)), LONG(i % 2 ? side - 1 : 0)});
+            } else { // a star: each point joined to one far round the circle
+                const double a =
+                    2 * 3.14159265358979 * double((std::int64_t(i) * (kind == 1 ? 151 : 199)) % n) / n;
+                pts.push_back({LONG(std::lround(side / 2 + (side / 2 - 1) * std::cos(a))),
+                               LONG(std::lround(side / 2 + (side / 2 - 1) * std::sin(a)))});
+            }
+        }
+        Canvas c(side, side);
+        SelectObject(c.Dc, GetStockObject(NULL_PEN));
+        SelectObject(c.Dc, GetStockObject(BLACK_BRUSH));
+        SetPolyFillMode(c.Dc, ALTERNATE);
+        Polygon(c.Dc, pts.data(), int(pts.size()));
+        int wrong = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                int crossings = 0;
+                for (std::size_t i = 0; i < pts.size(); ++i) {
+                    POINT a = pts[i], b = pts[(i + 1) % pts.size()];
+                    if (a.Y == b.Y)
+                        continue;
+                    if (a.Y > b.Y)
+                        std::swap(a, b);
+                    if (y < a.Y || y >= b.Y)
+                        continue;
+                    const double cx = a.X + double(y - a.Y) * (b.X - a.X) / (b.Y - a.Y);
+                    crossings += cx <= x;
+                }
+                wrong += (crossings % 2 == 1) != (c.At(x, y) == RGB(0, 0, 0));
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // A dashed line's pattern runs along the whole line: what shows inside a clip is what shows of
