@@ -28,7 +28,8 @@
 // on the same rows: the scan converter's slowest path), K = 2 the same with mitred joins; K = 3
 // a zigzag polygon of Vertices points between the top and bottom rows with a thin pen, K = 4 the
 // same line not filled, K = 5 the polygon filled without a pen; K = 6 to 11 pictures of gradients,
-// clips, saved states and paths recorded and played whole (see DrawCase). The price is a bound on
+// clips, saved states and paths recorded and played whole (see DrawCase); K = 12 the thin
+// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once). The price is a bound on
 // the real work when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
@@ -614,7 +615,7 @@ void BM_HostileJpegRead(benchmark::State& State)
     State.SetLabel(Names[State.range(0)]);
 }
 
-// The records of the cases played from a metafile (K >= 6) drawn on Dc, over a frame Side pixels
+// The records of the cases played from a metafile (K = 6 to 11) drawn on Dc, over a frame Side pixels
 // square: K = 6 Vertices gradient rectangles Side / Pen pixels square, K = 7 as many gradient
 // triangles; K = 8 a clip region of the rectangles Vertices crossing strips make, selected, and
 // a small square drawn through it; K = 9 Vertices crossing strips excluded from the clip one by
@@ -706,16 +707,18 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                   : K == 5 ? CreatePen(PS_NULL, 1, 0)
                            : CreatePen(PS_SOLID, K >= 3 || K == 0 ? 1 : Pen, RGB(200, 0, 0));
     HGDIOBJ OldPen = SelectObject(Dc, ThePen);
+    const int OldRop = SetROP2(Dc, K == 12 ? R2_XORPEN : R2_COPYPEN);
     std::vector<POINT> Points;
     for (int I = 0; I < Vertices; ++I)
         Points.push_back(K >= 3 ? POINT{LONG(std::int64_t(I) * (Side - 1) / std::max(Vertices - 1, 1)),
                                         LONG(I % 2 ? Side - 1 : 0)}
                                 : POINT{LONG(I % Side), LONG(2 * (I % 2))});
     MetafilePrice Price(Side, Side);
+    Price.ThinGathered = K == 12;
     // The cases of records that only a metafile's pricing sees are recorded and played whole.
     HENHMETAFILE Picture = nullptr;
     const RECT Frame{0, 0, Side, Side};
-    if (K >= 6) {
+    if (K >= 6 && K <= 11) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         HDC Recording = CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr);
         DrawCase(Recording, K, Pen, Vertices, Side);
@@ -758,6 +761,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
         DeleteEnhMetaFile(Picture);
         DeleteEnhMetaFile(Empty);
     }
+    SetROP2(Dc, OldRop);
     SelectObject(Dc, OldPen);
     SelectObject(Dc, OldBitmap);
     DeleteObject(ThePen);
@@ -779,7 +783,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "clip region of crossing strips",
                                         "crossing strips excluded from the clip",
                                         "states saved with a clip of crossing strips",
-                                        "path made thin, stroked wide"};
+                                        "path made thin, stroked wide",
+                                        "thin zigzag polyline, XOR pen"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -795,6 +800,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{8, 9}, {1}, {10, 20, 40, 80}})
     ->ArgsProduct({{10}, {10, 40}, {10, 100, 1000}})
     ->ArgsProduct({{11}, {2, 16, 64}, {100, 1000}})
+    ->ArgsProduct({{12}, {1}, {2, 100, 1000, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

@@ -97,8 +97,11 @@ public:
         auto oldCaps = d.Caps;
         bool oldPlaying = d.Playing;
         Level = SaveDC(Dc);
-        std::optional<gdi::Region> clip = d.S.Clip;
-        BaseClip = gdi::EffectiveClip(d);
+        const std::shared_ptr<const gdi::Region> clip = d.S.Clip;
+        // Nothing is drawn outside the target rectangle, whatever the records say (a bounds
+        // measuring play alone has no rectangle yet: it finds it).
+        BaseClip = std::make_shared<const gdi::Region>(d.TrackBounds ? gdi::EffectiveClip(d)
+                                                                     : gdi::EffectiveClip(d).ClipTo(t));
         // The state a new DC has, inside the target rectangle.
         DCState fresh;
         gdi::SetStateDefaults(fresh);
@@ -155,7 +158,7 @@ private:
     MetafilePrice* Price = nullptr;
     std::int64_t Most = 0;
     int Level = 0;
-    gdi::Region BaseClip;
+    std::shared_ptr<const gdi::Region> BaseClip;
     // Priced: the clips of the states the recording saved, from the first.
     std::vector<ClipSize> SavedClips;
     // The pens, brushes and fonts the recording made, selected into the target until it is
@@ -178,18 +181,26 @@ private:
         return pts;
     }
 
-    gdi::Region ToTargetDevice(const gdi::Region& rgn) const
+    // The recorded rectangles (device pixels of the recording) on the target's device.
+    std::vector<TRect> ToTargetDevice(const std::vector<TRect>& rects) const
     {
         const DeviceContext& d = *Dc;
-        gdi::Region out;
-        for (const TRect& t : rgn.Rects()) {
+        std::vector<TRect> out;
+        out.reserve(rects.size());
+        for (const TRect& t : rects) {
             double l = t.Left * d.WorldSX + d.WorldDX, r = t.Right * d.WorldSX + d.WorldDX;
             double tp = t.Top * d.WorldSY + d.WorldDY, b = t.Bottom * d.WorldSY + d.WorldDY;
-            out = out.Union(
-                gdi::Region(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
-                                 int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))}));
+            out.push_back(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
+                               int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))});
         }
         return out;
+    }
+
+    // Keeps the clip inside the target's.
+    void KeepClipInside()
+    {
+        Dc->S.Clip =
+            Dc->S.Clip ? std::make_shared<const gdi::Region>(Dc->S.Clip->Intersect(*BaseClip)) : BaseClip;
     }
 
     void PriceLine(const std::vector<gdi::DPoint>& line, double pen, bool filled)
@@ -212,7 +223,7 @@ private:
     }
 
     // What a record played while pricing costs once played: the points it added to the path (as
-    // drawing makes them: a curve's flattened), a state saved or restored with its clip.
+    // drawing makes them: a curve's flattened).
     void PricePlayed(const MetaRecord& r, const PathMark& mark)
     {
         const DeviceContext& d = *Dc;
@@ -221,8 +232,11 @@ private:
             added += d.Path[i].Points.size();
         added -= std::min(added, mark.Figures && mark.Figures <= d.Path.size() ? mark.LastPoints : 0);
         Price->Work += std::int64_t(added / 8);
+        // A saved state shares the clip with the DC: what is tracked is the clip a restore gives
+        // back.
+        if (r.Op == MetaOp::SaveDC || r.Op == MetaOp::RestoreDC)
+            Price->StateSaved();
         if (r.Op == MetaOp::SaveDC) {
-            Price->ClipCopy(Price->Clip);
             SavedClips.push_back(Price->Clip);
         } else if (r.Op == MetaOp::RestoreDC) {
             // The state restored is the one saved at the level the DC is back at.
@@ -230,7 +244,6 @@ private:
             if (level < SavedClips.size()) {
                 Price->Clip = SavedClips[level];
                 SavedClips.resize(level);
-                Price->ClipCopy(Price->Clip);
             }
         }
     }
@@ -319,8 +332,8 @@ private:
         d.PathDone = false;
     }
 
-    // The clip region a record selects: its rectangles, added one by one to a region and then
-    // again as the target's device maps them.
+    // The clip region a record selects: its rectangles as the target's device maps them, built
+    // into one region (see gdi::Region::FromRects).
     void PriceClipRegion(const MetaRecord& r)
     {
         const auto& I = r.I;
@@ -328,7 +341,6 @@ private:
             Price->ClipReset();
             return;
         }
-        // The edges as the target's device has them (as many as the recording's, or fewer).
         const DeviceContext& d = *Dc;
         auto device = [](double v, double scale, double offset) {
             return std::int32_t(std::clamp<double>(std::lround(v * scale + offset), INT32_MIN, INT32_MAX));
@@ -340,22 +352,24 @@ private:
             xs.insert(xs.end(), {device(I[i], d.WorldSX, d.WorldDX), device(I[i + 2], d.WorldSX, d.WorldDX)});
         }
         const double rects = double(ys.size() / 2);
-        auto distinct = [](std::vector<std::int32_t>& v) {
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
-            return double(v.size());
-        };
-        // The recording's rectangles are added one by one as they are, then again as the device
-        // maps them: the recording's may have more distinct edges, never more rectangles.
-        std::vector<std::int32_t> recordedYs, recordedXs;
-        for (size_t i = 2; i + 3 < I.size(); i += 4) {
-            recordedYs.insert(recordedYs.end(), {I[i + 1], I[i + 3]});
-            recordedXs.insert(recordedXs.end(), {I[i], I[i + 2]});
+        std::vector<std::int32_t> rows = ys;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // However the rectangles are joined, each gives a region at most one interval in each band
+        // between the distinct y edges it spans.
+        double crossings = 0;
+        for (size_t i = 0; i + 1 < ys.size(); i += 2) {
+            const auto top = std::lower_bound(rows.begin(), rows.end(), std::min(ys[i], ys[i + 1]));
+            const auto bottom = std::lower_bound(rows.begin(), rows.end(), std::max(ys[i], ys[i + 1]));
+            crossings += double(bottom - top);
         }
-        double recordedVisits = 0, visits = 0;
-        ClipSize::OfRects(rects, distinct(recordedYs), distinct(recordedXs), recordedVisits);
-        const ClipSize region = ClipSize::OfRects(rects, distinct(ys), distinct(xs), visits);
-        Price->ClipRegion(I[0], region, recordedVisits + visits, &ys, &xs);
+        std::vector<std::int32_t> columns = xs;
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        double visits = 0;
+        const ClipSize region =
+            ClipSize::OfRects(rects, double(rows.size()), double(columns.size()), crossings, visits);
+        Price->ClipRegion(I[0], region, visits, &ys, &xs);
     }
 
     // Prices a record that draws (on the frame, as the DC maps it now) and moves the current
@@ -366,6 +380,7 @@ private:
         DeviceContext& d = *Dc;
         const auto& I = r.I;
         const double pen = gdi::PenVisible(d) ? gdi::DevicePenWidth(d) : 0;
+        Price->ThinGathered = !gdi::PaintsOnce(d.S.Rop2);
         // Into an open path a figure is only added: priced by its points once played, and by the
         // pen that strokes it when the path is used.
         if (d.PathOpen && MakesFigures(r.Op)) {
@@ -564,6 +579,11 @@ private:
     {
         const auto& I = r.I;
         auto need = [&](size_t n) { return I.size() >= n; };
+        // What is clipped away does not change what drawing is priced at: pricing leaves the
+        // clip alone and does none of its region work.
+        if (Price && (r.Op == MetaOp::SelectClipRgn || r.Op == MetaOp::IntersectClipRect ||
+                      r.Op == MetaOp::ExcludeClipRect || r.Op == MetaOp::SelectClipPath))
+            return;
         switch (r.Op) {
         case MetaOp::SaveDC:
             SaveDC(Dc);
@@ -694,16 +714,18 @@ private:
         case MetaOp::SelectClipRgn:
             if (need(2)) {
                 int mode = I[0];
-                gdi::Region rgn;
-                for (size_t i = 2; i + 3 < I.size(); i += 4)
-                    rgn = rgn.Union(gdi::Region(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]}));
                 if (!I[1]) {
                     Dc->S.Clip = BaseClip; // removing the picture's clip keeps the target's
                 } else {
+                    std::vector<TRect> rects;
+                    rects.reserve((I.size() - 2) / 4);
+                    for (size_t i = 2; i + 3 < I.size(); i += 4)
+                        rects.push_back(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]});
                     const TOwnedRegion h(CreateRectRgn(0, 0, 0, 0));
-                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn = ToTargetDevice(rgn);
+                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn =
+                        gdi::Region::FromRects(ToTargetDevice(rects));
                     ExtSelectClipRgn(Dc, h.get(), mode);
-                    Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                    KeepClipInside();
                 }
             }
             break;
@@ -880,7 +902,7 @@ private:
         case MetaOp::SelectClipPath:
             if (need(1)) {
                 SelectClipPath(Dc, I[0]);
-                Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                KeepClipInside();
             }
             break;
         case MetaOp::GradientFill:

@@ -7,7 +7,7 @@
 // (its length times the pen's width), for the joins a wide pen draws at each vertex, for each
 // pixel a thin pen steps through, for the rows each edge of a filled outline spans, for the
 // pixels a gradient computes one by one, and for the intervals of the clip each record combines
-// with, builds or copies. A picture whose price passes MetafileBudget of its frame is not drawn
+// with or builds. A picture whose price passes MetafileBudget of its frame is not drawn
 // (PlayEnhMetaFile answers FALSE, the grid support library's player raises).
 
 #include "platform/win/ImageFiles.h"
@@ -31,9 +31,10 @@ struct ClipSize {
     static ClipSize OfSpans(double spans);
     // A region of these distinct edges, of at most `spans` intervals.
     static ClipSize OfEdges(double yEdges, double xEdges, double spans = 1e300);
-    // The region of `rects` rectangles of these distinct edges, built by adding one rectangle
-    // after another; `visits` is told the intervals the building visits.
-    static ClipSize OfRects(double rects, double yEdges, double xEdges, double& visits);
+    // The region of `rects` rectangles of these distinct edges, which cross `crossings` bands
+    // between the y edges in all, built by joining them in pairs; `visits` is told the
+    // intervals the building visits.
+    static ClipSize OfRects(double rects, double yEdges, double xEdges, double crossings, double& visits);
 };
 
 struct MetafilePrice {
@@ -43,6 +44,9 @@ struct MetafilePrice {
     // The clip the target gives the picture, and the one the records made of it (the same when
     // they made none).
     ClipSize BaseClip, Clip;
+    // Whether a thin line's pixels are gathered before they are painted (the raster operation
+    // selected would tell a pixel painted twice), not painted as they are stepped on.
+    bool ThinGathered = false;
     // A record of no shape.
     void Record() { Work += 1; }
     // A record that draws: each shape is clipped by the current clip, visiting its intervals.
@@ -71,8 +75,8 @@ struct MetafilePrice {
                     const std::vector<std::int32_t>* yEdges = nullptr,
                     const std::vector<std::int32_t>* xEdges = nullptr);
     void ClipReset();
-    // The clip copied to be saved or restored.
-    void ClipCopy(const ClipSize& copied);
+    // A state saved or restored (the clip shared, not copied).
+    void StateSaved();
 
 private:
     // Every edge a clip of the picture was made of, and how many more made it unlisted: no clip

@@ -71,55 +71,55 @@ constexpr std::int64_t MetafileLeastWork = 4096;
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
 // costs more the more joins its line has. Measured on the slowest path (BM_MetafileDrawPrice:
 // lines of 2 to 10,000 vertices, every join on the same rows, pens of 2 to 256 pixels), a join
-// costs 0.9 to 96 us, 13 to 1,250 units of what filling the frame costs: priced for each edge of
-// its disc (and four more for the segment's) at 4 units in a short line, growing to 24 in a line
-// of a thousand vertices or more, and three for each pixel of the pen's width: at or above what was
-// measured for every pen and length, with room for a busy machine's spread.
+// costs 0.9 to 96 us: priced for each edge of its disc (and four more for the segment's) at 12
+// units in a short line, growing to 72 in a line of a thousand vertices or more, and nine for each
+// pixel of the pen's width, at or above what was measured for every pen and length (round joins
+// of 16 to 40 pixels in lines of 1,000 vertices the closest).
 double JoinWork(double pen, std::size_t vertices)
 {
     if (pen <= 1)
         return 0;
     const double discEdges = std::clamp(pen * 2, 8.0, 64.0);
     const double crowding = std::min(1.0, double(vertices) / 1000);
-    return (discEdges + 4) * (4 + 20 * crowding) + 3 * pen;
+    return (discEdges + 4) * (12 + 60 * crowding) + 9 * pen;
 }
-// The scan converter visits each edge of a filled outline on every row it spans, so an outline
-// of many edges crossing the same rows costs far more than its bounding box: four such visits
-// make a unit.
-constexpr double EdgeRowsPerWork = 4;
-// A thin pen steps from pixel to pixel, and the pixels a record's lines step through are gathered
-// one row entry each, then sorted into the region painted: each pixel costs far more than one
-// filled, and more the more pixels the record gathers. Measured on the slowest path
-// (BM_MetafileDrawPrice/3 and /4: zigzags of 1 to 10,000 thin edges across the frame, outlined and
-// not), a pixel cost 1.6 times 64 filled in a record of 511 pixels, 3.3 to 5 in one of 51,000, 10
-// to 14 in ones of half a million and 7 to 24 in ones of five million: priced at 2.2 units for
-// each doubling of the record's pixels past 1,024, at least 2.
-double ThinPixelWork(double pixels)
+// The scan converter visits each edge of a filled outline on every row it spans, keeping the
+// crossings of each row in order, so an outline of many edges crossing the same rows costs far
+// more than its bounding box: 10 to 13 ns such a visit, a unit each (BM_MetafileDrawPrice/5).
+constexpr double EdgeRowsPerWork = 1;
+// A thin pen paints each pixel it steps on straight onto the bitmap: some 4 ns a pixel in a
+// zigzag of 10,000 edges across the frame, 8 ns in a line of one segment, a third to a half of
+// 64 filled (BM_MetafileDrawPrice/4).
+constexpr double ThinPaintedPixelWork = 0.6;
+// Under a raster operation a pixel painted twice would tell, a line's pixels are gathered and
+// sorted first, each painted once: each costs more the more the record gathers. Measured when
+// every thin line's pixels were gathered into a region (BM_MetafileDrawPrice/3 and /4), a pixel
+// cost 1.6 times 64 filled in a record of 511 pixels, 3.3 to 5 in one of 51,000, 10 to 14 in
+// ones of half a million: priced at 2.2 units for each doubling of the record's pixels past
+// 1,024, at least 2, a bound on gathering and sorting them.
+double ThinPixelWork(double pixels, bool gathered)
 {
-    return std::max(2.0, 2.2 * (std::log2(std::max(pixels, 1.0)) - 10));
+    return gathered ? std::max(2.0, 2.2 * (std::log2(std::max(pixels, 1.0)) - 10)) : ThinPaintedPixelWork;
 }
 // A thin line steps through every pixel of a segment of up to this many steps, wherever it lies;
 // a longer one only through those near the clip (see ThinSteps).
 constexpr double ThinUnclippedSteps = 256;
 // A gradient computes each pixel's colour on its own, a function call and a blend for each: 64
-// such pixels cost 330 to 590 ns, 6.8 to 7.7 times 64 filled (BM_MetafileDrawPrice/6), and each
+// such pixels cost 300 to 600 ns, some 20 times 64 filled (BM_MetafileDrawPrice/6), and each
 // rectangle or triangle sets up its own painting, a region and a pass over the clip (0.3 to 0.5 us).
-constexpr double GradientWorkPer64 = 10;
+constexpr double GradientWorkPer64 = 24;
 // A triangle's pixels weigh three vertices each, over half its box: 505 ns for every 64 pixels of
 // the box.
-constexpr double GradientTriangleWorkPer64 = 16;
-constexpr double GradientPieceWork = 16;
+constexpr double GradientTriangleWorkPer64 = 36;
+constexpr double GradientPieceWork = 40;
 // And each row of a piece its own pass: some 160 ns.
-constexpr double GradientRowWork = 4;
-// Combining, copying and clipping by a region visit each of its intervals (and the bands they
-// lie in): twelve such visits make a unit (BM_MetafileDrawPrice/8 to /10).
-constexpr double ClipSpansPerWork = 12;
+constexpr double GradientRowWork = 10;
+// Combining and clipping by a region visit each of its intervals (and the bands they lie in):
+// five such visits make a unit (strips excluded one by one, BM_MetafileDrawPrice/9, the closest).
+constexpr double ClipSpansPerWork = 5;
 // Each region made (a rectangle's, and each combination's result) costs its allocations and
 // copies: some 500 ns a rectangle added to a clip region (BM_MetafileDrawPrice/8/1/10).
 constexpr double RegionMadeVisits = 200;
-// A saved state holds its own copy of the clip: each interval copied costs a unit, so the copies
-// held stay within what the budget affords whatever the nesting.
-constexpr double SavedSpanWork = 1;
 
 std::int64_t Units(double work)
 {
@@ -150,18 +150,20 @@ ClipSize ClipSize::OfEdges(double yEdges, double xEdges, double spans)
     return ClipSize{yEdges, xEdges, std::max(1.0, std::min(spans, (yEdges - 1) * std::ceil(xEdges / 2)))};
 }
 
-ClipSize ClipSize::OfRects(double rects, double yEdges, double xEdges, double& visits)
+ClipSize ClipSize::OfRects(double rects, double yEdges, double xEdges, double crossings, double& visits)
 {
-    // After i rectangles the region has at most 2i - 1 bands, each of at most i intervals, and
-    // adding the next one walks all of them.
-    const double bands = std::max(yEdges - 1, 1.0), across = std::max(std::ceil(xEdges / 2), 1.0);
-    visits = 0;
-    double spans = 1;
-    for (double i = 1; i <= rects && visits < 1e18; ++i) {
-        spans = std::min(2 * i - 1, bands) * std::min(i, across);
-        visits += spans + RegionMadeVisits;
-    }
-    return OfEdges(yEdges, xEdges, spans);
+    // Every level of the pairwise joining holds each rectangle's intervals at most once, one for
+    // each band it crosses, and walks them with their bands; each region made (a leaf and each
+    // join) costs its allocations.
+    const double levels = rects > 1 ? std::ceil(std::log2(rects)) : 0;
+    visits = (levels + 1) * 2 * crossings + 2 * rects * RegionMadeVisits;
+    return OfEdges(yEdges, xEdges, crossings);
+}
+
+void MetafilePrice::StateSaved()
+{
+    // Saving or restoring a state copies the state's objects and shares the clip: some 100 ns.
+    Work = Add(Work, 8);
 }
 
 void MetafilePrice::Drawing()
@@ -191,7 +193,7 @@ void MetafilePrice::Stroke(double pen, double x1, double y1, double x2, double y
     double work = length * (pen + 2) / 64 + JoinWork(pen, vertices);
     if (pen <= 1) {
         const double steps = ThinSteps(x1, y1, x2, y2);
-        work += steps * (ThinRate > 0 ? ThinRate : ThinPixelWork(steps));
+        work += steps * (ThinRate > 0 ? ThinRate : ThinPixelWork(steps, ThinGathered));
     }
     Work = Add(Work, Units(work) + 1);
 }
@@ -214,7 +216,7 @@ void MetafilePrice::Outline(const POINT* pts, std::size_t count, double pen, boo
         double pixels = closed ? ThinSteps(pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y) : 0;
         for (std::size_t i = 1; i < count; ++i)
             pixels += ThinSteps(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y);
-        ThinRate = ThinPixelWork(pixels);
+        ThinRate = ThinPixelWork(pixels, ThinGathered);
     }
     for (std::size_t i = 1; i < count; ++i)
         Stroke(pen, pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, count);
@@ -347,11 +349,6 @@ void MetafilePrice::ClipReset()
 {
     Clip = BaseClip;
     Work = Add(Work, Units(BaseClip.Spans / ClipSpansPerWork) + 1);
-}
-
-void MetafilePrice::ClipCopy(const ClipSize& copied)
-{
-    Work = Add(Work, Units(copied.Spans * SavedSpanWork) + 1);
 }
 
 PictureMeter::PictureMeter(const PictureBudget& budget) : FBudget(budget), FOuter(CurrentMeter)

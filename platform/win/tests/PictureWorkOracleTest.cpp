@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -473,9 +474,8 @@ HENHMETAFILE RecordCostly(Costly c, int n, int side, int pen)
 }
 
 // The least work, in units of 64 pixels filled, drawing what RecordCostly records takes in a frame
-// of frameSide pixels, and whether the price may stand as far above it as a bound on the worst
-// case of such records must (the clip's and the saved states', priced by what such records may
-// build, not by what these build).
+// of frameSide pixels, and how far above it the price may stand as a bound on the worst case of
+// such records must (the clip's, priced by what such records may build, not by what these build).
 struct LeastWork {
     std::int64_t Work = 0;
     double Slack = 4;
@@ -505,8 +505,9 @@ LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
     case Costly::GradientTriangles:
         return {std::int64_t(n * (area / 2 / 64 * 4 + 1)), 8};
     case Costly::ClipRegion: {
-        // Each rectangle of the region recorded added to the region made so far, which holds the
-        // rectangles before it: a visit each (some 2 ns, 64 to a unit at least), and a region made.
+        // The rectangles recorded joined into one region: each rectangle of the region visited
+        // (some 2 ns, 64 to a unit at least), and a region made for each rectangle recorded
+        // (its allocations, some 200 ns).
         HRGN clip = CreateRectRgn(0, 0, 0, 0);
         for (int i = 0; i < n; ++i) {
             const RECT r = Strip(i, n, side);
@@ -516,7 +517,7 @@ LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
         }
         const double rects = RectCount(clip);
         DeleteObject(clip);
-        return {std::int64_t(rects + rects * rects / 2 / 64), 64};
+        return {std::int64_t(16 * n + rects / 64), 64};
     }
     case Costly::ExcludedStrips: {
         // Each strip excluded walks the clip as it stood.
@@ -528,19 +529,25 @@ LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
         return {std::int64_t(n + visits / 64), 64};
     }
     case Costly::SavedStates: {
-        // Each state saved holds a copy of the clip: a unit for each of its rectangles keeps what
-        // the copies hold within the budget.
+        // The strips excluded as above, then each state saved sharing the clip: its objects
+        // copied, some 100 ns.
         std::vector<int> after;
         excluded(40, after);
-        return {std::int64_t(n) * after.back(), 4};
+        double visits = 0;
+        for (int spans : after)
+            visits += spans;
+        return {std::int64_t(40 + visits / 64 + 4 * n), 64};
     }
     case Costly::PathStrokedWide: {
         const int devicePen = std::max(1, int(std::lround(pen * scale)));
-        return {std::int64_t(n * (devicePen > 1 ? LeastJoinWork(devicePen) : 1)), 4};
+        // Joins are priced at their slowest path (round ones, crowded on the same rows), up to
+        // some ten times the least of a short line's.
+        return {std::int64_t(n * (devicePen > 1 ? LeastJoinWork(devicePen) : 1)), 12};
     }
     case Costly::ThinZigzag:
-        // Each pixel a thin pen steps through: 116 ns or more, one and a half units.
-        return {std::int64_t(double(n - 1) * (frameSide - 1)), 8};
+        // Each pixel a thin pen steps through, painted as it is stepped on: some 4 ns, a third
+        // of a unit.
+        return {std::int64_t(double(n - 1) * (frameSide - 1) / 3), 8};
     }
     return {};
 }
@@ -548,7 +555,7 @@ LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
 } // namespace
 
 // Records priced by what they hold: a gradient by its pieces' pixels, a clip by the region it
-// builds and walks, a saved state by the clip it copies, a path's stroke by the pen that strokes
+// builds and walks, a path's stroke by the pen that strokes
 // it, a thin line by the pixels it steps through. Each picture played is priced at least at the
 // least work its records take in the frame (the work bound of the play), within the frame's
 // budget; one costing more is refused before any record is drawn.
@@ -599,4 +606,99 @@ TEST(PictureWorkOracle, CostlyRecordsArePricedByWhatTheyHold)
             }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// Ordinary drawings a grid or picker cell shows, recorded over `side` logical pixels: a line
+// chart (gridlines, axes, a series of 200 thin segments, labels), a logo (a filled flower of
+// 300 points, a ring, a name) and a bar chart of 40 outlined bars with a hatch of 100 short lines.
+enum class Ordinary { LineChart, Logo, BarChart };
+
+HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
+{
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    auto label = [&](int x, int y, const char* text) { TextOut(rec, x, y, text, int(std::strlen(text))); };
+    switch (kind) {
+    case Ordinary::LineChart: {
+        for (int i = 0; i <= 10; ++i) {
+            MoveToEx(rec, 20, 20 + i * (side - 40) / 10, nullptr);
+            LineTo(rec, side - 20, 20 + i * (side - 40) / 10);
+        }
+        MoveToEx(rec, 20, 20, nullptr);
+        LineTo(rec, 20, side - 20);
+        HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
+        HGDIOBJ old = SelectObject(rec, blue);
+        MoveToEx(rec, 20, side / 2, nullptr);
+        for (int i = 1; i <= 200; ++i)
+            LineTo(rec, 20 + i * (side - 40) / 200, side / 2 + int((side / 3) * std::sin(i / 9.0)));
+        SelectObject(rec, old);
+        DeleteObject(blue);
+        for (int i = 0; i < 10; ++i)
+            label(2, 20 + i * (side - 40) / 10, std::to_string(100 - i * 10).c_str());
+        label(side / 3, 2, "Draws per week");
+        break;
+    }
+    case Ordinary::Logo: {
+        std::vector<POINT> outline;
+        for (int i = 0; i < 300; ++i) {
+            const double a = i * 2 * 3.14159265 / 300, r = side * (0.35 + 0.05 * std::sin(5 * a));
+            outline.push_back({LONG(side / 2 + r * std::cos(a)), LONG(side / 2 + r * std::sin(a))});
+        }
+        HBRUSH gold = CreateSolidBrush(RGB(220, 180, 0));
+        HGDIOBJ old = SelectObject(rec, gold);
+        Polygon(rec, outline.data(), int(outline.size()));
+        SelectObject(rec, GetStockObject(NULL_BRUSH));
+        Ellipse(rec, side / 8, side / 8, side * 7 / 8, side * 7 / 8);
+        SelectObject(rec, old);
+        DeleteObject(gold);
+        label(side / 3, side - 30, "Drawmere");
+        break;
+    }
+    case Ordinary::BarChart: {
+        const int bar = (side - 40) / 40;
+        for (int i = 0; i < 40; ++i)
+            Rectangle(rec, 20 + i * bar, side - 20 - (i * 37 % (side - 40)), 20 + (i + 1) * bar, side - 20);
+        for (int i = 0; i < 100; ++i) {
+            MoveToEx(rec, 20 + i * (side - 40) / 100, side - 20, nullptr);
+            LineTo(rec, 30 + i * (side - 40) / 100, side - 30);
+        }
+        label(side / 3, 2, "Tickets sold");
+        break;
+    }
+    }
+    return CloseEnhMetaFile(rec);
+}
+
+} // namespace
+
+// What the pricing charges stays near what drawing costs: an ordinary drawing is drawn in a cell
+// of 128 pixels, not refused as if it were hostile.
+TEST(PictureWorkOracle, OrdinaryLineDrawingsAreDrawnInACell)
+{
+    for (Ordinary kind : {Ordinary::LineChart, Ordinary::Logo, Ordinary::BarChart})
+        for (int side : {128, 512}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " recorded over " + std::to_string(side));
+            HENHMETAFILE mf = RecordOrdinary(kind, side);
+            ASSERT_NE(mf, nullptr);
+            constexpr int cell = 128;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, cell, cell);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            const RECT all{0, 0, cell, cell};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &all))
+                << "refused, priced at " << MetafileDrawPrice(mf, cell, cell) << " of "
+                << MetafileBudget(cell, cell).Work;
+            int drawn = 0;
+            for (int x = 0; x < cell; ++x)
+                for (int y = 0; y < cell; ++y)
+                    drawn += GetPixel(dc, x, y) != RGB(255, 255, 255);
+            EXPECT_GT(drawn, cell) << "nothing drawn";
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            DeleteEnhMetaFile(mf);
+        }
 }
