@@ -71,17 +71,18 @@ constexpr std::int64_t MetafileLeastWork = 4096;
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
 // costs more the more joins its line has. Measured on the slowest path (BM_MetafileDrawPrice:
 // lines of 2 to 10,000 vertices, every join on the same rows, pens of 2 to 256 pixels), a join
-// costs 0.9 to 96 us: priced for each edge of its disc (and four more for the segment's) at 12
-// units in a short line, growing to 72 in a line of a thousand vertices or more, and nine for each
-// pixel of the pen's width, at or above what was measured for every pen and length (round joins
-// of 16 to 40 pixels in lines of 1,000 vertices the closest).
+// costs 0.9 to 96 us: priced for each edge of its disc (and four more for the segment's) at 4
+// units in a short line, growing to 78 in a line of a thousand vertices or more, and 3 to 9 for
+// each pixel of the pen's width, at or above what was measured for lines of 1,000 vertices and
+// more (round joins of 16 to 64 pixels the closest). A short wide line costs more than its joins
+// for the call that draws it (some 3 us), which its record does not pay.
 double JoinWork(double pen, std::size_t vertices)
 {
     if (pen <= 1)
         return 0;
     const double discEdges = std::clamp(pen * 2, 8.0, 64.0);
     const double crowding = std::min(1.0, double(vertices) / 1000);
-    return (discEdges + 4) * (12 + 60 * crowding) + 9 * pen;
+    return (discEdges + 4) * (4 + 74 * crowding) + (3 + 6 * crowding) * pen;
 }
 // The scan converter visits each edge of a filled outline on every row it spans, keeping the
 // crossings of each row in order, so an outline of many edges crossing the same rows costs far
@@ -111,7 +112,7 @@ constexpr double GradientWorkPer64 = 24;
 // A triangle's pixels weigh three vertices each, over half its box: 505 ns for every 64 pixels of
 // the box.
 constexpr double GradientTriangleWorkPer64 = 36;
-constexpr double GradientPieceWork = 40;
+constexpr double GradientPieceWork = 24;
 // And each row of a piece its own pass: some 160 ns.
 constexpr double GradientRowWork = 10;
 // Combining and clipping by a region visit each of its intervals (and the bands they lie in):

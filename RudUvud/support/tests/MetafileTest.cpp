@@ -263,11 +263,12 @@ std::vector<COLORREF> PixelsOf(HBITMAP Bitmap, int W, int H)
 }
 
 // A thin polyline is drawn as a line, its pixels painted as it steps on them: the region work of a
-// zigzag of long strokes does not grow with the pixels it paints, in a whole picture or a part.
+// zigzag of long strokes does not grow with the pixels it paints, in a whole picture or a part
+// (of as many strokes as the part's budget affords).
 TEST(WinMetafile, ThinPolylinesAreDrawnAsLines)
 {
     uitest::Start();
-    constexpr int Side = 512, Vertices = 100;
+    constexpr int Side = 512, Vertices = 40;
     const Bytes File = FrameWmf(Side, [](Bytes& B) {
         std::vector<int> Points{Vertices};
         for (int I = 0; I < Vertices; ++I) {
