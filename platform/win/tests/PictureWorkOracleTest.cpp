@@ -611,7 +611,7 @@ TEST(PictureWorkOracle, CostlyRecordsArePricedByWhatTheyHold)
 namespace {
 
 // Ordinary drawings a grid or picker cell shows, recorded over `side` logical pixels: a line
-// chart (gridlines, axes, a series of 200 thin segments, labels), a logo (a filled flower of
+// chart (a grid of 42 lines, a series of 200 thin segments, labels), a logo (a filled flower of
 // 300 points, a ring, a name) and a bar chart of 40 outlined bars with a hatch of 100 short lines.
 enum class Ordinary { LineChart, Logo, BarChart };
 
@@ -622,9 +622,11 @@ HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
     auto label = [&](int x, int y, const char* text) { TextOut(rec, x, y, text, int(std::strlen(text))); };
     switch (kind) {
     case Ordinary::LineChart: {
-        for (int i = 0; i <= 10; ++i) {
-            MoveToEx(rec, 20, 20 + i * (side - 40) / 10, nullptr);
-            LineTo(rec, side - 20, 20 + i * (side - 40) / 10);
+        for (int i = 0; i <= 20; ++i) {
+            MoveToEx(rec, 20, 20 + i * (side - 40) / 20, nullptr);
+            LineTo(rec, side - 20, 20 + i * (side - 40) / 20);
+            MoveToEx(rec, 20 + i * (side - 40) / 20, 20, nullptr);
+            LineTo(rec, 20 + i * (side - 40) / 20, side - 20);
         }
         MoveToEx(rec, 20, 20, nullptr);
         LineTo(rec, 20, side - 20);
