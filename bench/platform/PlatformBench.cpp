@@ -27,8 +27,10 @@
 // short segments of a pen Pen pixels wide along the bitmap's top rows (round joins, every join
 // on the same rows: the scan converter's slowest path), K = 2 the same with mitred joins; K = 3
 // a zigzag polygon of Vertices points between the top and bottom rows with a thin pen, K = 4 the
-// same line not filled, K = 5 the polygon filled without a pen. The price is a bound on the real work when
-// ns_per_unit stays at or below the anchor's.
+// same line not filled, K = 5 the polygon filled without a pen; K = 6 to 11 pictures of gradients,
+// clips, saved states and paths recorded and played whole (see DrawCase); K = 12 the thin
+// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once). The price is a bound on
+// the real work when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -613,6 +615,84 @@ void BM_HostileJpegRead(benchmark::State& State)
     State.SetLabel(Names[State.range(0)]);
 }
 
+// The records of the cases played from a metafile (K = 6 to 11) drawn on Dc, over a frame Side pixels
+// square: K = 6 Vertices gradient rectangles Side / Pen pixels square, K = 7 as many gradient
+// triangles; K = 8 a clip region of the rectangles Vertices crossing strips make, selected, and
+// a small square drawn through it; K = 9 Vertices crossing strips excluded from the clip one by
+// one, and the square drawn; K = 10 Pen crossing strips excluded, then the state saved Vertices times
+// over; K = 11 a path of Vertices short segments along the top rows (as K = 1) made with a thin pen
+// and stroked with a round pen of Pen pixels.
+void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
+{
+    // Strip I of N crossing strips: horizontal ones and vertical ones by turns, apart.
+    auto Strip = [&](int I, int N) {
+        const int Step = std::max(2, 2 * Side / std::max(N, 1)), At = (I / 2) * Step % Side;
+        return I % 2 ? RECT{At, 0, At + 1, Side} : RECT{0, At, Side, At + 1};
+    };
+    switch (K) {
+    case 6:
+    case 7: {
+        const int Piece = std::max(1, Side / std::max(Pen, 1)), Across = std::max(1, Side / Piece);
+        for (int I = 0; I < Vertices; ++I) {
+            const LONG X = LONG(I % Across * Piece), Y = LONG(I / Across % Across * Piece);
+            TRIVERTEX V[3] = {{X, Y, 0xFF00, 0, 0, 0},
+                              {X + Piece, Y + Piece, 0, 0xFF00, 0, 0},
+                              {X, Y + Piece, 0, 0, 0xFF00, 0}};
+            if (K == 6) {
+                GRADIENT_RECT R{0, 1};
+                GradientFill(Dc, V, 2, &R, 1, GRADIENT_FILL_RECT_H);
+            } else {
+                GRADIENT_TRIANGLE T{0, 1, 2};
+                GradientFill(Dc, V, 3, &T, 1, GRADIENT_FILL_TRIANGLE);
+            }
+        }
+        break;
+    }
+    case 8: {
+        HRGN Clip = CreateRectRgn(0, 0, 0, 0);
+        for (int I = 0; I < Vertices; ++I) {
+            const RECT R = Strip(I, Vertices);
+            HRGN One = CreateRectRgnIndirect(&R);
+            CombineRgn(Clip, Clip, One, RGN_OR);
+            DeleteObject(One);
+        }
+        SelectClipRgn(Dc, Clip);
+        DeleteObject(Clip);
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
+    }
+    case 9:
+    case 10: {
+        const int Strips = K == 9 ? Vertices : Pen;
+        for (int I = 0; I < Strips; ++I) {
+            const RECT R = Strip(I, Strips);
+            ExcludeClipRect(Dc, R.Left, R.Top, R.Right, R.Bottom);
+        }
+        if (K == 10)
+            for (int I = 0; I < Vertices; ++I)
+                SaveDC(Dc);
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
+    }
+    case 11: {
+        std::vector<POINT> Points;
+        for (int I = 0; I < Vertices; ++I)
+            Points.push_back(POINT{LONG(I % Side), LONG(2 * (I % 2))});
+        BeginPath(Dc);
+        Polyline(Dc, Points.data(), int(Points.size()));
+        EndPath(Dc);
+        HPEN Wide = CreatePen(PS_SOLID, Pen, RGB(200, 0, 0));
+        HGDIOBJ Old = SelectObject(Dc, Wide);
+        StrokePath(Dc);
+        SelectObject(Dc, Old);
+        DeleteObject(Wide);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void BM_MetafileDrawPrice(benchmark::State& State)
 {
     const int K = int(State.range(0)), Pen = int(State.range(1)), Vertices = int(State.range(2));
@@ -627,21 +707,48 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                   : K == 5 ? CreatePen(PS_NULL, 1, 0)
                            : CreatePen(PS_SOLID, K >= 3 || K == 0 ? 1 : Pen, RGB(200, 0, 0));
     HGDIOBJ OldPen = SelectObject(Dc, ThePen);
+    const int OldRop = SetROP2(Dc, K == 12 ? R2_XORPEN : R2_COPYPEN);
     std::vector<POINT> Points;
     for (int I = 0; I < Vertices; ++I)
         Points.push_back(K >= 3 ? POINT{LONG(std::int64_t(I) * (Side - 1) / std::max(Vertices - 1, 1)),
                                         LONG(I % 2 ? Side - 1 : 0)}
                                 : POINT{LONG(I % Side), LONG(2 * (I % 2))});
     MetafilePrice Price(Side, Side);
-    if (K == 0)
+    Price.ThinGathered = K == 12;
+    // The cases of records that only a metafile's pricing sees are recorded and played whole.
+    HENHMETAFILE Picture = nullptr;
+    const RECT Frame{0, 0, Side, Side};
+    if (K >= 6 && K <= 11) {
+        const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+        HDC Recording = CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr);
+        DrawCase(Recording, K, Pen, Vertices, Side);
+        Picture = CloseEnhMetaFile(Recording);
+        Price.Work = MetafileDrawPrice(Picture, Side, Side);
+    } else if (K == 0) {
         for (int I = 0; I < Vertices; ++I)
             Price.Shape(1, 0, 0, Side, Side);
-    else
+    } else {
         Price.Points(Points.data(), Points.size(), K >= 3 ? 1 : Pen, K == 3 || K == 5);
+    }
+    // What playing any picture costs before its first record (the state saved and set, the
+    // pricing's own DC) is left out: the budget's least work is for that.
+    HENHMETAFILE Empty = nullptr;
+    if (Picture) {
+        const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+        Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
+    }
     double Cpu = 0;
+    bool Refused = false;
     for (auto _ : State) {
+        if (Empty) {
+            const double Start = ProcessCpuSeconds();
+            PlayEnhMetaFile(Dc, Empty, &Frame);
+            Cpu -= ProcessCpuSeconds() - Start;
+        }
         const double Start = ProcessCpuSeconds();
-        if (K == 0)
+        if (Picture)
+            Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
+        else if (K == 0)
             for (int I = 0; I < Vertices; ++I)
                 Rectangle(Dc, 0, 0, Side, Side);
         else if (K == 3 || K == 5)
@@ -650,11 +757,17 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Polyline(Dc, Points.data(), int(Points.size()));
         Cpu += ProcessCpuSeconds() - Start;
     }
+    if (Picture) {
+        DeleteEnhMetaFile(Picture);
+        DeleteEnhMetaFile(Empty);
+    }
+    SetROP2(Dc, OldRop);
     SelectObject(Dc, OldPen);
     SelectObject(Dc, OldBitmap);
     DeleteObject(ThePen);
     DeleteObject(Bitmap);
     DeleteDC(Dc);
+    Cpu = std::max(Cpu, 0.0);
     State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
     State.counters["price"] = double(Price.Work);
     State.counters["ns_per_unit"] =
@@ -664,8 +777,17 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "wide polyline, mitred joins",
                                         "thin zigzag polygon",
                                         "thin zigzag polyline",
-                                        "zigzag polygon, no pen"};
+                                        "zigzag polygon, no pen",
+                                        "gradient rectangles",
+                                        "gradient triangles",
+                                        "clip region of crossing strips",
+                                        "crossing strips excluded from the clip",
+                                        "states saved with a clip of crossing strips",
+                                        "path made thin, stroked wide",
+                                        "thin zigzag polyline, XOR pen"};
     State.SetLabel(Names[K]);
+    if (Refused)
+        State.SkipWithError("the picture costs more than its frame affords");
 }
 
 } // namespace
@@ -673,7 +795,12 @@ void BM_MetafileDrawPrice(benchmark::State& State)
 BENCHMARK(BM_MetafileDrawPrice)
     ->Args({0, 1, 200})
     ->ArgsProduct({{1, 2}, {2, 4, 8, 16, 40, 64, 256}, {2, 100, 1000, 10000}})
-    ->ArgsProduct({{3, 4, 5}, {1}, {1000, 10000}})
+    ->ArgsProduct({{3, 4, 5}, {1}, {2, 100, 1000, 10000}})
+    ->ArgsProduct({{6, 7}, {1, 16, 512}, {1, 100, 1000}})
+    ->ArgsProduct({{8, 9}, {1}, {10, 20, 40, 80}})
+    ->ArgsProduct({{10}, {10, 40}, {10, 100, 1000}})
+    ->ArgsProduct({{11}, {2, 16, 64}, {100, 1000}})
+    ->ArgsProduct({{12}, {1}, {2, 100, 1000, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

@@ -769,6 +769,20 @@ TBytes ManyPolygons(std::uint32_t Records)
     return Many;
 }
 
+// What one more of ManyPolygons' polygons costs to draw into a frame `Side` pixels square, as the
+// pricing of every play has it (its area, and its thin outline's pixels).
+Int64 PolygonPrice(int Side)
+{
+    auto Price = [&](std::uint32_t Records) {
+        const TBytes Bytes = ManyPolygons(Records);
+        HENHMETAFILE Mf = SetEnhMetaFileBits(UINT(Bytes.size()), Bytes.data());
+        const Int64 Work = MetafileDrawPrice(Mf, Side, Side);
+        DeleteEnhMetaFile(Mf);
+        return Work;
+    };
+    return std::max<Int64>(1, (Price(1100) - Price(1000)) / 100);
+}
+
 // A folder of metafiles of 100,000 records in 32 MB each: a cell plays only the first records its
 // size is worth (read: about one for every 32 of its pixels, a long record counting as several;
 // drawn: what the records paint of the cell, priced as every play is), however many follow, and
@@ -796,9 +810,8 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     // Each cell of 128 x 128 pixels affords the polygons its budget pays for, each painting the
     // whole cell (its area's price, and its outline's), and a few small records before them that
     // select the pen and brush.
-    const Int64 Cell = TLazyPicture::DefaultBound * TLazyPicture::DefaultBound;
-    const Int64 Afforded =
-        MetafileBudget(TLazyPicture::DefaultBound, TLazyPicture::DefaultBound).Work / (Cell / 64);
+    const Int64 Afforded = MetafileBudget(TLazyPicture::DefaultBound, TLazyPicture::DefaultBound).Work /
+                           PolygonPrice(TLazyPicture::DefaultBound);
     EXPECT_GT(Played, Decoded * Afforded / 3);
     EXPECT_LE(Played, Decoded * (Afforded + 8));
     PressKey(VK_ESCAPE);
@@ -807,13 +820,15 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     ASSERT_NE(Shown->Bitmap(), nullptr);
     EXPECT_EQ(Shown->Bitmap()->Canvas()->Pixels(64, 64), TColor(0x0000FF));
 
-    // A small picture of the same file plays at least the work of 256 small records.
+    // A small picture of the same file plays the records of 256 work read, or as many of them as
+    // drawing them into its 16 x 16 pixels affords.
+    const Int64 SmallAfforded = std::min<Int64>(256 / 6, MetafileBudget(16, 16).Work / PolygonPrice(16));
     const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
     std::shared_ptr<TLazyPicture> Small = TLazyPicture::FromFile(Dir + "/many0.emf", 16);
     ASSERT_NE(Small, nullptr);
     ASSERT_NE(Small->Bitmap(), nullptr);
-    EXPECT_GE(TLazyPicture::MetafileRecordsPlayed() - Before, 256 / 6);
-    EXPECT_LE(TLazyPicture::MetafileRecordsPlayed() - Before, 256 / 6 + 8);
+    EXPECT_GE(TLazyPicture::MetafileRecordsPlayed() - Before, SmallAfforded * 2 / 3);
+    EXPECT_LE(TLazyPicture::MetafileRecordsPlayed() - Before, SmallAfforded + 8);
 
     // At its own size, as a picture loaded from the file, every record stays.
     std::unique_ptr<TMetafile> Whole(New<TMetafile>());

@@ -176,10 +176,14 @@ Region ClipShape(const DeviceContext& dc, const Region& shape)
     // Starting from the shape, usually a small rectangle, each step only visits the bands of the
     // update and clip regions that the shape meets.
     Region r = shape.ClipTo(DeviceBoundsRect(dc));
+    // A shape of many rectangles meets only the part of the clip within its box.
+    auto within = [&r](const Region& clip) {
+        return r.RectCount() <= 1 ? r.Intersect(clip) : r.Intersect(clip.ClipTo(r.Box()));
+    };
     if (dc.Update)
-        r = r.Intersect(*dc.Update);
+        r = within(*dc.Update);
     if (dc.S.Clip)
-        r = r.Intersect(*dc.S.Clip);
+        r = within(*dc.S.Clip);
     return r;
 }
 
@@ -223,6 +227,7 @@ void RetargetSurfaceDC(HDC dc, cairo_surface_t* surface, POINT origin, const REC
     if (!IsLiveDC(dc))
         return;
     FlushText(*dc);
+    dc->Page.reset();
     dc->Surface = surface;
     dc->Origin = origin;
     dc->Bounds = bounds;
@@ -237,6 +242,7 @@ void SetDCUpdateRegion(HDC dc, HRGN region)
         dc->Update = rgn->Rgn;
     else
         dc->Update.reset();
+    ++dc->UpdateChanges;
 }
 
 void SetDCDeviceCaps(HDC dc, int index, int value)
@@ -271,6 +277,7 @@ BOOL DeleteDC(HDC dc)
     for (auto& s : dc->Saved)
         ReleaseState(s);
     ReleaseState(dc->S);
+    dc->Page.reset();
     delete dc;
     return TRUE;
 }

@@ -105,7 +105,10 @@ struct DCState {
     POINT BrushOrg{0, 0};
     COLORREF DCBrushColor = 0xFFFFFF;
     COLORREF DCPenColor = 0;
-    std::optional<gdi::Region> Clip; // the application's clip, device coordinates
+    // The application's clip, device coordinates (none: the whole device). A clip is never
+    // changed in place: a change makes a new region, so the states SaveDC keeps share the one
+    // they saved, however complex, instead of copying it at every level.
+    std::shared_ptr<const gdi::Region> Clip;
 };
 
 // Upright text on a page that needs no clip, waiting to be drawn: the texts of one font and
@@ -154,6 +157,12 @@ struct DeviceContext {
     bool ScreenMeasuring = false;
     // Text not drawn yet on a page: everything that draws on the surface draws it first.
     std::unique_ptr<PendingText> Pending;
+    // A vector page's cairo context with the DC's clip set (VectorShapes.cpp): kept while the
+    // surface, origin, bounds, update region and clip stay those it was made for, so the clip is
+    // given to cairo once for each change, not once for each shape.
+    struct PageContext;
+    std::shared_ptr<PageContext> Page;
+    std::uint64_t UpdateChanges = 0; // counts SetDCUpdateRegion calls
 };
 
 namespace gdi {
@@ -244,6 +253,8 @@ void StrokeDevicePolyline(DeviceContext& dc, const std::vector<DPoint>& pts, boo
 // Fills a shape with the DC's brush.
 void FillDeviceRegion(DeviceContext& dc, const Region& shape);
 bool PenVisible(const DeviceContext& dc);
+// Whether painting a pixel twice with the raster operation leaves what painting it once does.
+bool PaintsOnce(int rop2);
 int DevicePenWidth(const DeviceContext& dc);
 COLORREF PenColor(const DeviceContext& dc);
 

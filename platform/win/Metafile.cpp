@@ -97,8 +97,11 @@ public:
         auto oldCaps = d.Caps;
         bool oldPlaying = d.Playing;
         Level = SaveDC(Dc);
-        std::optional<gdi::Region> clip = d.S.Clip;
-        BaseClip = gdi::EffectiveClip(d);
+        const std::shared_ptr<const gdi::Region> clip = d.S.Clip;
+        // Nothing is drawn outside the target rectangle, whatever the records say (a bounds
+        // measuring play alone has no rectangle yet: it finds it).
+        BaseClip = std::make_shared<const gdi::Region>(d.TrackBounds ? gdi::EffectiveClip(d)
+                                                                     : gdi::EffectiveClip(d).ClipTo(t));
         // The state a new DC has, inside the target rectangle.
         DCState fresh;
         gdi::SetStateDefaults(fresh);
@@ -136,8 +139,13 @@ public:
             Made.clear(); // no longer selected after RestoreDC, so they can be deleted
         });
         for (const MetaRecord& r : Mf.Records) {
-            if (!Price || !Priced(r))
+            if (!Price) {
                 Step(r);
+            } else if (!Priced(r)) {
+                const PathMark mark = MarkPath();
+                Step(r);
+                PricePlayed(r, mark);
+            }
             if (Price && Price->Work > Most)
                 break;
             ++Played;
@@ -150,7 +158,9 @@ private:
     MetafilePrice* Price = nullptr;
     std::int64_t Most = 0;
     int Level = 0;
-    gdi::Region BaseClip;
+    std::shared_ptr<const gdi::Region> BaseClip;
+    // Priced: the clips of the states the recording saved, from the first.
+    std::vector<ClipSize> SavedClips;
     // The pens, brushes and fonts the recording made, selected into the target until it is
     // restored.
     std::vector<TOwnedGdiObject> Made;
@@ -171,18 +181,26 @@ private:
         return pts;
     }
 
-    gdi::Region ToTargetDevice(const gdi::Region& rgn) const
+    // The recorded rectangles (device pixels of the recording) on the target's device.
+    std::vector<TRect> ToTargetDevice(const std::vector<TRect>& rects) const
     {
         const DeviceContext& d = *Dc;
-        gdi::Region out;
-        for (const TRect& t : rgn.Rects()) {
+        std::vector<TRect> out;
+        out.reserve(rects.size());
+        for (const TRect& t : rects) {
             double l = t.Left * d.WorldSX + d.WorldDX, r = t.Right * d.WorldSX + d.WorldDX;
             double tp = t.Top * d.WorldSY + d.WorldDY, b = t.Bottom * d.WorldSY + d.WorldDY;
-            out = out.Union(
-                gdi::Region(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
-                                 int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))}));
+            out.push_back(RECT{int(std::lround(std::min(l, r))), int(std::lround(std::min(tp, b))),
+                               int(std::lround(std::max(l, r))), int(std::lround(std::max(tp, b)))});
         }
         return out;
+    }
+
+    // Keeps the clip inside the target's.
+    void KeepClipInside()
+    {
+        Dc->S.Clip =
+            Dc->S.Clip ? std::make_shared<const gdi::Region>(Dc->S.Clip->Intersect(*BaseClip)) : BaseClip;
     }
 
     void PriceLine(const std::vector<gdi::DPoint>& line, double pen, bool filled)
@@ -194,6 +212,166 @@ private:
         Price->Points(pts.data(), pts.size(), std::max(pen, 1.0), filled);
     }
 
+    // Where the path stood before a record was played into it.
+    struct PathMark {
+        size_t Figures = 0, LastPoints = 0;
+    };
+    PathMark MarkPath() const
+    {
+        const DeviceContext& d = *Dc;
+        return {d.Path.size(), d.Path.empty() ? 0 : d.Path.back().Points.size()};
+    }
+
+    // What a record played while pricing costs once played: the points it added to the path (as
+    // drawing makes them: a curve's flattened).
+    void PricePlayed(const MetaRecord& r, const PathMark& mark)
+    {
+        const DeviceContext& d = *Dc;
+        size_t added = 0;
+        for (size_t i = mark.Figures ? mark.Figures - 1 : 0; i < d.Path.size(); ++i)
+            added += d.Path[i].Points.size();
+        added -= std::min(added, mark.Figures && mark.Figures <= d.Path.size() ? mark.LastPoints : 0);
+        Price->Work += std::int64_t(added / 8);
+        // A saved state shares the clip with the DC: what is tracked is the clip a restore gives
+        // back.
+        if (r.Op == MetaOp::SaveDC || r.Op == MetaOp::RestoreDC)
+            Price->StateSaved();
+        if (r.Op == MetaOp::SaveDC) {
+            SavedClips.push_back(Price->Clip);
+        } else if (r.Op == MetaOp::RestoreDC) {
+            // The state restored is the one saved at the level the DC is back at.
+            const size_t level = Dc->Saved.size() - std::min<size_t>(Dc->Saved.size(), size_t(Level));
+            if (level < SavedClips.size()) {
+                Price->Clip = SavedClips[level];
+                SavedClips.resize(level);
+            }
+        }
+    }
+
+    // Whether the record only adds figures to an open path (drawing nothing).
+    static bool MakesFigures(MetaOp op)
+    {
+        switch (op) {
+        case MetaOp::MoveTo:
+        case MetaOp::LineTo:
+        case MetaOp::Polyline:
+        case MetaOp::PolylineTo:
+        case MetaOp::Polygon:
+        case MetaOp::PolyBezier:
+        case MetaOp::PolyBezierTo:
+        case MetaOp::Rectangle:
+        case MetaOp::RoundRect:
+        case MetaOp::Ellipse:
+        case MetaOp::Arc:
+        case MetaOp::Chord:
+        case MetaOp::Pie:
+        case MetaOp::CloseFigure:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // The path's figures as points of the frame.
+    std::vector<std::vector<POINT>> PathFigures(bool closeAll, std::vector<bool>& closed) const
+    {
+        std::vector<std::vector<POINT>> figures;
+        for (const PathFigure& f : Dc->Path) {
+            std::vector<POINT> pts;
+            pts.reserve(f.Points.size());
+            for (auto [x, y] : f.Points)
+                pts.push_back({LONG(std::clamp(std::lround(x), -(1L << 30), 1L << 30)),
+                               LONG(std::clamp(std::lround(y), -(1L << 30), 1L << 30))});
+            figures.push_back(std::move(pts));
+            closed.push_back(closeAll || f.Closed);
+        }
+        return figures;
+    }
+
+    // The path filled, stroked with the pen selected now, or both, or made the clip; the path is
+    // used up as doing it would.
+    void PricePath(const MetaRecord& r, double pen)
+    {
+        DeviceContext& d = *Dc;
+        const bool fill = r.Op == MetaOp::FillPath || r.Op == MetaOp::StrokeAndFillPath;
+        const bool stroke = r.Op == MetaOp::StrokePath || r.Op == MetaOp::StrokeAndFillPath;
+        std::vector<bool> closed;
+        const auto figures = PathFigures(fill, closed);
+        if (r.Op == MetaOp::SelectClipPath) {
+            // The path's region, over all the rows it spans (a clip is not kept to the frame):
+            // the scan converter visits each edge on each of its rows, and each row holds at most
+            // half the edges' intervals.
+            double edgeRows = 0, edges = 0;
+            double top = 0, bottom = 0, left = 0, right = 0;
+            bool first = true;
+            for (const auto& f : figures)
+                for (size_t i = 0; i < f.size(); ++i) {
+                    const POINT a = f[i], z = f[(i + 1) % f.size()];
+                    edgeRows += std::fabs(double(z.Y) - a.Y) + 1;
+                    edges += 1;
+                    top = first ? a.Y : std::min<double>(top, a.Y);
+                    bottom = first ? a.Y : std::max<double>(bottom, a.Y);
+                    left = first ? a.X : std::min<double>(left, a.X);
+                    right = first ? a.X : std::max<double>(right, a.X);
+                    first = false;
+                }
+            const double rows = bottom - top + 1;
+            const ClipSize region =
+                ClipSize::OfEdges(rows + 1, right - left + 2, rows * std::max(1.0, std::ceil(edges / 2)));
+            Price->ClipRegion(r.I.empty() ? 0 : r.I[0], region, edgeRows + region.Spans);
+        } else {
+            Price->Drawing();
+            if (fill)
+                for (const auto& f : figures)
+                    Price->Fill(f.data(), f.size());
+            if (stroke)
+                for (size_t i = 0; i < figures.size(); ++i)
+                    Price->Outline(figures[i].data(), figures[i].size(), std::max(pen, 1.0), closed[i]);
+        }
+        d.Path.clear();
+        d.PathDone = false;
+    }
+
+    // The clip region a record selects: its rectangles as the target's device maps them, built
+    // into one region (see gdi::Region::FromRects).
+    void PriceClipRegion(const MetaRecord& r)
+    {
+        const auto& I = r.I;
+        if (!I[1]) {
+            Price->ClipReset();
+            return;
+        }
+        const DeviceContext& d = *Dc;
+        auto device = [](double v, double scale, double offset) {
+            return std::int32_t(std::clamp<double>(std::lround(v * scale + offset), INT32_MIN, INT32_MAX));
+        };
+        std::vector<std::int32_t> ys, xs;
+        for (size_t i = 2; i + 3 < I.size(); i += 4) {
+            ys.insert(ys.end(),
+                      {device(I[i + 1], d.WorldSY, d.WorldDY), device(I[i + 3], d.WorldSY, d.WorldDY)});
+            xs.insert(xs.end(), {device(I[i], d.WorldSX, d.WorldDX), device(I[i + 2], d.WorldSX, d.WorldDX)});
+        }
+        const double rects = double(ys.size() / 2);
+        std::vector<std::int32_t> rows = ys;
+        std::sort(rows.begin(), rows.end());
+        rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+        // However the rectangles are joined, each gives a region at most one interval in each band
+        // between the distinct y edges it spans.
+        double crossings = 0;
+        for (size_t i = 0; i + 1 < ys.size(); i += 2) {
+            const auto top = std::lower_bound(rows.begin(), rows.end(), std::min(ys[i], ys[i + 1]));
+            const auto bottom = std::lower_bound(rows.begin(), rows.end(), std::max(ys[i], ys[i + 1]));
+            crossings += double(bottom - top);
+        }
+        std::vector<std::int32_t> columns = xs;
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+        double visits = 0;
+        const ClipSize region =
+            ClipSize::OfRects(rects, double(rows.size()), double(columns.size()), crossings, visits);
+        Price->ClipRegion(I[0], region, visits, &ys, &xs);
+    }
+
     // Prices a record that draws (on the frame, as the DC maps it now) and moves the current
     // position as drawing it would; false for one that only changes the drawing's state, which is
     // then played.
@@ -202,6 +380,47 @@ private:
         DeviceContext& d = *Dc;
         const auto& I = r.I;
         const double pen = gdi::PenVisible(d) ? gdi::DevicePenWidth(d) : 0;
+        Price->ThinGathered = !gdi::PaintsOnce(d.S.Rop2);
+        // Into an open path a figure is only added: priced by its points once played, and by the
+        // pen that strokes it when the path is used.
+        if (d.PathOpen && MakesFigures(r.Op)) {
+            Price->Record();
+            return false;
+        }
+        switch (r.Op) {
+        case MetaOp::FillPath:
+        case MetaOp::StrokePath:
+        case MetaOp::StrokeAndFillPath:
+        case MetaOp::SelectClipPath:
+            Price->Record();
+            if (d.PathDone && (r.Op != MetaOp::SelectClipPath || !I.empty()))
+                PricePath(r, pen);
+            return true;
+        case MetaOp::SelectClipRgn:
+            Price->Record();
+            if (I.size() >= 2)
+                PriceClipRegion(r);
+            return true;
+        case MetaOp::IntersectClipRect:
+        case MetaOp::ExcludeClipRect:
+            Price->Record();
+            if (I.size() >= 4)
+                Price->ClipRect(r.Op == MetaOp::ExcludeClipRect,
+                                gdi::ToDeviceRect(d, RECT{I[0], I[1], I[2], I[3]}));
+            return true;
+        case MetaOp::SaveDC:
+        case MetaOp::RestoreDC:
+            Price->Record();
+            return false;
+        case MetaOp::GradientFill:
+            Price->Record();
+            PriceGradient(I);
+            return true;
+        default:
+            break;
+        }
+        if (Draws(r.Op))
+            Price->Drawing();
         auto at = [&](size_t i) { return gdi::ToDeviceRounded(d, I[i], I[i + 1]); };
         auto box = [&](size_t i) {
             const POINT a = at(i), b = at(i + 2);
@@ -293,18 +512,66 @@ private:
         case MetaOp::SetPixel:
             Price->Record();
             return true;
-        case MetaOp::GradientFill:
-        case MetaOp::FillPath:
-        case MetaOp::StrokeAndFillPath:
-            // As a fill of the whole frame (a path's strokes were priced as its figures came).
-            Price->Shape(0, 0, 0, Price->Width, Price->Height);
-            return true;
-        case MetaOp::StrokePath:
-            Price->Record();
-            return true;
         default:
             Price->Record();
             return false;
+        }
+    }
+
+    // Records that paint (each clipped by the current clip).
+    static bool Draws(MetaOp op)
+    {
+        switch (op) {
+        case MetaOp::LineTo:
+        case MetaOp::Polyline:
+        case MetaOp::PolylineTo:
+        case MetaOp::Polygon:
+        case MetaOp::PolyBezier:
+        case MetaOp::PolyBezierTo:
+        case MetaOp::Arc:
+        case MetaOp::Chord:
+        case MetaOp::Pie:
+        case MetaOp::Rectangle:
+        case MetaOp::RoundRect:
+        case MetaOp::Ellipse:
+        case MetaOp::FillRect:
+        case MetaOp::FrameRect:
+        case MetaOp::InvertRect:
+        case MetaOp::DrawFocusRect:
+        case MetaOp::DrawEdge:
+        case MetaOp::DrawFrameControl:
+        case MetaOp::DrawText:
+        case MetaOp::PatBlt:
+        case MetaOp::BitBlt:
+        case MetaOp::ExtTextOut:
+        case MetaOp::SetPixel:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Each rectangle or triangle of a gradient, as Step plays it: every pixel's colour computed.
+    void PriceGradient(const std::vector<std::int32_t>& I)
+    {
+        if (I.empty())
+            return;
+        const ULONG mode = ULONG(I[0]);
+        if (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V && mode != GRADIENT_FILL_TRIANGLE)
+            return;
+        const size_t per = mode == GRADIENT_FILL_TRIANGLE ? 3 : 2;
+        const size_t n = (I.size() - 1) / 5;
+        if (n == 0 || n % per)
+            return;
+        for (size_t i = 0; i < n; i += per) {
+            POINT p[3];
+            for (size_t k = 0; k < per; ++k)
+                p[k] = gdi::ToDeviceRounded(*Dc, I[1 + (i + k) * 5], I[2 + (i + k) * 5]);
+            Price->Drawing();
+            if (per == 2)
+                Price->GradientRect(p[0].X, p[0].Y, p[1].X, p[1].Y);
+            else
+                Price->GradientTriangle(p);
         }
     }
 
@@ -312,6 +579,11 @@ private:
     {
         const auto& I = r.I;
         auto need = [&](size_t n) { return I.size() >= n; };
+        // What is clipped away does not change what drawing is priced at: pricing leaves the
+        // clip alone and does none of its region work.
+        if (Price && (r.Op == MetaOp::SelectClipRgn || r.Op == MetaOp::IntersectClipRect ||
+                      r.Op == MetaOp::ExcludeClipRect || r.Op == MetaOp::SelectClipPath))
+            return;
         switch (r.Op) {
         case MetaOp::SaveDC:
             SaveDC(Dc);
@@ -442,16 +714,18 @@ private:
         case MetaOp::SelectClipRgn:
             if (need(2)) {
                 int mode = I[0];
-                gdi::Region rgn;
-                for (size_t i = 2; i + 3 < I.size(); i += 4)
-                    rgn = rgn.Union(gdi::Region(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]}));
                 if (!I[1]) {
                     Dc->S.Clip = BaseClip; // removing the picture's clip keeps the target's
                 } else {
+                    std::vector<TRect> rects;
+                    rects.reserve((I.size() - 2) / 4);
+                    for (size_t i = 2; i + 3 < I.size(); i += 4)
+                        rects.push_back(RECT{I[i], I[i + 1], I[i + 2], I[i + 3]});
                     const TOwnedRegion h(CreateRectRgn(0, 0, 0, 0));
-                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn = ToTargetDevice(rgn);
+                    gdi::As<GdiRegion>(h.get(), OBJ_REGION)->Rgn =
+                        gdi::Region::FromRects(ToTargetDevice(rects));
                     ExtSelectClipRgn(Dc, h.get(), mode);
-                    Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                    KeepClipInside();
                 }
             }
             break;
@@ -628,7 +902,7 @@ private:
         case MetaOp::SelectClipPath:
             if (need(1)) {
                 SelectClipPath(Dc, I[0]);
-                Dc->S.Clip = Dc->S.Clip ? Dc->S.Clip->Intersect(BaseClip) : BaseClip;
+                KeepClipInside();
             }
             break;
         case MetaOp::GradientFill:
@@ -841,12 +1115,14 @@ namespace {
 // What playing the picture into a frame of width x height device pixels costs (see
 // MetafilePrice), counted up to the record that takes it past `most`; `fitting` tells how many
 // records come before that one.
-std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_t most, size_t* fitting)
+std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_t most, size_t* fitting,
+                       int targetClipRects = 1)
 {
     const TOwnedDC owned(CreateMeasuringDC(mf.DpiX, mf.DpiY));
     HDC measure = owned.get();
     measure->ScreenMeasuring = false; // as the recording measured
     MetafilePrice price(width, height);
+    price.BaseClip = price.Clip = ClipSize::OfSpans(targetClipRects);
     Player player(measure, mf, price, most);
     player.Play(RECT{0, 0, price.Width, price.Height});
     if (fitting)
@@ -874,7 +1150,9 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT* bounds)
     int width = 1, height = 1;
     FrameSize(dc, *bounds, width, height);
     PictureMeter meter(MetafileBudget(width, height));
-    const std::int64_t work = PlayPrice(*mf, width, height, meter.Budget().Work, nullptr);
+    // Every record is clipped by the target's clip too.
+    const std::int64_t work =
+        PlayPrice(*mf, width, height, meter.Budget().Work, nullptr, gdi::EffectiveClip(*dc).RectCount());
     if (!meter.Affords(work))
         return FALSE;
     Player(dc, *mf).Play(*bounds);
@@ -893,6 +1171,15 @@ BOOL KeepAffordedRecords(HENHMETAFILE h, int width, int height)
     PlayPrice(*mf, width, height, MetafileBudget(width, height).Work, &fitting);
     mf->Records.resize(std::min(fitting, mf->Records.size()));
     return TRUE;
+}
+
+std::int64_t MetafileDrawPrice(HENHMETAFILE h, int width, int height, int targetClipRects)
+{
+    GdiMetafile* mf = Live(h);
+    if (!mf)
+        return 0;
+    return PlayPrice(*mf, std::clamp(width, 1, gdi::MaxDibSide), std::clamp(height, 1, gdi::MaxDibSide),
+                     std::numeric_limits<std::int64_t>::max(), nullptr, std::max(targetClipRects, 1));
 }
 
 BOOL GetMetafileInfo(HENHMETAFILE h, MetafileInfo* info)

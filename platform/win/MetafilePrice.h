@@ -4,9 +4,11 @@
 // is priced before it is drawn, for the frame of width x height device pixels it is drawn into,
 // by walking its records without drawing: each record costs one unit (see PictureBudget), and one
 // more for every 64 pixels of the frame its shape covers, for every 64 pixels a stroke paints
-// (its length times the pen's width), for the joins a wide pen draws at each vertex, and for the
-// rows each edge of a filled outline spans. A picture whose price passes MetafileBudget of its
-// frame is not drawn (PlayEnhMetaFile answers FALSE, the grid support library's player raises).
+// (its length times the pen's width), for the joins a wide pen draws at each vertex, for each
+// pixel a thin pen steps through, for the rows each edge of a filled outline spans, for the
+// pixels a gradient computes one by one, and for the intervals of the clip each record combines
+// with or builds. A picture whose price passes MetafileBudget of its frame is not drawn
+// (PlayEnhMetaFile answers FALSE, the grid support library's player raises).
 
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
@@ -14,16 +16,41 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
+#include <vector>
 
 // What drawing into a frame of width x height pixels may cost: its pixels painted ten times over.
 PictureBudget MetafileBudget(int width, int height);
+
+// How large a clip region may have grown, for what combining, copying and drawing through it
+// costs: at most Spans x intervals, and no more distinct y and x edges than YEdges and XEdges
+// (its bands lie between y edges, each band's intervals between x edges).
+struct ClipSize {
+    double YEdges = 2, XEdges = 2, Spans = 1;
+    // A region of `spans` intervals whose edges are unknown.
+    static ClipSize OfSpans(double spans);
+    // A region of these distinct edges, of at most `spans` intervals.
+    static ClipSize OfEdges(double yEdges, double xEdges, double spans = 1e300);
+    // The region of `rects` rectangles of these distinct edges, which cross `crossings` bands
+    // between the y edges in all, built by joining them in pairs; `visits` is told the
+    // intervals the building visits.
+    static ClipSize OfRects(double rects, double yEdges, double xEdges, double crossings, double& visits);
+};
 
 struct MetafilePrice {
     MetafilePrice(int width, int height) : Width(std::max(width, 1)), Height(std::max(height, 1)) {}
     int Width, Height;
     std::int64_t Work = 0;
+    // The clip the target gives the picture, and the one the records made of it (the same when
+    // they made none).
+    ClipSize BaseClip, Clip;
+    // Whether a thin line's pixels are gathered before they are painted (the raster operation
+    // selected would tell a pixel painted twice), not painted as they are stepped on.
+    bool ThinGathered = false;
     // A record of no shape.
     void Record() { Work += 1; }
+    // A record that draws: each shape is clipped by the current clip, visiting its intervals.
+    void Drawing();
     // A shape spanning l..r x t..b in the frame, outlined with a pen of `pen` pixels.
     void Shape(double pen, double l, double t, double r, double b);
     // A stroke from one point to another with a pen of `pen` pixels, and its join at the end, in
@@ -33,8 +60,40 @@ struct MetafilePrice {
     void Line(double pen, double x1, double y1, double x2, double y2);
     // A polyline (filled: a polygon) through `count` points.
     void Points(const POINT* pts, std::size_t count, double pen, bool filled);
+    // The outline through `count` points alone (closed: back to the first), and the fill alone.
+    void Outline(const POINT* pts, std::size_t count, double pen, bool closed);
+    void Fill(const POINT* pts, std::size_t count);
+    // A gradient over the rectangle l..r x t..b, or over a triangle: each pixel's colour computed.
+    void GradientRect(double l, double t, double r, double b);
+    void GradientTriangle(const POINT* three);
+    // The clip with a rectangle (of the frame's device) excluded from it or intersected with it;
+    // combined by `mode` (RGN_AND to RGN_COPY) with a region built in `buildVisits` interval
+    // visits (its distinct edges in the frame's device, when known), and then kept inside the
+    // target's; given back to the target's.
+    void ClipRect(bool exclude, const RECT& device);
+    void ClipRegion(int mode, const ClipSize& region, double buildVisits,
+                    const std::vector<std::int32_t>* yEdges = nullptr,
+                    const std::vector<std::int32_t>* xEdges = nullptr);
+    void ClipReset();
+    // A state saved or restored (the clip shared, not copied).
+    void StateSaved();
+
+private:
+    // Every edge a clip of the picture was made of, and how many more made it unlisted: no clip
+    // of the picture has other edges than these and the target's.
+    std::set<std::int32_t> SeenY, SeenX;
+    double UnlistedY = 0, UnlistedX = 0;
+    // The clip `c`, of no more edges than were seen.
+    ClipSize Seen(const ClipSize& c) const;
+    // What each pixel of the thin outline being priced costs (0: a line of its own).
+    double ThinRate = 0;
+    // The pixels a thin pen steps through from one point to another.
+    double ThinSteps(double x1, double y1, double x2, double y2) const;
 };
 
 // Leaves the picture only its first records that, drawn into width x height device pixels, cost
 // at most MetafileBudget of those (a thumbnail of a long drawing shows what they drew).
 BOOL KeepAffordedRecords(HENHMETAFILE metafile, int width, int height);
+// What drawing the picture into a frame of width x height device pixels is priced at, on a
+// target whose clip holds `targetClipRects` rectangles (see MetafilePrice).
+std::int64_t MetafileDrawPrice(HENHMETAFILE metafile, int width, int height, int targetClipRects = 1);

@@ -71,22 +71,61 @@ constexpr std::int64_t MetafileLeastWork = 4096;
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
 // costs more the more joins its line has. Measured on the slowest path (BM_MetafileDrawPrice:
 // lines of 2 to 10,000 vertices, every join on the same rows, pens of 2 to 256 pixels), a join
-// costs 0.9 to 96 us, 13 to 1,250 units of what filling the frame costs: priced for each edge of
-// its disc (and four more for the segment's) at 4 units in a short line, growing to 24 in a line
-// of a thousand vertices or more, and two for each pixel of the pen's width: at or above what was
-// measured for every pen and length, with room for a busy machine's spread.
+// costs 0.9 to 96 us: priced for each edge of its disc (and four more for the segment's) at 4
+// units in a short line, growing to 78 in a line of a thousand vertices or more, and 3 to 9 for
+// each pixel of the pen's width, at or above what was measured for lines of 1,000 vertices and
+// more (round joins of 16 to 64 pixels the closest). A short wide line costs more than its joins
+// for the call that draws it (some 3 us), which its record does not pay.
 double JoinWork(double pen, std::size_t vertices)
 {
     if (pen <= 1)
         return 0;
     const double discEdges = std::clamp(pen * 2, 8.0, 64.0);
     const double crowding = std::min(1.0, double(vertices) / 1000);
-    return (discEdges + 4) * (4 + 20 * crowding) + 2 * pen;
+    return (discEdges + 4) * (4 + 74 * crowding) + (3 + 6 * crowding) * pen;
 }
-// The scan converter visits each edge of a filled outline on every row it spans, so an outline
-// of many edges crossing the same rows costs far more than its bounding box: four such visits
-// make a unit.
-constexpr double EdgeRowsPerWork = 4;
+// The scan converter visits each edge of a filled outline on every row it spans, keeping the
+// crossings of each row in order, so an outline of many edges crossing the same rows costs far
+// more than its bounding box: 10 to 13 ns such a visit, a unit each (BM_MetafileDrawPrice/5).
+constexpr double EdgeRowsPerWork = 1;
+// A thin pen paints each pixel it steps on straight onto the bitmap: some 4 ns a pixel in a
+// zigzag of 10,000 edges across the frame, 8 ns in a line of one segment, a third to a half of
+// 64 filled (BM_MetafileDrawPrice/4).
+constexpr double ThinPaintedPixelWork = 0.6;
+// Under a raster operation a pixel painted twice would tell, a line's pixels are gathered and
+// sorted first, each painted once: each costs more the more the record gathers. Measured when
+// every thin line's pixels were gathered into a region (BM_MetafileDrawPrice/3 and /4), a pixel
+// cost 1.6 times 64 filled in a record of 511 pixels, 3.3 to 5 in one of 51,000, 10 to 14 in
+// ones of half a million: priced at 2.2 units for each doubling of the record's pixels past
+// 1,024, at least 2, a bound on gathering and sorting them.
+double ThinPixelWork(double pixels, bool gathered)
+{
+    return gathered ? std::max(2.0, 2.2 * (std::log2(std::max(pixels, 1.0)) - 10)) : ThinPaintedPixelWork;
+}
+// A thin line steps through every pixel of a segment of up to this many steps, wherever it lies;
+// a longer one only through those near the clip (see ThinSteps).
+constexpr double ThinUnclippedSteps = 256;
+// A gradient computes each pixel's colour on its own, a function call and a blend for each: 64
+// such pixels cost 300 to 600 ns, some 20 times 64 filled (BM_MetafileDrawPrice/6), and each
+// rectangle or triangle sets up its own painting, a region and a pass over the clip (0.3 to 0.5 us).
+constexpr double GradientWorkPer64 = 24;
+// A triangle's pixels weigh three vertices each, over half its box: 505 ns for every 64 pixels of
+// the box.
+constexpr double GradientTriangleWorkPer64 = 36;
+constexpr double GradientPieceWork = 24;
+// And each row of a piece its own pass: some 160 ns.
+constexpr double GradientRowWork = 10;
+// Combining and clipping by a region visit each of its intervals (and the bands they lie in):
+// five such visits make a unit (strips excluded one by one, BM_MetafileDrawPrice/9, the closest).
+constexpr double ClipSpansPerWork = 5;
+// Each region made (a rectangle's, and each combination's result) costs its allocations and
+// copies: some 500 ns a rectangle added to a clip region (BM_MetafileDrawPrice/8/1/10).
+constexpr double RegionMadeVisits = 200;
+
+std::int64_t Units(double work)
+{
+    return work >= 9.2e18 ? INT64_MAX : std::int64_t(std::max(work, 0.0));
+}
 
 } // namespace
 
@@ -98,6 +137,41 @@ PictureBudget MetafileBudget(int width, int height)
     return budget;
 }
 
+ClipSize ClipSize::OfSpans(double spans)
+{
+    spans = std::max(spans, 1.0);
+    return ClipSize{spans + 1, 2 * spans, spans};
+}
+
+ClipSize ClipSize::OfEdges(double yEdges, double xEdges, double spans)
+{
+    yEdges = std::max(yEdges, 2.0);
+    xEdges = std::max(xEdges, 2.0);
+    // Each band lies between two y edges and holds at most half the x edges' intervals.
+    return ClipSize{yEdges, xEdges, std::max(1.0, std::min(spans, (yEdges - 1) * std::ceil(xEdges / 2)))};
+}
+
+ClipSize ClipSize::OfRects(double rects, double yEdges, double xEdges, double crossings, double& visits)
+{
+    // Every level of the pairwise joining holds each rectangle's intervals at most once, one for
+    // each band it crosses, and walks them with their bands; each region made (a leaf and each
+    // join) costs its allocations.
+    const double levels = rects > 1 ? std::ceil(std::log2(rects)) : 0;
+    visits = (levels + 1) * 2 * crossings + 2 * rects * RegionMadeVisits;
+    return OfEdges(yEdges, xEdges, crossings);
+}
+
+void MetafilePrice::StateSaved()
+{
+    // Saving or restoring a state copies the state's objects and shares the clip: some 100 ns.
+    Work = Add(Work, 8);
+}
+
+void MetafilePrice::Drawing()
+{
+    Work = Add(Work, Units((Clip.Spans + BaseClip.Spans) / ClipSpansPerWork));
+}
+
 void MetafilePrice::Shape(double pen, double l, double t, double r, double b)
 {
     const double x1 = std::clamp(std::min(l, r) - pen, 0.0, double(Width));
@@ -107,10 +181,22 @@ void MetafilePrice::Shape(double pen, double l, double t, double r, double b)
     Work = Add(Work, std::int64_t((x2 - x1) * (y2 - y1) / 64) + 1);
 }
 
+double MetafilePrice::ThinSteps(double x1, double y1, double x2, double y2) const
+{
+    // A short segment's every step, wherever it lies; a long one's near the frame only.
+    const double steps = std::max(std::fabs(x2 - x1), std::fabs(y2 - y1));
+    return steps <= ThinUnclippedSteps ? steps : std::min(steps, double(Width) + double(Height) + 8);
+}
+
 void MetafilePrice::Stroke(double pen, double x1, double y1, double x2, double y2, std::size_t vertices)
 {
     const double length = std::min(std::hypot(x2 - x1, y2 - y1), double(Width) + double(Height));
-    Work = Add(Work, std::int64_t(length * (pen + 2) / 64 + JoinWork(pen, vertices)) + 1);
+    double work = length * (pen + 2) / 64 + JoinWork(pen, vertices);
+    if (pen <= 1) {
+        const double steps = ThinSteps(x1, y1, x2, y2);
+        work += steps * (ThinRate > 0 ? ThinRate : ThinPixelWork(steps, ThinGathered));
+    }
+    Work = Add(Work, Units(work) + 1);
 }
 
 void MetafilePrice::Line(double pen, double x1, double y1, double x2, double y2)
@@ -119,39 +205,151 @@ void MetafilePrice::Line(double pen, double x1, double y1, double x2, double y2)
     Work = Add(Work, std::int64_t(JoinWork(pen, 2)));
 }
 
-void MetafilePrice::Points(const POINT* pts, std::size_t count, double pen, bool filled)
+void MetafilePrice::Outline(const POINT* pts, std::size_t count, double pen, bool closed)
 {
     if (count == 0)
         return;
     // Each segment with the join at its end, the closing one of an outline too; a line's cap at
     // its start.
     Work = Add(Work, std::int64_t(count / 8));
+    // A thin outline's pixels are gathered all together: each costs what their number makes it.
+    if (pen <= 1) {
+        double pixels = closed ? ThinSteps(pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y) : 0;
+        for (std::size_t i = 1; i < count; ++i)
+            pixels += ThinSteps(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y);
+        ThinRate = ThinPixelWork(pixels, ThinGathered);
+    }
     for (std::size_t i = 1; i < count; ++i)
         Stroke(pen, pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, count);
-    if (filled)
+    if (closed)
         Stroke(pen, pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y, count);
     else
         Work = Add(Work, std::int64_t(JoinWork(pen, count)));
-    if (!filled)
-        return;
-    // Each edge (the closing one too) on the rows of the frame it spans.
+    ThinRate = 0;
+}
+
+namespace {
+
+// The rows of the frame each edge of a filled outline (the closing one too) spans, and its box.
+double EdgeRows(const POINT* pts, std::size_t count, int height, RECT& box)
+{
     double edgeRows = 0;
+    box = {pts[0].X, pts[0].Y, pts[0].X, pts[0].Y};
     for (std::size_t i = 0; i < count; ++i) {
         const POINT& a = pts[i];
         const POINT& z = pts[(i + 1) % count];
-        const double y1 = std::clamp<double>(std::min(a.Y, z.Y), 0, Height);
-        const double y2 = std::clamp<double>(std::max(a.Y, z.Y), 0, Height);
+        const double y1 = std::clamp<double>(std::min(a.Y, z.Y), 0, height);
+        const double y2 = std::clamp<double>(std::max(a.Y, z.Y), 0, height);
         edgeRows += y2 - y1 + 1;
+        box.Left = std::min(box.Left, a.X);
+        box.Right = std::max(box.Right, a.X);
+        box.Top = std::min(box.Top, a.Y);
+        box.Bottom = std::max(box.Bottom, a.Y);
     }
-    Work = Add(Work, std::int64_t(edgeRows / EdgeRowsPerWork));
-    LONG l = pts[0].X, r = l, t = pts[0].Y, b = t;
-    for (std::size_t i = 0; i < count; ++i) {
-        l = std::min(l, pts[i].X);
-        r = std::max(r, pts[i].X);
-        t = std::min(t, pts[i].Y);
-        b = std::max(b, pts[i].Y);
+    return edgeRows;
+}
+
+} // namespace
+
+void MetafilePrice::Fill(const POINT* pts, std::size_t count)
+{
+    if (count == 0)
+        return;
+    RECT box{};
+    Work = Add(Work, Units(EdgeRows(pts, count, Height, box) / EdgeRowsPerWork));
+    Shape(0, box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void MetafilePrice::Points(const POINT* pts, std::size_t count, double pen, bool filled)
+{
+    if (count == 0)
+        return;
+    Outline(pts, count, pen, filled);
+    if (!filled)
+        return;
+    RECT box{};
+    Work = Add(Work, Units(EdgeRows(pts, count, Height, box) / EdgeRowsPerWork));
+    Shape(pen, box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void MetafilePrice::GradientRect(double l, double t, double r, double b)
+{
+    const double x1 = std::clamp(std::min(l, r), 0.0, double(Width));
+    const double x2 = std::clamp(std::max(l, r), 0.0, double(Width));
+    const double y1 = std::clamp(std::min(t, b), 0.0, double(Height));
+    const double y2 = std::clamp(std::max(t, b), 0.0, double(Height));
+    Work = Add(Work, Units((x2 - x1) * (y2 - y1) / 64 * GradientWorkPer64 + (y2 - y1) * GradientRowWork +
+                           GradientPieceWork) +
+                         1);
+}
+
+void MetafilePrice::GradientTriangle(const POINT* three)
+{
+    RECT box{};
+    const double edgeRows = EdgeRows(three, 3, Height, box);
+    const double x1 = std::clamp<double>(box.Left, 0, Width),
+                 x2 = std::clamp<double>(box.Right + 1, 0, Width);
+    const double y1 = std::clamp<double>(box.Top, 0, Height),
+                 y2 = std::clamp<double>(box.Bottom + 1, 0, Height);
+    Work =
+        Add(Work, Units(edgeRows / EdgeRowsPerWork + (x2 - x1) * (y2 - y1) / 64 * GradientTriangleWorkPer64 +
+                        (y2 - y1) * GradientRowWork + GradientPieceWork) +
+                      1);
+}
+
+ClipSize MetafilePrice::Seen(const ClipSize& c) const
+{
+    return ClipSize::OfEdges(std::min(c.YEdges, double(SeenY.size()) + UnlistedY + BaseClip.YEdges),
+                             std::min(c.XEdges, double(SeenX.size()) + UnlistedX + BaseClip.XEdges), c.Spans);
+}
+
+void MetafilePrice::ClipRect(bool exclude, const RECT& device)
+{
+    // The clip is copied, walked against the rectangle, and the result kept: excluding splits
+    // the bands the rectangle's top and bottom cross and an interval in each band it covers.
+    const ClipSize before = Clip;
+    if (device.Left < device.Right && device.Top < device.Bottom) {
+        SeenY.insert({device.Top, device.Bottom});
+        SeenX.insert({device.Left, device.Right});
+        Clip = Seen(ClipSize::OfEdges(before.YEdges + 2, before.XEdges + 2,
+                                      exclude ? 4 * before.Spans + 4 : before.Spans));
+    } else if (!exclude) {
+        Clip = ClipSize{};
     }
-    Shape(pen, l, t, r, b);
+    Work = Add(Work, Units((2 * before.Spans + Clip.Spans + 2 * RegionMadeVisits) / ClipSpansPerWork) + 1);
+}
+
+void MetafilePrice::ClipRegion(int mode, const ClipSize& region, double buildVisits,
+                               const std::vector<std::int32_t>* yEdges,
+                               const std::vector<std::int32_t>* xEdges)
+{
+    const ClipSize before = Clip;
+    double visits = buildVisits + region.Spans + 2 * RegionMadeVisits;
+    if (yEdges && xEdges) {
+        SeenY.insert(yEdges->begin(), yEdges->end());
+        SeenX.insert(xEdges->begin(), xEdges->end());
+    } else {
+        UnlistedY += region.YEdges;
+        UnlistedX += region.XEdges;
+    }
+    if (mode >= RGN_AND && mode <= RGN_DIFF) {
+        visits += 2 * before.Spans;
+        Clip = Seen(ClipSize::OfEdges(before.YEdges + region.YEdges, before.XEdges + region.XEdges,
+                                      mode == RGN_AND && region.Spans <= 1 ? before.Spans : 1e300));
+    } else if (mode == RGN_COPY) {
+        Clip = region;
+    }
+    // Kept inside the target's clip.
+    Clip = Seen(ClipSize::OfEdges(Clip.YEdges + BaseClip.YEdges, Clip.XEdges + BaseClip.XEdges,
+                                  BaseClip.Spans <= 1 ? Clip.Spans : 1e300));
+    visits += Clip.Spans + BaseClip.Spans;
+    Work = Add(Work, Units(visits / ClipSpansPerWork) + 1);
+}
+
+void MetafilePrice::ClipReset()
+{
+    Clip = BaseClip;
+    Work = Add(Work, Units(BaseClip.Spans / ClipSpansPerWork) + 1);
 }
 
 PictureMeter::PictureMeter(const PictureBudget& budget) : FBudget(budget), FOuter(CurrentMeter)

@@ -1356,6 +1356,7 @@ int AbortDoc(HDC hdc)
     if (!pdc || !pdc->InDoc)
         return SP_ERROR;
     hdc->Pending.reset(); // text of the abandoned page
+    hdc->Page.reset();
     std::string ignored;
     CloseDocument(*pdc, ignored);
     if (pdc->SendToCups)

@@ -64,6 +64,12 @@ void CombineIntervals(std::span<const Span> a, std::span<const Span> b, Region::
 
 } // namespace
 
+std::int64_t& Region::Work()
+{
+    thread_local std::int64_t work = 0;
+    return work;
+}
+
 Region::Region(const TRect& r)
 {
     if (r.Left < r.Right && r.Top < r.Bottom) {
@@ -101,6 +107,7 @@ std::size_t Region::FirstBandBelow(int y) const
 Region Region::FromRows(std::vector<std::pair<int, std::vector<Span>>> rows)
 {
     std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Work() += std::int64_t(rows.size());
     Region out;
     std::vector<Span> all;
     std::size_t i = 0;
@@ -121,9 +128,48 @@ Region Region::FromRows(std::vector<std::pair<int, std::vector<Span>>> rows)
             else
                 out.Spans.push_back({a, b});
         }
+        Work() += std::int64_t(all.size());
         out.CloseBand(y, y + 1, first);
     }
     return out;
+}
+
+Region Region::FromRects(std::span<const TRect> rects)
+{
+    // The leaves: each run of rectangles sharing their top and bottom is one band.
+    std::vector<Region> level;
+    std::vector<Span> xs;
+    for (std::size_t i = 0; i < rects.size();) {
+        const int top = rects[i].Top, bottom = rects[i].Bottom;
+        xs.clear();
+        for (; i < rects.size() && rects[i].Top == top && rects[i].Bottom == bottom; ++i)
+            if (rects[i].Left < rects[i].Right)
+                xs.push_back({rects[i].Left, rects[i].Right});
+        if (top >= bottom || xs.empty())
+            continue;
+        Work() += std::int64_t(xs.size());
+        std::sort(xs.begin(), xs.end());
+        Region band;
+        for (auto [a, b] : xs) {
+            if (!band.Spans.empty() && a <= band.Spans.back().second)
+                band.Spans.back().second = std::max(band.Spans.back().second, b);
+            else
+                band.Spans.push_back({a, b});
+        }
+        band.Bands.push_back({top, bottom, 0, std::uint32_t(band.Spans.size())});
+        level.push_back(std::move(band));
+    }
+    // Joined in pairs, level by level: every level visits each span once.
+    while (level.size() > 1) {
+        std::vector<Region> next;
+        next.reserve((level.size() + 1) / 2);
+        for (std::size_t i = 0; i + 1 < level.size(); i += 2)
+            next.push_back(Combine(level[i], level[i + 1], Or));
+        if (level.size() % 2)
+            next.push_back(std::move(level.back()));
+        level = std::move(next);
+    }
+    return level.empty() ? Region() : std::move(level.front());
 }
 
 Region Region::ClipTo(const TRect& r) const
@@ -133,11 +179,15 @@ Region Region::ClipTo(const TRect& r) const
         return out;
     for (std::size_t i = FirstBandBelow(r.Top); i < Bands.size() && Bands[i].Top < r.Bottom; ++i) {
         const Slice& s = Bands[i];
+        // From the band's first interval ending past r's left edge, while they start before its
+        // right one: a band of many intervals is not walked for the few r meets.
+        const auto from = std::partition_point(Spans.begin() + s.First, Spans.begin() + s.Last,
+                                               [&r](const Span& x) { return x.second <= r.Left; });
         const std::size_t first = out.Spans.size();
-        for (std::uint32_t k = s.First; k < s.Last; ++k) {
-            const int x0 = std::max(Spans[k].first, r.Left), x1 = std::min(Spans[k].second, r.Right);
-            if (x0 < x1)
-                out.Spans.push_back({x0, x1});
+        Work() += 1;
+        for (auto k = from; k != Spans.begin() + s.Last && k->first < r.Right; ++k) {
+            Work() += 1;
+            out.Spans.push_back({std::max(k->first, r.Left), std::min(k->second, r.Right)});
         }
         out.CloseBand(std::max(s.Top, r.Top), std::min(s.Bottom, r.Bottom), first);
     }
@@ -166,6 +216,7 @@ Region Region::Combine(const Region& a, const Region& b, Op op)
         return a;
     }
 
+    Work() += std::int64_t(a.Spans.size() + b.Spans.size() + a.Bands.size() + b.Bands.size());
     Region out;
     out.Spans.reserve(a.Spans.size() + b.Spans.size());
     std::size_t ia = 0, ib = 0;
@@ -211,10 +262,10 @@ bool Region::Contains(int x, int y) const
     const std::size_t i = FirstBandBelow(y);
     if (i == Bands.size() || Bands[i].Top > y)
         return false;
-    for (std::uint32_t k = Bands[i].First; k < Bands[i].Last; ++k)
-        if (x >= Spans[k].first && x < Spans[k].second)
-            return true;
-    return false;
+    // The band's first interval ending past x is the only one that can hold it.
+    const auto first = Spans.begin() + Bands[i].First, last = Spans.begin() + Bands[i].Last;
+    const auto k = std::partition_point(first, last, [x](const Span& s) { return s.second <= x; });
+    return k != last && k->first <= x;
 }
 
 bool Region::Overlaps(const TRect& r) const

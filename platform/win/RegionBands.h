@@ -57,6 +57,10 @@ public:
     explicit Region(const TRect& r);
     // One row per entry: y, then [x0, x1) intervals (unsorted, may overlap).
     static Region FromRows(std::vector<std::pair<int, std::vector<Span>>> rows);
+    // The union of rectangles in any order (empty ones are left out). Rectangles of one band
+    // (same top and bottom, as Rects() lists them) are joined at once and the bands in pairs, so
+    // n rectangles cost about n log n, where adding them one by one costs n squared.
+    static Region FromRects(std::span<const TRect> rects);
 
     enum Op { And = 1, Or = 2, Xor = 3, Diff = 4 };
     static Region Combine(const Region& a, const Region& b, Op op);
@@ -78,6 +82,10 @@ public:
     friend bool operator==(const Region& a, const Region& b);
 
     BandRange GetBands() const { return BandRange(this); }
+
+    // The spans and bands this thread's region operations have visited so far (what combining,
+    // clipping and building regions cost): tests read it to bound the work of a drawing.
+    static std::int64_t& Work();
 
 private:
     struct Slice {

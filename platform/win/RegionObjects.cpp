@@ -30,12 +30,13 @@ int ClipComplexity(const DeviceContext& dc)
 
 void SetClip(DeviceContext& dc, Region r)
 {
-    dc.S.Clip = std::move(r);
+    dc.S.Clip = std::make_shared<const Region>(std::move(r));
 }
 
-Region CurrentClipOrBounds(const DeviceContext& dc)
+// The clip (the whole device when there is none) combined with r.
+Region CombinedClip(const DeviceContext& dc, const Region& r, Region::Op op)
 {
-    return dc.S.Clip ? *dc.S.Clip : DeviceBounds(dc);
+    return Region::Combine(dc.S.Clip ? *dc.S.Clip : DeviceBounds(dc), r, op);
 }
 
 } // namespace
@@ -196,22 +197,22 @@ int ExtSelectClipRgn(HDC dc, HRGN h, int mode)
         dc->S.Clip.reset();
         return ClipComplexity(*dc);
     }
-    Region r = rgn->Rgn;
+    const Region& r = rgn->Rgn;
     switch (mode) {
     case RGN_COPY:
         SetClip(*dc, r);
         break;
     case RGN_AND:
-        SetClip(*dc, CurrentClipOrBounds(*dc).Intersect(r));
+        SetClip(*dc, CombinedClip(*dc, r, Region::And));
         break;
     case RGN_OR:
-        SetClip(*dc, CurrentClipOrBounds(*dc).Union(r));
+        SetClip(*dc, CombinedClip(*dc, r, Region::Or));
         break;
     case RGN_XOR:
-        SetClip(*dc, Region::Combine(CurrentClipOrBounds(*dc), r, Region::Xor));
+        SetClip(*dc, CombinedClip(*dc, r, Region::Xor));
         break;
     case RGN_DIFF:
-        SetClip(*dc, CurrentClipOrBounds(*dc).Subtract(r));
+        SetClip(*dc, CombinedClip(*dc, r, Region::Diff));
         break;
     default:
         return ERROR;
@@ -240,7 +241,7 @@ int IntersectClipRect(HDC dc, int l, int t, int r, int b)
     if (!IsLiveDC(dc))
         return ERROR;
     RecordScope rec(dc, MetaOp::IntersectClipRect, {l, t, r, b});
-    SetClip(*dc, CurrentClipOrBounds(*dc).Intersect(Region(ToDeviceRect(*dc, RECT{l, t, r, b}))));
+    SetClip(*dc, CombinedClip(*dc, Region(ToDeviceRect(*dc, RECT{l, t, r, b})), Region::And));
     return ClipComplexity(*dc);
 }
 
@@ -249,7 +250,7 @@ int ExcludeClipRect(HDC dc, int l, int t, int r, int b)
     if (!IsLiveDC(dc))
         return ERROR;
     RecordScope rec(dc, MetaOp::ExcludeClipRect, {l, t, r, b});
-    SetClip(*dc, CurrentClipOrBounds(*dc).Subtract(Region(ToDeviceRect(*dc, RECT{l, t, r, b}))));
+    SetClip(*dc, CombinedClip(*dc, Region(ToDeviceRect(*dc, RECT{l, t, r, b})), Region::Diff));
     return ClipComplexity(*dc);
 }
 
@@ -257,8 +258,11 @@ int OffsetClipRgn(HDC dc, int dx, int dy)
 {
     if (!IsLiveDC(dc))
         return ERROR;
-    if (dc->S.Clip)
-        dc->S.Clip->Offset(int(std::lround(dx * ScaleX(*dc))), int(std::lround(dy * ScaleY(*dc))));
+    if (dc->S.Clip) {
+        Region moved = *dc->S.Clip;
+        moved.Offset(int(std::lround(dx * ScaleX(*dc))), int(std::lround(dy * ScaleY(*dc))));
+        SetClip(*dc, std::move(moved));
+    }
     return ClipComplexity(*dc);
 }
 

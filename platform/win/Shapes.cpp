@@ -116,35 +116,46 @@ std::vector<DPoint> Disc(DPoint c, double radius)
 }
 
 // Bresenham's line from (x0, y0) towards (x1, y1); the end pixel is left out. Only the steps
-// first..last-1 are produced: the position of step i is computed directly (a tie steps
-// towards increasing coordinates), so a clipped part has exactly the pixels of the whole line.
-void LinePixels(int x0, int y0, int x1, int y1, std::vector<POINT>& out, std::int64_t first = 0,
-                std::int64_t last = -1)
+// first..last-1 are visited: the position of step i is where (2 * minor * i + major) / (2 * major)
+// puts it (a tie steps towards increasing coordinates), so a clipped part has exactly the pixels
+// of the whole line. The first position is computed, the others follow by one addition each.
+template <class Visit>
+void LinePixels(int x0, int y0, int x1, int y1, Visit&& visit, std::int64_t first = 0, std::int64_t last = -1)
 {
-    std::int64_t dx = std::abs(std::int64_t(x1) - x0), dy = std::abs(std::int64_t(y1) - y0);
-    int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    std::int64_t n = std::max(dx, dy);
+    const std::int64_t dx = std::abs(std::int64_t(x1) - x0), dy = std::abs(std::int64_t(y1) - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    const std::int64_t n = std::max(dx, dy);
     if (last < 0 || last > n)
         last = n;
     first = std::max<std::int64_t>(first, 0);
+    if (first >= last)
+        return;
+    const bool flat = dx >= dy;
+    const std::int64_t major = flat ? dx : dy, minor = flat ? dy : dx;
+    const std::int64_t num = 2 * minor * first + major - ((flat ? sy : sx) > 0 ? 0 : 1);
+    std::int64_t k = num / (2 * major), rest = num % (2 * major);
     for (std::int64_t i = first; i < last; ++i) {
-        if (dx >= dy) {
-            std::int64_t k = (2 * dy * i + dx - (sy > 0 ? 0 : 1)) / (2 * dx);
-            out.push_back({int(x0 + sx * i), int(y0 + sy * k)});
-        } else {
-            std::int64_t k = (2 * dx * i + dy - (sx > 0 ? 0 : 1)) / (2 * dy);
-            out.push_back({int(x0 + sx * k), int(y0 + sy * i)});
+        if (flat)
+            visit(int(x0 + sx * i), int(y0 + sy * k));
+        else
+            visit(int(x0 + sx * k), int(y0 + sy * i));
+        rest += 2 * minor;
+        if (rest >= 2 * major) {
+            rest -= 2 * major;
+            ++k;
         }
     }
 }
 
-// Only the steps of a long line that fall near the visible box are produced, so that a
-// hostile coordinate cannot make us walk billions of pixels.
-void ClippedLinePixels(int x0, int y0, int x1, int y1, const TRect& box, std::vector<POINT>& out)
+// Only the steps of a long line that fall near the visible box are visited, so that a
+// hostile coordinate cannot make us walk billions of pixels; skip(k) is told of the k steps left
+// out before and after them (a dashed line's pattern goes on over them).
+template <class Visit, class Skip>
+void ClippedLinePixels(int x0, int y0, int x1, int y1, const TRect& box, Visit&& visit, Skip&& skip)
 {
     std::int64_t n = std::max(std::abs(std::int64_t(x1) - x0), std::abs(std::int64_t(y1) - y0));
     if (n <= 256) {
-        LinePixels(x0, y0, x1, y1, out);
+        LinePixels(x0, y0, x1, y1, visit);
         return;
     }
     double t0 = 0, t1 = 1, dx = double(x1) - x0, dy = double(y1) - y0;
@@ -164,11 +175,111 @@ void ClippedLinePixels(int x0, int y0, int x1, int y1, const TRect& box, std::ve
         return true;
     };
     double l = box.Left - 2, t = box.Top - 2, r = box.Right + 2, b = box.Bottom + 2;
-    if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, b - y0))
+    if (!edge(-dx, x0 - l) || !edge(dx, r - x0) || !edge(-dy, y0 - t) || !edge(dy, b - y0)) {
+        skip(n);
         return;
-    LinePixels(x0, y0, x1, y1, out, std::int64_t(std::floor(t0 * n)) - 2,
-               std::int64_t(std::ceil(t1 * n)) + 2);
+    }
+    const std::int64_t first = std::clamp<std::int64_t>(std::int64_t(std::floor(t0 * n)) - 2, 0, n);
+    const std::int64_t last = std::clamp<std::int64_t>(std::int64_t(std::ceil(t1 * n)) + 2, first, n);
+    skip(first);
+    LinePixels(x0, y0, x1, y1, visit, first, last);
+    skip(n - last);
 }
+
+} // namespace
+
+bool PaintsOnce(int rop2)
+{
+    switch (rop2) {
+    case R2_BLACK:
+    case R2_WHITE:
+    case R2_COPYPEN:
+    case R2_NOTCOPYPEN:
+    case R2_MASKPEN:
+    case R2_MERGEPEN:
+    case R2_MASKNOTPEN:
+    case R2_MERGENOTPEN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// Paints the pixels a thin line steps on straight onto the surface, each one the DC's clip holds
+// (looked up where it lies, so a clip of many rectangles is neither copied nor walked), as
+// painting the region of all of them would: a pixel two segments share is painted once (where
+// the raster operation would tell, the pixels of a line of more than one segment are gathered and
+// each painted once at the end). Work and memory grow with the pixels stepped on, not with a
+// region of one band a pixel.
+class ThinLinePainter {
+public:
+    ThinLinePainter(DeviceContext& dc, std::uint32_t color, int rop2, bool segments)
+        : Dc(dc), Bounds(DeviceBoundsRect(dc)), Update(dc.Update ? &*dc.Update : nullptr), Clip(dc.S.Clip),
+          Px(dc), Rop2(rop2)
+    {
+        const bool mono = dc.Kind == DCKind::Memory && dc.S.Bitmap && dc.S.Bitmap->DeclaredBits == 1;
+        if (mono) {
+            const int lum = ((color >> 16) & 0xFF) * 30 + ((color >> 8) & 0xFF) * 59 + (color & 0xFF) * 11;
+            color = lum >= 12800 ? 0xFFFFFF : 0;
+        }
+        Color = color;
+        Gather = segments && !dc.TrackBounds && !PaintsOnce(rop2);
+    }
+    ThinLinePainter(const ThinLinePainter&) = delete;
+    ThinLinePainter& operator=(const ThinLinePainter&) = delete;
+
+    // Whether pixels can be painted here (else the line goes as a region).
+    bool Direct() const { return Dc.TrackBounds || Px.Valid(); }
+
+    void operator()(int x, int y)
+    {
+        if (x < Bounds.Left || x >= Bounds.Right || y < Bounds.Top || y >= Bounds.Bottom ||
+            (Update && !Update->Contains(x, y)) || (Clip && !Clip->Contains(x, y)))
+            return;
+        if (Dc.TrackBounds) {
+            Tracked = Tracked.Width() <= 0
+                          ? TRect{x, y, x + 1, y + 1}
+                          : TRect{std::min(Tracked.Left, x), std::min(Tracked.Top, y),
+                                  std::max(Tracked.Right, x + 1), std::max(Tracked.Bottom, y + 1)};
+            return;
+        }
+        if (Gather)
+            Gathered.push_back(std::uint64_t(std::uint32_t(y)) << 32 | std::uint32_t(x));
+        else
+            Put(x, y);
+    }
+
+    // Paints what was gathered, and gives a measuring DC the box painted.
+    void Finish()
+    {
+        std::sort(Gathered.begin(), Gathered.end());
+        Gathered.erase(std::unique(Gathered.begin(), Gathered.end()), Gathered.end());
+        for (const std::uint64_t key : Gathered)
+            Put(int(std::int32_t(std::uint32_t(key))), int(std::int32_t(std::uint32_t(key >> 32))));
+        Gathered.clear();
+        TrackBox(Dc, Tracked);
+    }
+
+private:
+    DeviceContext& Dc;
+    RECT Bounds;
+    const Region* Update;
+    std::shared_ptr<const Region> Clip;
+    PixelAccess Px;
+    int Rop2;
+    std::uint32_t Color = 0;
+    bool Gather = false;
+    std::vector<std::uint64_t> Gathered; // y, x
+    TRect Tracked{0, 0, 0, 0};
+
+    void Put(int x, int y)
+    {
+        std::uint32_t& p = Px.Row(y)[x];
+        p = 0xFF000000u | (Rop2 == R2_COPYPEN ? Color : ApplyRop2(Rop2, Color, p & 0xFFFFFF));
+    }
+};
 
 // Dash lengths in pixels of the thin pen styles, on and off alternately.
 std::vector<int> StylePattern(const GdiPen& pen)
@@ -366,7 +477,20 @@ void AddFigure(DeviceContext& dc, const std::vector<DPoint>& pts, bool closed)
 
 TRect ClipLimit(const DeviceContext& dc)
 {
-    TRect b = EffectiveClip(dc).Box();
+    // The boxes of what EffectiveClip intersects (a box holding its box), without the work of
+    // intersecting a complex clip for every shape.
+    TRect b = DeviceBoundsRect(dc);
+    auto within = [&b](const TRect& o) {
+        b = {std::max(b.Left, o.Left), std::max(b.Top, o.Top), std::min(b.Right, o.Right),
+             std::min(b.Bottom, o.Bottom)};
+    };
+    if (dc.Update)
+        within(dc.Update->Box());
+    if (dc.S.Clip)
+        within(dc.S.Clip->Box());
+    if (b.Right <= b.Left || b.Bottom <= b.Top || (dc.Update && dc.Update->Empty()) ||
+        (dc.S.Clip && dc.S.Clip->Empty()))
+        b = {};
     return {std::max(b.Left - 2, -DefaultLimit), std::max(b.Top - 2, -DefaultLimit),
             std::min(b.Right + 2, DefaultLimit), std::min(b.Bottom + 2, DefaultLimit)};
 }
@@ -404,17 +528,41 @@ Region PolygonRegion(const std::vector<std::vector<DPoint>>& polys, int fillMode
     // Only the edges a row crosses are visited on it: they join as the rows reach their top and
     // leave past their bottom, so an outline of many short edges costs its edges' rows, not its
     // edges times its rows.
-    std::vector<const Edge*> active;
+    //
+    // The crossings stay in the order of the row before, where they nearly always are: an insertion
+    // sort puts them right in about one step each. Where many edges cross on one row, a full sort
+    // takes over once the steps pass a few for each crossing. (Crossings at the same x may come in
+    // either order: the spans between them are empty and the winding past them the same.)
+    struct Crossing {
+        double X;
+        int Dir;
+        const Edge* E;
+    };
+    std::vector<Crossing> active;
+    auto byX = [](const Crossing& a, const Crossing& b) { return a.X < b.X; };
     size_t next = 0;
     for (int y = y0; y < y1; ++y) {
-        xs.clear();
         for (; next < edges.size() && edges[next].Y0 <= y; ++next)
-            active.push_back(&edges[next]);
-        active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge* e) { return y >= e->Y1; }),
-                     active.end());
-        for (const Edge* e : active)
-            xs.push_back({e->X0 + (y - e->Y0) * (e->X1 - e->X0) / (e->Y1 - e->Y0), e->Dir});
-        std::sort(xs.begin(), xs.end());
+            active.push_back({0, edges[next].Dir, &edges[next]});
+        active.erase(
+            std::remove_if(active.begin(), active.end(), [y](const Crossing& c) { return y >= c.E->Y1; }),
+            active.end());
+        for (Crossing& c : active)
+            c.X = c.E->X0 + (y - c.E->Y0) * (c.E->X1 - c.E->X0) / (c.E->Y1 - c.E->Y0);
+        std::size_t steps = 0;
+        const std::size_t most = 8 * active.size() + 64;
+        for (std::size_t i = 1; i < active.size() && steps <= most; ++i) {
+            const Crossing c = active[i];
+            std::size_t j = i;
+            for (; j > 0 && c.X < active[j - 1].X && ++steps <= most; --j)
+                active[j] = active[j - 1];
+            active[j] = c;
+        }
+        if (steps > most)
+            std::sort(active.begin(), active.end(), byX);
+        xs.clear();
+        for (const Crossing& c : active)
+            xs.push_back({c.X, c.Dir});
         std::vector<std::pair<int, int>> spans;
         int wind = 0;
         for (size_t i = 0; i + 1 < xs.size(); ++i) {
@@ -533,7 +681,6 @@ void StrokeDevicePolyline(DeviceContext& dc, const std::vector<DPoint>& pts, boo
         PaintRegion(dc, WidePolyline(pts, closed, w, dc.S.Pen->Style, limit), pen, dc.S.Rop2);
         return;
     }
-    std::vector<POINT> px;
     size_t n = pts.size();
     auto ip = [&](size_t i) {
         return POINT{
@@ -541,30 +688,66 @@ void StrokeDevicePolyline(DeviceContext& dc, const std::vector<DPoint>& pts, boo
             int(std::clamp(std::lround(pts[i].Y), -long(CoordLimit) * 1024, long(CoordLimit) * 1024))};
     };
     TRect limit = ClipLimit(dc);
-    for (size_t i = 0; i + 1 < n; ++i)
-        ClippedLinePixels(ip(i).X, ip(i).Y, ip(i + 1).X, ip(i + 1).Y, limit, px);
-    if (closed && n > 1)
-        ClippedLinePixels(ip(n - 1).X, ip(n - 1).Y, ip(0).X, ip(0).Y, limit, px);
+    // Every pixel the line steps on near the visible box, in order; skip(k) for the k steps not
+    // visited.
+    auto walk = [&](auto&& visit, auto&& skip) {
+        for (size_t i = 0; i + 1 < n; ++i)
+            ClippedLinePixels(ip(i).X, ip(i).Y, ip(i + 1).X, ip(i + 1).Y, limit, visit, skip);
+        if (closed && n > 1)
+            ClippedLinePixels(ip(n - 1).X, ip(n - 1).Y, ip(0).X, ip(0).Y, limit, visit, skip);
+    };
     std::vector<int> pattern = StylePattern(*dc.S.Pen);
-    if (pattern.empty()) {
-        PaintRegion(dc, PixelsRegion(px), pen, dc.S.Rop2);
-        return;
-    }
-    std::vector<POINT> on, off;
-    size_t seg = 0;
-    int left = pattern[0];
-    for (const POINT& p : px) {
-        (seg % 2 == 0 ? on : off).push_back(p);
-        if (--left == 0) {
-            seg = (seg + 1) % pattern.size();
-            left = pattern[seg];
+    std::int64_t period = 0;
+    for (int d : pattern)
+        period += d;
+    // The pixels of one kind: on the pattern's dashes, or in its gaps. The pattern runs along the
+    // whole line, the steps out of sight too, so what shows does not depend on the clip.
+    auto dashes = [&](bool gaps, auto&& visit) {
+        if (pattern.empty()) {
+            if (!gaps)
+                walk(visit, [](std::int64_t) {});
+            return;
         }
-    }
-    PaintRegion(dc, PixelsRegion(on), pen, dc.S.Rop2);
-    if (dc.S.BkMode == OPAQUE) {
-        Paint gap;
-        gap.Color = ToPixel(dc.S.BkColor);
-        PaintRegion(dc, PixelsRegion(off), gap, dc.S.Rop2);
+        size_t seg = 0;
+        int left = pattern[0];
+        auto step = [&] {
+            if (--left == 0) {
+                seg = (seg + 1) % pattern.size();
+                left = pattern[seg];
+            }
+        };
+        walk(
+            [&](int x, int y) {
+                if ((seg % 2 == 1) == gaps)
+                    visit(x, y);
+                step();
+            },
+            [&](std::int64_t k) {
+                for (k %= period; k > 0; --k)
+                    step();
+            });
+    };
+    const bool opaqueGaps = !pattern.empty() && dc.S.BkMode == OPAQUE;
+    if (dc.S.Rop2 == R2_NOP)
+        return;
+    for (bool gaps : {false, true}) {
+        if (gaps && !opaqueGaps)
+            break;
+        const std::uint32_t color = gaps ? ToPixel(dc.S.BkColor) : pen.Color;
+        {
+            ThinLinePainter paint(dc, color, dc.S.Rop2, n > 2 || closed);
+            if (paint.Direct()) {
+                dashes(gaps, paint);
+                paint.Finish();
+                continue;
+            }
+        }
+        // Printer pages with a raster operation they cannot draw: the pixels as a region.
+        std::vector<POINT> px;
+        dashes(gaps, [&](int x, int y) { px.push_back({x, y}); });
+        Paint paint;
+        paint.Color = color;
+        PaintRegion(dc, PixelsRegion(px), paint, dc.S.Rop2);
     }
 }
 
@@ -880,10 +1063,10 @@ namespace {
 
 Region LogicalRegionToDevice(const DeviceContext& dc, const Region& rgn)
 {
-    Region out;
-    for (const TRect& t : rgn.Rects())
-        out = out.Union(Region(ToDeviceRect(dc, t)));
-    return out;
+    std::vector<TRect> rects = rgn.Rects();
+    for (TRect& t : rects)
+        t = ToDeviceRect(dc, t);
+    return Region::FromRects(rects);
 }
 
 } // namespace

@@ -8,6 +8,15 @@
 #include <algorithm>
 #include <cmath>
 
+struct DeviceContext::PageContext {
+    TOwnedCairo Cr;
+    cairo_surface_t* Surface = nullptr;
+    POINT Origin{0, 0};
+    RECT Bounds{};
+    std::uint64_t UpdateChanges = 0;
+    std::shared_ptr<const gdi::Region> Clip; // held, so that a new clip is never taken for this one
+};
+
 namespace gdi {
 
 namespace {
@@ -39,18 +48,42 @@ bool RopColor(int rop2, std::uint32_t color, std::uint32_t& out)
     }
 }
 
-// A cairo context on the page with the DC's origin and clip.
-TOwnedCairo PageContext(DeviceContext& dc)
-{
-    FlushText(dc);
-    TOwnedCairo cr(cairo_create(dc.Surface));
-    cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
-    Region clip = EffectiveClip(dc);
-    for (const TRect& t : clip.Rects())
-        cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
-    cairo_clip(cr.get());
-    return cr;
-}
+// The page's cairo context with the DC's origin and clip, for one shape: its drawing state is
+// saved while the shape is drawn and restored after, the clip stays for the next shape.
+class PageDrawing {
+public:
+    explicit PageDrawing(DeviceContext& dc)
+    {
+        FlushText(dc);
+        const DeviceContext::PageContext* page = dc.Page.get();
+        if (!page || page->Surface != dc.Surface || page->Origin != dc.Origin || page->Bounds != dc.Bounds ||
+            page->UpdateChanges != dc.UpdateChanges || page->Clip != dc.S.Clip) {
+            auto made = std::make_shared<DeviceContext::PageContext>();
+            made->Cr.reset(cairo_create(dc.Surface));
+            made->Surface = dc.Surface;
+            made->Origin = dc.Origin;
+            made->Bounds = dc.Bounds;
+            made->UpdateChanges = dc.UpdateChanges;
+            made->Clip = dc.S.Clip;
+            cairo_t* cr = made->Cr.get();
+            cairo_translate(cr, dc.Origin.X, dc.Origin.Y);
+            for (const TRect& t : EffectiveClip(dc).Rects())
+                cairo_rectangle(cr, t.Left, t.Top, t.Width(), t.Height());
+            cairo_clip(cr);
+            dc.Page = std::move(made);
+        }
+        Page = dc.Page;
+        cairo_save(Page->Cr.get());
+        cairo_new_path(Page->Cr.get());
+    }
+    PageDrawing(const PageDrawing&) = delete;
+    PageDrawing& operator=(const PageDrawing&) = delete;
+    ~PageDrawing() { cairo_restore(Page->Cr.get()); }
+    cairo_t* Cr() const { return Page->Cr.get(); }
+
+private:
+    std::shared_ptr<DeviceContext::PageContext> Page;
+};
 
 // Shape vertices are pixel indexes: the outline runs through the pixels' centres.
 void AddPolygon(cairo_t* cr, const std::vector<DPoint>& pts, bool closed)
@@ -85,8 +118,8 @@ bool VectorFill(DeviceContext& dc, const std::vector<std::vector<DPoint>>& polys
     std::uint32_t color;
     if (!RopColor(dc.S.Rop2, ToPixel(brush->DCBrush ? dc.S.DCBrushColor : brush->Color), color))
         return false;
-    const TOwnedCairo context = PageContext(dc);
-    cairo_t* cr = context.get();
+    const PageDrawing page(dc);
+    cairo_t* cr = page.Cr();
     for (const auto& poly : polys)
         AddPolygon(cr, poly, true);
     cairo_set_fill_rule(cr, fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
@@ -106,8 +139,8 @@ bool VectorStroke(DeviceContext& dc, const std::vector<DPoint>& pts, bool closed
     if (!RopColor(dc.S.Rop2, ToPixel(PenColor(dc)), color))
         return false;
     double width = DevicePenWidth(dc);
-    const TOwnedCairo context = PageContext(dc);
-    cairo_t* cr = context.get();
+    const PageDrawing page(dc);
+    cairo_t* cr = page.Cr();
     AddPolygon(cr, pts, closed);
     if (pts.size() == 1)
         cairo_rel_line_to(cr, 0, 0);

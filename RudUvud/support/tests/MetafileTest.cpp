@@ -4,6 +4,7 @@
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testing/Harness.h"
+#include "platform/win/RegionBands.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,37 @@ std::vector<COLORREF> PixelsOf(HBITMAP Bitmap, int W, int H)
     SelectObject(Dc, Old);
     DeleteDC(Dc);
     return Pixels;
+}
+
+// A thin polyline is drawn as a line, its pixels painted as it steps on them: the region work of a
+// zigzag of long strokes does not grow with the pixels it paints, in a whole picture or a part
+// (of as many strokes as the part's budget affords).
+TEST(WinMetafile, ThinPolylinesAreDrawnAsLines)
+{
+    uitest::Start();
+    constexpr int Side = 512, Vertices = 40;
+    const Bytes File = FrameWmf(Side, [](Bytes& B) {
+        std::vector<int> Points{Vertices};
+        for (int I = 0; I < Vertices; ++I) {
+            Points.push_back(I * (Side - 1) / (Vertices - 1));
+            Points.push_back(I % 2 ? Side - 1 : 0);
+        }
+        Wmf(B, 0x0325, Points);
+    });
+    for (const RECT Part : {RECT{0, 0, Side, Side}, RECT{100, 50, 300, 400}}) {
+        SCOPED_TRACE(Part.Left);
+        const std::int64_t Before = gdi::Region::Work();
+        HBITMAP Bits = PlayWinMetafilePart(File.data(), File.size(), Side, Side, Part);
+        const std::int64_t Work = gdi::Region::Work() - Before;
+        ASSERT_NE(Bits, nullptr);
+        const int W = Part.Right - Part.Left, H = Part.Bottom - Part.Top;
+        const std::vector<COLORREF> Pixels = PixelsOf(Bits, W, H);
+        DeleteObject(Bits);
+        // Each stroke crosses every row of the part: some 2 x 50 strokes' pixels in each row.
+        const auto Inked = std::count(Pixels.begin(), Pixels.end(), RGB(0, 0, 0));
+        EXPECT_GT(Inked, std::int64_t(H) * Vertices * W / Side / 2);
+        EXPECT_LT(Work, 1000) << "a region of the line's pixels";
+    }
 }
 
 // A part of the picture stretched to W x H is exactly those pixels of the whole picture

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -294,7 +295,9 @@ std::int64_t LeastDrawnWork(Drawn d, int records, int side, int frameSide, int p
         return std::int64_t(records * points * join);
     }
     case Drawn::Zigzag:
-        return std::int64_t(records) * frameSide / 4;
+        // The rows each edge crosses, and the pixels its thin outline steps through (a unit each
+        // at least: see CostlyRecordsArePricedByWhatTheyHold).
+        return std::int64_t(records) * frameSide / 4 + std::int64_t(records) * (frameSide - 1);
     }
     return 0;
 }
@@ -353,4 +356,351 @@ TEST(PictureWorkOracle, MetafilePlaysArePricedByTheWorkTheyDoInTheirFrame)
                 }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// Hostile pictures of records whose cost grows with what they hold, not with their number: a
+// gradient of many rectangles or triangles over the whole picture, a clip region of crossing
+// strips, strips excluded from the clip one by one, states saved over and over with such a clip,
+// a path made with a thin pen and stroked with a wide one, and a thin zigzag whose every edge
+// crosses the whole picture.
+enum class Costly {
+    GradientRects,
+    GradientTriangles,
+    ClipRegion,
+    ExcludedStrips,
+    SavedStates,
+    PathStrokedWide,
+    ThinZigzag
+};
+
+const char* CostlyName(Costly c)
+{
+    static const char* const names[] = {
+        "gradient rectangles", "gradient triangles",         "clip region strips", "strips excluded",
+        "states saved",        "path vertices stroked wide", "thin zigzag edges"};
+    return names[int(c)];
+}
+
+// Strip i of n crossing strips over a picture `side` square: horizontal and vertical by turns.
+RECT Strip(int i, int n, int side)
+{
+    const int step = std::max(2, 2 * side / std::max(n, 1)), at = (i / 2) * step % side;
+    return i % 2 ? RECT{at, 0, at + 1, side} : RECT{0, at, side, at + 1};
+}
+
+int RectCount(HRGN rgn)
+{
+    return GetRegionRects(rgn, nullptr, 0);
+}
+
+HENHMETAFILE RecordCostly(Costly c, int n, int side, int pen)
+{
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    switch (c) {
+    case Costly::GradientRects:
+    case Costly::GradientTriangles: {
+        // One record of n pieces, each over the whole picture.
+        std::vector<TRIVERTEX> v;
+        std::vector<GRADIENT_RECT> rects;
+        std::vector<GRADIENT_TRIANGLE> tris;
+        for (int i = 0; i < n; ++i) {
+            const ULONG at = ULONG(v.size());
+            v.push_back({0, 0, 0xFF00, 0, 0, 0});
+            v.push_back({side, side, 0, 0xFF00, 0, 0});
+            v.push_back({0, side, 0, 0, 0xFF00, 0});
+            rects.push_back({at, at + 1});
+            tris.push_back({at, at + 1, at + 2});
+        }
+        if (c == Costly::GradientRects)
+            GradientFill(rec, v.data(), ULONG(v.size()), rects.data(), ULONG(n), GRADIENT_FILL_RECT_H);
+        else
+            GradientFill(rec, v.data(), ULONG(v.size()), tris.data(), ULONG(n), GRADIENT_FILL_TRIANGLE);
+        break;
+    }
+    case Costly::ClipRegion: {
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        for (int i = 0; i < n; ++i) {
+            const RECT r = Strip(i, n, side);
+            HRGN one = CreateRectRgnIndirect(&r);
+            CombineRgn(clip, clip, one, RGN_OR);
+            DeleteObject(one);
+        }
+        SelectClipRgn(rec, clip);
+        DeleteObject(clip);
+        SetPixel(rec, 0, 0, RGB(0, 0, 200));
+        break;
+    }
+    case Costly::ExcludedStrips:
+    case Costly::SavedStates: {
+        const int strips = c == Costly::ExcludedStrips ? n : 40;
+        for (int i = 0; i < strips; ++i) {
+            const RECT r = Strip(i, strips, side);
+            ExcludeClipRect(rec, r.Left, r.Top, r.Right, r.Bottom);
+        }
+        if (c == Costly::SavedStates)
+            for (int i = 0; i < n; ++i)
+                SaveDC(rec);
+        SetPixel(rec, 0, 0, RGB(0, 0, 200));
+        break;
+    }
+    case Costly::PathStrokedWide: {
+        // Made with a thin pen along the top rows, stroked with a wide one selected after.
+        std::vector<POINT> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back({LONG(i % side), LONG(2 * (i % 2))});
+        BeginPath(rec);
+        Polyline(rec, pts.data(), int(pts.size()));
+        EndPath(rec);
+        HPEN wide = CreatePen(PS_SOLID, pen, RGB(0, 0, 200));
+        HGDIOBJ old = SelectObject(rec, wide);
+        StrokePath(rec);
+        SelectObject(rec, old);
+        DeleteObject(wide);
+        break;
+    }
+    case Costly::ThinZigzag: {
+        std::vector<POINT> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back(
+                {LONG(std::int64_t(i) * (side - 1) / std::max(n - 1, 1)), LONG(i % 2 ? side - 1 : 0)});
+        Polyline(rec, pts.data(), int(pts.size()));
+        break;
+    }
+    }
+    return CloseEnhMetaFile(rec);
+}
+
+// The least work, in units of 64 pixels filled, drawing what RecordCostly records takes in a frame
+// of frameSide pixels, and how far above it the price may stand as a bound on the worst case of
+// such records must (the clip's, priced by what such records may build, not by what these build).
+struct LeastWork {
+    std::int64_t Work = 0;
+    double Slack = 4;
+};
+
+LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
+{
+    const double scale = double(frameSide) / side;
+    const double area = double(frameSide) * frameSide;
+    // The clip the strips make in the frame, after each one (as the target's device maps them).
+    auto excluded = [&](int strips, std::vector<int>& after) {
+        HRGN clip = CreateRectRgn(0, 0, frameSide, frameSide);
+        for (int i = 0; i < strips; ++i) {
+            const RECT r = Strip(i, strips, side);
+            HRGN one = CreateRectRgn(int(std::lround(r.Left * scale)), int(std::lround(r.Top * scale)),
+                                     int(std::lround(r.Right * scale)), int(std::lround(r.Bottom * scale)));
+            CombineRgn(clip, clip, one, RGN_DIFF);
+            DeleteObject(one);
+            after.push_back(RectCount(clip));
+        }
+        DeleteObject(clip);
+    };
+    switch (c) {
+    case Costly::GradientRects:
+        // Each pixel's colour computed: measured at 6.8 times a pixel filled or more.
+        return {std::int64_t(n * (area / 64 * 4 + 1)), 4};
+    case Costly::GradientTriangles:
+        return {std::int64_t(n * (area / 2 / 64 * 4 + 1)), 8};
+    case Costly::ClipRegion: {
+        // The rectangles recorded joined into one region: each rectangle of the region visited
+        // (some 2 ns, 64 to a unit at least), and a region made for each rectangle recorded
+        // (its allocations, some 200 ns).
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        for (int i = 0; i < n; ++i) {
+            const RECT r = Strip(i, n, side);
+            HRGN one = CreateRectRgnIndirect(&r);
+            CombineRgn(clip, clip, one, RGN_OR);
+            DeleteObject(one);
+        }
+        const double rects = RectCount(clip);
+        DeleteObject(clip);
+        return {std::int64_t(16 * n + rects / 64), 64};
+    }
+    case Costly::ExcludedStrips: {
+        // Each strip excluded walks the clip as it stood.
+        std::vector<int> after;
+        excluded(n, after);
+        double visits = 0;
+        for (int spans : after)
+            visits += spans;
+        return {std::int64_t(n + visits / 64), 64};
+    }
+    case Costly::SavedStates: {
+        // The strips excluded as above, then each state saved sharing the clip: its objects
+        // copied, some 100 ns.
+        std::vector<int> after;
+        excluded(40, after);
+        double visits = 0;
+        for (int spans : after)
+            visits += spans;
+        return {std::int64_t(40 + visits / 64 + 4 * n), 64};
+    }
+    case Costly::PathStrokedWide: {
+        const int devicePen = std::max(1, int(std::lround(pen * scale)));
+        // Joins are priced at their slowest path (round ones, crowded on the same rows), up to
+        // some ten times the least of a short line's.
+        return {std::int64_t(n * (devicePen > 1 ? LeastJoinWork(devicePen) : 1)), 12};
+    }
+    case Costly::ThinZigzag:
+        // Each pixel a thin pen steps through, painted as it is stepped on: some 4 ns, a third
+        // of a unit.
+        return {std::int64_t(double(n - 1) * (frameSide - 1) / 3), 8};
+    }
+    return {};
+}
+
+} // namespace
+
+// Records priced by what they hold: a gradient by its pieces' pixels, a clip by the region it
+// builds and walks, a path's stroke by the pen that strokes
+// it, a thin line by the pixels it steps through. Each picture played is priced at least at the
+// least work its records take in the frame (the work bound of the play), within the frame's
+// budget; one costing more is refused before any record is drawn.
+TEST(PictureWorkOracle, CostlyRecordsArePricedByWhatTheyHold)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
+    int played = 0, refused = 0;
+    for (Costly c :
+         {Costly::GradientRects, Costly::GradientTriangles, Costly::ClipRegion, Costly::ExcludedStrips,
+          Costly::SavedStates, Costly::PathStrokedWide, Costly::ThinZigzag})
+        for (int n : {2, 20, 200})
+            for (int frameSide : {side, side / 8}) {
+                const int pen = 40;
+                SCOPED_TRACE(std::to_string(n) + " " + CostlyName(c) + " in a frame of " +
+                             std::to_string(frameSide));
+                HENHMETAFILE mf = RecordCostly(c, n, side, pen);
+                ASSERT_NE(mf, nullptr);
+                HDC dc = CreateCompatibleDC(nullptr);
+                HBITMAP bitmap = CreateCompatibleBitmap(dc, frameSide, frameSide);
+                HGDIOBJ old = SelectObject(dc, bitmap);
+                const RECT frame{0, 0, frameSide, frameSide};
+                PictureReaderTally() = PictureTally{};
+                const bool ok = PlayEnhMetaFile(dc, mf, &frame);
+                const PictureTally t = PictureReaderTally();
+                bool untouched = true;
+                for (int x = 0; x < frameSide; x += 3)
+                    for (int y : {0, 1, frameSide / 2})
+                        untouched = untouched && GetPixel(dc, x, y) == RGB(0, 0, 0);
+                SelectObject(dc, old);
+                DeleteObject(bitmap);
+                DeleteDC(dc);
+                DeleteEnhMetaFile(mf);
+                const LeastWork least = LeastCostlyWork(c, n, side, frameSide, pen);
+                const std::int64_t budget = MetafileBudget(frameSide, frameSide).Work;
+                ASSERT_EQ(t.Reads, 1) << "played without being priced";
+                EXPECT_LE(t.MostWork, budget);
+                if (ok) {
+                    ++played;
+                    EXPECT_GE(t.Work, least.Work) << "the account leaves out work the records did";
+                } else {
+                    ++refused;
+                    EXPECT_GT(double(least.Work) * least.Slack, double(budget))
+                        << "refused a picture its frame affords";
+                    EXPECT_EQ(t.Refused, 1);
+                    EXPECT_EQ(t.Work, 0) << "refused only after drawing";
+                    EXPECT_TRUE(untouched) << "drawn though refused";
+                }
+            }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
+}
+
+namespace {
+
+// Ordinary drawings a grid or picker cell shows, recorded over `side` logical pixels: a line
+// chart (a grid of 42 lines, a series of 200 thin segments, labels), a logo (a filled flower of
+// 300 points, a ring, a name) and a bar chart of 40 outlined bars with a hatch of 100 short lines.
+enum class Ordinary { LineChart, Logo, BarChart };
+
+HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
+{
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    auto label = [&](int x, int y, const char* text) { TextOut(rec, x, y, text, int(std::strlen(text))); };
+    switch (kind) {
+    case Ordinary::LineChart: {
+        for (int i = 0; i <= 20; ++i) {
+            MoveToEx(rec, 20, 20 + i * (side - 40) / 20, nullptr);
+            LineTo(rec, side - 20, 20 + i * (side - 40) / 20);
+            MoveToEx(rec, 20 + i * (side - 40) / 20, 20, nullptr);
+            LineTo(rec, 20 + i * (side - 40) / 20, side - 20);
+        }
+        MoveToEx(rec, 20, 20, nullptr);
+        LineTo(rec, 20, side - 20);
+        HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
+        HGDIOBJ old = SelectObject(rec, blue);
+        MoveToEx(rec, 20, side / 2, nullptr);
+        for (int i = 1; i <= 200; ++i)
+            LineTo(rec, 20 + i * (side - 40) / 200, side / 2 + int((side / 3) * std::sin(i / 9.0)));
+        SelectObject(rec, old);
+        DeleteObject(blue);
+        for (int i = 0; i < 10; ++i)
+            label(2, 20 + i * (side - 40) / 10, std::to_string(100 - i * 10).c_str());
+        label(side / 3, 2, "Draws per week");
+        break;
+    }
+    case Ordinary::Logo: {
+        std::vector<POINT> outline;
+        for (int i = 0; i < 300; ++i) {
+            const double a = i * 2 * 3.14159265 / 300, r = side * (0.35 + 0.05 * std::sin(5 * a));
+            outline.push_back({LONG(side / 2 + r * std::cos(a)), LONG(side / 2 + r * std::sin(a))});
+        }
+        HBRUSH gold = CreateSolidBrush(RGB(220, 180, 0));
+        HGDIOBJ old = SelectObject(rec, gold);
+        Polygon(rec, outline.data(), int(outline.size()));
+        SelectObject(rec, GetStockObject(NULL_BRUSH));
+        Ellipse(rec, side / 8, side / 8, side * 7 / 8, side * 7 / 8);
+        SelectObject(rec, old);
+        DeleteObject(gold);
+        label(side / 3, side - 30, "Drawmere");
+        break;
+    }
+    case Ordinary::BarChart: {
+        const int bar = (side - 40) / 40;
+        for (int i = 0; i < 40; ++i)
+            Rectangle(rec, 20 + i * bar, side - 20 - (i * 37 % (side - 40)), 20 + (i + 1) * bar, side - 20);
+        for (int i = 0; i < 100; ++i) {
+            MoveToEx(rec, 20 + i * (side - 40) / 100, side - 20, nullptr);
+            LineTo(rec, 30 + i * (side - 40) / 100, side - 30);
+        }
+        label(side / 3, 2, "Tickets sold");
+        break;
+    }
+    }
+    return CloseEnhMetaFile(rec);
+}
+
+} // namespace
+
+// What the pricing charges stays near what drawing costs: an ordinary drawing is drawn in a cell
+// of 128 pixels, not refused as if it were hostile.
+TEST(PictureWorkOracle, OrdinaryLineDrawingsAreDrawnInACell)
+{
+    for (Ordinary kind : {Ordinary::LineChart, Ordinary::Logo, Ordinary::BarChart})
+        for (int side : {128, 512}) {
+            SCOPED_TRACE(std::to_string(int(kind)) + " recorded over " + std::to_string(side));
+            HENHMETAFILE mf = RecordOrdinary(kind, side);
+            ASSERT_NE(mf, nullptr);
+            constexpr int cell = 128;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, cell, cell);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            const RECT all{0, 0, cell, cell};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &all))
+                << "refused, priced at " << MetafileDrawPrice(mf, cell, cell) << " of "
+                << MetafileBudget(cell, cell).Work;
+            int drawn = 0;
+            for (int x = 0; x < cell; ++x)
+                for (int y = 0; y < cell; ++y)
+                    drawn += GetPixel(dc, x, y) != RGB(255, 255, 255);
+            EXPECT_GT(drawn, cell) << "nothing drawn";
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            DeleteEnhMetaFile(mf);
+        }
 }
