@@ -722,9 +722,15 @@ void StrokeDevicePolyline(DeviceContext& dc, const std::vector<DPoint>& pts, boo
                     visit(x, y);
                 step();
             },
+            // k steps out of sight move the pattern on by whole entries: the cost is the
+            // pattern's entries, not its length in pixels.
             [&](std::int64_t k) {
-                for (k %= period; k > 0; --k)
-                    step();
+                for (k %= period; k >= left;) {
+                    k -= left;
+                    seg = (seg + 1) % pattern.size();
+                    left = pattern[seg];
+                }
+                left -= int(k);
             });
     };
     const bool opaqueGaps = !pattern.empty() && dc.S.BkMode == OPAQUE;

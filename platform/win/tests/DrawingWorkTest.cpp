@@ -358,10 +358,15 @@ TEST(DrawingWork, PolygonFillsTakeThePixelsOfOddCrossings)
 // the line drawn unclipped, however far outside the line starts.
 TEST(DrawingWork, DashesDoNotDependOnTheClip)
 {
-    for (int style : {PS_DASH, PS_DOT, PS_DASHDOTDOT}) {
+    // The user style's entries are long and uneven, so that a stretch out of sight ends inside
+    // an entry, on its last pixel and past a whole period.
+    const DWORD user[] = {700, 13, 1, 1000, 29};
+    LOGBRUSH ink{BS_SOLID, RGB(0, 0, 0), 0};
+    for (int style : {PS_DASH, PS_DOT, PS_DASHDOTDOT, PS_USERSTYLE}) {
         SCOPED_TRACE(style);
         Canvas whole(400, 100), clipped(400, 100);
-        HPEN pen = CreatePen(style, 1, RGB(0, 0, 0));
+        HPEN pen = style == PS_USERSTYLE ? ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &ink, 5, user)
+                                         : CreatePen(style, 1, RGB(0, 0, 0));
         for (Canvas* c : {&whole, &clipped}) {
             HGDIOBJ old = SelectObject(c->Dc, pen);
             if (c == &clipped)
