@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -343,7 +344,8 @@ AnsiString TemporaryPrefix(const AnsiString& Target)
 // A hidden name beside Target: TemporaryPrefix, six random letters or digits and ".tmp".
 AnsiString TemporaryName(const AnsiString& Target)
 {
-    static std::mt19937_64 Gen(std::random_device{}());
+    // One generator a thread: restores may run on several threads at once.
+    thread_local std::mt19937_64 Gen(std::random_device{}());
     static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     AnsiString Name = TemporaryPrefix(Target);
     for (int I = 0; I < 6; ++I)
@@ -1028,13 +1030,13 @@ struct TBackupFile::TPendingFile {
     // else through its /proc/self/fd link); false with errno set when it cannot.
     bool LinkTo(const AnsiString& Name)
     {
-        static bool ByHandle = true;
-        if (ByHandle) {
+        static std::atomic<bool> ByHandle{true};
+        if (ByHandle.load(std::memory_order_relaxed)) {
             if (linkat(Fd, "", Folder, Name.c_str(), AT_EMPTY_PATH) == 0)
                 return true;
             if (errno != EPERM && errno != ENOENT && errno != EINVAL)
                 return false;
-            ByHandle = false;
+            ByHandle.store(false, std::memory_order_relaxed);
         }
         const AnsiString Self = "/proc/self/fd/" + IntToStr(Fd);
         return linkat(AT_FDCWD, Self.c_str(), Folder, Name.c_str(), AT_SYMLINK_FOLLOW) == 0;

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,25 @@ protected:
     uitest::TempFolder Dir{"restore-over-many"};
     const std::string Archive = Dir.File("many.bak");
 };
+
+// Two restores on two threads of one program at once, each over files of its own folder: both
+// come back whole (and, under the thread checker, share no unguarded state).
+TEST_F(RestoreOverManyFiles, TwoAtOnceOnTwoThreads)
+{
+    const int Count = 60;
+    MakeArchive(Count, 300);
+    const std::string Out[2] = {Dir.File("out0"), Dir.File("out1")};
+    std::string Said[2];
+    for (const std::string& O : Out)
+        PutOld(O, Count, 300);
+    std::thread Other([&] { Said[1] = Restore(Archive, Out[1]); });
+    Said[0] = Restore(Archive, Out[0]);
+    Other.join();
+    for (int I = 0; I < 2; ++I) {
+        EXPECT_EQ(Said[I], "") << I;
+        EXPECT_EQ(Check(Out[I], Count, 300), "") << I;
+    }
+}
 
 // A folder of an overlay has the overlay's device, its files their layer's: every file restored
 // over a file there, and over a file of the lower layer, is flushed with its file system.
