@@ -323,6 +323,8 @@ int DrawTextUtf8(HDC dc, const std::string& input, RECT* rect, UINT format, DRAW
                          params ? params->iRightMargin : 0},
                         input);
     }
+    // Prefixes and line breaks are looked for through the whole text.
+    TextWorkDone().CharsLaidOut += std::int64_t(input.size());
     auto font = FontFor(*dc);
     double sx = std::abs(ScaleX(*dc));
     RECT d = ToDeviceRect(*dc, *rect);

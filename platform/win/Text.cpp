@@ -161,6 +161,7 @@ double CellPerEm(const LOGFONTA& lf)
 
 std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight, bool cellHeight, bool hinted)
 {
+    ++TextWorkDone().FontsRealised;
     static std::uint64_t serials = 0;
     auto tf = std::make_shared<TextFont>();
     tf->Serial = ++serials;
@@ -193,6 +194,12 @@ std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight,
 }
 
 } // namespace
+
+TextWork& TextWorkDone()
+{
+    thread_local TextWork done;
+    return done;
+}
 
 std::shared_ptr<const TextFont> FontFor(const DeviceContext& dc)
 {
@@ -308,6 +315,7 @@ namespace {
 
 TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const LayoutOptions& opts)
 {
+    TextWorkDone().CharsLaidOut += std::int64_t(text.size());
     TOwnedLayout layout(pango_layout_new(ContextFor(font.Hinted)));
     pango_layout_set_font_description(layout.get(), font.Desc.get());
     pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
@@ -427,6 +435,7 @@ void KeepAsciiItem(const TextFont& font, bool letters, const PangoItem* item)
 
 double ShapedWidth(const TextFont& font, const std::string& text)
 {
+    TextWorkDone().CharsLaidOut += std::int64_t(text.size());
     std::lock_guard lock(TextLock());
     PangoContext* ctx = ContextFor(font.Hinted);
     const bool letters =
@@ -515,7 +524,35 @@ struct TextRun {
     // The run as one shaped item, where it is that (it may then wait to be drawn on a page).
     const PangoGlyphItem* Glyphs = nullptr;
     const std::string* Text = nullptr;
+    // Or the layout it shows.
+    PangoLayout* Layout = nullptr;
 };
+
+// The pixels of the ink boxes of the glyphs of one shaped item.
+std::int64_t InkPixels(const PangoGlyphItem& item)
+{
+    std::int64_t pixels = 0;
+    for (int i = 0; i < item.glyphs->num_glyphs; ++i) {
+        PangoRectangle ink{};
+        pango_font_get_glyph_extents(item.item->analysis.font, item.glyphs->glyphs[i].glyph, &ink, nullptr);
+        pango_extents_to_pixels(&ink, nullptr);
+        pixels += std::int64_t(ink.width) * ink.height;
+    }
+    return pixels;
+}
+
+// The pixels of the ink boxes of every glyph the run draws.
+std::int64_t InkPixels(const TextRun& run)
+{
+    if (run.Glyphs)
+        return InkPixels(*run.Glyphs);
+    std::int64_t pixels = 0;
+    if (run.Layout)
+        for (GSList* line = pango_layout_get_lines_readonly(run.Layout); line; line = line->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next)
+                pixels += InkPixels(*static_cast<const PangoGlyphItem*>(r->data));
+    return pixels;
+}
 
 // Adds upright shaped text at (x, y) (its line's top left, in the DC's surface coordinates less
 // its origin) to the DC's pending text, as pango_cairo_show_glyph_item would show it: the same
@@ -631,6 +668,8 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
         area = area.Intersect(*clip);
     if (area.Empty())
         return;
+    if (TextWorkDone().CountGlyphs)
+        TextWorkDone().GlyphPixels += InkPixels(run);
     // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
     // is written out around its text.
     const bool whole = angle == 0 && inked.Intersect(area) == inked;
@@ -684,6 +723,7 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
         pango_layout_get_pixel_extents(layout, &run.Ink, &run.Logical);
     }
     run.Show = [layout](cairo_t* cr) { pango_cairo_show_layout(cr, layout); };
+    run.Layout = layout;
     DrawRun(dc, font, run, x, y, width, opaque, clip);
 }
 
@@ -712,6 +752,7 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
     if (last.Glyphs && last.Font == font.Serial && last.Text == text) {
         glyphs.glyphs = pango_glyph_string_copy(last.Glyphs);
     } else {
+        TextWorkDone().CharsLaidOut += std::int64_t(text.size());
         glyphs.glyphs = pango_glyph_string_new();
         pango_shape_item(item, text.data(), int(text.size()), nullptr, glyphs.glyphs, PANGO_SHAPE_NONE);
     }

@@ -61,6 +61,16 @@ void DrawLayout(DeviceContext& dc, const TextFont& font, PangoLayout* layout, do
 bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& text, double x, double y,
                     double width, bool opaque, const Region* clip);
 
+// What drawing text did on this thread, counted (tests compare it with what pictures are priced
+// at): fonts realised, characters shaped, laid out or walked through by DrawText, and, while
+// CountGlyphs is set, the pixels of the glyphs drawn (each glyph's ink box, rasterised whole
+// however little of it shows).
+struct TextWork {
+    std::int64_t FontsRealised = 0, CharsLaidOut = 0, GlyphPixels = 0;
+    bool CountGlyphs = false;
+};
+TextWork& TextWorkDone();
+
 // Converts device units to logical ones along each axis.
 int ToLogicalWidth(const DeviceContext& dc, double deviceWidth);
 int ToLogicalHeight(const DeviceContext& dc, double deviceHeight);

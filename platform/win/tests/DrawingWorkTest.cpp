@@ -9,6 +9,7 @@
 #include "platform/win/MetafilePrice.h"
 #include "platform/win/Printing.h"
 #include "platform/win/RegionBands.h"
+#include "platform/win/TextInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,49 @@ TEST(DrawingWork, DashesDoNotDependOnTheClip)
                 ASSERT_EQ(whole.At(x, y), clipped.At(x, y)) << x << ", " << y;
         DeleteObject(pen);
     }
+}
+
+// What drawing text does is counted where it is done (pictures' prices are checked against it):
+// a font realised once however often it is drawn with, a glyph's pixels growing with the square of
+// its size and none for text out of sight, and every character of a long text DrawText wraps
+// into a small box looked through though few of them are drawn.
+TEST(DrawingWork, TextWorkIsCountedWhereItIsDone)
+{
+    Canvas c(300, 300);
+    gdi::TextWork& done = gdi::TextWorkDone();
+    done.CountGlyphs = true;
+    auto glyphW = [&](int size, int x, std::int64_t& realised) {
+        // A width of its own: a font never drawn with before.
+        HFONT font = CreateFont(-size, 7000 + size, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(c.Dc, font);
+        const gdi::TextWork before = done;
+        TextOut(c.Dc, x, 10, "W", 1);
+        TextOut(c.Dc, x, 10, "W", 1);
+        realised = done.FontsRealised - before.FontsRealised;
+        const std::int64_t pixels = done.GlyphPixels - before.GlyphPixels;
+        SelectObject(c.Dc, old);
+        DeleteObject(font);
+        return pixels / 2;
+    };
+    std::int64_t realised = 0;
+    const std::int64_t small = glyphW(20, 10, realised);
+    EXPECT_EQ(realised, 1);
+    const std::int64_t large = glyphW(80, 10, realised);
+    EXPECT_EQ(realised, 1);
+    EXPECT_GT(small, 20 * 20 / 4);
+    EXPECT_GT(large, small * 9);
+    EXPECT_LT(large, small * 25);
+    EXPECT_EQ(glyphW(80, -1000, realised), 0) << "text out of sight counted as drawn";
+
+    std::string text;
+    while (text.size() < 10000)
+        text += "draw" + std::to_string(text.size() % 97) + " ";
+    RECT box{10, 10, 14, 14};
+    const gdi::TextWork before = done;
+    DrawText(c.Dc, text.c_str(), int(text.size()), &box, DT_WORDBREAK);
+    EXPECT_GE(done.CharsLaidOut - before.CharsLaidOut, std::int64_t(text.size()));
+    EXPECT_LT(done.GlyphPixels - before.GlyphPixels, small * 40) << "lines out of the box drawn";
+    done.CountGlyphs = false;
 }
 
 // A printed page gives cairo its clip once for each change of the clip, not for every shape: two
