@@ -478,11 +478,23 @@ private:
         case MetaOp::DrawFocusRect:
         case MetaOp::DrawEdge:
         case MetaOp::DrawFrameControl:
-        case MetaOp::DrawText:
             if (I.size() >= 4)
                 box(0);
             else
                 Price->Record();
+            return true;
+        case MetaOp::DrawText:
+            Price->Record();
+            if (I.size() >= 5) {
+                // Clipped to its box unless told not to be.
+                const RECT b = gdi::ToDeviceRect(d, RECT{I[0], I[1], I[2], I[3]});
+                const double w = std::clamp<double>(
+                    std::min<double>(b.Right, Price->Width) - std::max<double>(b.Left, 0), 0, Price->Width);
+                const double h = std::clamp<double>(
+                    std::min<double>(b.Bottom, Price->Height) - std::max<double>(b.Top, 0), 0, Price->Height);
+                PriceText(r.S, (UINT(I[4]) & DT_NOCLIP) ? double(Price->Width) * Price->Height : w * h,
+                          MetafilePrice::Layout::Box);
+            }
             return true;
         case MetaOp::PatBlt:
             if (I.size() >= 4) {
@@ -503,9 +515,10 @@ private:
             }
             return true;
         case MetaOp::ExtTextOut:
-            // The glyphs (some eight a unit), and the background box when it is painted.
+            // The text, and the background box when it is painted.
             Price->Record();
-            Price->Work += std::int64_t(r.S.size() / 8);
+            PriceText(r.S, double(Price->Width) * Price->Height,
+                      I.size() >= 9 && I[8] ? MetafilePrice::Layout::EachGlyph : MetafilePrice::Layout::Line);
             if (I.size() >= 8 && I[3])
                 box(4);
             return true;
@@ -516,6 +529,19 @@ private:
             Price->Record();
             return false;
         }
+    }
+
+    // Text drawn in the font selected now, as drawing realises that font for the frame: a font is
+    // told apart by its LOGFONT and its height in device pixels (a bound on its em).
+    void PriceText(const std::string& text, double paintArea, MetafilePrice::Layout how)
+    {
+        const DeviceContext& d = *Dc;
+        const LOGFONTA lf = d.S.Font ? d.S.Font->Log : LOGFONTA{};
+        const double height = lf.lfHeight == 0 ? 16.0 * GetDeviceCaps(Dc, LOGPIXELSY) / 96
+                                               : std::fabs(double(lf.lfHeight)) * std::fabs(gdi::ScaleY(d));
+        std::string font(reinterpret_cast<const char*>(&lf), sizeof lf);
+        font.append(reinterpret_cast<const char*>(&height), sizeof height);
+        Price->Text(font, height, text, paintArea, how);
     }
 
     // Records that paint (each clipped by the current clip).

@@ -6,9 +6,11 @@
 // more for every 64 pixels of the frame its shape covers, for every 64 pixels a stroke paints
 // (its length times the pen's width), for the joins a wide pen draws at each vertex, for each
 // pixel a thin pen steps through, for the rows each edge of a filled outline spans, for the
-// pixels a gradient computes one by one, and for the intervals of the clip each record combines
-// with or builds. A picture whose price passes MetafileBudget of its frame is not drawn
-// (PlayEnhMetaFile answers FALSE, the grid support library's player raises).
+// pixels a gradient computes one by one, for the intervals of the clip each record combines
+// with or builds, and for what text makes: a font realised at each face and size the picture
+// draws with, each glyph rasterised at its size and painted, each character shaped and laid out.
+// A picture whose price passes MetafileBudget of its frame is not drawn (PlayEnhMetaFile answers
+// FALSE, the grid support library's player raises).
 
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
@@ -16,7 +18,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // What drawing into a frame of width x height pixels may cost: its pixels painted ten times over.
@@ -77,6 +83,17 @@ struct MetafilePrice {
     void ClipReset();
     // A state saved or restored (the clip shared, not copied).
     void StateSaved();
+    // Text (UTF-8) in a font of `em` device pixels that `font` tells apart from every other face
+    // and size, its glyphs painted within `paintArea` pixels each (the frame's, or what a clip
+    // leaves of it): the font realised the first time the picture draws with it, each character
+    // a glyph rasterised whole the first time it is drawn in that font and painted every time,
+    // and every character shaped and laid out, as `how` lays text out.
+    enum class Layout {
+        Line,      // one line shaped whole
+        EachGlyph, // each character shaped and drawn on its own (at advances of the caller's)
+        Box,       // lines broken to fit a box, the whole text looked through
+    };
+    void Text(std::string_view font, double em, std::string_view text, double paintArea, Layout how);
 
 private:
     // Every edge a clip of the picture was made of, and how many more made it unlisted: no clip
@@ -89,6 +106,11 @@ private:
     double ThinRate = 0;
     // The pixels a thin pen steps through from one point to another.
     double ThinSteps(double x1, double y1, double x2, double y2) const;
+    // The fonts the picture's text was drawn with, each by its latest realisation (numbered), the
+    // realisation drawn with last, and the characters drawn in each realisation.
+    std::map<std::string, std::uint64_t, std::less<>> Fonts;
+    std::uint64_t Realisations = 0, LastFont = 0;
+    std::set<std::pair<std::uint64_t, std::uint32_t>> Rasterised;
 };
 
 // Leaves the picture only its first records that, drawn into width x height device pixels, cost

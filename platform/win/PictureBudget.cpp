@@ -122,6 +122,32 @@ constexpr double ClipSpansPerWork = 5;
 // copies: some 500 ns a rectangle added to a clip region (BM_MetafileDrawPrice/8/1/10).
 constexpr double RegionMadeVisits = 200;
 
+// Text. A font is realised for each face and size drawn with (described and loaded at the size,
+// its metrics and a sample measured): 30 to 40 us for a face and size matched before
+// (BM_MetafileDrawPrice/14/1: a thousand fonts told apart by their width only), priced at 2,000
+// units. Matching a face and size for the first time (fontconfig sorts the fonts for it) takes
+// some 3 ms more, which no cell's budget affords and is not priced: /14/128. The realised fonts
+// are kept, 512 of them; past half as many in one picture (other drawing realises fonts too) each
+// change of font is priced as a realisation again.
+constexpr double FontRealisedWork = 2000;
+constexpr std::size_t FontsKept = 256;
+// A glyph is rasterised whole at its size the first time it is drawn in a realised font: its box
+// is at most an em wide and one and a half tall for the faces drawn with, 2 units for each 64 of
+// its pixels; and it is painted through what the clip leaves of it every time it is drawn, a unit
+// for 64 pixels (/13, glyphs of 128 and 512 pixels all at one place: 9 to 21 ns a unit).
+constexpr double GlyphBoxPerEmSquare = 1.5;
+constexpr double GlyphRasterWorkPer64 = 2;
+constexpr double GlyphPaintWorkPer64 = 1;
+// Each character is shaped: in a line shaped whole some 10 ns (/18, a line of 10,000 characters),
+// and so drawn on its own at advances given (its layout kept from the last time it was drawn), half
+// a unit; what drawing each such glyph costs besides (some 2 us, /13 at 16 pixels) is not priced,
+// as the call drawing a record is not. DrawText looks through the whole text for prefixes and
+// line breaks and lays out every line it may show: 150 to 250 ns a character not clipped (/17,
+// 60,000 and 1,000 characters, every word a line of its own), 10 clipped to a box of 4 x 4 (/15).
+constexpr double LineCharWork = 0.5;
+constexpr double EachGlyphWork = 0.5;
+constexpr double BoxCharWork = 2.5;
+
 std::int64_t Units(double work)
 {
     return work >= 9.2e18 ? INT64_MAX : std::int64_t(std::max(work, 0.0));
@@ -295,6 +321,41 @@ void MetafilePrice::GradientTriangle(const POINT* three)
         Add(Work, Units(edgeRows / EdgeRowsPerWork + (x2 - x1) * (y2 - y1) / 64 * GradientTriangleWorkPer64 +
                         (y2 - y1) * GradientRowWork + GradientPieceWork) +
                       1);
+}
+
+void MetafilePrice::Text(std::string_view font, double em, std::string_view text, double paintArea,
+                         Layout how)
+{
+    em = std::clamp(em, 1.0, 10000.0);
+    double work = 0;
+    auto known = Fonts.find(font);
+    if (known == Fonts.end() || (Fonts.size() > FontsKept && known->second != LastFont)) {
+        // Realised (again: the glyphs it had are gone with it).
+        work += FontRealisedWork;
+        if (known == Fonts.end())
+            known = Fonts.emplace(std::string(font), 0).first;
+        known->second = ++Realisations;
+    }
+    LastFont = known->second;
+    const double box = em * em * GlyphBoxPerEmSquare;
+    const double painted = std::clamp(paintArea, 0.0, box);
+    const double perChar = how == Layout::Line        ? LineCharWork
+                           : how == Layout::EachGlyph ? EachGlyphWork
+                                                      : BoxCharWork;
+    for (std::size_t i = 0; i < text.size();) {
+        // A character: its UTF-8 bytes (a byte of its own where they are no valid sequence).
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        n = std::min(n, text.size() - i);
+        std::uint32_t ch = 0;
+        for (std::size_t k = 0; k < n; ++k)
+            ch = ch << 8 | static_cast<unsigned char>(text[i + k]);
+        i += n;
+        if (Rasterised.emplace(LastFont, ch).second)
+            work += box / 64 * GlyphRasterWorkPer64;
+        work += painted / 64 * GlyphPaintWorkPer64 + perChar;
+    }
+    Work = Add(Work, Units(work));
 }
 
 ClipSize MetafilePrice::Seen(const ClipSize& c) const

@@ -11,6 +11,7 @@
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/MetafilePrice.h"
+#include "platform/win/TextInternal.h"
 
 #include <gtest/gtest.h>
 
@@ -610,10 +611,159 @@ TEST(PictureWorkOracle, CostlyRecordsArePricedByWhatTheyHold)
 
 namespace {
 
+// Pictures of text whose cost grows with what the text makes, not with its records: big glyphs
+// ("WMWMWMW" in a font of the picture's height, every glyph at the same place), a font of a size
+// of its own for each character drawn, a long text wrapped into a box of 4 x 4 pixels, and the
+// many small labels of an ordinary chart.
+enum class Texty { BigGlyphs, FontSwitches, LongWrappedText, ChartLabels };
+
+const char* TextyName(Texty t)
+{
+    static const char* const names[] = {"records of big glyphs", "fonts of a size of their own",
+                                        "hundreds of characters wrapped into 4 x 4", "chart labels"};
+    return names[int(t)];
+}
+
+// Draws the text of `kind` (n records, or n hundred characters) on dc over side logical pixels, in
+// fonts of the width `fresh` (fonts of a width never drawn with before are realised anew).
+void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
+{
+    auto font = [&](int height) {
+        return CreateFont(height, fresh, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+    };
+    HGDIOBJ old = GetCurrentObject(dc, OBJ_FONT);
+    switch (kind) {
+    case Texty::BigGlyphs: {
+        const INT zero[7] = {};
+        SelectObject(dc, font(-side));
+        for (int i = 0; i < n; ++i)
+            ExtTextOut(dc, 0, 0, 0, nullptr, "WMWMWMW", 7, zero);
+        break;
+    }
+    case Texty::FontSwitches:
+        for (int i = 0; i < n; ++i) {
+            DeleteObject(SelectObject(dc, font(-(6 + i % (side / 2)))));
+            TextOut(dc, i * 7 % side, i * 13 % side, "W", 1);
+        }
+        break;
+    case Texty::LongWrappedText: {
+        std::string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += "draw" + std::to_string(i % 97) + " ";
+        RECT box{10, 10, 14, 14};
+        DrawText(dc, text.c_str(), int(text.size()), &box, DT_WORDBREAK);
+        break;
+    }
+    case Texty::ChartLabels:
+        SelectObject(dc, font(-11));
+        for (int i = 0; i < n; ++i) {
+            const std::string label = std::to_string(i * 37 % 1000);
+            TextOut(dc, i * 13 % (side - 20), i * 29 % (side - 12), label.c_str(), int(label.size()));
+        }
+        break;
+    }
+    DeleteObject(SelectObject(dc, old));
+}
+
+// The text work `f` does, counted where text is drawn.
+template <class F> gdi::TextWork CountTextWork(F&& f)
+{
+    gdi::TextWork& done = gdi::TextWorkDone();
+    const gdi::TextWork before = done;
+    done.CountGlyphs = true;
+    f();
+    done.CountGlyphs = false;
+    gdi::TextWork made;
+    made.FontsRealised = done.FontsRealised - before.FontsRealised;
+    made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
+    made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
+    return made;
+}
+
+// The least that counted text work costs, in units of 64 pixels filled (BM_MetafileDrawPrice,
+// release build, beside the anchor of each run): a font realised (its face and size matched
+// before) some 40 us, 1,700 units or more; 64 pixels of big glyphs drawn 10 ns, half a unit; a
+// character of a long text DrawText wraps 8 ns, a third of a unit.
+std::int64_t LeastTextWork(const gdi::TextWork& w)
+{
+    return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
+                        double(w.CharsLaidOut) * 0.25);
+}
+
+} // namespace
+
+// Text priced by the work it makes: each glyph by its pixels, each font by its realisation, each
+// character by its layout. The text is drawn straight into the frame first, its work counted
+// where it is done; played from a metafile into the same frame it is priced at least at that
+// work, within the frame's budget, and a picture costing more is refused before any record is
+// drawn.
+TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
+    int played = 0, refused = 0, fresh = 1;
+    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels})
+        for (int n : {2, 20, 200})
+            for (int frameSide : {side, side / 8}) {
+                SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
+                             std::to_string(frameSide));
+                HDC dc = CreateCompatibleDC(nullptr);
+                HBITMAP bitmap = CreateCompatibleBitmap(dc, frameSide, frameSide);
+                HGDIOBJ old = SelectObject(dc, bitmap);
+                const RECT frame{0, 0, frameSide, frameSide};
+                HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+                // Drawn straight into the frame, as the picture maps it.
+                SetMapMode(dc, MM_ANISOTROPIC);
+                SetWindowExtEx(dc, side, side, nullptr);
+                SetViewportExtEx(dc, frameSide, frameSide, nullptr);
+                const gdi::TextWork counted = CountTextWork([&] { DrawTexty(dc, kind, n, side, ++fresh); });
+                SetMapMode(dc, MM_TEXT);
+                FillRect(dc, &frame, white);
+
+                const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+                HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+                DrawTexty(rec, kind, n, side, ++fresh);
+                HENHMETAFILE mf = CloseEnhMetaFile(rec);
+                ASSERT_NE(mf, nullptr);
+                PictureReaderTally() = PictureTally{};
+                const bool ok = PlayEnhMetaFile(dc, mf, &frame);
+                const PictureTally t = PictureReaderTally();
+                bool untouched = true;
+                for (int x = 0; x < frameSide; ++x)
+                    for (int y = 0; y < frameSide; ++y)
+                        untouched = untouched && GetPixel(dc, x, y) == RGB(255, 255, 255);
+                SelectObject(dc, old);
+                DeleteObject(bitmap);
+                DeleteDC(dc);
+                DeleteEnhMetaFile(mf);
+                const std::int64_t least = LeastTextWork(counted);
+                const std::int64_t budget = MetafileBudget(frameSide, frameSide).Work;
+                ASSERT_EQ(t.Reads, 1) << "played without being priced";
+                EXPECT_LE(t.MostWork, budget);
+                if (ok) {
+                    ++played;
+                    EXPECT_GE(t.Work, least)
+                        << "the account leaves out work the text did: " << counted.FontsRealised << " fonts, "
+                        << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters";
+                } else {
+                    ++refused;
+                    EXPECT_GT(least * 8, budget) << "refused a picture its frame affords";
+                    EXPECT_EQ(t.Refused, 1);
+                    EXPECT_EQ(t.Work, 0) << "refused only after drawing";
+                    EXPECT_TRUE(untouched) << "drawn though refused";
+                }
+            }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
+}
+
+namespace {
+
 // Ordinary drawings a grid or picker cell shows, recorded over `side` logical pixels: a line
 // chart (a grid of 42 lines, a series of 200 thin segments, labels), a logo (a filled flower of
-// 300 points, a ring, a name) and a bar chart of 40 outlined bars with a hatch of 100 short lines.
-enum class Ordinary { LineChart, Logo, BarChart };
+// 300 points, a ring, a name), a bar chart of 40 outlined bars with a hatch of 100 short lines,
+// and a bar chart of 20 bars with a title in a bold font and each bar's value and name in a small
+// one.
+enum class Ordinary { LineChart, Logo, BarChart, LabelledBars };
 
 HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
 {
@@ -669,6 +819,24 @@ HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
         label(side / 3, 2, "Tickets sold");
         break;
     }
+    case Ordinary::LabelledBars: {
+        HFONT title = CreateFont(-side / 12, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HFONT small = CreateFont(-side / 24, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(rec, title);
+        label(side / 4, 2, "Tickets sold by month");
+        SelectObject(rec, small);
+        const int bar = (side - 40) / 20;
+        for (int i = 0; i < 20; ++i) {
+            const int top = side - 30 - (i * 37 % (side / 2));
+            Rectangle(rec, 20 + i * bar, top, 20 + (i + 1) * bar - 2, side - 30);
+            label(20 + i * bar, top - side / 24, std::to_string(i * 37 % (side / 2)).c_str());
+            label(20 + i * bar, side - 28, ("M" + std::to_string(i + 1)).c_str());
+        }
+        SelectObject(rec, old);
+        DeleteObject(title);
+        DeleteObject(small);
+        break;
+    }
     }
     return CloseEnhMetaFile(rec);
 }
@@ -679,7 +847,7 @@ HENHMETAFILE RecordOrdinary(Ordinary kind, int side)
 // of 128 pixels, not refused as if it were hostile.
 TEST(PictureWorkOracle, OrdinaryLineDrawingsAreDrawnInACell)
 {
-    for (Ordinary kind : {Ordinary::LineChart, Ordinary::Logo, Ordinary::BarChart})
+    for (Ordinary kind : {Ordinary::LineChart, Ordinary::Logo, Ordinary::BarChart, Ordinary::LabelledBars})
         for (int side : {128, 512}) {
             SCOPED_TRACE(std::to_string(int(kind)) + " recorded over " + std::to_string(side));
             HENHMETAFILE mf = RecordOrdinary(kind, side);
