@@ -29,8 +29,11 @@
 // a zigzag polygon of Vertices points between the top and bottom rows with a thin pen, K = 4 the
 // same line not filled, K = 5 the polygon filled without a pen; K = 6 to 11 pictures of gradients,
 // clips, saved states and paths recorded and played whole (see DrawCase); K = 12 the thin
-// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once). The price is a bound on
-// the real work when ns_per_unit stays at or below the anchor's.
+// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once); K = 13 to 18
+// text drawn straight onto the bitmap and priced as a metafile of it (see DrawCase): big glyphs at
+// one place, a font of its own for each character, DrawText of a long text into a box of 4 x 4
+// clipped (15) and not (17), chart labels, one long line. The price is a bound on the real work
+// when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -688,6 +691,66 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         DeleteObject(Wide);
         break;
     }
+    case 13: {
+        // "WMWMWMW" in a font of Pen pixels, every glyph at the same place (zero advances).
+        HFONT Font = CreateFont(-Pen, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        const INT Zero[7] = {};
+        for (int I = 0; I < Vertices; ++I)
+            ExtTextOut(Dc, 0, 0, 0, nullptr, "WMWMWMW", 7, Zero);
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        break;
+    }
+    case 14:
+        // A font of its own for each character (a width of its own, more fonts than are kept
+        // realised), of Pen sizes from 8 pixels and each weight by turns: Pen x 9 faces and sizes.
+        for (int I = 0; I < Vertices; ++I) {
+            HFONT Font = CreateFont(-(8 + I % Pen), I + 1, 0, 0, 100 + I / Pen % 9 * 100, 0, 0, 0, 0, 0, 0, 0,
+                                    0, "Arial");
+            HGDIOBJ Old = SelectObject(Dc, Font);
+            TextOut(Dc, I % Side, I * 7 % Side, "W", 1);
+            SelectObject(Dc, Old);
+            DeleteObject(Font);
+        }
+        break;
+    case 15:
+    case 17: {
+        // Vertices characters of words wrapped into a box of 4 x 4 pixels (K = 17: not clipped to
+        // it, so every line is made).
+        std::string Text;
+        for (int I = 0; int(Text.size()) < Vertices; ++I)
+            Text += "draw" + std::to_string(I % 97) + " ";
+        Text.resize(size_t(Vertices));
+        RECT Box{10, 10, 14, 14};
+        DrawText(Dc, Text.c_str(), int(Text.size()), &Box, DT_WORDBREAK | (K == 17 ? DT_NOCLIP : 0));
+        break;
+    }
+    case 18: {
+        // One line of Vertices characters in a font of 11 pixels, shaped whole.
+        std::string Text;
+        for (int I = 0; int(Text.size()) < Vertices; ++I)
+            Text += "draw" + std::to_string(I % 97) + " ";
+        Text.resize(size_t(Vertices));
+        HFONT Font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        TextOut(Dc, 0, 20, Text.c_str(), int(Text.size()));
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        break;
+    }
+    case 16: {
+        // Vertices labels of a chart, a number each in a font of 11 pixels.
+        HFONT Font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        for (int I = 0; I < Vertices; ++I) {
+            const std::string Label = std::to_string(I * 37 % 1000);
+            TextOut(Dc, I * 13 % (Side - 20), I * 29 % (Side - 12), Label.c_str(), int(Label.size()));
+        }
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        break;
+    }
     default:
         break;
     }
@@ -718,7 +781,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // The cases of records that only a metafile's pricing sees are recorded and played whole.
     HENHMETAFILE Picture = nullptr;
     const RECT Frame{0, 0, Side, Side};
-    if (K >= 6 && K <= 11) {
+    if ((K >= 6 && K <= 11) || K >= 13) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         HDC Recording = CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr);
         DrawCase(Recording, K, Pen, Vertices, Side);
@@ -733,7 +796,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // What playing any picture costs before its first record (the state saved and set, the
     // pricing's own DC) is left out: the budget's least work is for that.
     HENHMETAFILE Empty = nullptr;
-    if (Picture) {
+    if (Picture && K < 13) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
     }
@@ -746,7 +809,9 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Cpu -= ProcessCpuSeconds() - Start;
         }
         const double Start = ProcessCpuSeconds();
-        if (Picture)
+        if (K >= 13)
+            DrawCase(Dc, K, Pen, Vertices, Side); // drawn whatever its price
+        else if (Picture)
             Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
         else if (K == 0)
             for (int I = 0; I < Vertices; ++I)
@@ -757,10 +822,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Polyline(Dc, Points.data(), int(Points.size()));
         Cpu += ProcessCpuSeconds() - Start;
     }
-    if (Picture) {
-        DeleteEnhMetaFile(Picture);
-        DeleteEnhMetaFile(Empty);
-    }
+    DeleteEnhMetaFile(Picture);
+    DeleteEnhMetaFile(Empty);
     SetROP2(Dc, OldRop);
     SelectObject(Dc, OldPen);
     SelectObject(Dc, OldBitmap);
@@ -784,7 +847,13 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "crossing strips excluded from the clip",
                                         "states saved with a clip of crossing strips",
                                         "path made thin, stroked wide",
-                                        "thin zigzag polyline, XOR pen"};
+                                        "thin zigzag polyline, XOR pen",
+                                        "WMWMWMW, zero advances, font of Pen pixels",
+                                        "a font of a new size for each character",
+                                        "DrawText wrapped into a 4 x 4 box",
+                                        "chart labels in a font of 11 pixels",
+                                        "DrawText wrapped into a 4 x 4 box, not clipped",
+                                        "one line of text in a font of 11 pixels"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -801,6 +870,11 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{10}, {10, 40}, {10, 100, 1000}})
     ->ArgsProduct({{11}, {2, 16, 64}, {100, 1000}})
     ->ArgsProduct({{12}, {1}, {2, 100, 1000, 10000}})
+    ->ArgsProduct({{13}, {16, 128, 512}, {10, 100}})
+    ->ArgsProduct({{14}, {1, 128}, {1000}})
+    ->ArgsProduct({{15, 17}, {1}, {1000, 60000}})
+    ->ArgsProduct({{16}, {1}, {10, 100, 1000}})
+    ->ArgsProduct({{18}, {1}, {100, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
