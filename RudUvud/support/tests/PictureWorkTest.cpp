@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(PictureWork, MetafilesAccountForTheAreaTheyPaintAndRefuseWhatCostsMoreBefor
     EXPECT_GT(ShownInSmallCells, 0);
 }
 
-// A drawing of a thousand ellipses over its whole frame, in a cell: what the cell shows is played
+// A drawing of a hundred ellipses over its whole frame, in a cell: what the cell shows is played
 // at the cell's size, so the cell shows it (its price is the cell's), where playing the whole frame
 // would be refused.
 TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
@@ -191,7 +192,7 @@ TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
     uitest::Start();
     hostile::MetafileKind Kind;
     Kind.Shape = hostile::MetafileShape::Ellipse;
-    Kind.Records = 40;
+    Kind.Records = 100;
     Kind.Side = 1024;
     const hostile::Bytes File = hostile::MakeMetafile(Kind);
     PictureReaderTally() = PictureTally{};
@@ -202,6 +203,73 @@ TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
     EXPECT_EQ(PictureReaderTally().Reads, 1);
     EXPECT_EQ(PictureReaderTally().Refused, 0);
     EXPECT_LE(PictureReaderTally().Work, WinMetafileBudget(64, 64).Work);
+}
+
+namespace {
+
+// A placeable WMF of Count ellipses 3 pixels square spread over a frame Side pixels square.
+hostile::Bytes TinyEllipsesWmf(int Count, int Side)
+{
+    using hostile::Put16;
+    using hostile::Put32;
+    hostile::Bytes B;
+    Put32(B, 0x9AC6CDD7u);
+    for (unsigned V : {0u, 0u, 0u, unsigned(Side), unsigned(Side), 96u})
+        Put16(B, V);
+    Put32(B, 0);
+    Put16(B, 0);
+    for (unsigned V : {1u, 9u, 0x0300u})
+        Put16(B, V);
+    Put32(B, 0);
+    Put16(B, 1);
+    Put32(B, 0);
+    Put16(B, 0);
+    auto Record = [&](unsigned Fn, const std::vector<unsigned>& Params) {
+        Put32(B, unsigned(3 + Params.size()));
+        Put16(B, Fn);
+        for (unsigned P : Params)
+            Put16(B, P);
+    };
+    Record(0x020B, {0, 0});
+    Record(0x020C, {unsigned(Side), unsigned(Side)});
+    for (int I = 0; I < Count; ++I) {
+        const unsigned X = unsigned(I * 7 % (Side - 4)), Y = unsigned(I * 7 / (Side - 4) * 5 % (Side - 4));
+        Record(0x0418, {Y + 3, X + 3, Y, X});
+    }
+    Record(0x0000, {});
+    return B;
+}
+
+} // namespace
+
+// Each record that draws is priced at what setting it up was measured to cost (an ellipse of 3
+// pixels some 1.75 us, 72 units of 64 pixels filled and more), however little it paints: a WMF of
+// 99,000 tiny ellipses is refused at 2,000 pixels square before it is drawn, a few hundred drawn.
+TEST(PictureWork, ManyTinyRecordsArePricedAtWhatEachCostsToSetUp)
+{
+    uitest::Start();
+    constexpr int Side = 2000;
+    for (int Count : {300, 99000}) {
+        SCOPED_TRACE(Count);
+        const hostile::Bytes File = TinyEllipsesWmf(Count, Side);
+        PictureReaderTally() = PictureTally{};
+        bool Ok = true;
+        try {
+            DeleteObject(PlayWinMetafile(File.data(), File.size()));
+        } catch (const EInvalidGraphic&) {
+            Ok = false;
+        }
+        const PictureTally T = PictureReaderTally();
+        ASSERT_EQ(T.Reads, 1);
+        if (Ok) {
+            EXPECT_GE(T.Work, std::int64_t(Count) * 72) << "records priced below what setting them up costs";
+        } else {
+            EXPECT_GT(std::int64_t(Count) * 72, WinMetafileBudget(Side, Side).Work)
+                << "refused what its frame affords";
+            EXPECT_EQ(T.Work, 0) << "refused only after drawing";
+        }
+        EXPECT_EQ(Ok, Count < 1000);
+    }
 }
 
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
