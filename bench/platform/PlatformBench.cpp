@@ -29,8 +29,9 @@
 // a zigzag polygon of Vertices points between the top and bottom rows with a thin pen, K = 4 the
 // same line not filled, K = 5 the polygon filled without a pen; K = 6 to 11 pictures of gradients,
 // clips, saved states and paths recorded and played whole (see DrawCase); K = 12 the thin
-// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once). The price is a bound on
-// the real work when ns_per_unit stays at or below the anchor's.
+// zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once); K = 13 to 16
+// many cheap records (see DrawCase). The price is a bound on the real work when ns_per_unit stays
+// at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -621,7 +622,9 @@ void BM_HostileJpegRead(benchmark::State& State)
 // a small square drawn through it; K = 9 Vertices crossing strips excluded from the clip one by
 // one, and the square drawn; K = 10 Pen crossing strips excluded, then the state saved Vertices times
 // over; K = 11 a path of Vertices short segments along the top rows (as K = 1) made with a thin pen
-// and stroked with a round pen of Pen pixels.
+// and stroked with a round pen of Pen pixels; K = 13 Vertices ellipses Pen pixels square, K = 14
+// Vertices lines of two vertices 12 pixels long with a pen of Pen pixels, K = 15 Vertices ellipses
+// Pen pixels wide from the frame's top to its bottom, K = 16 the text colour set Vertices times.
 void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
 {
     // Strip I of N crossing strips: horizontal ones and vertical ones by turns, apart.
@@ -674,6 +677,39 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         Rectangle(Dc, 0, 0, 2, 2);
         break;
     }
+    case 13:
+    case 15:
+        // Tiny ellipses Pen pixels square spread over the frame, or tall thin ones Pen pixels wide
+        // from the top row to the bottom one.
+        for (int I = 0; I < Vertices; ++I) {
+            const int X = I * 7 % (Side - Pen);
+            if (K == 13) {
+                const int Y = I * 7 / (Side - Pen) * 5 % (Side - Pen);
+                Ellipse(Dc, X, Y, X + Pen, Y + Pen);
+            } else {
+                Ellipse(Dc, X, 0, X + Pen, Side);
+            }
+        }
+        break;
+    case 14: {
+        // Lines of two vertices, 12 pixels long, with a pen of Pen pixels.
+        HPEN Wide = CreatePen(PS_SOLID, Pen, RGB(200, 0, 0));
+        HGDIOBJ Old = SelectObject(Dc, Wide);
+        for (int I = 0; I < Vertices; ++I) {
+            const int X = I * 13 % (Side - 16), Y = I * 13 / (Side - 16) * 3 % (Side - 16);
+            MoveToEx(Dc, X, Y, nullptr);
+            LineTo(Dc, X + 12, Y + 4);
+        }
+        SelectObject(Dc, Old);
+        DeleteObject(Wide);
+        break;
+    }
+    case 16:
+        // Records of no shape: the text colour set over and over.
+        for (int I = 0; I < Vertices; ++I)
+            SetTextColor(Dc, RGB(I % 256, 0, 0));
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
     case 11: {
         std::vector<POINT> Points;
         for (int I = 0; I < Vertices; ++I)
@@ -718,7 +754,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // The cases of records that only a metafile's pricing sees are recorded and played whole.
     HENHMETAFILE Picture = nullptr;
     const RECT Frame{0, 0, Side, Side};
-    if (K >= 6 && K <= 11) {
+    if ((K >= 6 && K <= 11) || K >= 13) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         HDC Recording = CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr);
         DrawCase(Recording, K, Pen, Vertices, Side);
@@ -772,6 +808,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     State.counters["price"] = double(Price.Work);
     State.counters["ns_per_unit"] =
         1e9 * Cpu / double(State.iterations()) / double(std::max<std::int64_t>(Price.Work, 1));
+    if (K >= 13)
+        State.counters["ns_per_record"] = 1e9 * Cpu / double(State.iterations()) / Vertices;
     static const char* const Names[] = {"anchor: rectangles filling the frame",
                                         "wide polyline, round joins",
                                         "wide polyline, mitred joins",
@@ -784,7 +822,11 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "crossing strips excluded from the clip",
                                         "states saved with a clip of crossing strips",
                                         "path made thin, stroked wide",
-                                        "thin zigzag polyline, XOR pen"};
+                                        "thin zigzag polyline, XOR pen",
+                                        "tiny ellipses",
+                                        "short wide lines of two vertices",
+                                        "tall thin ellipses",
+                                        "text colours set"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -801,6 +843,10 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{10}, {10, 40}, {10, 100, 1000}})
     ->ArgsProduct({{11}, {2, 16, 64}, {100, 1000}})
     ->ArgsProduct({{12}, {1}, {2, 100, 1000, 10000}})
+    ->ArgsProduct({{13}, {3, 8}, {100, 1000}})
+    ->ArgsProduct({{14}, {2, 4, 16}, {100, 500}})
+    ->ArgsProduct({{15}, {1, 2, 4}, {10, 40}})
+    ->ArgsProduct({{16}, {1}, {1000, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
