@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -207,8 +208,8 @@ TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
 
 namespace {
 
-// A placeable WMF of Count ellipses 3 pixels square spread over a frame Side pixels square.
-hostile::Bytes TinyEllipsesWmf(int Count, int Side)
+// A placeable WMF over a frame Side pixels square of the records Draw gives Record(Fn, Params).
+template <class F> hostile::Bytes FrameWmf(int Side, F&& Draw)
 {
     using hostile::Put16;
     using hostile::Put32;
@@ -232,12 +233,57 @@ hostile::Bytes TinyEllipsesWmf(int Count, int Side)
     };
     Record(0x020B, {0, 0});
     Record(0x020C, {unsigned(Side), unsigned(Side)});
-    for (int I = 0; I < Count; ++I) {
-        const unsigned X = unsigned(I * 7 % (Side - 4)), Y = unsigned(I * 7 / (Side - 4) * 5 % (Side - 4));
-        Record(0x0418, {Y + 3, X + 3, Y, X});
-    }
+    Draw(Record);
     Record(0x0000, {});
     return B;
+}
+
+// Count ellipses 3 pixels square spread over the frame.
+hostile::Bytes TinyEllipsesWmf(int Count, int Side)
+{
+    return FrameWmf(Side, [&](auto& Record) {
+        for (int I = 0; I < Count; ++I) {
+            const unsigned X = unsigned(I * 7 % (Side - 4)),
+                           Y = unsigned(I * 7 / (Side - 4) * 5 % (Side - 4));
+            Record(0x0418, {Y + 3, X + 3, Y, X});
+        }
+    });
+}
+
+// Ordinary pictures over 512 pixels: a map of 300 filled regions of 24 points, and a line chart of
+// 10,000 points over a grid of 11 lines.
+hostile::Bytes MapWmf()
+{
+    return FrameWmf(512, [](auto& Record) {
+        Record(0x02FC, {0, 0xC080, 0x0040, 0}); // a solid brush
+        Record(0x012D, {0});
+        for (int I = 0; I < 300; ++I) {
+            const int Cx = 12 + (I % 20) * 25, Cy = 16 + (I / 20) * 33;
+            std::vector<unsigned> Points{24};
+            for (int K = 0; K < 24; ++K) {
+                const double A = K * 2 * 3.14159265 / 24, R = 11 + 2 * std::sin(K * 1.7 + I);
+                Points.push_back(unsigned(std::lround(Cx + R * std::cos(A))));
+                Points.push_back(unsigned(std::lround(Cy + R * 1.2 * std::sin(A))));
+            }
+            Record(0x0324, Points);
+        }
+    });
+}
+
+hostile::Bytes ChartWmf()
+{
+    return FrameWmf(512, [](auto& Record) {
+        for (unsigned I = 0; I <= 10; ++I) {
+            Record(0x0214, {20 + I * 46, 40});
+            Record(0x0213, {20 + I * 46, 502});
+        }
+        std::vector<unsigned> Points{10000};
+        for (int I = 0; I < 10000; ++I) {
+            Points.push_back(unsigned(40 + I * 462 / 10000));
+            Points.push_back(unsigned(std::lround(256 + 160 * std::sin(I / 300.0) + 20 * std::sin(I * 0.7))));
+        }
+        Record(0x0325, Points);
+    });
 }
 
 } // namespace
@@ -270,6 +316,21 @@ TEST(PictureWork, ManyTinyRecordsArePricedAtWhatEachCostsToSetUp)
         }
         EXPECT_EQ(Ok, Count < 1000);
     }
+}
+
+// Ordinary pictures are drawn whole in every cell they are shown in, from 32 pixels to 1,024.
+TEST(PictureWork, OrdinaryMetafilesAreDrawnInCellsOfEverySize)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    for (bool Map : {true, false})
+        for (int Cell : {32, 64, 128, 256, 512, 1024}) {
+            SCOPED_TRACE(std::string(Map ? "map" : "chart") + " in a cell of " + std::to_string(Cell));
+            PictureReaderTally() = PictureTally{};
+            DrawThrough(Path::Stream, Map ? MapWmf() : ChartWmf(), Folder.Path(), TCell{Cell, Cell, true});
+            EXPECT_EQ(PictureReaderTally().Reads, 1);
+            EXPECT_EQ(PictureReaderTally().Refused, 0);
+        }
 }
 
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
