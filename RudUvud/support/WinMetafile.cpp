@@ -220,9 +220,13 @@ struct TPlayCost {
         return true;
     }
     // The prices of the platform's metafile pricing, in the part drawn, with the current pen.
-    void Shape(HDC Dc, double L, double T, double R, double B)
+    void Shape(HDC Dc, double L, double T, double R, double B, bool Round = false)
     {
-        Priced([&](MetafilePrice& P) { P.Shape(PenWidth(Dc), L, T, R, B); });
+        Priced([&](MetafilePrice& P) {
+            P.Shape(PenWidth(Dc), L, T, R, B);
+            if (Round)
+                P.ShapeRows(PenWidth(Dc), T, B);
+        });
     }
     // A line of its own (a LINETO): both its ends capped.
     void Stroke(HDC Dc, double X1, double Y1, double X2, double Y2)
@@ -233,9 +237,11 @@ struct TPlayCost {
     {
         Priced([&](MetafilePrice& P) { P.Points(Pts.data(), Pts.size(), PenWidth(Dc), Filled); });
     }
+    // A record that draws: its setting up, and what How prices.
     template <class F> void Priced(F&& How)
     {
         MetafilePrice P(Width, Height);
+        P.Drawing();
         How(P);
         Work += P.Work;
     }
@@ -380,7 +386,7 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
             case 0x0418: // ELLIPSE
                 if (Params >= 8) {
                     const int L = M.X(S16(P + 6)), T = M.Y(S16(P + 4)), R = M.X(S16(P + 2)), B = M.Y(S16(P));
-                    Cost.Shape(Dc, L, T, R, B);
+                    Cost.Shape(Dc, L, T, R, B, Fn == 0x0418);
                     if (Cost.Pricing)
                         break;
                     if (Fn == 0x041B)
@@ -543,7 +549,7 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
                 if (Params >= 16) {
                     const int X1 = M.X(S32(P)), Y1 = M.Y(S32(P + 4)), X2 = M.X(S32(P + 8)),
                               Y2 = M.Y(S32(P + 12));
-                    Cost.Shape(Dc, X1, Y1, X2, Y2);
+                    Cost.Shape(Dc, X1, Y1, X2, Y2, Type == 42);
                     if (Cost.Pricing)
                         break;
                     if (Type == 43)

@@ -32,8 +32,9 @@
 // zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once); K = 13 to 18
 // text drawn straight onto the bitmap and priced as a metafile of it (see DrawCase): big glyphs at
 // one place, a font of its own for each character, DrawText of a long text into a box of 4 x 4
-// clipped (15) and not (17), chart labels, one long line. The price is a bound on the real work
-// when ns_per_unit stays at or below the anchor's.
+// clipped (15) and not (17), chart labels, one long line; K = 19 to 22 many cheap records played
+// from a metafile (see DrawCase). The price is a bound on the real work when ns_per_unit stays at
+// or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -624,7 +625,9 @@ void BM_HostileJpegRead(benchmark::State& State)
 // a small square drawn through it; K = 9 Vertices crossing strips excluded from the clip one by
 // one, and the square drawn; K = 10 Pen crossing strips excluded, then the state saved Vertices times
 // over; K = 11 a path of Vertices short segments along the top rows (as K = 1) made with a thin pen
-// and stroked with a round pen of Pen pixels.
+// and stroked with a round pen of Pen pixels; K = 19 Vertices ellipses Pen pixels square, K = 20
+// Vertices lines of two vertices 12 pixels long with a pen of Pen pixels, K = 21 Vertices ellipses
+// Pen pixels wide from the frame's top to its bottom, K = 22 the text colour set Vertices times.
 void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
 {
     // Strip I of N crossing strips: horizontal ones and vertical ones by turns, apart.
@@ -677,6 +680,39 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         Rectangle(Dc, 0, 0, 2, 2);
         break;
     }
+    case 19:
+    case 21:
+        // Tiny ellipses Pen pixels square spread over the frame, or tall thin ones Pen pixels wide
+        // from the top row to the bottom one.
+        for (int I = 0; I < Vertices; ++I) {
+            const int X = I * 7 % (Side - Pen);
+            if (K == 19) {
+                const int Y = I * 7 / (Side - Pen) * 5 % (Side - Pen);
+                Ellipse(Dc, X, Y, X + Pen, Y + Pen);
+            } else {
+                Ellipse(Dc, X, 0, X + Pen, Side);
+            }
+        }
+        break;
+    case 20: {
+        // Lines of two vertices, 12 pixels long, with a pen of Pen pixels.
+        HPEN Wide = CreatePen(PS_SOLID, Pen, RGB(200, 0, 0));
+        HGDIOBJ Old = SelectObject(Dc, Wide);
+        for (int I = 0; I < Vertices; ++I) {
+            const int X = I * 13 % (Side - 16), Y = I * 13 / (Side - 16) * 3 % (Side - 16);
+            MoveToEx(Dc, X, Y, nullptr);
+            LineTo(Dc, X + 12, Y + 4);
+        }
+        SelectObject(Dc, Old);
+        DeleteObject(Wide);
+        break;
+    }
+    case 22:
+        // Records of no shape: the text colour set over and over.
+        for (int I = 0; I < Vertices; ++I)
+            SetTextColor(Dc, RGB(I % 256, 0, 0));
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
     case 11: {
         std::vector<POINT> Points;
         for (int I = 0; I < Vertices; ++I)
@@ -796,7 +832,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // What playing any picture costs before its first record (the state saved and set, the
     // pricing's own DC) is left out: the budget's least work is for that.
     HENHMETAFILE Empty = nullptr;
-    if (Picture && K < 13) {
+    if (Picture && (K < 13 || K > 18)) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
     }
@@ -809,7 +845,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Cpu -= ProcessCpuSeconds() - Start;
         }
         const double Start = ProcessCpuSeconds();
-        if (K >= 13)
+        if (K >= 13 && K <= 18)
             DrawCase(Dc, K, Pen, Vertices, Side); // drawn whatever its price
         else if (Picture)
             Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
@@ -835,6 +871,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     State.counters["price"] = double(Price.Work);
     State.counters["ns_per_unit"] =
         1e9 * Cpu / double(State.iterations()) / double(std::max<std::int64_t>(Price.Work, 1));
+    if (K >= 13)
+        State.counters["ns_per_record"] = 1e9 * Cpu / double(State.iterations()) / Vertices;
     static const char* const Names[] = {"anchor: rectangles filling the frame",
                                         "wide polyline, round joins",
                                         "wide polyline, mitred joins",
@@ -853,7 +891,11 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "DrawText wrapped into a 4 x 4 box",
                                         "chart labels in a font of 11 pixels",
                                         "DrawText wrapped into a 4 x 4 box, not clipped",
-                                        "one line of text in a font of 11 pixels"};
+                                        "one line of text in a font of 11 pixels",
+                                        "tiny ellipses",
+                                        "short wide lines of two vertices",
+                                        "tall thin ellipses",
+                                        "text colours set"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -875,6 +917,10 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{15, 17}, {1}, {1000, 60000}})
     ->ArgsProduct({{16}, {1}, {10, 100, 1000}})
     ->ArgsProduct({{18}, {1}, {100, 10000}})
+    ->ArgsProduct({{19}, {3, 8}, {100, 1000}})
+    ->ArgsProduct({{20}, {2, 4, 16}, {100, 500}})
+    ->ArgsProduct({{21}, {1, 2, 4}, {10, 40}})
+    ->ArgsProduct({{22}, {1}, {1000, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

@@ -808,10 +808,12 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     EXPECT_GT(Decoded, 0);
     EXPECT_LE(Decoded, 4);
     // Each cell of 128 x 128 pixels affords the polygons its budget pays for, each painting the
-    // whole cell (its area's price, and its outline's), and a few small records before them that
+    // whole cell (its area's price, and its outline's), as many as reading a record for every 32
+    // of its pixels allows (a polygon counting as six), and a few small records before them that
     // select the pen and brush.
-    const Int64 Afforded = MetafileBudget(TLazyPicture::DefaultBound, TLazyPicture::DefaultBound).Work /
-                           PolygonPrice(TLazyPicture::DefaultBound);
+    const Int64 Bound = TLazyPicture::DefaultBound;
+    const Int64 Afforded = std::min<Int64>(
+        Bound * Bound / 32 / 6, MetafileBudget(int(Bound), int(Bound)).Work / PolygonPrice(int(Bound)));
     EXPECT_GT(Played, Decoded * Afforded / 3);
     EXPECT_LE(Played, Decoded * (Afforded + 8));
     PressKey(VK_ESCAPE);

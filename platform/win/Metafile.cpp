@@ -9,6 +9,7 @@
 #include "platform/win/ImageFiles.h"
 #include "platform/win/MetafilePrice.h"
 #include "platform/win/MetafileRecording.h"
+#include "platform/win/VectorShapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -380,7 +381,8 @@ private:
         DeviceContext& d = *Dc;
         const auto& I = r.I;
         const double pen = gdi::PenVisible(d) ? gdi::DevicePenWidth(d) : 0;
-        Price->ThinGathered = !gdi::PaintsOnce(d.S.Rop2);
+        Price->ThinGathered =
+            Price->VectorPage ? !gdi::DrawsRopAsVectors(d.S.Rop2) : !gdi::PaintsOnce(d.S.Rop2);
         // Into an open path a figure is only added: priced by its points once played, and by the
         // pen that strokes it when the path is used.
         if (d.PathOpen && MakesFigures(r.Op)) {
@@ -413,7 +415,7 @@ private:
             Price->Record();
             return false;
         case MetaOp::GradientFill:
-            Price->Record();
+            Price->Drawing();
             PriceGradient(I);
             return true;
         default:
@@ -478,10 +480,13 @@ private:
         case MetaOp::DrawFocusRect:
         case MetaOp::DrawEdge:
         case MetaOp::DrawFrameControl:
-            if (I.size() >= 4)
+            if (I.size() >= 4) {
                 box(0);
-            else
+                if (r.Op == MetaOp::RoundRect || r.Op == MetaOp::Ellipse)
+                    Price->ShapeRows(pen, at(0).Y, at(2).Y);
+            } else {
                 Price->Record();
+            }
             return true;
         case MetaOp::DrawText:
             Price->Record();
@@ -593,7 +598,7 @@ private:
             POINT p[3];
             for (size_t k = 0; k < per; ++k)
                 p[k] = gdi::ToDeviceRounded(*Dc, I[1 + (i + k) * 5], I[2 + (i + k) * 5]);
-            Price->Drawing();
+            Price->Clipped();
             if (per == 2)
                 Price->GradientRect(p[0].X, p[0].Y, p[1].X, p[1].Y);
             else
@@ -1142,13 +1147,14 @@ namespace {
 // MetafilePrice), counted up to the record that takes it past `most`; `fitting` tells how many
 // records come before that one.
 std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_t most, size_t* fitting,
-                       int targetClipRects = 1)
+                       int targetClipRects = 1, bool vectorPage = false)
 {
     const TOwnedDC owned(CreateMeasuringDC(mf.DpiX, mf.DpiY));
     HDC measure = owned.get();
     measure->ScreenMeasuring = false; // as the recording measured
     MetafilePrice price(width, height);
     price.BaseClip = price.Clip = ClipSize::OfSpans(targetClipRects);
+    price.VectorPage = vectorPage;
     Player player(measure, mf, price, most);
     player.Play(RECT{0, 0, price.Width, price.Height});
     if (fitting)
@@ -1177,8 +1183,8 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT* bounds)
     FrameSize(dc, *bounds, width, height);
     PictureMeter meter(MetafileBudget(width, height));
     // Every record is clipped by the target's clip too.
-    const std::int64_t work =
-        PlayPrice(*mf, width, height, meter.Budget().Work, nullptr, gdi::EffectiveClip(*dc).RectCount());
+    const std::int64_t work = PlayPrice(*mf, width, height, meter.Budget().Work, nullptr,
+                                        gdi::EffectiveClip(*dc).RectCount(), gdi::DrawsVectors(*dc));
     if (!meter.Affords(work))
         return FALSE;
     Player(dc, *mf).Play(*bounds);

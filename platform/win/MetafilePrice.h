@@ -2,15 +2,16 @@
 
 // What drawing a metafile costs. A metafile (ours, or a Windows one of the grid support library)
 // is priced before it is drawn, for the frame of width x height device pixels it is drawn into,
-// by walking its records without drawing: each record costs one unit (see PictureBudget), and one
-// more for every 64 pixels of the frame its shape covers, for every 64 pixels a stroke paints
-// (its length times the pen's width), for the joins a wide pen draws at each vertex, for each
-// pixel a thin pen steps through, for the rows each edge of a filled outline spans, for the
-// pixels a gradient computes one by one, for the intervals of the clip each record combines
-// with or builds, and for what text makes: a font realised at each face and size the picture
-// draws with, each glyph rasterised at its size and painted, each character shaped and laid out.
-// A picture whose price passes MetafileBudget of its frame is not drawn (PlayEnhMetaFile answers
-// FALSE, the grid support library's player raises).
+// by walking its records without drawing, in units of what filling 64 pixels costs (see
+// PictureBudget): each record a few units, each record that draws what setting its drawing up
+// costs, and one more for every 64 pixels of the frame its shape covers, for each row of an
+// ellipse, for every 64 pixels a stroke paints (its length times the pen's width), for the joins
+// a wide pen draws at each vertex, for each pixel a thin pen steps through, for the rows each edge
+// of a filled outline spans, for the pixels a gradient computes one by one, for the intervals of
+// the clip each record combines with or builds, and for what text makes: a font realised at each
+// face and size the picture draws with, each glyph rasterised at its size and painted, each
+// character shaped and laid out. A picture whose price passes MetafileBudget of its frame is not
+// drawn (PlayEnhMetaFile answers FALSE, the grid support library's player raises).
 
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
@@ -25,7 +26,8 @@
 #include <utility>
 #include <vector>
 
-// What drawing into a frame of width x height pixels may cost: its pixels painted ten times over.
+// What drawing into a frame of width x height pixels may cost: a least work whatever its size, and
+// its pixels painted 64 times over (see PictureBudget.cpp).
 PictureBudget MetafileBudget(int width, int height);
 
 // How large a clip region may have grown, for what combining, copying and drawing through it
@@ -53,15 +55,24 @@ struct MetafilePrice {
     // Whether a thin line's pixels are gathered before they are painted (the raster operation
     // selected would tell a pixel painted twice), not painted as they are stepped on.
     bool ThinGathered = false;
-    // A record of no shape.
-    void Record() { Work += 1; }
-    // A record that draws: each shape is clipped by the current clip, visiting its intervals.
+    // The target is a page drawn as vectors (a printer's): a thin line of a raster operation it
+    // cannot draw has its pixels gathered into a region, however many segments it has.
+    bool VectorPage = false;
+    // A record of no shape: some 60 ns played and priced (BM_MetafileDrawPrice/16).
+    void Record() { Work += 4; }
+    // A record that draws: what setting its drawing up costs, whatever it draws, and its shape
+    // clipped (Clipped).
     void Drawing();
+    // A shape clipped by the current clip, visiting its intervals.
+    void Clipped();
     // A shape spanning l..r x t..b in the frame, outlined with a pen of `pen` pixels.
     void Shape(double pen, double l, double t, double r, double b);
+    // A shape made row by row (an ellipse, a rounded rectangle) spanning rows t..b: each row of
+    // the frame it spans is a band of its regions.
+    void ShapeRows(double pen, double t, double b);
     // A stroke from one point to another with a pen of `pen` pixels, and its join at the end, in
-    // a line of `vertices` vertices.
-    void Stroke(double pen, double x1, double y1, double x2, double y2, std::size_t vertices);
+    // a line whose edges cross each row it spans `crowd` times on average.
+    void Stroke(double pen, double x1, double y1, double x2, double y2, double crowd);
     // A line of its own from one point to another: the stroke and a cap at each end.
     void Line(double pen, double x1, double y1, double x2, double y2);
     // A polyline (filled: a polygon) through `count` points.

@@ -62,26 +62,37 @@ PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height)
 
 namespace {
 
-// A metafile may paint its frame this many times over (an ordinary picture paints most pixels
-// once or twice).
-constexpr std::int64_t MetafileFramePaints = 10;
-constexpr std::int64_t MetafileLeastWork = 4096;
+// What a metafile may cost in its frame. An ordinary picture (a chart of ten thousand points, a map
+// of hundreds of regions, a logo, labels, a gradient behind them) is drawn in every cell it is shown
+// in, from 32 pixels up; a hostile one is refused before it holds the program up. Each play of a
+// picture may spend a least work whatever its frame, some 3 to 6 ms at the 12 to 23 ns a unit
+// measured (an ordinary picture's records cost about as much in a small cell as in a large one:
+// what each record sets up does not shrink with the frame), and its frame's pixels painted 64
+// times over, room for a gradient over the whole frame (24 units for 64 pixels) beside the other
+// fills of the picture at any size. Every kind of record measured costs at most what the anchor
+// does for each unit of its price (BM_MetafileDrawPrice), so a cell of 1,024 pixels, 1.3 million
+// units, plays for some 30 ms at most, a frame of 2,000 x 2,000 pixels, 4.3 million, some 0.1 s:
+// a hostile picture stops well within half a second of CPU in any cell, and in a larger frame (a
+// printed page) within what painting its pixels a few dozen times takes.
+constexpr std::int64_t MetafileFramePaints = 64;
+constexpr std::int64_t MetafileLeastWork = std::int64_t(1) << 18;
 // A wide pen draws a join at each vertex of a line and a cap at each end: a disc of up to 64
 // edges (two triangles for a mitre) among the line's other edges, each of which the scan converter
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
-// costs more the more joins its line has. Measured on the slowest path (BM_MetafileDrawPrice:
-// lines of 2 to 10,000 vertices, every join on the same rows, pens of 2 to 256 pixels), a join
-// costs 0.9 to 96 us: priced for each edge of its disc (and four more for the segment's) at 4
-// units in a short line, growing to 78 in a line of a thousand vertices or more, and 3 to 9 for
-// each pixel of the pen's width, at or above what was measured for lines of 1,000 vertices and
-// more (round joins of 16 to 64 pixels the closest). A short wide line costs more than its joins
-// for the call that draws it (some 3 us), which its record does not pay.
-double JoinWork(double pen, std::size_t vertices)
+// costs more the more of the line's edges cross its rows (`crowd`: as many as the line has
+// vertices when they all lie on the same rows, a few in the outline of an ellipse). Measured on the
+// slowest path (BM_MetafileDrawPrice: lines of 2 to 10,000 vertices, every join on the same rows,
+// pens of 2 to 256 pixels), a join costs 0.9 to 96 us: priced for each edge of its disc (and four
+// more for the segment's) at 4 units in a short line, growing to 78 in a line crowded by a
+// thousand edges or more, and 3 to 9 for each pixel of the pen's width, at or above what was
+// measured for lines of 1,000 vertices and more (round joins of 16 to 64 pixels the closest). What
+// the call drawing a short wide line costs besides its joins is its record's (DrawnRecordWork).
+double JoinWork(double pen, double crowd)
 {
     if (pen <= 1)
         return 0;
     const double discEdges = std::clamp(pen * 2, 8.0, 64.0);
-    const double crowding = std::min(1.0, double(vertices) / 1000);
+    const double crowding = std::clamp(crowd / 1000, 0.0, 1.0);
     return (discEdges + 4) * (4 + 74 * crowding) + (3 + 6 * crowding) * pen;
 }
 // The scan converter visits each edge of a filled outline on every row it spans, keeping the
@@ -115,6 +126,17 @@ constexpr double GradientTriangleWorkPer64 = 36;
 constexpr double GradientPieceWork = 24;
 // And each row of a piece its own pass: some 160 ns.
 constexpr double GradientRowWork = 10;
+// Each record that draws sets its drawing up whatever it paints (its pen or brush realised, its
+// shape's regions made and clipped, the painting started), measured on pictures of thousands of
+// such records played whole beside the anchor of 23 ns a unit (BM_MetafileDrawPrice/13 and /14,
+// release build, load average 30): a line of two vertices some 1.5 us beyond its joins with a pen
+// of 2 pixels, 2.6 us with one of 16 (the short wide lines of a chart stay cheap beside a cell's
+// least work), an ellipse of 3 pixels 1.75 us in all; priced at 128 units a record.
+constexpr double DrawnRecordWork = 128;
+// An ellipse or a rounded rectangle is made row by row, its outline and its inside regions of a
+// band a row: 140 to 250 ns a row of the frame in ellipses 1 to 4 pixels wide from the frame's
+// top to its bottom (BM_MetafileDrawPrice/15), whatever their width; priced at 12 units a row.
+constexpr double ShapeRowWork = 12;
 // Combining and clipping by a region visit each of its intervals (and the bands they lie in):
 // five such visits make a unit (strips excluded one by one, BM_MetafileDrawPrice/9, the closest).
 constexpr double ClipSpansPerWork = 5;
@@ -195,6 +217,12 @@ void MetafilePrice::StateSaved()
 
 void MetafilePrice::Drawing()
 {
+    Work = Add(Work, std::int64_t(DrawnRecordWork));
+    Clipped();
+}
+
+void MetafilePrice::Clipped()
+{
     Work = Add(Work, Units((Clip.Spans + BaseClip.Spans) / ClipSpansPerWork));
 }
 
@@ -207,6 +235,13 @@ void MetafilePrice::Shape(double pen, double l, double t, double r, double b)
     Work = Add(Work, std::int64_t((x2 - x1) * (y2 - y1) / 64) + 1);
 }
 
+void MetafilePrice::ShapeRows(double pen, double t, double b)
+{
+    const double y1 = std::clamp(std::min(t, b) - pen, 0.0, double(Height));
+    const double y2 = std::clamp(std::max(t, b) + pen, 0.0, double(Height));
+    Work = Add(Work, Units((y2 - y1) * ShapeRowWork));
+}
+
 double MetafilePrice::ThinSteps(double x1, double y1, double x2, double y2) const
 {
     // A short segment's every step, wherever it lies; a long one's near the frame only.
@@ -214,10 +249,10 @@ double MetafilePrice::ThinSteps(double x1, double y1, double x2, double y2) cons
     return steps <= ThinUnclippedSteps ? steps : std::min(steps, double(Width) + double(Height) + 8);
 }
 
-void MetafilePrice::Stroke(double pen, double x1, double y1, double x2, double y2, std::size_t vertices)
+void MetafilePrice::Stroke(double pen, double x1, double y1, double x2, double y2, double crowd)
 {
     const double length = std::min(std::hypot(x2 - x1, y2 - y1), double(Width) + double(Height));
-    double work = length * (pen + 2) / 64 + JoinWork(pen, vertices);
+    double work = length * (pen + 2) / 64 + JoinWork(pen, crowd);
     if (pen <= 1) {
         const double steps = ThinSteps(x1, y1, x2, y2);
         work += steps * (ThinRate > 0 ? ThinRate : ThinPixelWork(steps, ThinGathered));
@@ -230,6 +265,35 @@ void MetafilePrice::Line(double pen, double x1, double y1, double x2, double y2)
     Stroke(pen, x1, y1, x2, y2, 2);
     Work = Add(Work, std::int64_t(JoinWork(pen, 2)));
 }
+
+namespace {
+
+// The most edges of a line of a pen `pen` pixels wide (each with its join's disc) that cross one
+// row of a frame `height` pixels high: all of them in a line along the same rows, a few in the
+// outline of an ellipse, however far the line strays from its crowded rows.
+double MostCrowded(const POINT* pts, std::size_t count, bool closed, double pen, int height)
+{
+    std::vector<std::pair<double, int>> ends;
+    ends.reserve(2 * count);
+    auto edge = [&](const POINT& a, const POINT& z) {
+        ends.push_back({std::clamp(std::min<double>(a.Y, z.Y) - pen, -pen, height + pen), 1});
+        ends.push_back({std::clamp(std::max<double>(a.Y, z.Y) + pen, -pen, height + pen), -1});
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        edge(pts[i - 1], pts[i]);
+    if (closed || count == 1)
+        edge(pts[count - 1], pts[0]);
+    // An edge starting on the row another ends on crosses it too.
+    std::sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second > b.second);
+    });
+    double crossing = 0, most = 0;
+    for (const auto& [y, step] : ends)
+        most = std::max(most, crossing += step);
+    return most;
+}
+
+} // namespace
 
 void MetafilePrice::Outline(const POINT* pts, std::size_t count, double pen, bool closed)
 {
@@ -245,12 +309,13 @@ void MetafilePrice::Outline(const POINT* pts, std::size_t count, double pen, boo
             pixels += ThinSteps(pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y);
         ThinRate = ThinPixelWork(pixels, ThinGathered);
     }
+    const double crowd = pen > 1 ? MostCrowded(pts, count, closed, pen, Height) : 0;
     for (std::size_t i = 1; i < count; ++i)
-        Stroke(pen, pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, count);
+        Stroke(pen, pts[i - 1].X, pts[i - 1].Y, pts[i].X, pts[i].Y, crowd);
     if (closed)
-        Stroke(pen, pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y, count);
+        Stroke(pen, pts[count - 1].X, pts[count - 1].Y, pts[0].X, pts[0].Y, crowd);
     else
-        Work = Add(Work, std::int64_t(JoinWork(pen, count)));
+        Work = Add(Work, std::int64_t(JoinWork(pen, crowd)));
     ThinRate = 0;
 }
 

@@ -100,6 +100,12 @@ void AddPolygon(cairo_t* cr, const std::vector<DPoint>& pts, bool closed)
 
 } // namespace
 
+bool DrawsRopAsVectors(int rop2)
+{
+    std::uint32_t color;
+    return RopColor(rop2, 0, color);
+}
+
 bool DrawsVectors(const DeviceContext& dc)
 {
     return dc.Surface && !dc.Recorder && !dc.TrackBounds &&

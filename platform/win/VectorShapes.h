@@ -11,6 +11,9 @@
 namespace gdi {
 
 bool DrawsVectors(const DeviceContext& dc);
+// Whether a pen or brush with the raster operation is drawn as vectors (a shape of another goes
+// as pixels: a thin line's gathered into a region).
+bool DrawsRopAsVectors(int rop2);
 // Fills polygons (device pixel indexes) with the DC's brush.
 bool VectorFill(DeviceContext& dc, const std::vector<std::vector<DPoint>>& polys, int fillMode);
 // Strokes a polyline (device pixel indexes) with the DC's pen.

@@ -208,11 +208,13 @@ template <class TRecords> Bytes FrameWmf(int Side, const TRecords& Records)
 }
 
 // Pricing stops once the part's budget is spent: a small cell of a drawing of many long
-// polylines is refused after the first of them, however many follow.
+// polylines is refused after the few of them the budget affords (each priced at a unit a point
+// and more), however many follow.
 TEST(WinMetafile, PricingStopsOnceTheBudgetIsSpent)
 {
     uitest::Start();
-    for (int Polylines : {1, 40}) {
+    const std::int64_t Affordable = WinMetafileBudget(16, 16).Work / 20000;
+    for (int Polylines : {40, 400}) {
         SCOPED_TRACE(Polylines);
         const Bytes File = FrameWmf(2048, [Polylines](Bytes& B) {
             std::vector<int> Points{20000};
@@ -225,7 +227,7 @@ TEST(WinMetafile, PricingStopsOnceTheBudgetIsSpent)
         });
         EXPECT_THROW(PlayWinMetafilePart(File.data(), File.size(), 16, 16, RECT{0, 0, 16, 16}),
                      EInvalidGraphic);
-        EXPECT_LE(WinMetafileRecordsPriced(), 5);
+        EXPECT_LE(WinMetafileRecordsPriced(), Affordable + 5);
     }
     // A picture within its budget is priced whole.
     const Bytes Fits = SampleWmf(480);

@@ -18,9 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -183,7 +185,7 @@ TEST(PictureWork, MetafilesAccountForTheAreaTheyPaintAndRefuseWhatCostsMoreBefor
     EXPECT_GT(ShownInSmallCells, 0);
 }
 
-// A drawing of a thousand ellipses over its whole frame, in a cell: what the cell shows is played
+// A drawing of a hundred ellipses over its whole frame, in a cell: what the cell shows is played
 // at the cell's size, so the cell shows it (its price is the cell's), where playing the whole frame
 // would be refused.
 TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
@@ -191,7 +193,7 @@ TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
     uitest::Start();
     hostile::MetafileKind Kind;
     Kind.Shape = hostile::MetafileShape::Ellipse;
-    Kind.Records = 40;
+    Kind.Records = 100;
     Kind.Side = 1024;
     const hostile::Bytes File = hostile::MakeMetafile(Kind);
     PictureReaderTally() = PictureTally{};
@@ -202,6 +204,133 @@ TEST(PictureWork, MetafileInACellIsPlayedAtTheCellsSize)
     EXPECT_EQ(PictureReaderTally().Reads, 1);
     EXPECT_EQ(PictureReaderTally().Refused, 0);
     EXPECT_LE(PictureReaderTally().Work, WinMetafileBudget(64, 64).Work);
+}
+
+namespace {
+
+// A placeable WMF over a frame Side pixels square of the records Draw gives Record(Fn, Params).
+template <class F> hostile::Bytes FrameWmf(int Side, F&& Draw)
+{
+    using hostile::Put16;
+    using hostile::Put32;
+    hostile::Bytes B;
+    Put32(B, 0x9AC6CDD7u);
+    for (unsigned V : {0u, 0u, 0u, unsigned(Side), unsigned(Side), 96u})
+        Put16(B, V);
+    Put32(B, 0);
+    Put16(B, 0);
+    for (unsigned V : {1u, 9u, 0x0300u})
+        Put16(B, V);
+    Put32(B, 0);
+    Put16(B, 1);
+    Put32(B, 0);
+    Put16(B, 0);
+    auto Record = [&](unsigned Fn, const std::vector<unsigned>& Params) {
+        Put32(B, unsigned(3 + Params.size()));
+        Put16(B, Fn);
+        for (unsigned P : Params)
+            Put16(B, P);
+    };
+    Record(0x020B, {0, 0});
+    Record(0x020C, {unsigned(Side), unsigned(Side)});
+    Draw(Record);
+    Record(0x0000, {});
+    return B;
+}
+
+// Count ellipses 3 pixels square spread over the frame.
+hostile::Bytes TinyEllipsesWmf(int Count, int Side)
+{
+    return FrameWmf(Side, [&](auto& Record) {
+        for (int I = 0; I < Count; ++I) {
+            const unsigned X = unsigned(I * 7 % (Side - 4)),
+                           Y = unsigned(I * 7 / (Side - 4) * 5 % (Side - 4));
+            Record(0x0418, {Y + 3, X + 3, Y, X});
+        }
+    });
+}
+
+// Ordinary pictures over 512 pixels: a map of 300 filled regions of 24 points, and a line chart of
+// 10,000 points over a grid of 11 lines.
+hostile::Bytes MapWmf()
+{
+    return FrameWmf(512, [](auto& Record) {
+        Record(0x02FC, {0, 0xC080, 0x0040, 0}); // a solid brush
+        Record(0x012D, {0});
+        for (int I = 0; I < 300; ++I) {
+            const int Cx = 12 + (I % 20) * 25, Cy = 16 + (I / 20) * 33;
+            std::vector<unsigned> Points{24};
+            for (int K = 0; K < 24; ++K) {
+                const double A = K * 2 * 3.14159265 / 24, R = 11 + 2 * std::sin(K * 1.7 + I);
+                Points.push_back(unsigned(std::lround(Cx + R * std::cos(A))));
+                Points.push_back(unsigned(std::lround(Cy + R * 1.2 * std::sin(A))));
+            }
+            Record(0x0324, Points);
+        }
+    });
+}
+
+hostile::Bytes ChartWmf()
+{
+    return FrameWmf(512, [](auto& Record) {
+        for (unsigned I = 0; I <= 10; ++I) {
+            Record(0x0214, {20 + I * 46, 40});
+            Record(0x0213, {20 + I * 46, 502});
+        }
+        std::vector<unsigned> Points{10000};
+        for (int I = 0; I < 10000; ++I) {
+            Points.push_back(unsigned(40 + I * 462 / 10000));
+            Points.push_back(unsigned(std::lround(256 + 160 * std::sin(I / 300.0) + 20 * std::sin(I * 0.7))));
+        }
+        Record(0x0325, Points);
+    });
+}
+
+} // namespace
+
+// Each record that draws is priced at what setting it up was measured to cost (an ellipse of 3
+// pixels some 1.75 us, 72 units of 64 pixels filled and more), however little it paints: a WMF of
+// 99,000 tiny ellipses is refused at 2,000 pixels square before it is drawn, a few hundred drawn.
+TEST(PictureWork, ManyTinyRecordsArePricedAtWhatEachCostsToSetUp)
+{
+    uitest::Start();
+    constexpr int Side = 2000;
+    for (int Count : {300, 99000}) {
+        SCOPED_TRACE(Count);
+        const hostile::Bytes File = TinyEllipsesWmf(Count, Side);
+        PictureReaderTally() = PictureTally{};
+        bool Ok = true;
+        try {
+            DeleteObject(PlayWinMetafile(File.data(), File.size()));
+        } catch (const EInvalidGraphic&) {
+            Ok = false;
+        }
+        const PictureTally T = PictureReaderTally();
+        ASSERT_EQ(T.Reads, 1);
+        if (Ok) {
+            EXPECT_GE(T.Work, std::int64_t(Count) * 72) << "records priced below what setting them up costs";
+        } else {
+            EXPECT_GT(std::int64_t(Count) * 72, WinMetafileBudget(Side, Side).Work)
+                << "refused what its frame affords";
+            EXPECT_EQ(T.Work, 0) << "refused only after drawing";
+        }
+        EXPECT_EQ(Ok, Count < 1000);
+    }
+}
+
+// Ordinary pictures are drawn whole in every cell they are shown in, from 32 pixels to 1,024.
+TEST(PictureWork, OrdinaryMetafilesAreDrawnInCellsOfEverySize)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    for (bool Map : {true, false})
+        for (int Cell : {32, 64, 128, 256, 512, 1024}) {
+            SCOPED_TRACE(std::string(Map ? "map" : "chart") + " in a cell of " + std::to_string(Cell));
+            PictureReaderTally() = PictureTally{};
+            DrawThrough(Path::Stream, Map ? MapWmf() : ChartWmf(), Folder.Path(), TCell{Cell, Cell, true});
+            EXPECT_EQ(PictureReaderTally().Reads, 1);
+            EXPECT_EQ(PictureReaderTally().Refused, 0);
+        }
 }
 
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the

@@ -7,10 +7,12 @@
 // how often a repeated scan comes again.
 
 #include "platform/testing/HostilePictures.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/MetafilePrice.h"
+#include "platform/win/Printing.h"
 #include "platform/win/TextInternal.h"
 
 #include <gtest/gtest.h>
@@ -349,7 +351,11 @@ TEST(PictureWorkOracle, MetafilePlaysArePricedByTheWorkTheyDoInTheirFrame)
                         EXPECT_GE(t.Work, least) << "the account leaves out work the records did";
                     } else {
                         ++refused;
-                        EXPECT_GT(least * 4, budget) << "refused a picture its frame affords";
+                        // Joins are priced at their slowest path (crowded on the same rows, as
+                        // these are): up to some twenty times a short line's least.
+                        const bool joins =
+                            d != Drawn::Rectangles && d != Drawn::Ellipses && d != Drawn::Zigzag;
+                        EXPECT_GT(least * (joins ? 24 : 4), budget) << "refused a picture its frame affords";
                         EXPECT_EQ(t.Refused, 1);
                         EXPECT_EQ(t.Work, 0) << "refused only after drawing";
                         EXPECT_TRUE(untouched) << "drawn though refused";
@@ -518,7 +524,9 @@ LeastWork LeastCostlyWork(Costly c, int n, int side, int frameSide, int pen)
         }
         const double rects = RectCount(clip);
         DeleteObject(clip);
-        return {std::int64_t(16 * n + rects / 64), 64};
+        // (The price bounds the region such records may build by joining their rectangles in
+        // pairs, every level of the joining walking them all: up to some hundred times this.)
+        return {std::int64_t(16 * n + rects / 64), 128};
     }
     case Costly::ExcludedStrips: {
         // Each strip excluded walks the clip as it stood.
@@ -871,4 +879,289 @@ TEST(PictureWorkOracle, OrdinaryLineDrawingsAreDrawnInACell)
             DeleteDC(dc);
             DeleteEnhMetaFile(mf);
         }
+}
+
+namespace {
+
+// Ordinary pictures as charts, maps and logos are recorded, over 512 logical pixels: a line chart of
+// 10,000 points with its grid and labels, a map of 300 outlined regions, a gradient over the
+// whole picture behind a title, a gradient of four pieces (a sky and a ground band) with a frame,
+// a logo (a filled flower of 300 points and a ring), 60 text labels in boxes, and a pie of 12
+// slices with a legend.
+enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie };
+
+const char* CommonName(Common c)
+{
+    static const char* const names[] = {"line chart of 10,000 points",
+                                        "map of 300 regions",
+                                        "gradient behind a title",
+                                        "gradient bands in a frame",
+                                        "logo",
+                                        "text labels",
+                                        "pie chart"};
+    return names[int(c)];
+}
+
+HENHMETAFILE RecordCommon(Common c)
+{
+    constexpr int side = 512;
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    auto label = [&](int x, int y, const std::string& text) {
+        TextOut(rec, x, y, text.c_str(), int(text.size()));
+    };
+    auto gradient = [&](int l, int t, int r, int b, COLORREF from, COLORREF to, ULONG mode) {
+        TRIVERTEX v[2] = {
+            {l, t, USHORT(GetRValue(from) << 8), USHORT(GetGValue(from) << 8), USHORT(GetBValue(from) << 8),
+             0},
+            {r, b, USHORT(GetRValue(to) << 8), USHORT(GetGValue(to) << 8), USHORT(GetBValue(to) << 8), 0}};
+        GRADIENT_RECT g{0, 1};
+        GradientFill(rec, v, 2, &g, 1, mode);
+    };
+    switch (c) {
+    case Common::LineChart: {
+        for (int i = 0; i <= 10; ++i) {
+            MoveToEx(rec, 40, 20 + i * 46, nullptr);
+            LineTo(rec, side - 10, 20 + i * 46);
+            label(2, 14 + i * 46, std::to_string(100 - 10 * i));
+        }
+        std::vector<POINT> series;
+        for (int i = 0; i < 10000; ++i)
+            series.push_back({LONG(40 + i * (side - 50) / 10000),
+                              LONG(side / 2 + (side / 3) * std::sin(i / 300.0) + 20 * std::sin(i * 0.7))});
+        HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
+        HGDIOBJ old = SelectObject(rec, blue);
+        Polyline(rec, series.data(), int(series.size()));
+        SelectObject(rec, old);
+        DeleteObject(blue);
+        label(side / 3, 2, "Tickets a minute");
+        break;
+    }
+    case Common::Map: {
+        // 20 x 15 regions, each a ragged outline of 24 points around its cell.
+        for (int i = 0; i < 300; ++i) {
+            const int cx = 12 + (i % 20) * 25, cy = 16 + (i / 20) * 33;
+            std::vector<POINT> outline;
+            for (int k = 0; k < 24; ++k) {
+                const double a = k * 2 * 3.14159265 / 24, r = 14 + 3 * std::sin(k * 1.7 + i);
+                outline.push_back({LONG(cx + r * std::cos(a)), LONG(cy + r * 1.2 * std::sin(a))});
+            }
+            HBRUSH fill = CreateSolidBrush(RGB(i * 37 % 256, 160, i * 11 % 256));
+            HGDIOBJ old = SelectObject(rec, fill);
+            Polygon(rec, outline.data(), int(outline.size()));
+            SelectObject(rec, old);
+            DeleteObject(fill);
+        }
+        break;
+    }
+    case Common::Gradient:
+        gradient(0, 0, side, side, RGB(0, 40, 120), RGB(200, 220, 255), GRADIENT_FILL_RECT_V);
+        SetBkMode(rec, TRANSPARENT);
+        label(side / 4, side / 2, "Spring draw");
+        break;
+    case Common::Bands: {
+        gradient(0, 0, side, side * 2 / 3, RGB(80, 120, 255), RGB(230, 240, 255), GRADIENT_FILL_RECT_V);
+        gradient(0, side * 2 / 3, side, side, RGB(40, 120, 40), RGB(120, 200, 90), GRADIENT_FILL_RECT_V);
+        gradient(0, 0, side / 2, 40, RGB(255, 255, 255), RGB(80, 120, 255), GRADIENT_FILL_RECT_H);
+        gradient(side / 2, 0, side, 40, RGB(80, 120, 255), RGB(255, 255, 255), GRADIENT_FILL_RECT_H);
+        HPEN frame = CreatePen(PS_SOLID, 6, RGB(90, 60, 20));
+        HGDIOBJ old = SelectObject(rec, frame);
+        SelectObject(rec, GetStockObject(NULL_BRUSH));
+        Rectangle(rec, 3, 3, side - 3, side - 3);
+        SelectObject(rec, old);
+        DeleteObject(frame);
+        break;
+    }
+    case Common::Logo: {
+        DeleteEnhMetaFile(CloseEnhMetaFile(rec));
+        return RecordOrdinary(Ordinary::Logo, side);
+    }
+    case Common::Labels:
+        for (int i = 0; i < 60; ++i) {
+            const int x = 8 + (i % 4) * 126, y = 6 + (i / 4) * 33;
+            Rectangle(rec, x, y, x + 120, y + 28);
+            label(x + 4, y + 6, "Prize " + std::to_string(i + 1));
+        }
+        break;
+    case Common::Pie: {
+        for (int i = 0; i < 12; ++i) {
+            const double a0 = i * 2 * 3.14159265 / 12, a1 = (i + 1) * 2 * 3.14159265 / 12;
+            HBRUSH fill = CreateSolidBrush(RGB(i * 20, 255 - i * 20, 128));
+            HGDIOBJ old = SelectObject(rec, fill);
+            Pie(rec, 20, 20, 340, 340, int(180 + 160 * std::cos(a0)), int(180 - 160 * std::sin(a0)),
+                int(180 + 160 * std::cos(a1)), int(180 - 160 * std::sin(a1)));
+            Rectangle(rec, 370, 30 + i * 36, 390, 50 + i * 36);
+            SelectObject(rec, old);
+            DeleteObject(fill);
+            label(396, 32 + i * 36, "Group " + std::to_string(i + 1));
+        }
+        break;
+    }
+    }
+    return CloseEnhMetaFile(rec);
+}
+
+} // namespace
+
+// Every ordinary picture is drawn whole in every cell it may be shown in, from 32 pixels up to
+// 1,024, and in a picker cell keeps all its records.
+TEST(PictureWorkOracle, OrdinaryPicturesAreDrawnInCellsOfEverySize)
+{
+    for (Common c : {Common::LineChart, Common::Map, Common::Gradient, Common::Bands, Common::Logo,
+                     Common::Labels, Common::Pie}) {
+        HENHMETAFILE mf = RecordCommon(c);
+        ASSERT_NE(mf, nullptr);
+        MetafileInfo info{};
+        ASSERT_TRUE(GetMetafileInfo(mf, &info));
+        for (int cell : {32, 64, 128, 256, 512, 1024}) {
+            SCOPED_TRACE(std::string(CommonName(c)) + " in a cell of " + std::to_string(cell));
+            HDC dc = CreateCompatibleDC(nullptr);
+            HBITMAP bitmap = CreateCompatibleBitmap(dc, cell, cell);
+            HGDIOBJ old = SelectObject(dc, bitmap);
+            const RECT all{0, 0, cell, cell};
+            EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &all))
+                << "refused, priced at " << MetafileDrawPrice(mf, cell, cell) << " of "
+                << MetafileBudget(cell, cell).Work;
+            SelectObject(dc, old);
+            DeleteObject(bitmap);
+            DeleteDC(dc);
+            HENHMETAFILE kept = CopyEnhMetaFile(mf, nullptr);
+            KeepAffordedRecords(kept, cell, cell);
+            MetafileInfo keptInfo{};
+            GetMetafileInfo(kept, &keptInfo);
+            EXPECT_EQ(keptInfo.RecordCount, info.RecordCount) << "a picker cell leaves records out";
+            DeleteEnhMetaFile(kept);
+        }
+        DeleteEnhMetaFile(mf);
+    }
+}
+
+namespace {
+
+// What a record that draws was measured to cost, in units of 64 pixels filled
+// (BM_MetafileDrawPrice/13 to /15, release build, beside an anchor of 23 ns a unit): an ellipse of
+// 3 pixels 1.75 us, 77 units, the least of them; and an ellipse 1 to 4 pixels wide 140 to 250 ns,
+// 6 to 11 units, for each row it spans.
+constexpr std::int64_t LeastRecordWork = 72;
+constexpr double LeastEllipseRowWork = 6;
+
+// Hostile pictures of many records each cheap by its pixels: tiny ellipses, lines of two vertices
+// with a wide pen, ellipses a pixel or two wide from the top of the picture to its bottom.
+enum class Cheap { TinyEllipses, ShortWideLines, TallThinEllipses };
+
+const char* CheapName(Cheap c)
+{
+    static const char* const names[] = {"tiny ellipses", "short wide lines", "tall thin ellipses"};
+    return names[int(c)];
+}
+
+HENHMETAFILE RecordCheap(Cheap c, int n, int side)
+{
+    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    HPEN wide = CreatePen(PS_SOLID, 4, RGB(200, 0, 0));
+    if (c == Cheap::ShortWideLines)
+        SelectObject(rec, wide);
+    for (int i = 0; i < n; ++i) {
+        const int x = i * 7 % (side - 16), y = i * 7 / (side - 16) * 5 % (side - 16);
+        switch (c) {
+        case Cheap::TinyEllipses:
+            Ellipse(rec, x, y, x + 3, y + 3);
+            break;
+        case Cheap::ShortWideLines:
+            MoveToEx(rec, x, y, nullptr);
+            LineTo(rec, x + 12, y + 4);
+            break;
+        case Cheap::TallThinEllipses:
+            Ellipse(rec, x, 0, x + 2, side);
+            break;
+        }
+    }
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    DeleteObject(wide);
+    return mf;
+}
+
+} // namespace
+
+// A picture of many cheap records is priced at least at what setting each record up was measured
+// to cost (a tall ellipse at what each of its rows costs besides), in every frame; played within
+// its frame's budget, or refused before a record is drawn.
+TEST(PictureWorkOracle, CheapRecordsArePricedAtWhatEachCostsToSetUp)
+{
+    int played = 0, refused = 0;
+    for (Cheap c : {Cheap::TinyEllipses, Cheap::ShortWideLines, Cheap::TallThinEllipses})
+        for (int n : {10, 1000, 4000})
+            for (int frameSide : {64, 512, 2000}) {
+                SCOPED_TRACE(std::to_string(n) + " " + CheapName(c) + " in a frame of " +
+                             std::to_string(frameSide));
+                HENHMETAFILE mf = RecordCheap(c, n, 512);
+                const std::int64_t price = MetafileDrawPrice(mf, frameSide, frameSide);
+                double least = double(n) * LeastRecordWork;
+                if (c == Cheap::TallThinEllipses)
+                    least += double(n) * frameSide * LeastEllipseRowWork;
+                EXPECT_GE(double(price), least) << "records priced below what they cost";
+                HDC dc = CreateCompatibleDC(nullptr);
+                HBITMAP bitmap = CreateCompatibleBitmap(dc, frameSide, frameSide);
+                HGDIOBJ old = SelectObject(dc, bitmap);
+                const RECT frame{0, 0, frameSide, frameSide};
+                PictureReaderTally() = PictureTally{};
+                const bool ok = PlayEnhMetaFile(dc, mf, &frame);
+                const PictureTally t = PictureReaderTally();
+                SelectObject(dc, old);
+                DeleteObject(bitmap);
+                DeleteDC(dc);
+                DeleteEnhMetaFile(mf);
+                EXPECT_LE(t.MostWork, MetafileBudget(frameSide, frameSide).Work);
+                if (ok) {
+                    ++played;
+                } else {
+                    ++refused;
+                    EXPECT_EQ(t.Work, 0) << "refused only after drawing";
+                }
+            }
+    EXPECT_GT(played, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// A printed page is drawn as vectors: a thin line of a raster operation the page cannot draw has
+// its pixels gathered into a region, each costing what gathering and sorting them costs (at least
+// two units, see ThinPixelWork), and the page's price covers that.
+TEST(PictureWorkOracle, ThinLinesGatheredOnAPrintedPageArePricedAsGathered)
+{
+    uitest::TempFolder dir{"drawmere-ropprice"};
+    ConfigurePrinters("[Rop PDF]\nFolder=" + dir.Path().string() + "\nResolution=300\nPaper=A4\n", false);
+    constexpr int side = 512, frameSide = 1000, edges = 40;
+    for (int rop : {R2_MASKPEN, R2_XORPEN, R2_COPYPEN}) {
+        SCOPED_TRACE(rop);
+        const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+        HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+        SetROP2(rec, rop);
+        std::vector<POINT> pts;
+        for (int i = 0; i <= edges; ++i)
+            pts.push_back({LONG(i * (side - 1) / edges), LONG(i % 2 ? side - 1 : 0)});
+        Polyline(rec, pts.data(), int(pts.size()));
+        HENHMETAFILE mf = CloseEnhMetaFile(rec);
+        HDC dc = CreateDCA(nullptr, "Rop PDF", nullptr, nullptr);
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA doc{};
+        doc.lpszDocName = "rop";
+        ASSERT_GT(StartDocA(dc, &doc), 0) << GetPrintError(dc);
+        StartPage(dc);
+        PictureReaderTally() = PictureTally{};
+        const RECT frame{0, 0, frameSide, frameSide};
+        EXPECT_TRUE(PlayEnhMetaFile(dc, mf, &frame));
+        const PictureTally t = PictureReaderTally();
+        EndPage(dc);
+        EndDoc(dc);
+        DeleteDC(dc);
+        DeleteEnhMetaFile(mf);
+        // Every edge steps through a pixel of each row of the frame.
+        const double pixels = double(edges) * (frameSide - 1);
+        if (rop == R2_COPYPEN)
+            EXPECT_LT(double(t.Work), 2 * pixels) << "a line the page draws as a vector priced as gathered";
+        else
+            EXPECT_GE(double(t.Work), 2 * pixels) << "pixels gathered into a region priced as painted";
+    }
+    ResetPrinterConfiguration();
 }
