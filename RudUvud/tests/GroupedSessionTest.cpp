@@ -985,37 +985,61 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
 }
 
 // A group whose rows a filter hides all (its header with them) stays hidden when rows are opened
-// at the header after it, or at the end after it: the new rows are shown at the row asked for.
+// right after the fixed rows before it, at the header after it, or at the end after it, with
+// summaries or without: the new rows are shown at the row asked for, and no hidden row shows.
 TEST_F(GroupedSessionTest, RowsInsertedAfterAGroupHiddenWholeShowWhereAsked)
 {
-    for (const bool AtEnd : {false, true}) {
-        SCOPED_TRACE(AtEnd ? "at the end" : "at the next header");
-        TDidAririzEvar* G = MakeGrid();
-        // Sorted by the group values, a filter on the ids keeps every row but those of one
-        // group; then grouped.
-        G->SortByColumn(RealColOfTitle(G, "h2"));
-        std::string Keep;
-        for (Integer R = 1; R <= 12; ++R)
-            if (std::string(1, static_cast<char>('A' + (R * 7) % 3)) != (AtEnd ? "C" : "B"))
-                Keep += (Keep.empty() ? "" : "|") + std::string("r") + std::to_string(R);
-        const Integer IdCol = RealColOfTitle(G, "h1");
-        TFilterData* F = G->Filter()->Add();
-        F->Column = static_cast<SmallInt>(IdCol);
-        F->Condition = Keep;
-        G->ApplyFilter();
-        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
-        ASSERT_NE(G->GroupColumn(), -1);
-        std::string Shown;
-        for (Integer D = 0; D < G->RowCount(); ++D)
-            Shown += G->GetRealRowCell(IdCol, G->RealRowIndex(D)) + "/" + G->Cells(1, D) + " ";
-        ASSERT_EQ(G->RowCount(), 1 + 2 * 5) << "two groups of four and their headers show: " << Shown;
-        const Integer At = AtEnd ? G->RowCount() : 6;
-        G->InsertRows(At, 1);
-        EXPECT_FALSE(G->IsNode(At)) << "a header at the new row";
-        EXPECT_EQ(G->GetRealRowCell(IdCol, G->RealRowIndex(At)), "");
-        EXPECT_EQ(G->RowCount(), 1 + 2 * 5 + 1) << "a hidden header shows again";
-        G->Free();
-    }
+    // Sorted by the group values, the groups are A, B, C (four rows each) in that order.
+    const struct {
+        const char* Name;
+        char Hidden; // the group a filter hides whole
+    } Cases[] = {{"after the fixed rows", 'A'}, {"at the next header", 'B'}, {"at the end", 'C'}};
+    for (const auto& K : Cases)
+        for (const bool Summary : {false, true})
+            for (const bool Ex : {false, true}) {
+                SCOPED_TRACE(::testing::Message() << K.Name << (Summary ? ", summaries" : "")
+                                                  << (Ex ? ", InsertRowsEx" : ", InsertRows"));
+                TDidAririzEvar* G = MakeGrid();
+                G->SortByColumn(RealColOfTitle(G, "h2"));
+                std::string Keep;
+                for (Integer R = 1; R <= 12; ++R)
+                    if (static_cast<char>('A' + (R * 7) % 3) != K.Hidden)
+                        Keep += (Keep.empty() ? "" : "|") + std::string("r") + std::to_string(R);
+                const Integer IdCol = RealColOfTitle(G, "h1");
+                TFilterData* F = G->Filter()->Add();
+                F->Column = static_cast<SmallInt>(IdCol);
+                F->Condition = Keep;
+                G->ApplyFilter();
+                G->Grouping()->Summary = Summary;
+                G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+                ASSERT_NE(G->GroupColumn(), -1);
+                const Integer PerGroup = Summary ? 6 : 5;
+                ASSERT_EQ(G->RowCount(), 1 + 2 * PerGroup) << "two groups of four and their headers show";
+                // The display row right after the hidden group.
+                Integer At = 1;
+                while (At < G->RowCount() && G->RealRowIndex(At) == G->RealRowIndex(At - 1) + 1)
+                    ++At;
+                ASSERT_EQ(At, K.Hidden == 'A' ? 1 : K.Hidden == 'B' ? 1 + PerGroup : G->RowCount());
+                if (Ex)
+                    G->InsertRowsEx(At, 1);
+                else
+                    G->InsertRows(At, 1);
+                EXPECT_EQ(G->RowCount(), 1 + 2 * PerGroup + 1) << "a hidden row shows again";
+                EXPECT_FALSE(G->IsNode(At)) << "a header at the new row";
+                EXPECT_EQ(G->GetRealRowCell(IdCol, G->RealRowIndex(At)), "");
+                // Ungrouped with every row shown, every row is there once, the new one among them.
+                G->SetCells(IdCol, At, "r99");
+                G->RemoveAllFilters();
+                G->UnGroup();
+                std::multiset<std::string> Ids;
+                for (Integer R = 1; R < G->TotalRowCount(); ++R)
+                    Ids.insert(G->GetRealRowCell(IdCol, R));
+                std::multiset<std::string> Want{"r99"};
+                for (Integer R = 1; R <= 12; ++R)
+                    Want.insert("r" + std::to_string(R));
+                EXPECT_EQ(Ids, Want);
+                G->Free();
+            }
 }
 
 // Rows the program opens while grouped, mostly right after a run of hidden rows that holds a
