@@ -576,7 +576,9 @@ struct TGridEditorKinds {
             else if (Cb->Style() != csDropDownList)
                 Cb->SetText(T);
         }
-        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+        // The edit part is a window of the combo's own, which hands no key to the form: Tab is
+        // always the protocol's (with goTabs the next cell's edit, else the grid's Tab).
+        bool TakesTab(TDidAririzEvar&) const override { return true; }
 
     protected:
         // Esc closes the edit as the program does (nothing is left to validate).
@@ -1122,8 +1124,9 @@ struct TGridEditorKinds {
         {
             return ComboKeepsKey(C, Key, Shift);
         }
-        // Its keys end the edit through the host, which validates.
+        // Its keys end the edit through the host, which validates; Tab as in the 8-bit combo.
         bool CommitsOn(Word) const override { return false; }
+        bool TakesTab(TDidAririzEvar&) const override { return true; }
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {

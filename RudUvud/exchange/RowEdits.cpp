@@ -112,11 +112,11 @@ Integer TDidAririzEvar::InsertedRowsRealPlace(Integer ARow)
     // which keep their real indexes. While grouped, a group whose rows are all hidden (its header
     // hidden with them) may lie among those: rows opened after it would stand in it, and its
     // header would show again above them, so that the display row asked for is a header. They
-    // go before the first such header instead, at the end of the shown row's own group. Right
-    // after the fixed rows, or after a group's summary, there is no group above to join: they
-    // stand in the hidden one.
+    // go before the first such header instead, at the end of the shown row's own group; right
+    // after the fixed rows, before every group. After a group's summary there is no group
+    // above to join: they stand in the hidden one.
     const Integer At = ARow < RowCount() ? RealRowIndex(ARow) : TotalRowCount();
-    if (FNodes.GroupColumn == -1 || FNodes.GroupHiddenRows.empty() || ARow <= FixedRows() ||
+    if (FNodes.GroupColumn == -1 || FNodes.GroupHiddenRows.empty() || ARow < FixedRows() || ARow == 0 ||
         FNodes.GroupSummaries.count(GroupRowKey(RealRowIndex(ARow - 1))))
         return At;
     for (Integer R = RealRowIndex(ARow - 1) + 1; R < At; ++R)

@@ -457,24 +457,41 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
             Items->Add(u"pear");
         };
     };
+    // Each way ends the edit of the cell; a Tab ends it alike in the text editor and the lists,
+    // with the cursor on Col (goTabs walks on, without it the cursor stays and the focus leaves).
     struct Path {
         const char* Name;
         std::function<void(EditCommitTest&)> End;
+        Integer Col = -1;
     };
     const Path Paths[] = {
         {"Enter", [](EditCommitTest&) { uitest::PressKey(VK_RETURN); }},
-        {"Tab", [](EditCommitTest&) { uitest::PressKey(VK_TAB); }},
+        {"Tab", [](EditCommitTest&) { uitest::PressKey(VK_TAB); }, 3},
         {"Tab without goTabs",
          [](EditCommitTest& T) {
              T.G->SetOptions(T.G->Options() - TGridOptions{goTabs});
              uitest::PressKey(VK_TAB);
-         }},
-        {"Shift+Tab", [](EditCommitTest&) { PressWith(VK_TAB, uitest::ksShift); }},
+         },
+         2},
+        {"Tab without goTabs or a validation handler",
+         [](EditCommitTest& T) {
+             T.G->SetOptions(T.G->Options() - TGridOptions{goTabs});
+             T.G->OnCellValidate = nullptr;
+             T.G->OnCellValidateWide = nullptr;
+             uitest::PressKey(VK_TAB);
+         },
+         2},
+        {"Shift+Tab", [](EditCommitTest&) { PressWith(VK_TAB, uitest::ksShift); }, 1},
         {"Esc", [](EditCommitTest&) { uitest::PressKey(VK_ESCAPE); }},
         {"a click on another cell", [](EditCommitTest& T) { T.ClickCell(4, 6); }},
         {"GotoCell", [](EditCommitTest& T) { T.G->GotoCell(4, 6); }},
         {"the focus going to another control", [](EditCommitTest& T) { T.Other->SetFocus(); }},
         {"the program closing the editor", [](EditCommitTest& T) { T.G->HideInplaceEdit(); }},
+    };
+    auto Ended = [this](const Path& P) {
+        EXPECT_FALSE(G->Editing().Active && G->Editing().Cell == (TGridCoord{2, 3})) << "the edit stays open";
+        if (P.Col >= 0)
+            EXPECT_EQ(G->Col(), P.Col) << "the cursor after the Tab";
     };
     // Every kind a cell can be edited with: those whose control cannot show the text (a list, a
     // spin, a date, a check box, a picker) keep it as well when the user changed nothing.
@@ -482,15 +499,16 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
     for (Integer K = edNormal; K <= edImagePickerDropDown; ++K)
         if (K != edCustom && K != edNone && K != edButton && K != edDataCheckBox)
             Kinds.push_back(static_cast<TEditorType>(K));
-    // The list editors by every way of ending; the other kinds by Enter and a click on another
-    // cell (GRID_EDIT_EVERY_WAY=1: by every way too).
+    // The list editors by every way of ending, the text editor by the Tabs too; the other kinds by
+    // Enter and a click on another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
     const bool EveryWay = std::getenv("GRID_EDIT_EVERY_WAY") != nullptr;
     for (const TEditorType K : Kinds)
         for (const Path& P : Paths) {
             const bool List =
                 K == edComboList || K == edUniComboList || K == edComboEdit || K == edUniComboEdit;
             const std::string Way = P.Name;
-            if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell")
+            if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
+                (K != edNormal || P.Col < 0))
                 continue;
             SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name);
             TearDown();
@@ -506,6 +524,8 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
             P.End(*this);
             uitest::PumpUntilIdle();
             EXPECT_EQ(Cell(2, 3), "kiwi");
+            if (P.Col >= 0 || List)
+                Ended(P);
         }
     // Typed by the user: a character that finds an item picks it (the one selected at first
     // too), and that item is stored however the edit is left but by Esc; one that finds none
@@ -518,7 +538,7 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
         for (const auto& T : Typings)
             for (const Path& P : Paths) {
                 const bool List = K == edComboList || K == edUniComboList;
-                if ((!List && T.List != Typings[0].List) || std::string(P.Name) == "Tab without goTabs")
+                if (!List && T.List != Typings[0].List)
                     continue;
                 SCOPED_TRACE(::testing::Message()
                              << "kind " << K << " / typed " << T.Typed << " / " << P.Name);
@@ -535,6 +555,7 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
                 P.End(*this);
                 uitest::PumpUntilIdle();
                 EXPECT_EQ(Cell(2, 3), std::string(P.Name) == "Esc" ? "kiwi" : List ? T.List : T.Typed);
+                Ended(P);
             }
 }
 

@@ -333,14 +333,12 @@ private:
             Refusable("MoveRow", "(" + RS + "," + std::to_string(To) + ")", [&] { G->MoveRow(R, To); });
         } else if (K == "insert row") {
             const Integer Was = G->TotalRowCount();
-            const Integer Real = R < G->RowCount() ? G->RealRowIndex(R) : Was;
             Do("InsertRows(" + RS + ",1)", [&] { G->InsertRows(R, 1); });
             ++Inserted;
             // An id of its own (no user's row), so that a node the program puts on it later is not
-            // taken for a group header. Found by its real row: a group header shown again above
-            // it moves it down.
-            if (G->TotalRowCount() > Was && G->GetCellsEx(0, Real).empty())
-                G->SetCellsEx(0, Real, "i" + std::to_string(Inserted));
+            // taken for a group header. Found at the display row asked for, where it shows.
+            if (G->TotalRowCount() > Was && R < G->RowCount() && G->GetCellsEx(0, G->RealRowIndex(R)).empty())
+                G->SetCellsEx(0, G->RealRowIndex(R), "i" + std::to_string(Inserted));
         } else if (K == "remove row") {
             if (DataRow(R)) {
                 const std::string Id = G->GetCellsEx(0, G->RealRowIndex(R));

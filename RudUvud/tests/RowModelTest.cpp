@@ -175,9 +175,9 @@ public:
             // Rows opened at the end go before a footer row.
             Integer At = D < Shown || FooterId >= 0 ? RealOf(D) : static_cast<Integer>(Rows.size());
             // While grouped they go before a group hidden whole (its header hidden with it) after
-            // the shown row above, unless that is a summary: shown at the display row asked for,
-            // in that row's group.
-            if (D > 1 && !Rows[static_cast<size_t>(RealOf(D - 1))].Summary)
+            // the shown row above (the fixed row too), unless that is a summary: shown at the
+            // display row asked for, in that row's group (in none after the fixed row).
+            if (!Rows[static_cast<size_t>(RealOf(D - 1))].Summary)
                 for (Integer R = RealOf(D - 1) + 1; R < At; ++R)
                     if (Rows[static_cast<size_t>(R)].GroupHid) {
                         At = R;
