@@ -5,6 +5,7 @@
 // with the xls library); the grid only sends members by name.
 
 #include "RudUvud/core/RudUvud.h"
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 
@@ -212,6 +213,9 @@ void TDidAririzEvar::SaveXLS(const AnsiString& FileName, const AnsiString& Sheet
     THourGlass Cursor;
     TServerApp Server("excel.application", true, "Excel OLE server not found");
     const Variant& Excel = Server.App();
+    // A grouped grid is written plain, every value in its own row (see WritePlain).
+    std::optional<TGroupingChange> Plain;
+    plainreadback::WritePlain(this, Plain);
 
     const Integer FC = IncludeFixedCells() ? 0 : FixedCols();
     const Integer FR = IncludeFixedCells() ? 0 : FixedRows();
@@ -380,30 +384,36 @@ void TDidAririzEvar::LoadXLS(const AnsiString& FileName, const AnsiString& Sheet
         // An edit under way ends first, writing nothing: ended later, it would put its text over
         // the sheet's.
         CancelEdit();
-        TReadBack Back(this);
-        const Integer OldFC = FixedCols(), OldFR = FixedRows();
-        DropCutLines();
-        // Rows and columns the sheet leaves out go past the hidden ones, as removed ones do: a
-        // hidden row or column at the end stays in the grid.
-        if (NumHiddenColumns() > 0 && NC + FC < ColCount())
-            RemoveCols(NC + FC, ColCount() - NC - FC);
-        else
-            SetColCount(NC + FC);
-        if (NumHiddenRows() > 0 && NR + FR < RowCount())
-            RemoveRowsInternal(NR + FR, RowCount() - NR - FR);
-        else
-            SetRowCount(NR + FR);
-        DropCutLines();
-        // The sheet's columns are the grid's shown columns from FC on, stored under their real
-        // columns.
-        for (Integer I = 0; I < NR; ++I)
-            for (Integer J = 0; J < NC; ++J)
-                LoadCell(TStoredCell{RealCol(TDisplCol(J + FC)), TDisplRow(I + FR)},
-                         Texts[static_cast<std::size_t>(I)][static_cast<std::size_t>(J)]);
-        if (OldFC < ColCount() && OldFC != FixedCols())
-            SetFixedCols(OldFC);
-        if (OldFR < RowCount() && OldFR != FixedRows())
-            SetFixedRows(OldFR);
+        // The sheet holds the grid plain (see SaveXLS): its rows go into the rows of the grid
+        // ungrouped, and the grouping is laid on again over them.
+        plainreadback::ReadPlain(this, [&] {
+            TReadBack Back(this);
+            const Integer OldFC = FixedCols(), OldFR = FixedRows();
+            DropCutLines();
+            // Rows and columns the sheet leaves out go past the hidden ones, as removed ones do: a
+            // hidden row or column at the end stays in the grid.
+            if (NumHiddenColumns() > 0 && NC + FC < ColCount())
+                RemoveCols(NC + FC, ColCount() - NC - FC);
+            else
+                SetColCount(NC + FC);
+            if (NumHiddenRows() > 0 && NR + FR < RowCount())
+                RemoveRowsInternal(NR + FR, RowCount() - NR - FR);
+            else
+                SetRowCount(NR + FR);
+            DropCutLines();
+            // The sheet's columns are the grid's shown columns from FC on, stored under their real
+            // columns. A value that lands on a covered cell of a block is the block's (see
+            // LoadSavedCell).
+            for (Integer I = 0; I < NR; ++I)
+                for (Integer J = 0; J < NC; ++J)
+                    plainreadback::LoadSavedCell(
+                        this, TStoredCell{RealCol(TDisplCol(J + FC)), TDisplRow(I + FR)},
+                        Texts[static_cast<std::size_t>(I)][static_cast<std::size_t>(J)]);
+            if (OldFC < ColCount() && OldFC != FixedCols())
+                SetFixedCols(OldFC);
+            if (OldFR < RowCount() && OldFR != FixedRows())
+                SetFixedRows(OldFR);
+        });
     }
     CellsChanged(TRect{0, 0, ColCount(), RowCount()});
     CellsLoaded();

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <optional>
@@ -181,7 +182,7 @@ void CopyCarried(const TCellProperties& S, TCellProperties& D)
     throw EReadError("Invalid cell stream: " + Why);
 }
 
-std::vector<Integer> Numbers(const AnsiString& S, const char* What)
+std::vector<Integer> Numbers(const AnsiString& S, const char* What, Integer Max = 0xFFFF)
 {
     std::vector<Integer> Out;
     if (S.empty())
@@ -190,7 +191,7 @@ std::vector<Integer> Numbers(const AnsiString& S, const char* What)
     while (true) {
         const std::size_t Comma = S.find(',', At);
         const Integer V = StrToInt(S.substr(At, Comma == AnsiString::npos ? AnsiString::npos : Comma - At));
-        if (V < 0 || V > 0xFFFF)
+        if (V < 0 || V > Max)
             Invalid(AnsiString(What) + " out of range");
         Out.push_back(V);
         if (Comma == AnsiString::npos)
@@ -645,6 +646,9 @@ void DeclareCellStreamClasses()
         Field<TGridPropIO>("FullGrid", tkEnumeration, &TGridPropIO::FullGrid),
         Field<TGridPropIO>("ID", tkInteger, &TGridPropIO::ID),
         Field<TGridPropIO>("Version", tkInteger, &TGridPropIO::Version),
+        Field<TGridPropIO>("HiddenCols", tkString, &TGridPropIO::HiddenCols),
+        Field<TGridPropIO>("HiddenRows", tkString, &TGridPropIO::HiddenRows),
+        Field<TGridPropIO>("ContractedRows", tkString, &TGridPropIO::ContractedRows),
     });
     RegisterPublishedProperties<TGridCellIO>({
         Field<TGridCellIO>("Col", tkInteger, &TGridCellIO::Col),
@@ -689,6 +693,16 @@ TParsedCellStream ParseCellStream(TStream* Stream, bool OwnFiles)
     P.ID = Prop->ID;
     P.ColWidths = Numbers(Prop->ColWidths, "column width");
     P.RowHeights = Numbers(Prop->RowHeights, "row height");
+    // Indexes inside the rectangle, each once and in order.
+    auto Indexes = [](const AnsiString& S, const char* What, Integer Count) {
+        std::vector<Integer> L = Numbers(S, What, Count - 1);
+        if (std::adjacent_find(L.begin(), L.end(), std::greater_equal<Integer>()) != L.end())
+            Invalid(AnsiString(What) + "s out of order");
+        return L;
+    };
+    P.HiddenCols = Indexes(Prop->HiddenCols, "hidden column", P.ColCount);
+    P.HiddenRows = Indexes(Prop->HiddenRows, "hidden row", P.RowCount);
+    P.ContractedRows = Indexes(Prop->ContractedRows, "contracted row", P.RowCount);
 
     const Int64 Total = Int64(P.ColCount) * P.RowCount;
     // A rectangle without cells holds no bytes for its other count either: a count beyond the
@@ -770,6 +784,18 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool Whole)
                                                                : DefaultColWidth();
         Prop->ColWidths += IntToStr(Width);
     }
+    // A whole grid names what it hides, counted from its first column and row, and the reader hides
+    // the same (see PlaceParsedBinStream): its hidden columns, the rows hidden by hand and those
+    // under contracted nodes. Rows a filter hides stay the filter's, which is no part of the stream.
+    auto Name = [](AnsiString& List, Integer I) {
+        if (!List.empty())
+            List += ',';
+        List += IntToStr(I);
+    };
+    if (Whole)
+        for (Integer K = Left; K <= Right; ++K)
+            if (IsHiddenColumn(K))
+                Name(Prop->HiddenCols, K - Left);
     // Rows J of the rectangle are display rows, of a whole grid real ones: Shown(J) is the display
     // row of a shown one, -1 for a hidden one, whose cells are read where the row is kept.
     auto Shown = [&](Integer J) { return Whole ? ShownRowOf(J) : J; };
@@ -779,6 +805,10 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool Whole)
         const Integer D = Shown(J);
         const TGridItem* H = D < 0 ? HiddenRow(J) : nullptr;
         Prop->RowHeights += IntToStr(D >= 0 ? RowHeights(D) : H ? H->Height : DefaultRowHeight());
+        if (H && H->Level == HandHideLevel)
+            Name(Prop->HiddenRows, J - Top);
+        else if (H && H->Level == NodeHideLevel)
+            Name(Prop->ContractedRows, J - Top);
     }
     Stream->WriteComponent(Prop.get());
 
@@ -908,18 +938,28 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         // too (see WriteBinRect): the hidden columns (and rows) are shown for the read, so that
         // each cell and block lands in its own real column (and row) whatever this grid hides, and
         // are hidden again after it, those the stream leaves in the grid, each row at its own hide
-        // level. An earlier full grid's stream holds the writer's shown columns (display rows) and
-        // is read into this grid's shown columns (display rows), as it always was.
+        // level. A stream of version 3 brings what its writer hid too: its hidden columns and its
+        // rows hidden by hand or under contracted nodes are hidden after the read as well, so that
+        // another grid hides what the writer hid. An earlier full grid's stream holds the writer's
+        // shown columns (display rows) and is read into this grid's shown columns (display rows),
+        // as it always was.
         if (P.Version >= RealColumnsStreamVersion) {
             for (Integer C = 0; C < TotalColCount(); ++C)
                 if (IsHiddenColumn(C))
                     Rehide.push_back(C);
+            if (P.Version >= CellStreamVersion)
+                for (const Integer C : P.HiddenCols)
+                    Rehide.push_back(X0 + C);
             UnHideColumnsAll();
         }
-        if (P.Version >= CellStreamVersion && NumHiddenRows() > 0) {
+        if (P.Version >= CellStreamVersion) {
             for (Integer R = 0; R < TotalRowCount(); ++R)
                 if (const TGridItem* H = HiddenRow(R))
                     RehideRows.emplace_back(R, H->Level);
+            for (const Integer R : P.HiddenRows)
+                RehideRows.emplace_back(Y0 + R, HandHideLevel);
+            for (const Integer R : P.ContractedRows)
+                RehideRows.emplace_back(Y0 + R, NodeHideLevel);
             UnHideRowsAll();
         }
         SetRowCount(std::max<Integer>(1, P.RowCount + Y0));
@@ -967,7 +1007,8 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         Arrived.push_back({&P.Cells[I], At});
     }
     MergeArrivedBlocks(Arrived);
-    // Rows go back level by level, each list in display rows taken before any of it hides.
+    // Rows go back level by level, each list in display rows taken before any of it hides, in order
+    // and each once (a row this grid hid may be one the stream names).
     std::vector<Integer> Levels;
     for (const auto& [R, Level] : RehideRows)
         Levels.push_back(Level);
@@ -978,6 +1019,8 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         for (const auto& [R, L] : RehideRows)
             if (L == Level && R < TotalRowCount() && !IsHiddenRow(R))
                 Hide.push_back(DisplRowIndex(R));
+        std::sort(Hide.begin(), Hide.end());
+        Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
         HideRowsInLevel(Hide, Level);
     }
     for (const Integer C : Rehide)
@@ -1517,6 +1560,8 @@ void TDidAririzEvar::PutGridImage(const TGridImage& I)
             if (I.Hidden[static_cast<std::size_t>(R)] && I.HideLevels[static_cast<std::size_t>(R)] == Level &&
                 !IsHiddenRow(R))
                 Hide.push_back(DisplRowIndex(R));
+        std::sort(Hide.begin(), Hide.end());
+        Hide.erase(std::unique(Hide.begin(), Hide.end()), Hide.end());
         HideRowsInLevel(Hide, Level);
     }
     FCore.Rows.RestoreAllKeys(I.RowKeys, I.ColKeys);

@@ -34,8 +34,9 @@
 // what a rectangle's stream (the clipboard, a drag, SaveRectToBinStream) still is: its columns are
 // the shown ones. Version 2 is a whole grid's stream (SaveToBinStream) written by real columns,
 // hidden ones too, and display rows; version 3, what SaveToBinStream writes now, is written by
-// real columns and real rows, hidden ones of both. A reader takes every version up to its own and
-// refuses later ones.
+// real columns and real rows, hidden ones of both, and names the columns its writer hides and the
+// rows it hides by hand or under contracted nodes (nothing when it hides none). A reader takes
+// every version up to its own and refuses later ones.
 constexpr Integer CellStreamVersion = 3;
 constexpr Integer RealColumnsStreamVersion = 2;
 constexpr Integer ShownColumnsStreamVersion = 1;
@@ -50,6 +51,11 @@ public:
     bool FullGrid = false;
     Integer ID = 0;      // the writing grid's window handle
     Integer Version = 0; // CellStreamVersion when written; 0 when the stream has none
+    // A whole grid's columns and rows, counted from its first one, that the writer hides: its
+    // hidden columns, the rows it hides by hand and those its contracted nodes hide.
+    AnsiString HiddenCols;
+    AnsiString HiddenRows;
+    AnsiString ContractedRows;
 };
 
 class TGridCellIO : public TComponent {
@@ -167,6 +173,9 @@ struct TParsedCellStream {
     bool FullGrid = false;
     Integer ID = 0;
     Integer Version = 0;
+    // The writer's hidden columns, rows hidden by hand and rows under contracted nodes, ascending,
+    // each inside the rectangle (a whole grid's stream only).
+    std::vector<Integer> HiddenCols, HiddenRows, ContractedRows;
     Integer OriginCol = 0, OriginRow = 0; // the first cell's coordinates as stored
     std::vector<TStreamCell> Cells;       // row by row, ColCount * RowCount of them
 };

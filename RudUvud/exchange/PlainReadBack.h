@@ -1,10 +1,11 @@
 #pragma once
 
 // The one read-back rule of the grid's whole-grid writers and readers (the cell stream, XML,
-// fixed width): a writer takes the grouping off for the write, every value back in its own row and
-// the grouped column in its place, and puts it back after; a reader reads into the plain grid (its
-// TReadBack takes the grouping off) and lays the grouping the grid had on again over what it read.
-// Nothing in such a read depends on what was shown.
+// fixed width, the spreadsheet through the automation server): a writer takes the grouping off
+// for the write, every value back in its own row and the grouped column in its place, and puts it
+// back after; a reader reads into the plain grid (its TReadBack takes the grouping off) and lays
+// the grouping the grid had on again over what it read. Nothing in such a read depends on what
+// was shown.
 
 #include "RudUvud/core/GroupingChange.h"
 #include "RudUvud/core/RudUvud.h"

@@ -192,12 +192,14 @@ TEST_F(CellStreamTest, WholeGridStreamHoldsHiddenColumnsAndWholeBlocks)
     TStringStream S;
     G->SaveToBinStream(&S);
 
+    // Another grid hides the column the writer hid.
     TDidAririzEvar* B = gridtest::NewShownGrid(Form, 2, 2);
     S.SetPosition(0);
     B->LoadFromBinStream(&S);
-    EXPECT_EQ(B->ColCount(), 5);
+    EXPECT_EQ(B->TotalColCount(), 5);
+    EXPECT_TRUE(B->IsHiddenColumn(2));
     EXPECT_EQ(B->Cells(3, 1), "behind");
-    EXPECT_EQ(B->ColWidths(3), 77);
+    EXPECT_EQ(B->ColWidths(2), 77); // shown in the place of the hidden one
     EXPECT_TRUE(B->IsBaseCell(1, 2));
     EXPECT_EQ(B->CellSpan(1, 2).X, 2);
 
@@ -209,6 +211,54 @@ TEST_F(CellStreamTest, WholeGridStreamHoldsHiddenColumnsAndWholeBlocks)
     EXPECT_EQ(G->Cells(3, 1), "behind");
     EXPECT_TRUE(G->IsBaseCell(1, 2));
     EXPECT_EQ(G->CellSpan(1, 2).X, 2);
+}
+
+// A whole grid's stream brings what its writer hides: read into another grid, the same columns are
+// hidden, and the same rows, by hand and under a contracted node (which comes back contracted),
+// besides what that grid hid; a fresh grid shows what the writer shows.
+TEST_F(CellStreamTest, WholeGridStreamBringsTheColumnsAndRowsItsWriterHides)
+{
+    G->SetRowCount(8);
+    for (Integer R = 5; R < 8; ++R)
+        for (Integer C = 0; C < 5; ++C)
+            G->SetCells(C, R, "r" + std::to_string(R) + "c" + std::to_string(C));
+    G->AddNode(4, 3);
+    G->SetNodeState(4, true);
+    G->HideRow(2);
+    G->HideColumn(3);
+    TStringStream S;
+    G->SaveToBinStream(&S);
+
+    TDidAririzEvar* B = gridtest::NewShownGrid(Form, 6, 9);
+    S.SetPosition(0);
+    B->LoadFromBinStream(&S);
+    EXPECT_EQ(B->TotalColCount(), 5);
+    EXPECT_EQ(B->TotalRowCount(), 8);
+    for (Integer C = 0; C < 5; ++C)
+        EXPECT_EQ(B->IsHiddenColumn(C), C == 3) << C;
+    for (Integer R = 0; R < 8; ++R) {
+        const TGridItem* H = B->HiddenRow(R);
+        EXPECT_EQ(H ? H->Level : 0, R == 2 ? HandHideLevel : R == 5 || R == 6 ? NodeHideLevel : 0) << R;
+    }
+    EXPECT_TRUE(B->GetNodeState(B->DisplRowIndex(4)));
+    EXPECT_EQ(Texts(B), Texts(G));
+
+    // A grid that hides columns and rows of its own keeps them hidden.
+    TDidAririzEvar* H = gridtest::NewShownGrid(Form, 6, 9);
+    H->HideColumn(1);
+    H->HideRow(3);
+    H->HideRow(1);
+    S.SetPosition(0);
+    H->LoadFromBinStream(&S);
+    for (Integer C = 0; C < 5; ++C)
+        EXPECT_EQ(H->IsHiddenColumn(C), C == 1 || C == 3) << C;
+    for (Integer R = 0; R < 8; ++R)
+        EXPECT_EQ(H->IsHiddenRow(R), R == 1 || R == 2 || R == 3 || R == 5 || R == 6) << R;
+    B->ExpandAll();
+    B->UnHideRowsAll();
+    B->UnHideColumnsAll();
+    EXPECT_EQ(B->Cells(3, 2), "&gt; $5");
+    EXPECT_EQ(B->Cells(1, 6), "r6c1");
 }
 
 // A full grid's stream of the earlier version holds the writer's shown columns: it is read into
@@ -296,6 +346,33 @@ TEST_F(CellStreamTest, StreamsThatDoNotParseLeaveTheGridAsItWas)
     TStringStream T1(Bad);
     EXPECT_THROW(G->LoadFromBinStream(&T1), Exception);
     EXPECT_EQ(G->Cells(1, 1), "Smith, J.");
+
+    // The columns and rows a whole grid's stream names as hidden are its own, each once and in
+    // order.
+    struct Names {
+        const char *Cols, *Rows, *Contracted;
+    };
+    for (const Names& N :
+         {Names{"2", "", ""}, Names{"", "1,0", ""}, Names{"1,1", "", ""}, Names{"", "", "-1"}}) {
+        TGridPropIO P(nullptr);
+        P.ColCount = P.RowCount = 2;
+        P.ColWidths = P.RowHeights = "10,10";
+        P.FullGrid = true;
+        P.Version = CellStreamVersion;
+        P.HiddenCols = N.Cols;
+        P.HiddenRows = N.Rows;
+        P.ContractedRows = N.Contracted;
+        TStringStream Named;
+        Named.WriteComponent(&P);
+        TGridCellIO C(nullptr);
+        C.Cell = "named";
+        for (int I = 0; I < 4; ++I)
+            Named.WriteComponent(&C);
+        Named.SetPosition(0);
+        EXPECT_THROW(B->LoadFromBinStream(&Named), Exception)
+            << N.Cols << "/" << N.Rows << "/" << N.Contracted;
+        EXPECT_EQ(B->Cells(1, 1), "Smith, J.");
+    }
 }
 
 // A cell stream file that cannot be read or does not parse is refused with the grid's or the

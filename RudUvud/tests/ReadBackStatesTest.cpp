@@ -2,13 +2,16 @@
 // sub-grouped and contracted, hidden rows and columns anywhere (beside the grouped column too),
 // merged blocks, filters, sorts and nodes. The grid written and read back into itself, and the
 // workbook's sheet left and entered again, hold every real cell where a twin grid that stayed put
-// holds it, each cell found by its own text; the grouping comes back with them.
+// holds it, each cell found by its own text; the grouping comes back with them. The binary stream,
+// which holds the hidden columns and rows, read into a fresh grid equals it read back into the
+// writer (see ReadBackTrips.h).
 //
 // GRID_READBACK_SEEDS=<n> runs more states than the default.
 
 #include "RudUvud/core/VorUvovIzerirez.h"
 #include "RudUvud/tests/GridTestSupport.h"
 #include "RudUvud/tests/RandomGridStates.h"
+#include "RudUvud/tests/ReadBackTrips.h"
 
 #include "platform/rtl/Streams.h"
 #include "platform/testing/TempFolder.h"
@@ -19,66 +22,60 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct TTrip {
-    const char* Name;
-    std::function<void(TDidAririzEvar*, const std::string&)> Run;
-    // The binary stream carries a block's text with its base cell only: its covered cells come
-    // back empty. The text formats leave every covered cell what it held.
-    bool EmptiesCovered = false;
-};
+using readback::TPlace;
 
-const std::vector<TTrip>& Trips()
+const std::vector<readback::TTrip>& Trips()
 {
-    static const std::vector<TTrip> T = {
+    static const std::vector<readback::TTrip> T = {
         {"binary stream",
-         [](TDidAririzEvar* G, const std::string&) {
-             TMemoryStream S;
+         [](TDidAririzEvar* G, TPlace& P) {
+             TStringStream S("");
              G->SaveToBinStream(&S);
-             S.SetPosition(0);
+             P.Bytes = S.DataString();
+         },
+         [](TDidAririzEvar* G, TPlace& P) {
+             TStringStream S(P.Bytes);
              G->LoadFromBinStream(&S);
          },
-         true},
-        {"binary file",
-         [](TDidAririzEvar* G, const std::string& Path) {
-             G->SaveToBinFile(Path);
-             G->LoadFromBinFile(Path);
-         },
-         true},
-        {"native file",
-         [](TDidAririzEvar* G, const std::string& Path) {
-             G->SaveToFile(Path);
-             G->LoadFromFile(Path);
-         }},
+         true, true},
+        {"binary file", [](TDidAririzEvar* G, TPlace& P) { G->SaveToBinFile(P.Path); },
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromBinFile(P.Path); }, true, true},
+        {"native file", [](TDidAririzEvar* G, TPlace& P) { G->SaveToFile(P.Path); },
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromFile(P.Path); }},
         {"native stream",
-         [](TDidAririzEvar* G, const std::string&) {
-             TMemoryStream S;
+         [](TDidAririzEvar* G, TPlace& P) {
+             TStringStream S("");
              G->SaveToStream(&S);
-             S.SetPosition(0);
+             P.Bytes = S.DataString();
+         },
+         [](TDidAririzEvar* G, TPlace& P) {
+             TStringStream S(P.Bytes);
              G->LoadFromStream(&S);
          }},
-        {"CSV",
-         [](TDidAririzEvar* G, const std::string& Path) {
-             G->SaveToCSV(Path);
-             G->LoadFromCSV(Path);
-         }},
-        {"XML",
-         [](TDidAririzEvar* G, const std::string& Path) {
-             G->SaveToXML(Path, "LIST", "REC", nullptr, true);
-             G->LoadFromXML(Path);
-         }},
+        {"CSV", [](TDidAririzEvar* G, TPlace& P) { G->SaveToCSV(P.Path); },
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromCSV(P.Path); }},
+        {"XML", [](TDidAririzEvar* G, TPlace& P) { G->SaveToXML(P.Path, "LIST", "REC", nullptr, true); },
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromXML(P.Path); }},
         {"fixed width",
-         [](TDidAririzEvar* G, const std::string& Path) {
+         [](TDidAririzEvar* G, TPlace& P) {
              std::vector<Integer> Widths;
-             G->SaveToFixed(Path, Widths);
-             std::vector<Integer> Positions{1};
+             G->SaveToFixed(P.Path, Widths);
+             P.Bytes.clear();
              for (const Integer W : Widths)
+                 P.Bytes += std::to_string(W) + " ";
+         },
+         [](TDidAririzEvar* G, TPlace& P) {
+             std::vector<Integer> Positions{1};
+             std::istringstream In(P.Bytes);
+             for (Integer W = 0; In >> W;)
                  Positions.push_back(Positions.back() + W);
-             G->LoadFromFixed(Path, Positions);
+             G->LoadFromFixed(P.Path, Positions);
          }},
     };
     return T;
@@ -88,15 +85,7 @@ class ReadBackStatesTest : public ::testing::Test {
 protected:
     void SetUp() override { Form = gridtest::NewForm(); }
     void TearDown() override { Form->Free(); }
-    static int Seeds()
-    {
-        const char* E = std::getenv("GRID_READBACK_SEEDS");
-        return E ? std::max(1, std::atoi(E)) : 24;
-    }
-    TDidAririzEvar* NewGrid()
-    {
-        return gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
-    }
+    static int Seeds() { return readback::Seeds(); }
     TForm* Form = nullptr;
 };
 
@@ -106,28 +95,9 @@ TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
 {
     // A folder of its own: parallel runs never share the file.
     const uitest::TempFolder Temp{"read-back-states"};
-    const std::string Path = Temp.File("grid");
-    int Failed = 0;
-    for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
-        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
-        for (const TTrip& Trip : Trips()) {
-            SCOPED_TRACE("seed " + std::to_string(Seed) + ", " + Trip.Name + ": " + S.Describe());
-            TDidAririzEvar* G = NewGrid();
-            TDidAririzEvar* Twin = NewGrid();
-            gridstates::Lay(G, S);
-            gridstates::Lay(Twin, S);
-            Trip.Run(G, Path);
-            const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
-            EXPECT_EQ(Got, Want) << "the grouping comes back";
-            const std::string GotCells = gridstates::Plain(G);
-            gridstates::Plain(Twin);
-            const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
-            EXPECT_EQ(GotCells, WantCells);
-            Failed += Got != Want || GotCells != WantCells;
-            G->Free();
-            Twin->Free();
-        }
-    }
+    readback::CheckTrips(
+        Trips(), [this] { return gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1); },
+        Temp.File("grid"));
 }
 
 TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)

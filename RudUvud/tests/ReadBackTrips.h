@@ -1,0 +1,115 @@
+#pragma once
+
+// Round trips of a grid's whole contents over the random grid states of RandomGridStates.h: each
+// trip writes a grid and reads what it wrote, into the grid itself or into another one.
+//
+// Read back into the writer, every real cell is where a twin grid that stayed put holds it, each
+// found by its own text, and the grouping comes back. A format that carries what the grid hides
+// is read into a fresh grid too, which must then equal the writer read back: the same cells and
+// the same hidden columns and rows, by real index.
+
+#include "RudUvud/tests/RandomGridStates.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace readback {
+
+// Where a trip leaves what it wrote: a file, or bytes in memory.
+struct TPlace {
+    std::string Path;
+    std::string Bytes;
+};
+
+struct TTrip {
+    const char* Name;
+    std::function<void(TDidAririzEvar*, TPlace&)> Save;
+    std::function<void(TDidAririzEvar*, TPlace&)> Load;
+    // The binary stream carries a block's text with its base cell only: its covered cells come
+    // back empty. The text formats leave every covered cell what it held.
+    bool EmptiesCovered = false;
+    // The format holds the hidden columns and rows with the cells.
+    bool CarriesHidden = false;
+};
+
+inline int Seeds()
+{
+    const char* E = std::getenv("GRID_READBACK_SEEDS");
+    return E ? std::max(1, std::atoi(E)) : 24;
+}
+
+// The columns and rows the grid hides, by real index, once the grouping and the filter are off:
+// a row hidden under a contracted node is marked so.
+inline std::string Hidden(TDidAririzEvar* G)
+{
+    if (G->GroupColumn() != -1)
+        G->UnGroup();
+    if (G->FilterActive())
+        G->SetFilterActive(false);
+    std::string S = "columns";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        if (G->IsHiddenColumn(C))
+            S += " " + std::to_string(C);
+    S += ", rows";
+    for (Integer R = 0; R < G->TotalRowCount(); ++R)
+        if (const TGridItem* H = G->HiddenRow(R))
+            S += " " + std::to_string(R) + (H->Level == NodeHideLevel ? " (node)" : "");
+    return S;
+}
+
+// Every trip over Seeds() states (at most five failing states reported). NewGrid makes a grid of
+// gridstates' size on the test's form.
+inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDidAririzEvar*()>& NewGrid,
+                       const std::string& Path)
+{
+    int Failed = 0;
+    for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
+        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
+        for (const TTrip& Trip : Trips) {
+            SCOPED_TRACE("seed " + std::to_string(Seed) + ", " + Trip.Name + ": " + S.Describe());
+            TPlace Place{Path, {}};
+            {
+                TDidAririzEvar* G = NewGrid();
+                TDidAririzEvar* Twin = NewGrid();
+                gridstates::Lay(G, S);
+                gridstates::Lay(Twin, S);
+                Trip.Save(G, Place);
+                Trip.Load(G, Place);
+                const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
+                EXPECT_EQ(Got, Want) << "the grouping comes back";
+                const std::string GotCells = gridstates::Plain(G);
+                gridstates::Plain(Twin);
+                const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
+                EXPECT_EQ(GotCells, WantCells);
+                Failed += Got != Want || GotCells != WantCells;
+                G->Free();
+                Twin->Free();
+            }
+            if (!Trip.CarriesHidden)
+                continue;
+            // Written with the fixed cells, so that the fresh grid gets every cell the writer has.
+            TDidAririzEvar* G = NewGrid();
+            TDidAririzEvar* Fresh = NewGrid();
+            gridstates::Lay(G, S);
+            G->SetIncludeFixedCells(true);
+            Fresh->SetIncludeFixedCells(true);
+            Trip.Save(G, Place);
+            Trip.Load(G, Place);
+            Trip.Load(Fresh, Place);
+            const std::string GotHidden = Hidden(Fresh), WantHidden = Hidden(G);
+            EXPECT_EQ(GotHidden, WantHidden)
+                << "read into another grid, the same columns and rows are hidden";
+            const std::string GotCells = gridstates::Plain(Fresh), WantCells = gridstates::Plain(G);
+            EXPECT_EQ(GotCells, WantCells) << "read into another grid";
+            Failed += GotHidden != WantHidden || GotCells != WantCells;
+            G->Free();
+            Fresh->Free();
+        }
+    }
+}
+
+} // namespace readback
