@@ -30,7 +30,10 @@ set(DRAWMERE_UNITY_ALONE
     RudUvud/xlsadapter/XlsWorkbookGlobals.cpp
     RudUvud/xlsadapter/bridge/XlsGridBridgeImport.cpp
     RudUvud/xlsadapter/bridge/tests/GridBridgeTest.cpp
+    RudUvud/xlsadapter/tests/CellValuesTest.cpp
+    RudUvud/xlsadapter/tests/EscherShapesTest.cpp
     RudUvud/xlsadapter/tests/EscherTreeTest.cpp
+    RudUvud/xlsadapter/tests/SheetSettingsCrossCheckTest.cpp
     app/SelectOptionForm.cpp
     engine286/Schema.cpp
     engine286/tests/DelayedCommitTests.cpp

@@ -25,12 +25,9 @@ inline ByteArray LoadFile(const std::string& Path)
     return ByteArray(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-inline ByteArray Fixture(const std::string& Name)
-{
-    ByteArray b = LoadFile(std::string(DRAWMERE_TEST_DATA) + "/" + Name);
-    EXPECT_FALSE(b.empty()) << Name;
-    return b;
-}
+// The bytes of a file of tests/data (XlsTestSupport.cpp, which alone is told where that is: the
+// files that include this one then compile the same in every clone, in the unity batches).
+ByteArray Fixture(const std::string& Name);
 
 inline void SaveFile(const std::string& Path, const ByteArray& Data)
 {
