@@ -1681,10 +1681,7 @@ TEST_F(NewcomerDesktop, KeysReachTheWindowsUnderAManagerThatFocusesNoNewWindow)
 // Characters typed with AltGr after the key map was changed as users change it by hand: AltGr
 // moved to another modifier, or the whole map written back as "xmodmap -pke" printed it (a key
 // map file applied at each login). Every prize is stored as typed.
-// Left out of runs: it asks more than a plain GTK entry takes (a key is read by the key map the
-// program has when it comes to it). Measured: the optimised program passed its one loaded run
-// (150 s); the sanitized program was not run five times quiet and five loaded.
-TEST_F(NewcomerDesktop, DISABLED_CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAreStoredAsTyped)
+TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAreStoredAsTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") ||
         !uitest::HaveCommand("setxkbmap") || !uitest::HaveCommand("xmodmap"))
