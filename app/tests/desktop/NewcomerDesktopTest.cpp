@@ -780,9 +780,10 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // is what was typed, and the program ends by the keys alone. One round of the three speeds, or
 // DRAWMERE_TYPING_RUNS rounds.
 // Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
+// the events the server sends its own windows, as GTK's widgets do: a key typed through a spare key
+// code is read by the key map the program has when it comes to it. Measured (optimised program,
+// one round): every speed lost characters off the map ("Camera  ンズ" at 0 ms, "Camera カ" at 15 ms,
+// "Cup 子" at a person's speed), as the entry loses them in the test below.
 TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -829,7 +830,9 @@ TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped
 // a spare key code for the press alone), doubled ones among both; three hundred characters, or
 // DRAWMERE_BURST_CHARACTERS (a thousand and more by hand). The name stored holds every character a
 // plain GTK entry takes of the same burst in the same run, once and in order.
-// Left out of runs: program/entry took 191/191, 204/193 quiet, 191/191 loaded, each some untyped characters.
+// Left out of runs: each run some characters the entry took are missing (which keys through a spare
+// key code each takes is a race with the typing tool). Program/entry took, sanitized program:
+// 192/203 quiet, 194/195 loaded; optimised program: 198/191 quiet, 201/192 loaded.
 TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryTakesIt)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1072,7 +1075,13 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 // program under a window manager at full speed and at 15 ms a key, on a quiet and on a loaded
 // machine: the prize stored holds every character a plain GTK entry takes of the same keys in the
 // same run, and nothing that was not typed.
-// Left out of runs: of 45 characters off the map at 15 ms, sanitized program 0, entry 7 quiet, 20 loaded.
+// Left out of runs: GDK reads such a key by the map it has when it translates the event; the
+// typing tool maps the key code back half its delay after the press (at once at full speed), so
+// which characters a program takes is a race, and neither takes all those the other takes.
+// Characters off the map (of 45) taken, program/entry, 15 ms: sanitized program 5/13 quiet, 1/7
+// loaded; optimised program 34/15 quiet, 32/16 loaded; at 0 ms 0/4, 0/3 and 6/3, 14/1. The
+// sanitized program reads the name's keys 0.1 to 0.9 s after they were typed, busy with the two
+// windows the F2s before it open (GDK gives it no symbol for them: the map is back by then).
 TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1224,7 +1233,8 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsStoreWhatWasTyped)
 // for that key alone and maps back at once, or across a layout change, and the program reads a
 // key as GTK's widgets do, by the key map it has when it comes to the key: the backend's typing
 // test shows a plain GTK entry taking such characters only with time between them. The layout's
-// own dead keys, AltGr and compose keys are compared with a plain GTK entry there.
+// own dead keys, AltGr and compose keys are compared with a plain GTK entry there. Measured
+// (optimised program): "dead keys" stored "cafeu", "Shift held over a typing tool's text" "B".
 TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
@@ -1349,8 +1359,9 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 // from speed to speed.
 // Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
 // the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
+// client's keys: keys typed while no window of the program has the focus are not the program's.
+// Measured (optimised program): the focus set to none by another program at 0 ms lost keys, and the
+// keys after them went astray (a message box left open).
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 {
     using namespace otherclient;
@@ -1415,6 +1426,8 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfter
 // Left out of runs for now: the program no longer asks for the focus here, but the window manager
 // itself (openbox) gives the editor the focus as it maps it after the other window, in most runs,
 // so that the keys still reach the editor; the test is to order the two otherwise.
+// Measured: passed the one run of the optimised program and one of two of the sanitized one; the
+// other stored "qqshown" (the keys typed into the other window reached the editor).
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
 {
     using namespace otherclient;
@@ -1469,9 +1482,10 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKe
 // together: every key is read in the layout and group it was typed in, never in the one the
 // keyboard has when the program comes to the key.
 // Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
+// the events the server sends its own windows, as GTK's widgets do: a key is read by the key map
+// the program has when it comes to it. Measured (optimised program, loaded): the first round
+// stored "layyyy" and "gryyy" (the key typed in a layout replaced at once read by the next one),
+// the later rounds as typed.
 TEST_F(NewcomerDesktop, DISABLED_LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
 {
     using namespace otherclient;
@@ -1610,10 +1624,8 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
 // changed): the program's windows leave its frames for the root as the old one ends, and the new
 // one puts them into frames of its own and gives the focus back. Every key typed meanwhile
 // reaches the editor, in order, at full speed and at 100 ms a key.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
+// Left out of runs: not stable. Measured (sanitized program): 5 of 5 runs quiet, 4 of 5 loaded; the
+// fifth stored "restarted4=1", the Tab typed while the window manager restarted lost.
 TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1669,11 +1681,7 @@ TEST_F(NewcomerDesktop, KeysReachTheWindowsUnderAManagerThatFocusesNoNewWindow)
 // Characters typed with AltGr after the key map was changed as users change it by hand: AltGr
 // moved to another modifier, or the whole map written back as "xmodmap -pke" printed it (a key
 // map file applied at each login). Every prize is stored as typed.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: a key is read by the key map the program has when it comes to it, and keys typed
-// while no window of the program has the focus are not the program's.
-TEST_F(NewcomerDesktop, DISABLED_CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAreStoredAsTyped)
+TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAreStoredAsTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") ||
         !uitest::HaveCommand("setxkbmap") || !uitest::HaveCommand("xmodmap"))
