@@ -303,7 +303,7 @@ TEST_P(FileUsersTest, AWriterLosesNoAcknowledgedCommitAndASecondOpenerIsJoinedOr
 // A process killed with the database open leaves its monitor behind, and nobody may ever open
 // that file again (it was removed). The next open of any database removes it; a monitor in use
 // stays.
-TEST(FileUsersCleanupTest, AMonitorLeftByKilledProcessesIsRemovedByTheNextOpenAndOneInUseStays)
+void MonitorLeftByAKilledProcess()
 {
     TempDir dir;
     const std::string gone = dir.File("gone.fdb"), kept = dir.File("kept.fdb"), other = dir.File("other.fdb");
@@ -342,6 +342,30 @@ TEST(FileUsersCleanupTest, AMonitorLeftByKilledProcessesIsRemovedByTheNextOpenAn
     db.close();
     EXPECT_EQ(monitorsOf(kept), keptMonitors);
     inUse.close();
+}
+
+TEST(FileUsersCleanupTest, AMonitorLeftByKilledProcessesIsRemovedByTheNextOpenAndOneInUseStays)
+{
+    // Every open of a database, in any program on the machine (other tests running beside this
+    // one), removes the monitors of killed processes; the scenario runs in a child with a
+    // shared-memory folder of its own, so that only its own opens remove what it watches.
+    const pid_t runner = ::fork();
+    ASSERT_NE(runner, -1);
+    if (runner == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=16m") != 0) {
+            std::perror("a shared-memory folder of the test's own");
+            _exit(2);
+        }
+        MonitorLeftByAKilledProcess();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(runner, &status, 0), runner);
+    ASSERT_TRUE(WIFEXITED(status)) << "the test's child ended by a signal";
+    ASSERT_NE(WEXITSTATUS(status), 2) << "the test could not have a shared-memory folder of its own";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's failures are shown above";
 }
 
 // A process that forked a child without exec (a worker that never uses the database) and then
