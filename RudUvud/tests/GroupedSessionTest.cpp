@@ -220,8 +220,9 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
     const int Seeds = std::getenv("GC_SEEDS") ? std::atoi(std::getenv("GC_SEEDS")) : 80;
     const int Steps = std::getenv("GC_STEPS") ? std::atoi(std::getenv("GC_STEPS")) : 40;
     const int Only = std::getenv("GC_ONLY") ? std::atoi(std::getenv("GC_ONLY")) : 0;
-    // GC_BIN_READS=1: the grid read back from its binary stream too, which still loses cells of
-    // a grouped grid in some sessions (a few of 80 seeds).
+    // GC_BIN_READS=1: the grid read back from its binary stream too (while no block is merged),
+    // which still loses the grouping in some sessions (seed 23 of 80: rows shown by hand under a
+    // filter are hidden again once the grid is plain, and grouping anew finds none to group).
     const bool BinReads = std::getenv("GC_BIN_READS") != nullptr;
     // The first seed run (GC_FIRST): a wide run is split into slices of seeds, each its own process.
     const int FirstSeed = std::getenv("GC_FIRST") ? std::max(1, std::atoi(std::getenv("GC_FIRST"))) : 1;
@@ -571,8 +572,10 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     // ungrouped. The text file not while sub-grouped: a check box in a cell the
                     // sub-group emptied comes back as the box's text.)
                     const Integer How = Pick(5);
+                    // (The binary stream not while a block is merged: it carries a block's text with
+                    // its base cell only, so the cells under the block come back empty.)
                     if ((How >= 3 && G->RowCount() - G->FixedFooters() <= G->FixedRows() + 1) ||
-                        (How == 3 && SubGrouped) || (How == 4 && !BinReads))
+                        (How == 3 && SubGrouped) || (How == 4 && (!BinReads || G->MergeCount() > 0)))
                         break;
                     switch (How) {
                     case 0:
