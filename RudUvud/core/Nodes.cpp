@@ -529,12 +529,11 @@ void TDidAririzEvar::OpenChildRow(Integer ARow, Integer Position, bool AboveNode
     const Integer Level = static_cast<Integer>(Heads.size());
     // Expanding may have shown rows above the row: find it again.
     R = DisplRowIndex(ARow);
-    // A row under the node goes right below it in the real rows too, ahead of hidden rows
-    // there, so that the node's texts keep their place among the rows.
-    if (Position > 0)
-        InsertRowsAt({R + Position}, {ARow + Position});
-    else
-        InsertRows(R, 1, true);
+    // The row opens at the real place its nodes were found for: right above ARow (not where
+    // InsertRows puts a row opened at that display row, before a group hidden whole above it,
+    // outside those nodes), or right below it, ahead of hidden rows there, so that the node's
+    // texts keep their place among the rows.
+    InsertRowsAt({R + Position}, {ARow + Position});
     if (MoveDown) {
         // The node keeps its row, graphic and properties; its texts and user objects move into
         // the new row under it.

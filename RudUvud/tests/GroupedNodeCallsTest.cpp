@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -184,6 +185,87 @@ TEST_F(GroupedNodeCallsTest, NodeAddedOnASubGroupHeaderKeepsTheGroupingSound)
             EXPECT_EQ(Rows(AllCells(G)), Rows(Before));
             for (Integer R = 0; R < G->RowCount(); ++R)
                 EXPECT_FALSE(G->IsNode(R)) << "a node left on display row " << R;
+            G->Free();
+        }
+}
+
+// A filter before grouping hides one group whole (its header with it), one while grouped the
+// header of the group after it alone: that group's first row is the first shown one after the
+// fixed rows, or after the rows of the group before. A sub-group header SubGroup opens above it,
+// and a row InsertChildRow opens above it, stand right above it in its own group: every row's
+// node level counts the nodes covering it.
+TEST_F(GroupedNodeCallsTest, RowsOpenedAboveARowAfterAGroupHiddenWholeStayInItsGroup)
+{
+    // Grouped: A r3 r6 | B r1 r4 | C r2 r5; sub-groups by column 3: x for r1, r3, r5.
+    const struct {
+        const char* Name;
+        const char* Keep;    // the rows a filter keeps (the headers to come too)
+        const char* Headers; // the rows a second one keeps while grouped: every data row, one header
+        const char* Header;  // the header that filter hides, its group's rows shown
+    } Places[] = {{"after the fixed rows", "r1|r4|r2|r5|A|B|C", "r*|C", "B"},
+                  {"after the rows of another group", "r3|r6|r2|r5|A|B|C", "r*|A", "C"}};
+    const struct {
+        const char* Name;
+        std::function<void(TDidAririzEvar*, Integer)> Call;
+    } Calls[] = {
+        {"SubGroup", [](TDidAririzEvar* G, Integer) { G->SubGroup(2); }},
+        {"InsertChildRow", [](TDidAririzEvar* G, Integer D) { G->InsertChildRow(G->RealRowIndex(D), 0); }}};
+    // The column-0 record of a real row, shown or hidden.
+    auto Record = [](TDidAririzEvar* G, Integer R) -> const TCellProperties* {
+        TObject* O = nullptr;
+        if (!G->IsHiddenRow(R))
+            O = G->Objects(0, G->DisplRowIndex(R));
+        else if (const TGridItem* H = G->HiddenRow(R); H && !H->Items.empty())
+            O = H->Items[0].Object;
+        return dynamic_cast<const TCellProperties*>(O);
+    };
+    for (const auto& P : Places)
+        for (const auto& K : Calls) {
+            SCOPED_TRACE(std::string(K.Name) + " " + P.Name);
+            TDidAririzEvar* G = IdGrid(5, 6, true);
+            auto Filter = [G](const char* Condition) {
+                TFilterData* F = G->Filter()->Add();
+                F->Column = 1;
+                F->Condition = Condition;
+                G->ApplyFilter();
+            };
+            Filter(P.Keep);
+            G->SortSettings()->AutoSortForGrouping = true;
+            G->Group(2);
+            Filter(P.Headers);
+            ASSERT_EQ(G->RowCount(), 1 + 2 + 3) << ShownCells(G);
+            // The first row of the group whose header the filter hides, shown right after the
+            // fixed rows or after the last shown row of the group before.
+            Integer Header = 1;
+            while (Header < G->TotalRowCount() && G->GetCellsEx(1, Header) != P.Header)
+                ++Header;
+            ASSERT_TRUE(Header + 1 < G->TotalRowCount() && G->IsHiddenRow(Header));
+            const std::string Id = G->GetCellsEx(1, Header + 1);
+            const Integer D = G->DisplRowIndex(Header + 1);
+            ASSERT_FALSE(G->IsHiddenRow(Header + 1));
+            ASSERT_FALSE(G->IsNode(D - 1)) << ShownCells(G);
+            const Integer Total = G->TotalRowCount();
+            K.Call(G, D);
+            ASSERT_GT(G->TotalRowCount(), Total);
+            Integer First = 1;
+            while (First < G->TotalRowCount() && G->GetCellsEx(1, First) != Id)
+                ++First;
+            ASSERT_LT(First, G->TotalRowCount());
+            EXPECT_EQ(G->GetCellsEx(1, First - 1), "") << "a row opened right above " << Id;
+            EXPECT_FALSE(G->IsHiddenRow(First - 1));
+            std::vector<Integer> Covering(static_cast<size_t>(G->TotalRowCount()), 0);
+            for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+                const TCellProperties* CP = Record(G, R);
+                const auto* N = CP ? dynamic_cast<const TCellGraphic*>(CP->GraphicObject()) : nullptr;
+                if (N && N->CellType == ctNode)
+                    for (Integer J = R; J < R + N->CellIndex && J < G->TotalRowCount(); ++J)
+                        ++Covering[static_cast<size_t>(J)];
+            }
+            for (Integer R = 1; R < G->TotalRowCount(); ++R) {
+                const TCellProperties* CP = Record(G, R);
+                EXPECT_EQ(CP ? CP->NodeLevel() : 0, Covering[static_cast<size_t>(R)])
+                    << "real row " << R << " '" << G->GetCellsEx(1, R) << "'";
+            }
             G->Free();
         }
 }
