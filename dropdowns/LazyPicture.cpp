@@ -388,16 +388,17 @@ constexpr std::int64_t LazyMetafileLeastRecordBytes = 16;
 // The most records of a metafile shown in a list: playing each into a cell costs about as much
 // as a small drawing call, and a list has no use for drawings of more.
 constexpr std::int64_t LazyMetafileMostRecords = 100000;
-// The work (see MetafileRecordWork) a metafile may take to fill a cell: one for every 32 of its
-// pixels (512 small records, or 85 polygons of 38 points, in a cell of 128 x 128: a drawing
-// filling the cell with each record takes some 6 ms), and at least that of 256 small records.
+// The reading work (see MetafileRecordWork) a metafile may take to fill a cell: at first one
+// unit for every 32 of its pixels (512 small records, or 85 polygons of 38 points, in a cell of
+// 128 x 128) and at least 256, then four times as much for as long as every record read is
+// afforded by the cell's price and more follow, up to a unit for each unit of that price
+// (MetafileBudget). A record of no shape or of points is priced at more than reading it takes
+// (four units for one of no shape; 128 for one that draws, and one more for every eight of its
+// points), so a drawing the cell's price affords is read whole, and a file of many records is read
+// little further than its price cuts it.
 constexpr std::int64_t LazyMetafilePixelsPerWork = 32;
 constexpr std::int64_t LazyMetafileLeastWork = 256;
-
-std::int64_t MetafileCellBudget(Integer Width, Integer Height)
-{
-    return std::max(LazyMetafileLeastWork, std::int64_t(Width) * Height / LazyMetafilePixelsPerWork);
-}
+constexpr std::int64_t LazyMetafileReadGrowth = 4;
 
 // The size a metafile's header gives (its bounds, in pixels of the device it was recorded on);
 // false for anything that is not one, and for one whose records could not be in a file of
@@ -608,28 +609,38 @@ void TLazyPicture::DecodeMetafile()
     // The file again as it is now: it must still be the metafile its header was. Its records
     // are played straight into a bitmap of the size shown.
     std::int64_t FileSize = 0;
-    // A cell shows no more of a drawing than the work its size is worth: the records past that
-    // are neither read nor played, so that a file of many records fills one cell in about the
-    // time a cell takes to draw.
-    const std::int64_t Budget = MetafileCellBudget(FWidth, FHeight);
-    const std::vector<std::uint8_t> Bytes =
-        ReadStart(FPath,
-                  std::size_t(std::min<std::int64_t>(LazyPictureMaxFileBytes,
-                                                     std::int64_t(MetafilePrefixBytes(Budget)))),
-                  &FileSize);
-    Integer W = 0, H = 0;
-    if (Bytes.empty() || !MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
-        return;
+    // A cell shows no more of a drawing than drawing into it may cost: the records past what
+    // that pays for are played not at all, and read only as far as the last reading went.
+    const std::int64_t Most = MetafileBudget(FWidth, FHeight).Work;
+    std::int64_t Budget = std::min(
+        Most, std::max(LazyMetafileLeastWork, std::int64_t(FWidth) * FHeight / LazyMetafilePixelsPerWork));
     std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
-    try {
-        Metafile->SetHandle(
-            SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(), std::uint64_t(FileSize), Budget));
-    } catch (const Exception&) {
-        return; // damaged past its header: an empty cell
+    for (;;) {
+        const std::vector<std::uint8_t> Bytes =
+            ReadStart(FPath,
+                      std::size_t(std::min<std::int64_t>(LazyPictureMaxFileBytes,
+                                                         std::int64_t(MetafilePrefixBytes(Budget)))),
+                      &FileSize);
+        Integer W = 0, H = 0;
+        if (Bytes.empty() || !MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
+            return;
+        try {
+            Metafile->SetHandle(
+                SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(), std::uint64_t(FileSize), Budget));
+        } catch (const Exception&) {
+            return; // damaged past its header: an empty cell
+        }
+        // Of those, the records the cell's frame affords when drawn (as the drawing prices them):
+        // a long drawing shows what its first records drew rather than nothing.
+        MetafileInfo Read, Kept;
+        GetMetafileInfo(Metafile->Handle(), &Read);
+        KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
+        GetMetafileInfo(Metafile->Handle(), &Kept);
+        if (Kept.RecordCount < Read.RecordCount ||
+            std::int64_t(Read.RecordCount) >= Little32(&Bytes[4 + 40]) || Budget >= Most)
+            break;
+        Budget = std::min(Most, Budget * LazyMetafileReadGrowth);
     }
-    // Of those, the records the cell's frame affords when drawn (as the drawing prices them): a
-    // long drawing shows what its first records drew rather than nothing.
-    KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
     MetafileInfo Info;
     if (GetMetafileInfo(Metafile->Handle(), &Info))
         Cache.MetafileRecords += Info.RecordCount;

@@ -60,9 +60,9 @@ public:
     // reduced size, the others straight at the size shown).
     static Int64 DecodedPixels();
     // Metafile records played into pictures since the program started. A metafile plays only
-    // as many of its first records as the work its size shown is worth (about one record for
-    // every few pixels, records of many bytes counting as more), so that a file of many records
-    // draws the beginning of its drawing at a cost bounded by its size shown.
+    // as many of its first records as drawing them into its size shown affords (priced as every
+    // play is), so that a file of many records draws the beginning of its drawing at a cost
+    // bounded by its size shown, and an ordinary drawing shows whole.
     static Int64 MetafileRecordsPlayed();
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Threads.h"
 #include "platform/testing/Harness.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
 #include "platform/win/MetafilePrice.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -784,9 +786,9 @@ Int64 PolygonPrice(int Side)
 }
 
 // A folder of metafiles of 100,000 records in 32 MB each: a cell plays only the first records its
-// size is worth (read: about one for every 32 of its pixels, a long record counting as several;
-// drawn: what the records paint of the cell, priced as every play is), however many follow, and
-// shows the drawing they made; drawn at its own size elsewhere the metafile keeps every record.
+// size is worth (what the records paint of the cell, priced as every play is), however many
+// follow, and shows the drawing they made; drawn at its own size elsewhere the metafile keeps every
+// record.
 TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
 {
     constexpr std::uint32_t Records = 100000;
@@ -808,13 +810,11 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     EXPECT_GT(Decoded, 0);
     EXPECT_LE(Decoded, 4);
     // Each cell of 128 x 128 pixels affords the polygons its budget pays for, each painting the
-    // whole cell (its area's price, and its outline's), as many as reading a record for every 32
-    // of its pixels allows (a polygon counting as six), and a few small records before them that
+    // whole cell (its area's price, and its outline's), and a few small records before them that
     // select the pen and brush.
     const Int64 Bound = TLazyPicture::DefaultBound;
-    const Int64 Afforded = std::min<Int64>(
-        Bound * Bound / 32 / 6, MetafileBudget(int(Bound), int(Bound)).Work / PolygonPrice(int(Bound)));
-    EXPECT_GT(Played, Decoded * Afforded / 3);
+    const Int64 Afforded = MetafileBudget(int(Bound), int(Bound)).Work / PolygonPrice(int(Bound));
+    EXPECT_GE(Played, Decoded * Afforded * 9 / 10);
     EXPECT_LE(Played, Decoded * (Afforded + 8));
     PressKey(VK_ESCAPE);
     // What was played shows: the red polygon fills the cell.
@@ -822,14 +822,14 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     ASSERT_NE(Shown->Bitmap(), nullptr);
     EXPECT_EQ(Shown->Bitmap()->Canvas()->Pixels(64, 64), TColor(0x0000FF));
 
-    // A small picture of the same file plays the records of 256 work read, or as many of them as
-    // drawing them into its 16 x 16 pixels affords.
-    const Int64 SmallAfforded = std::min<Int64>(256 / 6, MetafileBudget(16, 16).Work / PolygonPrice(16));
+    // A small picture of the same file plays as many of them as drawing them into its 16 x 16
+    // pixels affords.
+    const Int64 SmallAfforded = MetafileBudget(16, 16).Work / PolygonPrice(16);
     const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
     std::shared_ptr<TLazyPicture> Small = TLazyPicture::FromFile(Dir + "/many0.emf", 16);
     ASSERT_NE(Small, nullptr);
     ASSERT_NE(Small->Bitmap(), nullptr);
-    EXPECT_GE(TLazyPicture::MetafileRecordsPlayed() - Before, SmallAfforded * 2 / 3);
+    EXPECT_GE(TLazyPicture::MetafileRecordsPlayed() - Before, SmallAfforded * 9 / 10);
     EXPECT_LE(TLazyPicture::MetafileRecordsPlayed() - Before, SmallAfforded + 8);
 
     // At its own size, as a picture loaded from the file, every record stays.
@@ -838,6 +838,115 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     MetafileInfo Info;
     ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
     EXPECT_EQ(Info.RecordCount, int(Records));
+}
+
+// An ordinary drawing of 512 pixels as the platform records it: a map of 300 regions, each a ragged
+// outline of 24 points filled in a brush of its own, or a line chart of 10,000 points with its
+// grid and labels.
+TBytes OrdinaryDrawing(bool Map)
+{
+    constexpr int Side = 512;
+    const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    if (Map) {
+        for (int I = 0; I < 300; ++I) {
+            const int X = 12 + (I % 20) * 25, Y = 16 + (I / 20) * 33;
+            std::vector<POINT> Outline;
+            for (int K = 0; K < 24; ++K) {
+                const double A = K * 2 * 3.14159265 / 24, R = 14 + 3 * std::sin(K * 1.7 + I);
+                Outline.push_back({LONG(X + R * std::cos(A)), LONG(Y + R * 1.2 * std::sin(A))});
+            }
+            HBRUSH Fill = CreateSolidBrush(RGB(I * 37 % 256, 160, I * 11 % 256));
+            HGDIOBJ Old = SelectObject(Rec, Fill);
+            Polygon(Rec, Outline.data(), int(Outline.size()));
+            SelectObject(Rec, Old);
+            DeleteObject(Fill);
+        }
+    } else {
+        for (int I = 0; I <= 10; ++I) {
+            MoveToEx(Rec, 40, 20 + I * 46, nullptr);
+            LineTo(Rec, Side - 10, 20 + I * 46);
+            const std::string Label = std::to_string(100 - 10 * I);
+            TextOut(Rec, 2, 14 + I * 46, Label.c_str(), int(Label.size()));
+        }
+        std::vector<POINT> Series;
+        for (int I = 0; I < 10000; ++I)
+            Series.push_back({LONG(40 + I * (Side - 50) / 10000),
+                              LONG(Side / 2 + (Side / 3) * std::sin(I / 300.0) + 20 * std::sin(I * 0.7))});
+        HPEN Blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
+        HGDIOBJ Old = SelectObject(Rec, Blue);
+        Polyline(Rec, Series.data(), int(Series.size()));
+        SelectObject(Rec, Old);
+        DeleteObject(Blue);
+    }
+    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
+    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
+    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
+    DeleteEnhMetaFile(Made);
+    return Bytes;
+}
+
+// A map or a chart shows whole in a picker cell of any size its price affords it in: every record
+// is played, and the cell is what the platform draws of the whole file stretched to that size.
+TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
+{
+    const uitest::TempFolder Folder("lazy-ordinary");
+    for (const bool Map : {true, false}) {
+        const std::string Path = Folder.File(Map ? "map.emf" : "chart.emf");
+        WriteFile(Path, OrdinaryDrawing(Map));
+        std::unique_ptr<TMetafile> Whole(New<TMetafile>());
+        Whole->LoadFromFile(Path);
+        MetafileInfo Info;
+        ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
+        for (const Integer Cell : {32, 64, 128, 256}) {
+            SCOPED_TRACE(std::string(Map ? "map" : "chart") + " in a cell of " + std::to_string(Cell));
+            const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
+            std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
+            ASSERT_NE(Picture, nullptr);
+            ASSERT_EQ(Picture->Width(), Cell);
+            ASSERT_EQ(Picture->Height(), Cell);
+            TBitmap* Shown = Picture->Bitmap();
+            ASSERT_NE(Shown, nullptr);
+            EXPECT_EQ(TLazyPicture::MetafileRecordsPlayed() - Before, Info.RecordCount);
+            std::unique_ptr<TBitmap> Own(New<TBitmap>());
+            Own->SetSize(Cell, Cell);
+            Own->Canvas()->Brush()->SetColor(clWhite);
+            Own->Canvas()->FillRect(TRect{0, 0, Cell, Cell});
+            Own->Canvas()->StretchDraw(TRect{0, 0, Cell, Cell}, Whole.get());
+            int Differing = 0;
+            for (Integer Y = 0; Y < Cell; ++Y)
+                for (Integer X = 0; X < Cell; ++X)
+                    Differing += Shown->Canvas()->Pixels(X, Y) != Own->Canvas()->Pixels(X, Y);
+            EXPECT_EQ(Differing, 0);
+        }
+    }
+}
+
+// A file of as many records as a list reads, each only moving the pen, is cut at its price: a cell
+// plays no more of them than its budget pays for at what a record of no shape costs.
+TEST(LazyMetafile, AFileOfMovesIsCutAtItsPrice)
+{
+    const uitest::TempFolder Folder("lazy-moves");
+    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    for (int I = 0; I < 100000; ++I)
+        MoveToEx(Rec, I % 512, I / 512, nullptr);
+    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
+    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
+    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
+    DeleteEnhMetaFile(Made);
+    const std::string Path = Folder.File("moves.emf");
+    WriteFile(Path, Bytes);
+    for (const Integer Cell : {16, 128}) {
+        SCOPED_TRACE("a cell of " + std::to_string(Cell));
+        const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
+        std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
+        ASSERT_NE(Picture, nullptr);
+        ASSERT_NE(Picture->Bitmap(), nullptr);
+        const Int64 Played = TLazyPicture::MetafileRecordsPlayed() - Before;
+        EXPECT_GT(Played, 0);
+        EXPECT_LE(Played, MetafileBudget(Cell, Cell).Work / 4 + 1);
+    }
 }
 
 } // namespace

@@ -430,6 +430,7 @@ private:
         };
         switch (r.Op) {
         case MetaOp::MoveTo:
+            Price->Record();
             return false;
         case MetaOp::LineTo:
             if (I.size() >= 2) {
