@@ -171,12 +171,9 @@ std::vector<POINT> Points32(const Byte* P, std::size_t Count, const TMapping& M)
 // ---- What playing costs
 // A metafile is played twice: first priced, on a canvas of one pixel where nothing is drawn
 // (the records are walked with the same mapping and objects), then, when its price fits the
-// budget, drawn. What it costs is its records and the area each one paints, in units of 64
-// pixels: a record whose shape covers the whole frame costs as much as that frame's pixels,
-// however few bytes it takes, so a small file of many large shapes is refused before any is
-// drawn.
-
-constexpr std::int64_t RecordWork = 1;
+// budget, drawn. What it costs is what the platform prices every metafile play at (MetafilePrice):
+// each record of no shape a few units, each record that draws its setting up and the area it
+// paints, so a small file of many large shapes is refused before any is drawn.
 
 struct TPlayCost {
     bool Pricing = true;
@@ -187,10 +184,21 @@ struct TPlayCost {
     int ScaleWidth = 0, ScaleHeight = 0;
     RECT Part{};
     int OwnWidth = 0, OwnHeight = 0;
-    std::int64_t Work = 0;
-    // Pricing stops at the first record that takes Work past this: the rest is not read.
+    // The price of the records played so far, in the part drawn.
+    MetafilePrice Price{1, 1};
+    // Whether the record being played drew: one that did not is priced as a record of no shape.
+    bool Drew = false;
+    // Pricing stops at the first record that takes the price past this: the rest is not read.
     std::int64_t Most = INT64_MAX;
-    bool Spent() const { return Work > Most; }
+    bool Spent() const { return Price.Work > Most; }
+    std::int64_t Work() const { return Price.Work; }
+    // The record played next, and the one played: priced as it drew or not.
+    void Next() { Drew = false; }
+    void Played()
+    {
+        if (!Drew)
+            Price.Record();
+    }
     // The part drawn: the bitmap's size, and the frame the shapes are priced in.
     int Width = 1, Height = 1;
     // Takes the picture's own size from M and maps M onto the part drawn; false when only the
@@ -214,12 +222,13 @@ struct TPlayCost {
             Width = M.Width;
             Height = M.Height;
         }
+        Price = MetafilePrice(Width, Height);
         // What is priced past the part's budget is refused whatever comes after it.
         if (Pricing)
             Most = WinMetafileBudget(Width, Height).Work;
         return true;
     }
-    // The prices of the platform's metafile pricing, in the part drawn, with the current pen.
+    // The prices of the shapes, in the part drawn, with the current pen.
     void Shape(HDC Dc, double L, double T, double R, double B, bool Round = false)
     {
         Priced([&](MetafilePrice& P) {
@@ -240,10 +249,9 @@ struct TPlayCost {
     // A record that draws: its setting up, and what How prices.
     template <class F> void Priced(F&& How)
     {
-        MetafilePrice P(Width, Height);
-        P.Drawing();
-        How(P);
-        Work += P.Work;
+        Drew = true;
+        Price.Drawing();
+        How(Price);
     }
     static double PenWidth(HDC Dc)
     {
@@ -315,7 +323,7 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
             const std::uint16_t Fn = U16(Data + At + 4);
             if (Words < 3 || Words > (Size - At) / 2)
                 break; // a record running past the bytes ends the picture
-            Cost.Work += RecordWork;
+            Cost.Next();
             RecordsPriced += Cost.Pricing;
             const Byte* P = Data + At + 6;
             const std::size_t Params = std::size_t(Words) * 2 - 6; // bytes of parameters
@@ -414,6 +422,7 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
             default:
                 break;
             }
+            Cost.Played();
         }
     }
     return Canvas.Finish();
@@ -464,7 +473,7 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
             const std::uint32_t Type = U32(Data + At), Len = U32(Data + At + 4);
             if (Len < 8 || Len % 4 != 0 || Len > Size - At)
                 break;
-            Cost.Work += RecordWork;
+            Cost.Next();
             RecordsPriced += Cost.Pricing;
             const Byte* P = Data + At + 8;
             const std::size_t Params = Len - 8;
@@ -582,6 +591,7 @@ HBITMAP PlayEmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
             default:
                 break;
             }
+            Cost.Played();
         }
     }
     return Canvas.Finish();
@@ -624,12 +634,12 @@ HBITMAP PlayPriced(const Byte* Data, std::size_t Size, const TPlayCost& How)
         return nullptr;
     DeleteObject(Probe);
     PictureMeter Meter(WinMetafileBudget(Price.Width, Price.Height));
-    if (!Meter.Affords(Price.Work))
+    if (!Meter.Affords(Price.Work()))
         throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
     TPlayCost Drawn = How;
     Drawn.Pricing = false;
     HBITMAP Bitmap = PlayAs(Data, Size, Drawn);
-    if (!Meter.Charge(Drawn.Work)) {
+    if (!Meter.Charge(Drawn.Work())) {
         DeleteObject(Bitmap);
         throw EInvalidGraphic("Metafile: the picture costs more to draw than it may be drawn for");
     }

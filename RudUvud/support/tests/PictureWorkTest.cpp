@@ -15,6 +15,8 @@
 #include "platform/testing/HostilePictures.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/Metafile.h"
+#include "platform/win/MetafilePrice.h"
 
 #include <gtest/gtest.h>
 
@@ -315,6 +317,66 @@ TEST(PictureWork, ManyTinyRecordsArePricedAtWhatEachCostsToSetUp)
             EXPECT_EQ(T.Work, 0) << "refused only after drawing";
         }
         EXPECT_EQ(Ok, Count < 1000);
+    }
+}
+
+// Every record of no shape is priced as the platform prices one in every metafile play: a state the
+// player keeps (a mode, a colour, an object selected or deleted, a move) and a record it skips
+// alike. A WMF of as many of them as its frame's budget pays for at that price is drawn, and one
+// of a tenth more is refused.
+TEST(PictureWork, RecordsOfNoShapeArePricedAsThePlatformPricesThem)
+{
+    uitest::Start();
+    constexpr int Side = 64;
+    // What one more record of no shape adds to the platform's price of a picture.
+    auto PlatformPrice = [](int Count) {
+        const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+        HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+        for (int I = 0; I < Count; ++I)
+            SetBkMode(Rec, I % 2 ? OPAQUE : TRANSPARENT);
+        HENHMETAFILE Mf = CloseEnhMetaFile(Rec);
+        const std::int64_t Work = MetafileDrawPrice(Mf, Side, Side);
+        DeleteEnhMetaFile(Mf);
+        return Work;
+    };
+    const std::int64_t Each = (PlatformPrice(2000) - PlatformPrice(1000)) / 1000;
+    ASSERT_GT(Each, 1);
+    // Count records Fn(Params) played in a frame Side pixels square; Work gets its price, 0 when
+    // refused.
+    auto Play = [](unsigned Fn, const std::vector<unsigned>& Params, int Count, std::int64_t& Work) {
+        const hostile::Bytes File = FrameWmf(Side, [&](auto& Record) {
+            for (int I = 0; I < Count; ++I)
+                Record(Fn, Params);
+        });
+        PictureReaderTally() = PictureTally{};
+        Work = 0;
+        try {
+            DeleteObject(PlayWinMetafile(File.data(), File.size()));
+        } catch (const EInvalidGraphic&) {
+            return false;
+        }
+        Work = PictureReaderTally().Work;
+        return true;
+    };
+    const struct {
+        const char* Name;
+        unsigned Fn;
+        std::vector<unsigned> Params;
+    } Cases[] = {
+        {"background mode", 0x0102, {1}}, {"text colour", 0x0209, {0x00FF, 0}},
+        {"object selected", 0x012D, {0}}, {"object deleted", 0x01F0, {5}},
+        {"move", 0x0214, {10, 10}},       {"record skipped", 0x0626, {0, 0}},
+    };
+    // The frame's budget pays for the two records setting the window and this many more.
+    const int Afforded = int(WinMetafileBudget(Side, Side).Work / Each) - 2;
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::int64_t Fewer = 0, More = 0;
+        ASSERT_TRUE(Play(C.Fn, C.Params, 1000, Fewer));
+        ASSERT_TRUE(Play(C.Fn, C.Params, 2000, More));
+        EXPECT_EQ((More - Fewer) / 1000, Each);
+        EXPECT_TRUE(Play(C.Fn, C.Params, Afforded, More));
+        EXPECT_FALSE(Play(C.Fn, C.Params, Afforded * 11 / 10, More));
     }
 }
 
