@@ -33,8 +33,10 @@
 // text drawn straight onto the bitmap and priced as a metafile of it (see DrawCase): big glyphs at
 // one place, a font of its own for each character, DrawText of a long text into a box of 4 x 4
 // clipped (15) and not (17), chart labels, one long line; K = 19 to 22 many cheap records played
-// from a metafile (see DrawCase). The price is a bound on the real work when ns_per_unit stays at
-// or below the anchor's.
+// from a metafile (see DrawCase); K = 23 to 29 more text drawn straight onto the bitmap: made a
+// path and stroked, characters the face lacks, a long line in a tiny font, combining marks, bidi
+// text, far tab stops, glyph by glyph at advances given. The price is a bound on the real work when
+// ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -775,6 +777,60 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         DeleteObject(Font);
         break;
     }
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29: {
+        // Text of Vertices characters: K = 23 a line in a font of 11 pixels made into a path and
+        // stroked with a round pen of Pen pixels; K = 24 CJK characters the face lacks, in a font
+        // of 11 pixels; K = 25 one line in a font of Pen pixels; K = 26 a letter and combining
+        // marks on it, a font of Pen pixels; K = 27 Hebrew and Latin letters two by two, 11
+        // pixels; K = 28 tabs expanded by DrawText to tab stops of Pen characters; K = 29 a line
+        // drawn glyph by glyph at advances given, 11 pixels.
+        std::string Text;
+        for (int I = 0; int(Text.size()) < Vertices; ++I)
+            Text += "draw" + std::to_string(I % 97) + " ";
+        Text.resize(size_t(Vertices));
+        if (K == 24 || K == 26 || K == 27) {
+            Text.clear();
+            for (int I = 0; I < Vertices; ++I) {
+                const char* Cjk[] = {"\xe4\xb8\x80", "\xe4\xba\x8c", "\xe4\xb8\x89", "\xe5\x9b\x9b"};
+                const char* Mix[] = {"\xd7\xa9", "\xd7\x9c", "a", "b"};
+                Text += K == 24 ? Cjk[I % 4] : K == 27 ? Mix[I % 4] : I == 0 ? "a" : "\xcc\x81";
+            }
+        }
+        // A number of its own each time, so that no layout of an earlier time is drawn again.
+        static int Serial = 0;
+        Text.insert(0, std::to_string(10000000 + ++Serial % 10000000));
+        const int Em = K == 25 || K == 26 ? Pen : 11;
+        HFONT Font = CreateFont(-Em, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ Old = SelectObject(Dc, Font);
+        if (K == 23) {
+            BeginPath(Dc);
+            TextOut(Dc, 0, 20, Text.c_str(), int(Text.size()));
+            EndPath(Dc);
+            HPEN Wide = CreatePen(PS_SOLID, Pen, RGB(200, 0, 0));
+            HGDIOBJ OldPen = SelectObject(Dc, Wide);
+            StrokePath(Dc);
+            SelectObject(Dc, OldPen);
+            DeleteObject(Wide);
+        } else if (K == 28) {
+            RECT Box{0, 0, Side, Side};
+            DrawText(Dc, std::string(size_t(Vertices), '\t').c_str(), Vertices, &Box,
+                     DT_EXPANDTABS | DT_TABSTOP | UINT(std::min(Pen, 255)) << 8 | DT_NOCLIP);
+        } else if (K == 29) {
+            std::vector<INT> Advances(Text.size(), 6);
+            ExtTextOut(Dc, 0, 20, 0, nullptr, Text.c_str(), UINT(Text.size()), Advances.data());
+        } else {
+            TextOut(Dc, 0, 20, Text.c_str(), int(Text.size()));
+        }
+        SelectObject(Dc, Old);
+        DeleteObject(Font);
+        break;
+    }
     case 16: {
         // Vertices labels of a chart, a number each in a font of 11 pixels.
         HFONT Font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -832,7 +888,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // What playing any picture costs before its first record (the state saved and set, the
     // pricing's own DC) is left out: the budget's least work is for that.
     HENHMETAFILE Empty = nullptr;
-    if (Picture && (K < 13 || K > 18)) {
+    if (Picture && (K < 13 || K > 18) && K < 23) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
     }
@@ -845,7 +901,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Cpu -= ProcessCpuSeconds() - Start;
         }
         const double Start = ProcessCpuSeconds();
-        if (K >= 13 && K <= 18)
+        if ((K >= 13 && K <= 18) || K >= 23)
             DrawCase(Dc, K, Pen, Vertices, Side); // drawn whatever its price
         else if (Picture)
             Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
@@ -895,7 +951,14 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "tiny ellipses",
                                         "short wide lines of two vertices",
                                         "tall thin ellipses",
-                                        "text colours set"};
+                                        "text colours set",
+                                        "a line of text made a path, stroked wide",
+                                        "CJK characters the face lacks",
+                                        "one line in a font of Pen pixels",
+                                        "combining marks in a font of Pen pixels",
+                                        "Hebrew and Latin by turns",
+                                        "tabs expanded to far tab stops",
+                                        "a line drawn glyph by glyph at advances given"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -921,6 +984,10 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{20}, {2, 4, 16}, {100, 500}})
     ->ArgsProduct({{21}, {1, 2, 4}, {10, 40}})
     ->ArgsProduct({{22}, {1}, {1000, 10000}})
+    ->ArgsProduct({{23}, {4, 32}, {100, 1000}})
+    ->ArgsProduct({{24, 27, 29}, {1}, {1000, 10000}})
+    ->ArgsProduct({{25, 26}, {1, 11}, {10000, 100000}})
+    ->ArgsProduct({{28}, {8, 255}, {100, 2000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

@@ -525,6 +525,11 @@ private:
             Price->Record();
             PriceText(r.S, double(Price->Width) * Price->Height,
                       I.size() >= 9 && I[8] ? MetafilePrice::Layout::EachGlyph : MetafilePrice::Layout::Line);
+            // Into an open path the text adds its glyphs' outlines: played (when the text is
+            // afforded) so that their points are priced, and what stroking or filling them costs
+            // with the path.
+            if (d.PathOpen)
+                return Price->Work > Most;
             if (I.size() >= 8 && I[3])
                 box(4);
             return true;

@@ -160,19 +160,47 @@ constexpr std::size_t FontsKept = 256;
 constexpr double GlyphBoxPerEmSquare = 1.5;
 constexpr double GlyphRasterWorkPer64 = 2;
 constexpr double GlyphPaintWorkPer64 = 1;
-// Each character is shaped: in a line shaped whole some 10 ns (/18, a line of 10,000 characters),
-// and so drawn on its own at advances given (its layout kept from the last time it was drawn), half
-// a unit; what drawing each such glyph costs besides (some 2 us, /13 at 16 pixels) is not priced,
-// as the call drawing a record is not. DrawText looks through the whole text for prefixes and
-// line breaks and lays out every line it may show: 150 to 250 ns a character not clipped (/17,
-// 60,000 and 1,000 characters, every word a line of its own), 10 clipped to a box of 4 x 4 (/15).
-constexpr double LineCharWork = 0.5;
-constexpr double EachGlyphWork = 0.5;
-constexpr double BoxCharWork = 2.5;
+// Each character is shaped and laid out: a line laid out for the first time (a picture drawn once,
+// or text past what the layouts kept hold) some 0.6 to 1 us a character in a font of 11 pixels, up
+// to 2 us in one of a pixel, combining marks and characters the face lacks alike (/25, /26 and
+// /24, lines of 10,000 and 100,000 characters each drawn anew), priced at 48 units, so that a
+// frame of 2,048 pixels affords some 90,000 characters, 0.2 s at most. Text of both directions
+// is split into runs each shaped and placed on its own: 3.7 to 4.7 us a character of Hebrew and
+// Latin letters two by two (/27), priced at 200 units each. Drawn on its own at advances given,
+// each glyph is laid out and drawn through a layout of its own: 0.5 to 2 us (/29), 64 units.
+// DrawText looks through the whole text for prefixes and line breaks, the paragraph laid out for
+// where its lines may break, and lays out every line it may show: as a line each character (150
+// to 250 ns a character when the layouts are kept from the time before, /17, 60,000 and 1,000
+// characters, every word a line of its own).
+constexpr double LineCharWork = 48;
+constexpr double BidiCharWork = 200;
+constexpr double EachGlyphWork = 64;
+constexpr double BoxCharWork = 48;
 
 std::int64_t Units(double work)
 {
     return work >= 9.2e18 ? INT64_MAX : std::int64_t(std::max(work, 0.0));
+}
+
+// Whether the UTF-8 text may hold a letter written right to left (U+0590 to U+08FF, U+FB1D to
+// U+FDFF, U+FE70 to U+FEFF), told by the leading bytes: the few characters beside them that share
+// those bytes (U+0580 to U+058F, U+FB00 to U+FB1C, U+FE40 to U+FE6F) are priced alike.
+bool RightToLeft(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xD6 && b <= 0xDF)
+            return true; // U+0580 to U+07FF
+        if (b == 0xE0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0xA3)
+            return true; // U+0800 to U+08FF
+        if (b == 0xEF && i + 1 < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[i + 1]);
+            if ((c >= 0xAC && c <= 0xB7) || (c >= 0xB9 && c <= 0xBB))
+                return true; // U+FB00 to U+FDFF, U+FE40 to U+FEFF
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -404,9 +432,13 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
     LastFont = known->second;
     const double box = em * em * GlyphBoxPerEmSquare;
     const double painted = std::clamp(paintArea, 0.0, box);
-    const double perChar = how == Layout::Line        ? LineCharWork
-                           : how == Layout::EachGlyph ? EachGlyphWork
-                                                      : BoxCharWork;
+    // Letters written right to left (Hebrew, Arabic and the scripts beside them, and their
+    // presentation forms) make the text's runs of each direction.
+    const bool bidi = RightToLeft(text);
+    const double perChar = how == Layout::EachGlyph ? EachGlyphWork
+                           : bidi                   ? BidiCharWork
+                           : how == Layout::Line    ? LineCharWork
+                                                    : BoxCharWork;
     for (std::size_t i = 0; i < text.size();) {
         // A character: its UTF-8 bytes (a byte of its own where they are no valid sequence).
         const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -340,9 +340,25 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
     }
     pango_layout_set_attributes(layout.get(), attrs.get());
     if (opts.TabWidth > 0) {
+        // pango places text in whole 1/1024ths of a pixel held in an int: tabs expanded past some
+        // two million pixels would wrap around. The stops are drawn closer together so that all
+        // the tabs of the text stay within a million pixels, farther than any device reaches.
+        constexpr std::int64_t farthest = std::int64_t(1) << 20;
+        const std::int64_t count = std::count(text.begin(), text.end(), '\t');
+        const int width =
+            int(std::clamp<std::int64_t>(farthest / std::max<std::int64_t>(count, 1), 1, opts.TabWidth));
         TOwnedTabArray tabs(pango_tab_array_new(1, TRUE));
-        pango_tab_array_set_tab(tabs.get(), 0, PANGO_TAB_LEFT, opts.TabWidth);
+        pango_tab_array_set_tab(tabs.get(), 0, PANGO_TAB_LEFT, width);
         pango_layout_set_tabs(layout.get(), tabs.get());
+    }
+    TextWorkDone().LayoutChars += std::int64_t(text.size());
+    if (TextWorkDone().CountGlyphs) {
+        bool rightToLeft = false;
+        for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l && !rightToLeft; l = l->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r && !rightToLeft; r = r->next)
+                rightToLeft = static_cast<PangoGlyphItem*>(r->data)->item->analysis.level % 2 != 0;
+        if (rightToLeft)
+            TextWorkDone().BidiChars += std::int64_t(text.size());
     }
     return layout;
 }
@@ -879,6 +895,7 @@ BOOL TextOutImpl(HDC dc, int x, int y, UINT options, const RECT* rect, const std
         if (opaque)
             DrawLayout(*dc, *font, NewLayout(*font, "").get(), tx, ty, width, true, clip ? &*clip : nullptr);
         double pos = 0;
+        TextWorkDone().GlyphsApart += std::int64_t(glyphs.size());
         for (const Glyph& g : glyphs) {
             DrawLayout(*dc, *font, NewLayout(*font, g.Text).get(), tx + pos * c, ty - pos * s,
                        g.Advance * std::abs(ScaleX(*dc)), false, clip ? &*clip : nullptr);
@@ -910,6 +927,7 @@ void AddTextToPath(DeviceContext& dc, const TextFont& font, const std::string& t
     const cairo_path_t* path = owned.get();
     PathFigure figure;
     auto flush = [&] {
+        TextWorkDone().OutlinePoints += std::int64_t(figure.Points.size());
         if (figure.Points.size() > 1)
             dc.Path.push_back(figure);
         figure = PathFigure{};

@@ -62,11 +62,14 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
                     double width, bool opaque, const Region* clip);
 
 // What drawing text did on this thread, counted (tests compare it with what pictures are priced
-// at): fonts realised, characters shaped, laid out or walked through by DrawText, and, while
-// CountGlyphs is set, the pixels of the glyphs drawn (each glyph's ink box, rasterised whole
-// however little of it shows).
+// at): fonts realised, characters shaped, laid out or walked through by DrawText, characters of
+// the layouts made anew, glyphs drawn each on its own (at advances given), the points of glyph
+// outlines added to a path, and, while CountGlyphs is set, the pixels of the glyphs drawn (each
+// glyph's ink box, rasterised whole however little of it shows) and the characters of layouts
+// made anew that hold text written right to left.
 struct TextWork {
     std::int64_t FontsRealised = 0, CharsLaidOut = 0, GlyphPixels = 0;
+    std::int64_t LayoutChars = 0, GlyphsApart = 0, OutlinePoints = 0, BidiChars = 0;
     bool CountGlyphs = false;
 };
 TextWork& TextWorkDone();

@@ -278,6 +278,24 @@ TEST(DrawText, ExpandsTabsToEightAverageCharacters)
     EXPECT_GE(ink.Left, 8 * c.Tm.tmAveCharWidth);
 }
 
+// Far tab stops and many tabs would place the text past what a layout's positions hold: the
+// stops are drawn closer, the line measured within a million pixels and still past its tabs'
+// ordinary reach of a few stops.
+TEST(DrawText, TabsToFarStopsStayWithinALineThatCanBeMeasured)
+{
+    TextCanvas c(200, 30, "Arial", -100);
+    for (int tabs : {1, 60, 4000}) {
+        SCOPED_TRACE(std::to_string(tabs) + " tabs");
+        const std::string text = std::string(size_t(tabs), '\t') + "X";
+        DRAWTEXTPARAMS far{sizeof(DRAWTEXTPARAMS), 1000, 0, 0, 0};
+        RECT r{0, 0, 200, 0};
+        DrawTextEx(c.Dc, const_cast<char*>(text.c_str()), -1, &r, DT_SINGLELINE | DT_EXPANDTABS | DT_CALCRECT,
+                   &far);
+        EXPECT_GT(r.Right, std::min(tabs, 20) * 1000 * c.Tm.tmAveCharWidth);
+        EXPECT_LE(r.Right, (1 << 20) + 2 * c.Tm.tmMaxCharWidth);
+    }
+}
+
 TEST(DrawText, OpaqueModeFillsTheLineBackground)
 {
     TextCanvas c(100, 30);

@@ -622,13 +622,29 @@ namespace {
 // Pictures of text whose cost grows with what the text makes, not with its records: big glyphs
 // ("WMWMWMW" in a font of the picture's height, every glyph at the same place), a font of a size
 // of its own for each character drawn, a long text wrapped into a box of 4 x 4 pixels, and the
-// many small labels of an ordinary chart.
-enum class Texty { BigGlyphs, FontSwitches, LongWrappedText, ChartLabels };
+// many small labels of an ordinary chart, a line made into a path and stroked with a wide pen, and
+// a line drawn glyph by glyph at advances given (as a rich edit writes its text).
+enum class Texty {
+    BigGlyphs,
+    FontSwitches,
+    LongWrappedText,
+    ChartLabels,
+    StrokedPath,
+    GlyphByGlyph,
+    TinyLine,
+    Bidi
+};
 
 const char* TextyName(Texty t)
 {
-    static const char* const names[] = {"records of big glyphs", "fonts of a size of their own",
-                                        "hundreds of characters wrapped into 4 x 4", "chart labels"};
+    static const char* const names[] = {"records of big glyphs",
+                                        "fonts of a size of their own",
+                                        "hundreds of characters wrapped into 4 x 4",
+                                        "chart labels",
+                                        "lines made a path and stroked wide",
+                                        "lines drawn glyph by glyph",
+                                        "a line in a font of a pixel",
+                                        "Hebrew and Latin by turns"};
     return names[int(t)];
 }
 
@@ -662,6 +678,36 @@ void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
         DrawText(dc, text.c_str(), int(text.size()), &box, DT_WORDBREAK);
         break;
     }
+    case Texty::StrokedPath:
+    case Texty::GlyphByGlyph: {
+        std::string text;
+        for (int i = 0; int(text.size()) < n * 10; ++i)
+            text += "draw" + std::to_string(i % 97) + " ";
+        SelectObject(dc, font(-side / 8));
+        if (kind == Texty::GlyphByGlyph) {
+            const std::vector<INT> advances(text.size(), side / 16);
+            ExtTextOut(dc, 0, side / 2, 0, nullptr, text.c_str(), UINT(text.size()), advances.data());
+            break;
+        }
+        HPEN wide = CreatePen(PS_SOLID, side / 32, RGB(0, 0, 200));
+        HGDIOBJ oldPen = SelectObject(dc, wide);
+        BeginPath(dc);
+        TextOut(dc, 0, side / 2, text.c_str(), int(text.size()));
+        EndPath(dc);
+        StrokePath(dc);
+        DeleteObject(SelectObject(dc, oldPen));
+        break;
+    }
+    case Texty::TinyLine:
+    case Texty::Bidi: {
+        std::string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += kind == Texty::Bidi ? (i % 2 ? "ab" : "\xd7\xa9\xd7\x9c")
+                                        : "draw" + std::to_string(i % 97) + " ";
+        SelectObject(dc, font(kind == Texty::Bidi ? -11 : -1));
+        TextOut(dc, 0, side / 2, text.c_str(), int(text.size()));
+        break;
+    }
     case Texty::ChartLabels:
         SelectObject(dc, font(-11));
         for (int i = 0; i < n; ++i) {
@@ -685,17 +731,26 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     made.FontsRealised = done.FontsRealised - before.FontsRealised;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
+    made.GlyphsApart = done.GlyphsApart - before.GlyphsApart;
+    made.OutlinePoints = done.OutlinePoints - before.OutlinePoints;
+    made.LayoutChars = done.LayoutChars - before.LayoutChars;
+    made.BidiChars = done.BidiChars - before.BidiChars;
     return made;
 }
 
 // The least that counted text work costs, in units of 64 pixels filled (BM_MetafileDrawPrice,
 // release build, beside the anchor of each run): a font realised (its face and size matched
 // before) some 40 us, 1,700 units or more; 64 pixels of big glyphs drawn 10 ns, half a unit; a
-// character of a long text DrawText wraps 8 ns, a third of a unit.
-std::int64_t LeastTextWork(const gdi::TextWork& w)
+// character of a long text DrawText wraps 8 ns, a third of a unit; a character of a line laid out
+// anew 0.6 us or more, 20 units, and one of a line of both directions 3.7 us, 100; a glyph drawn
+// on its own 0.5 us, 20 units; each point of a glyph's outline stroked with a pen of `pen` device
+// pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork).
+std::int64_t LeastTextWork(const gdi::TextWork& w, int pen)
 {
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        double(w.CharsLaidOut) * 0.25);
+                        double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
+                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 +
+                        double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
 
 } // namespace
@@ -709,7 +764,8 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
     int played = 0, refused = 0, fresh = 1;
-    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels})
+    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
+                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -743,7 +799,8 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                 DeleteObject(bitmap);
                 DeleteDC(dc);
                 DeleteEnhMetaFile(mf);
-                const std::int64_t least = LeastTextWork(counted);
+                // The path of lines is stroked with a pen of a 32nd of the picture's side.
+                const std::int64_t least = LeastTextWork(counted, frameSide / 32);
                 const std::int64_t budget = MetafileBudget(frameSide, frameSide).Work;
                 ASSERT_EQ(t.Reads, 1) << "played without being priced";
                 EXPECT_LE(t.MostWork, budget);
