@@ -1764,7 +1764,8 @@ std::string KeysTakenSince(size_t From)
     PumpUntil(
         [&] {
             const std::vector<std::string> lines = KeyTraceLines();
-            return lines.size() > From && lines.back().find("release") != std::string::npos &&
+            return lines.size() > From && lines.back().rfind("program takes key ", 0) == 0 &&
+                   lines.back().find("release") != std::string::npos &&
                    lines.back().find("symbol 0x2e") != std::string::npos;
         },
         "the release of the '.' in the key trace");
@@ -1776,7 +1777,9 @@ std::string KeysTakenSince(size_t From)
         if (ours &&
             (l.find("symbol 0x2e,") != std::string::npos || l.find("symbol 0xffeb,") != std::string::npos))
             continue;
-        if (l.rfind("program asks", 0) == 0 || l.rfind("program passes", 0) == 0)
+        // Read off the connection early (taken, if at all, on a line of its own).
+        if (l.rfind("program asks", 0) == 0 || l.rfind("program passes", 0) == 0 ||
+            l.rfind("program reads", 0) == 0)
             continue;
         taken += l + "\n";
     }
