@@ -1091,7 +1091,9 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 // stretches of the program's work that call no window procedure), and taken 300 ms after; at 0 ms
 // both took the same but for one or two characters either way, at 15 ms each took characters the
 // other did not, and both took characters a later key had on the spare key code ("aケbcdコeコ",
-// "îõüü ñ" for "ÀÉÎÕÜ ÑÇ", the entry "àü ").
+// "îõüü ñ" for "ÀÉÎÕÜ ÑÇ", the entry "àü "). Optimised program: read 8 ms after (median; 99 at the
+// 90th percentile, 465 at most); mostly more than the entry ("一二三四五六七八九十百千万" at 15 ms,
+// the entry "一"), but with characters of later keys ("¿¿¿ ¥ §¶", the entry "»€  ").
 TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
