@@ -968,11 +968,8 @@ void TDidAririzEvar::PlaceParsedBinStream(TParsedCellStream& P, const TPoint& Pt
         // The cells the stream covers are emptied, and only those: the fixed rows and columns
         // before its first cell and the hidden columns, which it does not hold, keep theirs. A
         // load is no step of undo.
-        ++FXchg.UnrecordedClears;
-        TScopeExit Recorded([this] { --FXchg.UnrecordedClears; });
         for (Integer X = X0; X < ColCount() && Y0 < RowCount(); ++X)
-            ClearRect(TStoredCell{RealCol(TDisplCol(X)), TDisplRow(Y0)},
-                      TStoredCell{RealCol(TDisplCol(X)), TDisplRow(RowCount() - 1)});
+            ClearForRead(RealCol(TDisplCol(X)), TDisplRow(Y0), TDisplRow(RowCount() - 1));
         for (std::size_t I = 0; I < P.ColWidths.size() && X0 + Integer(I) < ColCount(); ++I)
             SetColWidths(X0 + Integer(I), P.ColWidths[I]);
         for (std::size_t I = 0; I < P.RowHeights.size() && Y0 + Integer(I) < RowCount(); ++I)

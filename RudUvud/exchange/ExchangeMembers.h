@@ -471,6 +471,9 @@ void ClearRect(TStoredCell From, TStoredCell To)
 {
     ClearRect(From.Col.Value(), From.Row.Value(), To.Col.Value(), To.Row.Value());
 }
+// Empties for a read the cells of real column Col on display rows From..To as ClearRect does, and
+// records nothing: a read is no step of undo.
+void ClearForRead(TRealCol Col, TDisplRow From, TDisplRow To);
 bool KeepPropsOnClear() const;
 void SetKeepPropsOnClear(bool V);
 // Clear, then the texts of every hidden row emptied (the rows stay hidden).

@@ -749,6 +749,13 @@ void TDidAririzEvar::ClearRect(Integer ACol1, Integer ARow1, Integer ACol2, Inte
         CellsChanged(TRect{ACol1, ARow1, ACol2, ARow2});
 }
 
+void TDidAririzEvar::ClearForRead(TRealCol Col, TDisplRow From, TDisplRow To)
+{
+    ++FXchg.UnrecordedClears;
+    TScopeExit Recorded([this] { --FXchg.UnrecordedClears; });
+    ClearRect(TStoredCell{Col, From}, TStoredCell{Col, To});
+}
+
 void TDidAririzEvar::ClearRows(Integer ARow, Integer ACount)
 {
     // One step with the values grouping keeps for the rows.

@@ -190,6 +190,8 @@ private:
     std::vector<TImportedPicture> ImportImages(TExcelFile& File, Extended Zoom, Integer& RowCount,
                                                Integer& ColCount);
     void ImportSheet(TExcelFile& File, Integer SheetNumber, const WideString& SheetName);
+    // The sheet into the plain grid, each row of it into the real row the export wrote it from.
+    void ImportPlain(TExcelFile& File);
 
     TDidAririzEvar* FGrid = nullptr;
     std::unique_ptr<TDAEIOOptions> FOptions;

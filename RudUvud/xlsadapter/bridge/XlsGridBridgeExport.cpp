@@ -1,8 +1,10 @@
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/bridge/ImageHelpers.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsSheetRows.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/rtl/Conversions.h"
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -212,58 +215,15 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
     if (!O.UseExcelStandardColorPalette)
         GetUsedPaletteColors(X, Used);
 
-    // Rows under contracted nodes are exported too: the nodes are opened for the walk over the
-    // rows and contracted again after it (inner ones first), and the rows they hid are hidden in
-    // the sheet, under their outline levels.
-    std::vector<Integer> Contracted;                                           // real rows
-    std::vector<char> ShownBefore(static_cast<size_t>(G->TotalRowCount()), 0); // by real row
-    for (Integer q = 0; q < G->GetRowCountEx(); ++q) {
-        if (G->IsNode(q) && G->GetNodeState(q))
-            Contracted.push_back(G->RealRowIndex(q));
-        if (const Integer Real = G->RealRowIndex(q); Real >= 0 && Real < Integer(ShownBefore.size()))
-            ShownBefore[static_cast<size_t>(Real)] = 1;
-    }
-    if (!Contracted.empty())
-        G->ExpandAll();
-    TScopeExit Recontract([G, &Contracted] {
-        for (auto It = Contracted.rbegin(); It != Contracted.rend(); ++It)
-            G->ContractNode(*It);
-    });
-    // Rows hidden one by one (HideRow, HideRows) leave as hidden rows of the sheet: they are shown
-    // for the walk, so that every row keeps its place and its outline level, and hidden again
-    // after it (before the nodes contract again). Rows a filter hides stay out.
-    std::vector<Integer> HandHidden; // real rows, ascending
-    for (const TGridItem& E : G->HiddenRowStore())
-        if (E.Level == HandHideLevel)
-            HandHidden.push_back(E.Idx);
-    for (auto It = HandHidden.rbegin(); It != HandHidden.rend(); ++It)
-        G->UnHideRow(*It);
-    TScopeExit Rehide([G, &HandHidden] {
-        for (Integer Real : HandHidden)
-            G->HideRow(Real);
-    });
-    // A node contracted before the filter was set kept rows the filter did not see: those the
-    // filter refuses stay out of the sheet as every filtered row does, hidden for the walk in a
-    // level of their own.
-    bool Refiltered = false;
-    if (!Contracted.empty() && G->FilterActive()) {
-        std::vector<Integer> Refused; // display rows
-        for (Integer q = G->HeaderRowCount(); q < G->RowCount() - G->FixedFooters(); ++q) {
-            const Integer Real = G->RealRowIndex(q);
-            const bool Hand = std::binary_search(HandHidden.begin(), HandHidden.end(), Real);
-            if (Real >= 0 && Real < Integer(ShownBefore.size()) && !ShownBefore[static_cast<size_t>(Real)] &&
-                !Hand && !G->MatchFilter(q))
-                Refused.push_back(q);
-        }
-        if (!Refused.empty()) {
-            G->HideRowList(Refused);
-            Refiltered = true;
-        }
-    }
-    TScopeExit Unfilter([G, &Refiltered] {
-        if (Refiltered)
-            G->RemoveLastHideLevel();
-    });
+    // A grouped grid is written plain, every value in its own row and the grouped column in its
+    // place (see WritePlain), and given back as it was. Rows under contracted nodes and rows hidden
+    // by hand are written too, each on the sheet row of its own place, and hidden in the sheet
+    // (under their outline levels); rows a filter hides stay out (see TSheetRows).
+    std::optional<TGroupingChange> Plain;
+    plainreadback::WritePlain(G, Plain);
+    const TSheetRows Walk(G);
+    const std::vector<Integer>& Contracted = Walk.Contracted();
+    const std::vector<Integer>& HandHidden = Walk.HandHidden();
 
     G->ExportNotification(esExportStart, -1);
     const Integer ColCount = G->GetColCountEx();
@@ -354,6 +314,16 @@ void TDozAzevIzaroIO::ExportCell(TExcelFile& X, Integer g, Integer q, Integer Xc
             if (!G->IsHiddenColumn(c))
                 ++Shown;
         SpanX = Shown;
+    }
+    // A sheet row is a row the walk shows (see TSheetRows): the block spans the rows of it the sheet
+    // holds, and takes in no row after it that a filter left out of the block.
+    if (SpanY > 0) {
+        const Integer Real = G->RealRowIndex(q);
+        Integer Shown = 0;
+        for (Integer r = Real + 1; r <= Real + SpanY; ++r)
+            if (!G->IsHiddenRow(r))
+                ++Shown;
+        SpanY = Shown;
     }
     bool Merged = SpanX > 0 || SpanY > 0;
     if (Merged)

@@ -1,8 +1,10 @@
+#include "RudUvud/exchange/PlainReadBack.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/xlsadapter/XlsMessages.h"
 #include "RudUvud/xlsadapter/XlsNumberFormat.h"
 #include "RudUvud/xlsadapter/bridge/XlsGridBridge.h"
+#include "RudUvud/xlsadapter/bridge/XlsSheetRows.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
@@ -157,11 +159,20 @@ void TDozAzevIzaroIO::ImportSheet(TExcelFile& X, Integer n, const WideString& N)
 void TDozAzevIzaroIO::ImportData(TExcelFile& X)
 {
     CheckGrid();
+    // An edit under way ends first, writing nothing: ended later, it would put its text over the
+    // sheet's. The sheet holds the grid plain (see ExportData): its rows go into the rows of the
+    // grid ungrouped, and the grouping is laid on again over them.
+    FGrid->CancelEdit();
+    plainreadback::ReadPlain(FGrid, [&] {
+        TDidAririzEvar::TReadBack Back(FGrid);
+        const TSheetRows Walk(FGrid);
+        ImportPlain(X);
+    });
+}
+
+void TDozAzevIzaroIO::ImportPlain(TExcelFile& X)
+{
     TDidAririzEvar* G = FGrid;
-    // The sheet lands in the grid's own rows and columns, a grouped grid's too. An edit under way
-    // ends first, writing nothing: ended later, it would put its text over the sheet's.
-    G->CancelEdit();
-    TDidAririzEvar::TReadBack Back(G);
     const TDAEIOOptions& O = *FOptions;
     const TPoint Offset = G->XYOffset();
 
@@ -305,7 +316,6 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
 
     // ---- Apply it. Nothing below reads the file. ----
     TUpdateBracket Lock(G);
-    G->Clear();
     if (HasOrientation)
         G->PrintSettings()->Orientation = Portrait ? RudUvudPrint::poPortrait : RudUvudPrint::poLandscape;
     if (RowCount != G->GetRowCountEx())
@@ -325,6 +335,53 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
     auto StoredSpan = [&](Integer From, Integer Span) {
         return StoredCol(std::min(From + std::max<Integer>(Span, 1), Numbered) - 1) - StoredCol(From) + 1;
     };
+    // The cells the sheet's numbering reaches are emptied, and only those: the fixed rows and
+    // columns before its first cell, the hidden columns the sheet leaves out and the rows a filter
+    // hides keep theirs. A block that reaches such a cell holds what the sheet does not carry: it
+    // stays whole as it is, its cells take the sheet's values as a read's fields (see
+    // LoadSavedCell), and the sheet's part of it merges nothing. A cell covered by a block keeps
+    // what it holds under the block, which the sheet does not carry either, once the sheet's block
+    // covers it again.
+    const Integer Total = G->TotalColCount(), Shown = G->GetRowCountEx();
+    std::vector<char> InSheet(static_cast<size_t>(Total), 0); // by real column
+    for (Integer K = FGridStartCol; K < Numbered; ++K)
+        InSheet[static_cast<size_t>(StoredCol(K))] = 1;
+    std::vector<char> Kept(static_cast<size_t>(Total * Shown), 0); // by real column and display row
+    auto KeptAt = [&](Integer C, Integer R) -> char& { return Kept[static_cast<size_t>(R * Total + C)]; };
+    struct TCovered {
+        Integer Col, Row;
+        AnsiString Text;
+    };
+    std::vector<TCovered> Covered;
+    for (Integer K = FGridStartCol; K < Numbered; ++K)
+        for (Integer R = FGridStartRow, C = StoredCol(K); R < Shown; ++R) {
+            if (!G->IsMergedCell(C, R) || KeptAt(C, R))
+                continue;
+            const TDidAririzEvar::TBlockBase B = G->BlockBase(C, R);
+            bool Whole = true;
+            for (Integer c = B.Col; c <= B.Col + B.SpanX && c < Total; ++c)
+                Whole = Whole && InSheet[static_cast<size_t>(c)];
+            for (Integer r = B.RealRow; r <= B.RealRow + B.SpanY && r < G->TotalRowCount(); ++r)
+                Whole = Whole && !G->IsHiddenRow(r) && G->DisplRowIndex(r) >= FGridStartRow;
+            if (!Whole) {
+                for (Integer c = B.Col; c <= B.Col + B.SpanX && c < Total; ++c)
+                    for (Integer r = B.RealRow; r <= B.RealRow + B.SpanY && r < G->TotalRowCount(); ++r)
+                        if (!G->IsHiddenRow(r) && G->DisplRowIndex(r) < Shown)
+                            KeptAt(c, G->DisplRowIndex(r)) = 1;
+            } else if (G->IsMergedNonBaseCell(C, R)) {
+                Covered.push_back({C, R, G->Cells(C, R)});
+            }
+        }
+    // (A clear splits every block it touches whole: the blocks are looked at before any clear.)
+    for (Integer K = FGridStartCol; K < Numbered; ++K)
+        for (Integer R = FGridStartRow, C = StoredCol(K); R < Shown; ++R) {
+            Integer End = R;
+            while (End < Shown && !KeptAt(C, End))
+                ++End;
+            if (End > R)
+                G->ClearForRead(TRealCol(C), TDisplRow(R), TDisplRow(End - 1));
+            R = End;
+        }
     if (DefRowHeight >= 0) {
         G->SetDefRowHeightEx(DefRowHeight);
         G->SetDefaultColWidth(DefColWidth);
@@ -360,7 +417,8 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         const Integer g = StoredCol(C.Col), q = C.Row;
         if (g < 0 || q < 0 || q >= G->GetRowCountEx())
             continue;
-        if (C.MergeCols > 1 || C.MergeRows > 1)
+        const bool InKept = q < Shown && KeptAt(g, q);
+        if ((C.MergeCols > 1 || C.MergeRows > 1) && !InKept)
             G->MergeCells(g, q, StoredSpan(C.Col, C.MergeCols), C.MergeRows);
         if (C.HasReadOnly)
             G->SetReadOnly(g, q, C.ReadOnly);
@@ -380,11 +438,14 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         WideString D = XlsFormatValue1904(C.Value, C.NumberFormat, Is1904, Color);
         if (C.HasProps)
             G->SetFontColors(g, q, static_cast<TColor>(Color));
+        const TStoredCell At{TRealCol(g), TDisplRow(q)};
         if (O.ImportCellFormats) {
             if (UseUnicode)
-                G->SetWideCells(g, q, WithoutFilePictures(WideAdjustLineBreaks(D)));
+                plainreadback::LoadSavedCell(G, At,
+                                             EncodeWideStr(WithoutFilePictures(WideAdjustLineBreaks(D))));
             else
-                G->SetCells(g, q, HTMLWithoutFilePictures(Trim(AdjustLineBreaks(WideToAnsi(D)))));
+                plainreadback::LoadSavedCell(G, At,
+                                             HTMLWithoutFilePictures(Trim(AdjustLineBreaks(WideToAnsi(D)))));
             continue;
         }
         // Without formats a number keeps its own text; a date or time format still decides
@@ -403,8 +464,11 @@ void TDozAzevIzaroIO::ImportData(TExcelFile& X)
         } else if (C.Value.VarType == xvDate) {
             Text = DateToStr(C.Value.Number);
         }
-        G->SetCells(g, q, HTMLWithoutFilePictures(Text));
+        plainreadback::LoadSavedCell(G, At, HTMLWithoutFilePictures(Text));
     }
+    for (const TCovered& C : Covered)
+        if (C.Row < G->GetRowCountEx() && G->IsMergedNonBaseCell(C.Col, C.Row))
+            G->SetCells(C.Col, C.Row, C.Text);
     for (const TCommentPlan& C : Comments)
         if (StoredCol(C.Col) >= 0 && C.Row >= 0 && C.Row < G->GetRowCountEx())
             G->AddComment(StoredCol(C.Col), C.Row, C.Text);
