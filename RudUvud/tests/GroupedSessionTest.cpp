@@ -1071,6 +1071,43 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
     }
 }
 
+// A node of the program's over a hidden row, a filter and a sub-group made and taken away: once
+// ungrouped and the nodes gone, no cell of the fixed column keeps a record.
+TEST_F(GroupedSessionTest, FixedColumnKeepsNoRecordAfterSubGroupOverAHiddenRow)
+{
+    struct TCase {
+        const char* Cond;
+        bool Filter, Sub, Hide;
+    };
+    for (const TCase& K :
+         {TCase{"*9*", true, true, true}, TCase{"*9*", false, true, true}, TCase{"*9*", true, false, true},
+          TCase{"*9*", true, true, false}, TCase{"*1*", true, true, true}}) {
+        TDidAririzEvar* G = MakeGrid();
+        if (K.Hide)
+            G->HideRow(6);
+        G->AddNode(5, 2);
+        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+        if (K.Filter) {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = static_cast<SmallInt>(RealColOfTitle(G, "h1"));
+            F->Condition = K.Cond;
+            G->ApplyFilter();
+        }
+        if (K.Sub)
+            G->SubGroup(G->DisplColIndex(RealColOfTitle(G, "h3")));
+        G->UnGroup();
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->ExpandAll();
+        G->RemoveAllNodes();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            EXPECT_FALSE(G->HasCellProperties(0, R))
+                << K.Cond << K.Filter << K.Sub << K.Hide << ": fixed cell of "
+                << G->GetCellsEx(RealColOfTitle(G, "h1"), R);
+        G->Free();
+    }
+}
+
 // A group whose rows a filter hides all (its header with them) stays hidden when rows are opened
 // right after the fixed rows before it, at the header after it, or at the end after it, with
 // summaries or without: the new rows are shown at the row asked for, and no hidden row shows.
