@@ -781,9 +781,30 @@ void TDidAririzEvar::Group(Integer ACol)
         }
         return;
     }
-    const Integer First = HeaderRowCount();
-    if (RowCount() - FCore.FixedFooters <= First)
+    GroupPlain(ACol, false);
+}
+
+void TDidAririzEvar::GroupAfterReading(Integer ACol, const std::vector<Integer>& SubCols)
+{
+    if (FNodes.GroupColumn != -1 || ACol < std::max<Integer>(FixedCols(), 1) || ACol >= ColCount())
         return;
+    GroupPlain(ACol, true);
+    if (FNodes.GroupColumn == -1)
+        return;
+    for (const Integer C : SubCols)
+        if (C >= 0 && C < TotalColCount())
+            SubGroup(C);
+}
+
+void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo)
+{
+    // The data rows to group: the shown ones, or every real one.
+    auto NoRows = [this, HiddenToo] {
+        return (HiddenToo ? TotalRowCount() : RowCount()) - FCore.FixedFooters <= HeaderRowCount();
+    };
+    if (NoRows())
+        return;
+    const Integer First = HeaderRowCount();
     // A cancel from any handler the call reaches, before or after the rows change, leaves the
     // grid as it was.
     const TGroupingChange Change(this);
@@ -795,7 +816,7 @@ void TDidAririzEvar::Group(Integer ACol)
     // to come first.
     TellBeforeGrouping(TRect{0, First, ColCount() - 1, RowCount() - 1});
     // The listener may have changed the grid itself: the call is checked again.
-    if (FNodes.GroupColumn != -1 || ACol >= ColCount() || RowCount() - FCore.FixedFooters <= HeaderRowCount())
+    if (FNodes.GroupColumn != -1 || ACol >= ColCount() || NoRows())
         return;
     const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
     THeldListener Held(OnCellsChanged);

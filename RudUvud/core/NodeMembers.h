@@ -154,6 +154,8 @@ void SplitGroupRow(Integer ARow);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
 void GroupRowsBy(Integer ACol, bool MoveRow = true);
+// Group on a grid not grouped; with HiddenToo hidden data rows are rows to group as well.
+void GroupPlain(Integer ACol, bool HiddenToo);
 void UnGroupRows();
 void SubGroupRows(Integer ACol, bool MoveRow = true);
 // After the shown rows were sorted for grouping by real column RC: each hidden data row (real
@@ -181,6 +183,10 @@ public:
 // columns back as they were), so that what is read lands in the grid's own rows and columns and
 // no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
 void UnGroupBeforeReading();
+// After such a read: the grid is grouped by display column ACol again, then sub-grouped by
+// SubCols, over every real row the read put back, also when none of them is shown (Group finds no
+// shown row to group then).
+void GroupAfterReading(Integer ACol, const std::vector<Integer>& SubCols);
 // Whole rows emptied while grouped (display rows ARow1 to ARow2, with HiddenToo the hidden rows
 // among and around them as well): the rows' kept texts of the grouped column and of the
 // sub-grouped columns are emptied with them, so that neither UnGroup nor SubUnGroup brings them

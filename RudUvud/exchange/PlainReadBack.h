@@ -33,12 +33,8 @@ inline void ReadPlain(TDidAririzEvar* G, const std::function<void()>& Read)
     const Integer Grouped = G->GroupColumn();
     const std::vector<Integer> SubGrouped = G->SubGroupColumns();
     Read();
-    if (Grouped >= 0 && Grouped < G->ColCount() && G->GroupColumn() == -1) {
-        G->Group(Grouped);
-        for (const Integer C : SubGrouped)
-            if (C >= 0 && C < G->TotalColCount())
-                G->SubGroup(C);
-    }
+    if (Grouped >= 0 && G->GroupColumn() == -1)
+        G->GroupAfterReading(Grouped, SubGrouped);
 }
 
 // A field of a text file (native, CSV, XML, fixed width) for cell At (real column, display row).

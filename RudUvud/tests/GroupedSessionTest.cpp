@@ -221,8 +221,7 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
     const int Steps = std::getenv("GC_STEPS") ? std::atoi(std::getenv("GC_STEPS")) : 40;
     const int Only = std::getenv("GC_ONLY") ? std::atoi(std::getenv("GC_ONLY")) : 0;
     // GC_BIN_READS=1: the grid read back from its binary stream too (while no block is merged),
-    // which still loses the grouping in some sessions (seed 23 of 80: rows shown by hand under a
-    // filter are hidden again once the grid is plain, and grouping anew finds none to group).
+    // which still fails in seed 113 (GC_FIRST=81 GC_SEEDS=160): cells differ once ungrouped.
     const bool BinReads = std::getenv("GC_BIN_READS") != nullptr;
     // The first seed run (GC_FIRST): a wide run is split into slices of seeds, each its own process.
     const int FirstSeed = std::getenv("GC_FIRST") ? std::max(1, std::atoi(std::getenv("GC_FIRST"))) : 1;
@@ -1068,6 +1067,94 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
         G->Free();
         if (::testing::Test::HasFailure())
             break;
+    }
+}
+
+// A node of the program's over a hidden row, a filter and a sub-group made and taken away: once
+// ungrouped and the nodes gone, no cell of the fixed column keeps a record.
+TEST_F(GroupedSessionTest, FixedColumnKeepsNoRecordAfterSubGroupOverAHiddenRow)
+{
+    struct TCase {
+        const char* Cond;
+        bool Filter, Sub, Hide;
+    };
+    for (const TCase& K :
+         {TCase{"*9*", true, true, true}, TCase{"*9*", false, true, true}, TCase{"*9*", true, false, true},
+          TCase{"*9*", true, true, false}, TCase{"*1*", true, true, true}}) {
+        TDidAririzEvar* G = MakeGrid();
+        if (K.Hide)
+            G->HideRow(6);
+        G->AddNode(5, 2);
+        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+        if (K.Filter) {
+            TFilterData* F = G->Filter()->Add();
+            F->Column = static_cast<SmallInt>(RealColOfTitle(G, "h1"));
+            F->Condition = K.Cond;
+            G->ApplyFilter();
+        }
+        if (K.Sub)
+            G->SubGroup(G->DisplColIndex(RealColOfTitle(G, "h3")));
+        G->UnGroup();
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        G->ExpandAll();
+        G->RemoveAllNodes();
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            EXPECT_FALSE(G->HasCellProperties(0, R))
+                << K.Cond << K.Filter << K.Sub << K.Hide << ": fixed cell of "
+                << G->GetCellsEx(RealColOfTitle(G, "h1"), R);
+        G->Free();
+    }
+}
+
+// A grouped grid whose filter hides every data row (a row grouping made may be shown by hand) is
+// read back from its binary stream grouped and sub-grouped as it was, no data row shown: the
+// grouping goes on again over the rows read, none of them shown.
+TEST_F(GroupedSessionTest, BinaryReadBackGroupsRowsNoneOfThemShown)
+{
+    struct TCase {
+        bool Summary, Sub;
+        const char* ShowMade; // "": none; "head", "sum": the first group's header, summary
+    };
+    for (const TCase& K : {TCase{false, false, ""}, TCase{true, false, ""}, TCase{true, false, "sum"},
+                           TCase{false, false, "head"}, TCase{true, true, "sum"}}) {
+        TDidAririzEvar* G = MakeGrid();
+        G->Grouping()->Summary = K.Summary;
+        const TModel M = Read(G);
+        G->Group(G->DisplColIndex(RealColOfTitle(G, "h2")));
+        if (K.Sub)
+            G->SubGroup(G->DisplColIndex(RealColOfTitle(G, "h3")));
+        TFilterData* F = G->Filter()->Add();
+        F->Column = static_cast<SmallInt>(RealColOfTitle(G, "h1"));
+        F->Condition = "*z*";
+        G->ApplyFilter();
+        const std::string Case =
+            std::string(K.Summary ? "summary " : "") + (K.Sub ? "sub " : "") + K.ShowMade;
+        if (*K.ShowMade) {
+            // The first group's header is the first real row after the title; its summary the
+            // first empty row after a data row.
+            auto Id = [G](Integer R) { return G->GetCellsEx(RealColOfTitle(G, "h1"), R); };
+            Integer R = 1;
+            if (std::string(K.ShowMade) == "sum")
+                for (R = 2; Id(R - 1).empty() || !Id(R).empty(); ++R) {
+                }
+            G->UnHideRow(R);
+        }
+        ASSERT_EQ(G->RowCount(), *K.ShowMade ? 2 : 1) << Case;
+        TMemoryStream S;
+        G->SaveToBinStream(&S);
+        S.SetPosition(0);
+        G->LoadFromBinStream(&S);
+        EXPECT_NE(G->GroupColumn(), -1) << Case;
+        EXPECT_EQ(G->SubGroupColumns().empty(), !K.Sub) << Case;
+        // (A row grouping made is no row of the stream: one shown by hand is made anew, hidden.)
+        for (Integer R = 1; R < G->RowCount(); ++R)
+            EXPECT_EQ(G->GetCellsEx(RealColOfTitle(G, "h1"), G->RealRowIndex(R)), "") << Case << " row " << R;
+        G->UnGroup();
+        G->RemoveAllFilters();
+        G->UnHideRowsAll();
+        EXPECT_EQ(Show(Read(G)), Show(M)) << Case;
+        G->Free();
     }
 }
 
