@@ -193,6 +193,7 @@ TDidAzadEzazAredav::~TDidAzadEzazAredav()
         FTimePicker->OnClick = nullptr;
         FTimePicker->OnKeyDown = nullptr;
         FTimePicker->OnKeyPress = nullptr;
+        FTimePicker->SetWindowProc(FTimePartProc);
     }
 }
 
@@ -320,8 +321,18 @@ void TDidAzadEzazAredav::CreateTimePicker()
     FTimePicker->OnChange = [this](TObject*) { TimePickerChanged(); };
     FTimePicker->OnClick = [this](TObject*) { TimePickerClicked(); };
     FTimePicker->OnKeyPress = [this](TObject* Sender, WideChar& Key) { TimePickerKeyPress(Sender, Key); };
-    // Keys typed in the time part are the control's own to whoever listens to it.
+    // Keys typed in the time part are the control's own to whoever listens to it, and so is a
+    // special key (Tab, Enter, Esc, an arrow) the control claims from the form.
     FTimePicker->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { KeyDown(Key, Shift); };
+    FTimePartProc = FTimePicker->WindowProc();
+    FTimePicker->SetWindowProc([this](TMessage& Message) {
+        if (Message.Msg == CM_WANTSPECIALKEY &&
+            Perform(CM_WANTSPECIALKEY, Message.WParam, Message.LParam) != 0) {
+            Message.Result = 1;
+            return;
+        }
+        FTimePartProc(Message);
+    });
 }
 
 void TDidAzadEzazAredav::UpdateTimePicker()

@@ -121,6 +121,8 @@ private:
     TTimer* FFocusTimer = nullptr;
     Word FLastYear = 0, FLastMonth = 0, FLastDay = 0;
     TCustomDateTimePicker* FTimePicker = nullptr;
+    // The time part's own window procedure, behind the one that asks this control for its keys.
+    TWndMethod FTimePartProc;
     // The date part the digits typed in a row went to and how many digits it took: a day or
     // month field is complete with its second digit.
     Integer FRunPart = -1;

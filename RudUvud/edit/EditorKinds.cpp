@@ -747,15 +747,18 @@ struct TGridEditorKinds {
         // Every key leaving the cell; nothing is put back (Esc is the box's own).
         bool KeepsKey(TWinControl*, Word Key, TShiftState) const override
         {
-            return Key == VK_RETURN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
+            return Key == VK_TAB || Key == VK_RETURN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_END ||
                    (Key >= VK_LEFT && Key <= VK_DOWN);
         }
         bool CommitsOn(Word) const override { return false; }
         void Restore(TDidAririzEvar&, TWinControl*) const override {}
         // Nothing to commit: the key ends the edit through validation (a refused state keeps it
-        // open) and leaves the cell; only Up and Down go on to the grid, Enter advances.
-        bool KeyDown(TDidAririzEvar& G, TWinControl*, Word& Key, TShiftState Shift) const override
+        // open) and leaves the cell; only Up and Down go on to the grid, Enter advances, and Tab
+        // goes on to the next cell's edit as in every editor.
+        bool KeyDown(TDidAririzEvar& G, TWinControl* C, Word& Key, TShiftState Shift) const override
         {
+            if (Key == VK_TAB)
+                return TGridEditorKind::KeyDown(G, C, Key, Shift);
             const Word K = Key;
             Key = 0;
             if (!G.CommitEdit())
@@ -768,8 +771,8 @@ struct TGridEditorKinds {
                 G.AdvanceEdit(G.Col(), G.Row(), false, true, true, false, true);
             return true;
         }
-        // Enter, Esc and Tab are the box's and the dialog's.
-        bool WantsKey(TDidAririzEvar&, WPARAM) const override { return false; }
+        // Enter and Esc are the box's and the dialog's, Tab the grid's where it takes it.
+        bool WantsKey(TDidAririzEvar& G, WPARAM Key) const override { return Key == VK_TAB && TakesTab(G); }
         bool ClaimsChar(WPARAM) const override { return false; }
     };
 
@@ -1203,6 +1206,8 @@ struct TGridEditorKinds {
         {
             G.UpdateEditingCell(RC, R, Read(G, nullptr));
         }
+        // Tab leaves the cell validated also without goTabs when the program validates.
+        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
     };
 
     // The drop-down pickers: what they share in showing, reading and writing back. Each picker

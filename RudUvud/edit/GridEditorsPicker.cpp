@@ -227,8 +227,10 @@ TGridDateTimePicker::TGridDateTimePicker(TComponent* AOwner)
 void TGridDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
 {
     TDidAririzEvar* G = FGrid;
-    const bool Tab = Key == VK_TAB && G && G->ShouldHandleTab();
-    if (!G || !G->Editing().Active || !(Key == VK_ESCAPE || Key == VK_RETURN || Tab)) {
+    // Tab leaves the cell as in every editor: with goTabs on to the next cell's edit.
+    if (Key == VK_TAB && grideditors::EditorKeyDown(G, this, Key, Shift))
+        return;
+    if (!G || !G->Editing().Active || !(Key == VK_ESCAPE || Key == VK_RETURN)) {
         TDidAzadEzazAredav::KeyDown(Key, Shift);
         return;
     }
@@ -244,8 +246,18 @@ void TGridDateTimePicker::KeyDown(Word& Key, TShiftState Shift)
         G->SetFocus();
     if (K == VK_RETURN)
         G->AdvanceEdit(G->Col(), G->Row(), false, true, true, false, true);
-    else if (K == VK_TAB)
-        G->TabEdit(GetKeyState(VK_SHIFT) < 0);
+}
+
+void TGridDateTimePicker::WndProc(TMessage& Message)
+{
+    // The keys the edit takes are not the form's, in the time part either (which asks this).
+    TDidAririzEvar* G = FGrid;
+    if (Message.Msg == CM_WANTSPECIALKEY && G && G->Editing().Active && G->Editing().Shown == this &&
+        G->Editing().Kind && G->Editing().Kind->WantsKey(*G, Message.WParam)) {
+        Message.Result = 1;
+        return;
+    }
+    TDidAzadEzazAredav::WndProc(Message);
 }
 
 // ---- The grid's side --------------------------------------------------------------------------------

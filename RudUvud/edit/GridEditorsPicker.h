@@ -174,8 +174,8 @@ public:
     void AfterConstruction() override;
 };
 
-// The drop-down date-time editor: Esc puts back the value the edit began with; Enter and Tab end
-// the edit without validation.
+// The drop-down date-time editor: Esc puts back the value the edit began with; Enter ends the
+// edit, Tab as in every editor (with goTabs the next cell's edit).
 class TGridDateTimePicker : public TDidAzadEzazAredav {
 public:
     // Its change and close-up go to the grid's date-time handlers.
@@ -188,6 +188,7 @@ public:
 
 protected:
     void KeyDown(Word& Key, TShiftState Shift) override;
+    void WndProc(TMessage& Message) override;
 
     TDidAririzEvar* const FGrid;
 };

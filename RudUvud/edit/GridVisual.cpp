@@ -215,8 +215,10 @@ AnsiString TDidAririzEvar::SaveCell(Integer ACol, Integer ARow)
                    : IsBaseCell(ACol, ARow) ? BaseText(ACol, ARow)
                                             : Cells(ACol, ARow);
     if (S.empty() && GetCellType(ACol, ARow) == ctCheckBox) {
-        // The check state comes with cell graphics; until then a check box reads as unchecked.
-        S = GetCheckFalse(ACol, ARow);
+        // An empty check box cell is written as its state (LoadCell reads it back as that).
+        bool State = false;
+        GetCheckBoxState(ACol, RealRowIndex(ARow), State);
+        S = State ? GetCheckTrue(ACol, ARow) : GetCheckFalse(ACol, ARow);
     }
     const TTextType K = TextType(S, true);
     if (K == ttHTML && !FPaint.SaveHTMLMarkup)
@@ -236,6 +238,13 @@ void TDidAririzEvar::LoadCell(Integer ACol, Integer ARow, AnsiString Value)
         Value = HTMLWithoutFilePictures(Value);
     if (OnLoadCell)
         OnLoadCell(this, ACol, ARow, Value);
+    // What SaveCell wrote for an empty check box cell is the box's state: the box takes it, and
+    // the cell keeps its text (none; a value a sub-group holds for the row stays held).
+    if (GetCellType(ACol, ARow) == ctCheckBox && GetGridCell(ACol, ARow).empty() &&
+        (Value == GetCheckTrue(ACol, ARow) || Value == GetCheckFalse(ACol, ARow))) {
+        SetCheckBoxState(ACol, RealRowIndex(ARow), Value == GetCheckTrue(ACol, ARow));
+        return;
+    }
     SetCells(ACol, ARow, std::move(Value));
 }
 

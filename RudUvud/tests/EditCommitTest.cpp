@@ -9,10 +9,12 @@
 #include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/support/DerOdoz.h"
 #include "RudUvud/tests/GridTestSupport.h"
+#include "dropdowns/DidAzadEzazAredav.h"
 
 #include "platform/forms/StdCtrls.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
@@ -499,16 +501,20 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
     for (Integer K = edNormal; K <= edImagePickerDropDown; ++K)
         if (K != edCustom && K != edNone && K != edButton && K != edDataCheckBox)
             Kinds.push_back(static_cast<TEditorType>(K));
-    // The list editors by every way of ending, the text editor by the Tabs too; the other kinds by
-    // Enter and a click on another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
+    // The list editors by every way of ending; the text editor, the check box and the date-time
+    // editor by the Tabs too (theirs are their own; a Tab the grid takes not at all is the date-time
+    // picker's, which GRID_EDIT_EVERY_WAY=1 finds keeping the edit open); the other kinds by Enter
+    // and a click on another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
     const bool EveryWay = std::getenv("GRID_EDIT_EVERY_WAY") != nullptr;
     for (const TEditorType K : Kinds)
         for (const Path& P : Paths) {
             const bool List =
                 K == edComboList || K == edUniComboList || K == edComboEdit || K == edUniComboEdit;
             const std::string Way = P.Name;
+            const bool OwnTab = K == edNormal || K == edCheckBox ||
+                                (K == edDateTimeEdit && Way != "Tab without goTabs or a validation handler");
             if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
-                (K != edNormal || P.Col < 0))
+                (!OwnTab || P.Col < 0))
                 continue;
             SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name);
             TearDown();
@@ -576,6 +582,58 @@ TEST_F(EditCommitTest, TabInAComboEditsTheNextCell)
         EXPECT_EQ(G->Col(), 3);
         EXPECT_TRUE(G->Editing().Active) << "the next cell is not edited";
         EXPECT_EQ(G->Editing().Cell.X, 3);
+    }
+}
+
+// Tab in the check box and in the date-time editor, its time part too, stores the value and
+// edits the next cell, as in every other editor; Shift+Tab the previous one.
+TEST_F(EditCommitTest, TabInACheckBoxOrADateTimeEditsTheNextCell)
+{
+    const struct {
+        const char* Name;
+        TEditorType Kind;
+        bool TimePart;
+        bool Back;
+    } Cases[] = {
+        {"check box", edCheckBox, false, false},
+        {"check box, Shift+Tab", edCheckBox, false, true},
+        {"date-time", edDateTimeEdit, false, false},
+        {"date-time, Shift+Tab", edDateTimeEdit, false, true},
+        {"date-time's time part", edDateTimeEdit, true, false},
+        {"date-time's time part, Shift+Tab", edDateTimeEdit, true, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        Type = C.Kind;
+        G->SetOptions(G->Options() + TGridOptions{goTabs});
+        const AnsiString Was = FormatDateTime(ShortDateFormat + " " + ShortTimeFormat,
+                                              EncodeDate(2026, 12, 11) + EncodeTime(14, 30, 0, 0));
+        G->SetCells(2, 3, Was);
+        G->GotoCell(2, 3);
+        uitest::PressKey(VK_F2);
+        ASSERT_TRUE(G->Editing().Active);
+        if (C.TimePart) {
+            TCustomDateTimePicker* T = static_cast<TDidAzadEzazAredav*>(G->Editing().Shown)->TimePicker();
+            ASSERT_NE(T, nullptr);
+            T->SetFocus();
+            uitest::PumpUntilIdle();
+        }
+        // A change: the box toggled, the date (or time) field stepped.
+        uitest::PressKey(C.Kind == edCheckBox ? VK_SPACE : VK_UP);
+        uitest::PumpUntilIdle();
+        const AnsiString Want = EditorText();
+        ASSERT_NE(Want, Was);
+        if (C.Back)
+            PressWith(VK_TAB, uitest::ksShift);
+        else
+            uitest::PressKey(VK_TAB);
+        uitest::PumpUntilIdle();
+        EXPECT_EQ(Cell(2, 3), Want);
+        EXPECT_EQ(G->Col(), C.Back ? 1 : 3);
+        EXPECT_TRUE(G->Editing().Active) << "the next cell is not edited";
+        EXPECT_EQ(G->Editing().Cell.X, C.Back ? 1 : 3);
     }
 }
 

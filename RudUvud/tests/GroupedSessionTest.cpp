@@ -568,13 +568,12 @@ TEST_F(GroupedSessionTest, GroupedSessionsGiveEveryCellBack)
                     const std::string File = ::testing::TempDir() + "grouped-conservation.txt";
                     const bool Grouped = G->GroupColumn() != -1;
                     // (Read back with a data row shown: grouping anew over none leaves the grid
-                    // ungrouped. The text file not while sub-grouped: a check box in a cell the
-                    // sub-group emptied comes back as the box's text.)
+                    // ungrouped.)
                     const Integer How = Pick(5);
                     // (The binary stream not while a block is merged: it carries a block's text with
                     // its base cell only, so the cells under the block come back empty.)
                     if ((How >= 3 && G->RowCount() - G->FixedFooters() <= G->FixedRows() + 1) ||
-                        (How == 3 && SubGrouped) || (How == 4 && (!BinReads || G->MergeCount() > 0)))
+                        (How == 4 && (!BinReads || G->MergeCount() > 0)))
                         break;
                     switch (How) {
                     case 0:

@@ -136,3 +136,50 @@ TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
         Twin->Free();
     }
 }
+
+// A check box cell without text is written as the box's state and read back as that state, the
+// cell left without text: a box the program put on an empty cell, and a box on a cell a sub-group
+// emptied (the row's value, held by the sub-group, comes back with the ungrouping), checked or not.
+TEST_F(ReadBackStatesTest, AnEmptyCheckBoxCellComesBackEmptyWithItsState)
+{
+    const uitest::TempFolder Temp{"read-back-check-boxes"};
+    auto Make = [this](bool SubGrouped) {
+        TDidAririzEvar* G = gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
+        gridstates::Fill(G);
+        for (Integer R = 1; R <= gridstates::DataRows; ++R)
+            G->AddCheckBox(gridstates::SubBy, R, R % 4 < 2, false);
+        for (const Integer R : {2, 5}) {
+            G->SetCells(2, R, "");
+            G->AddCheckBox(2, R, R == 2, false);
+        }
+        if (SubGrouped) {
+            G->Group(gridstates::ShownColOf(G, "h" + std::to_string(gridstates::GroupBy)));
+            G->SubGroup(gridstates::ShownColOf(G, "h" + std::to_string(gridstates::SubBy)));
+        }
+        return G;
+    };
+    // Every cell's text and every box's state, with the grid plain.
+    auto Held = [](TDidAririzEvar* G) {
+        std::string S = gridstates::Plain(G);
+        for (Integer R = 0; R < G->RowCount(); ++R)
+            for (Integer C = 0; C < G->ColCount(); ++C)
+                if (bool State = false; G->GetCheckBoxState(C, R, State))
+                    S +=
+                        std::to_string(C) + "," + std::to_string(R) + (State ? " checked\n" : " unchecked\n");
+        return S;
+    };
+    for (const readback::TTrip& Trip : Trips())
+        for (const bool SubGrouped : {false, true}) {
+            if (Trip.EmptiesCovered)
+                continue; // the binary formats carry the boxes themselves
+            SCOPED_TRACE(std::string(Trip.Name) + (SubGrouped ? ", sub-grouped" : ""));
+            TDidAririzEvar* G = Make(SubGrouped);
+            TDidAririzEvar* Twin = Make(SubGrouped);
+            TPlace Place{Temp.File("grid"), {}};
+            Trip.Save(G, Place);
+            Trip.Load(G, Place);
+            EXPECT_EQ(Held(G), Held(Twin));
+            G->Free();
+            Twin->Free();
+        }
+}
