@@ -32,7 +32,7 @@
 // zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once); K = 13 to 18
 // text drawn straight onto the bitmap and priced as a metafile of it (see DrawCase): big glyphs at
 // one place, a font of its own for each character, DrawText of a long text into a box of 4 x 4
-// clipped (15) and not (17), chart labels, one long line; K = 19 to 22 many cheap records played
+// clipped (15) and not (17), chart labels, one long line; K = 19 to 23 many cheap records played
 // from a metafile (see DrawCase). The price is a bound on the real work when ns_per_unit stays at
 // or below the anchor's.
 
@@ -707,6 +707,21 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         DeleteObject(Wide);
         break;
     }
+    case 23:
+        // Objects made: pens (Pen = 0), brushes (1) or fonts (2) of their own, each selected,
+        // given back and deleted (the stock one given back is made again when played).
+        for (int I = 0; I < Vertices; ++I) {
+            HGDIOBJ Made =
+                Pen == 0 ? HGDIOBJ(CreatePen(PS_SOLID, 1 + I % 4, RGB(I % 256, 0, 0)))
+                : Pen == 1
+                    ? HGDIOBJ(CreateSolidBrush(RGB(0, I % 256, 0)))
+                    : HGDIOBJ(CreateFont(-(8 + I % 13), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+            HGDIOBJ Old = SelectObject(Dc, Made);
+            SelectObject(Dc, Old);
+            DeleteObject(Made);
+        }
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
     case 22:
         // Records of no shape: the text colour set over and over.
         for (int I = 0; I < Vertices; ++I)
@@ -895,7 +910,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "tiny ellipses",
                                         "short wide lines of two vertices",
                                         "tall thin ellipses",
-                                        "text colours set"};
+                                        "text colours set",
+                                        "pens, brushes and fonts made"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -921,6 +937,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{20}, {2, 4, 16}, {100, 500}})
     ->ArgsProduct({{21}, {1, 2, 4}, {10, 40}})
     ->ArgsProduct({{22}, {1}, {1000, 10000}})
+    ->ArgsProduct({{23}, {0, 1, 2}, {1000, 3000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

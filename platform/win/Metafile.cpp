@@ -403,6 +403,13 @@ private:
             if (I.size() >= 2)
                 PriceClipRegion(r);
             return true;
+        case MetaOp::SelectPen:
+        case MetaOp::SelectBrush:
+        case MetaOp::SelectFont:
+            // Played, each makes the object it selects.
+            Price->Record();
+            Price->Object();
+            return false;
         case MetaOp::IntersectClipRect:
         case MetaOp::ExcludeClipRect:
             Price->Record();
