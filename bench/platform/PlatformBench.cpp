@@ -709,8 +709,15 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
     }
     case 23:
         // Objects made: pens (Pen = 0), brushes (1) or fonts (2) of their own, each selected,
-        // given back and deleted (the stock one given back is made again when played).
-        for (int I = 0; I < Vertices; ++I) {
+        // given back and deleted (the stock one given back is made again when played), or clip
+        // regions of one small rectangle selected (3) and taken off.
+        for (int I = 0; I < Vertices && Pen == 3; ++I) {
+            HRGN Region = CreateRectRgn(I % 500, 0, I % 500 + 8, 8);
+            SelectClipRgn(Dc, Region);
+            SelectClipRgn(Dc, nullptr);
+            DeleteObject(Region);
+        }
+        for (int I = 0; I < Vertices && Pen != 3; ++I) {
             HGDIOBJ Made =
                 Pen == 0 ? HGDIOBJ(CreatePen(PS_SOLID, 1 + I % 4, RGB(I % 256, 0, 0)))
                 : Pen == 1
@@ -911,7 +918,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "short wide lines of two vertices",
                                         "tall thin ellipses",
                                         "text colours set",
-                                        "pens, brushes and fonts made"};
+                                        "pens, brushes, fonts or clip regions made"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -937,7 +944,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{20}, {2, 4, 16}, {100, 500}})
     ->ArgsProduct({{21}, {1, 2, 4}, {10, 40}})
     ->ArgsProduct({{22}, {1}, {1000, 10000}})
-    ->ArgsProduct({{23}, {0, 1, 2}, {1000, 3000}})
+    ->ArgsProduct({{23}, {0, 1, 2, 3}, {1000, 3000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
