@@ -45,6 +45,7 @@ struct LazyPictureCacheState {
     Int64 Decodes = 0;
     Int64 DecodedPixels = 0;
     Int64 MetafileRecords = 0;
+    Int64 BytesRead = 0;
 };
 
 LazyPictureCacheState& LazyPictureCache()
@@ -72,6 +73,7 @@ bool ReadFully(int In, std::int64_t Offset, std::uint8_t* To, std::size_t Length
         if (N <= 0)
             return false;
         Got += std::size_t(N);
+        LazyPictureCache().BytesRead += N;
     }
     return true;
 }
@@ -608,36 +610,51 @@ void TLazyPicture::DecodeMetafile()
     LazyPictureCacheState& Cache = LazyPictureCache();
     // The file again as it is now: it must still be the metafile its header was. Its records
     // are played straight into a bitmap of the size shown.
-    std::int64_t FileSize = 0;
     // A cell shows no more of a drawing than drawing into it may cost: the records past what
-    // that pays for are played not at all, and read only as far as the last reading went.
+    // that pays for are played not at all, and read only as far as the last reading went. Each
+    // reading reads on from where the last one stopped, in the file opened once.
+    const int In = OpenPictureFile(FPath);
+    if (In < 0)
+        return;
+    const TScopeExit CloseIn([In] { ::close(In); });
+    struct stat Stat;
+    if (::fstat(In, &Stat) != 0 || Stat.st_size <= 0 || Stat.st_size > LazyPictureMaxFileBytes)
+        return;
+    const std::int64_t FileSize = Stat.st_size;
     const std::int64_t Most = MetafileBudget(FWidth, FHeight).Work;
     std::int64_t Budget = std::min(
         Most, std::max(LazyMetafileLeastWork, std::int64_t(FWidth) * FHeight / LazyMetafilePixelsPerWork));
     std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
+    std::vector<std::uint8_t> Bytes;
     for (;;) {
-        const std::vector<std::uint8_t> Bytes =
-            ReadStart(FPath,
-                      std::size_t(std::min<std::int64_t>(LazyPictureMaxFileBytes,
-                                                         std::int64_t(MetafilePrefixBytes(Budget)))),
-                      &FileSize);
+        const std::size_t Want =
+            std::size_t(std::min<std::int64_t>(FileSize, std::int64_t(MetafilePrefixBytes(Budget))));
+        if (Want > Bytes.size()) {
+            const std::size_t Had = Bytes.size();
+            Bytes.resize(Want);
+            if (!ReadFully(In, std::int64_t(Had), Bytes.data() + Had, Want - Had))
+                return;
+        }
         Integer W = 0, H = 0;
-        if (Bytes.empty() || !MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
+        if (!MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
             return;
+        MetafilePrefixRead Prefix;
         try {
-            Metafile->SetHandle(
-                SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(), std::uint64_t(FileSize), Budget));
+            Metafile->SetHandle(SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(),
+                                                         std::uint64_t(FileSize), Budget, &Prefix));
         } catch (const Exception&) {
             return; // damaged past its header: an empty cell
         }
         // Of those, the records the cell's frame affords when drawn (as the drawing prices them):
-        // a long drawing shows what its first records drew rather than nothing.
+        // a long drawing shows what its first records drew rather than nothing. Reading goes on
+        // while every record read is afforded and the next one alone fits in what is left to read.
         MetafileInfo Read, Kept;
         GetMetafileInfo(Metafile->Handle(), &Read);
         KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
         GetMetafileInfo(Metafile->Handle(), &Kept);
         if (Kept.RecordCount < Read.RecordCount ||
-            std::int64_t(Read.RecordCount) >= Little32(&Bytes[4 + 40]) || Budget >= Most)
+            std::int64_t(Read.RecordCount) >= Little32(&Bytes[4 + 40]) || Budget >= Most ||
+            Prefix.NextWork > Most - Prefix.Work)
             break;
         Budget = std::min(Most, Budget * LazyMetafileReadGrowth);
     }
@@ -711,4 +728,9 @@ Int64 TLazyPicture::DecodedPixels()
 Int64 TLazyPicture::MetafileRecordsPlayed()
 {
     return LazyPictureCache().MetafileRecords;
+}
+
+Int64 TLazyPicture::BytesRead()
+{
+    return LazyPictureCache().BytesRead;
 }

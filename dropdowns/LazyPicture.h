@@ -64,6 +64,8 @@ public:
     // play is), so that a file of many records draws the beginning of its drawing at a cost
     // bounded by its size shown, and an ordinary drawing shows whole.
     static Int64 MetafileRecordsPlayed();
+    // Bytes read from picture files since the program started.
+    static Int64 BytesRead();
 
 private:
     TLazyPicture() = default;

@@ -172,8 +172,9 @@ std::vector<POINT> Points32(const Byte* P, std::size_t Count, const TMapping& M)
 // A metafile is played twice: first priced, on a canvas of one pixel where nothing is drawn
 // (the records are walked with the same mapping and objects), then, when its price fits the
 // budget, drawn. What it costs is what the platform prices every metafile play at (MetafilePrice):
-// each record of no shape a few units, each record that draws its setting up and the area it
-// paints, so a small file of many large shapes is refused before any is drawn.
+// each record of no shape a few units, each pen or brush made what making it costs, each record
+// that draws its setting up and the area it paints, so a small file of many large shapes is
+// refused before any is drawn.
 
 struct TPlayCost {
     bool Pricing = true;
@@ -359,12 +360,16 @@ HBITMAP PlayWmf(const Byte* Data, std::size_t Size, TPlayCost& Cost)
                     SetTextColor(Dc, U32(P) & 0xFFFFFF);
                 break;
             case 0x02FA: // CREATEPENINDIRECT: style, width (x, y), colour
-                if (Params >= 10)
+                if (Params >= 10) {
                     Objects.Add(MakePen(U16(P), M.Len(S16(P + 2)), U32(P + 6)));
+                    Cost.Price.Object();
+                }
                 break;
             case 0x02FC: // CREATEBRUSHINDIRECT: style, colour, hatch
-                if (Params >= 8)
+                if (Params >= 8) {
                     Objects.Add(MakeBrush(U16(P), U32(P + 2)));
+                    Cost.Price.Object();
+                }
                 break;
             case 0x012D: // SELECTOBJECT
                 if (Params >= 2)

@@ -32,11 +32,11 @@
 // zigzag polyline drawn with an XOR pen (its pixels gathered and each painted once); K = 13 to 18
 // text drawn straight onto the bitmap and priced as a metafile of it (see DrawCase): big glyphs at
 // one place, a font of its own for each character, DrawText of a long text into a box of 4 x 4
-// clipped (15) and not (17), chart labels, one long line; K = 19 to 22 many cheap records played
-// from a metafile (see DrawCase); K = 23 to 29 more text drawn straight onto the bitmap: made a
-// path and stroked, characters the face lacks, a long line in a tiny font, combining marks, bidi
-// text, far tab stops, glyph by glyph at advances given. The price is a bound on the real work when
-// ns_per_unit stays at or below the anchor's.
+// clipped (15) and not (17), chart labels, one long line; K = 19 to 22 and 30 many cheap records
+// played from a metafile (see DrawCase); K = 23 to 29 more text drawn straight onto the bitmap:
+// made a path and stroked, characters the face lacks, a long line in a tiny font, combining marks,
+// bidi text, far tab stops, glyph by glyph at advances given. The price is a bound on the real work
+// when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -709,6 +709,28 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         DeleteObject(Wide);
         break;
     }
+    case 30:
+        // Objects made: pens (Pen = 0), brushes (1) or fonts (2) of their own, each selected,
+        // given back and deleted (the stock one given back is made again when played), or clip
+        // regions of one small rectangle selected (3) and taken off.
+        for (int I = 0; I < Vertices && Pen == 3; ++I) {
+            HRGN Region = CreateRectRgn(I % 500, 0, I % 500 + 8, 8);
+            SelectClipRgn(Dc, Region);
+            SelectClipRgn(Dc, nullptr);
+            DeleteObject(Region);
+        }
+        for (int I = 0; I < Vertices && Pen != 3; ++I) {
+            HGDIOBJ Made =
+                Pen == 0 ? HGDIOBJ(CreatePen(PS_SOLID, 1 + I % 4, RGB(I % 256, 0, 0)))
+                : Pen == 1
+                    ? HGDIOBJ(CreateSolidBrush(RGB(0, I % 256, 0)))
+                    : HGDIOBJ(CreateFont(-(8 + I % 13), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"));
+            HGDIOBJ Old = SelectObject(Dc, Made);
+            SelectObject(Dc, Old);
+            DeleteObject(Made);
+        }
+        Rectangle(Dc, 0, 0, 2, 2);
+        break;
     case 22:
         // Records of no shape: the text colour set over and over.
         for (int I = 0; I < Vertices; ++I)
@@ -888,7 +910,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // What playing any picture costs before its first record (the state saved and set, the
     // pricing's own DC) is left out: the budget's least work is for that.
     HENHMETAFILE Empty = nullptr;
-    if (Picture && (K < 13 || K > 18) && K < 23) {
+    if (Picture && (K < 13 || K > 18) && (K < 23 || K > 29)) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
     }
@@ -901,7 +923,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Cpu -= ProcessCpuSeconds() - Start;
         }
         const double Start = ProcessCpuSeconds();
-        if ((K >= 13 && K <= 18) || K >= 23)
+        if ((K >= 13 && K <= 18) || (K >= 23 && K <= 29))
             DrawCase(Dc, K, Pen, Vertices, Side); // drawn whatever its price
         else if (Picture)
             Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
@@ -958,7 +980,8 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "combining marks in a font of Pen pixels",
                                         "Hebrew and Latin by turns",
                                         "tabs expanded to far tab stops",
-                                        "a line drawn glyph by glyph at advances given"};
+                                        "a line drawn glyph by glyph at advances given",
+                                        "pens, brushes, fonts or clip regions made"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -988,6 +1011,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{24, 27, 29}, {1}, {1000, 10000}})
     ->ArgsProduct({{25, 26}, {1, 11}, {10000, 100000}})
     ->ArgsProduct({{28}, {8, 255}, {100, 2000}})
+    ->ArgsProduct({{30}, {0, 1, 2, 3}, {1000, 3000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

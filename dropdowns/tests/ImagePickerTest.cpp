@@ -949,6 +949,64 @@ TEST(LazyMetafile, AFileOfMovesIsCutAtItsPrice)
     }
 }
 
+// The records a drawing recorder makes of SetBkColor calls, Count of them.
+TBytes BackgroundColours(int Count)
+{
+    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    for (int I = 0; I < Count; ++I)
+        SetBkColor(Rec, COLORREF(I));
+    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
+    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
+    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
+    DeleteEnhMetaFile(Made);
+    return Bytes;
+}
+
+// A cell reads each byte of its file once at most, however far its reading grows: each reading
+// reads on from where the last stopped. A record declaring more bytes than what is left to read is
+// not read at all: its cell reads no further than its first reading.
+TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
+{
+    const uitest::TempFolder Folder("lazy-reads");
+    // Two colours, the second's byte payload (the record's last count) declared and held 30 MB long
+    // (a sparse file, quick to make).
+    const std::string Huge = Folder.File("huge-record.emf");
+    {
+        TBytes Bytes = BackgroundColours(2);
+        const std::uint32_t Payload = 30u << 20;
+        for (int I = 0; I < 4; ++I)
+            Bytes[Bytes.size() - 4 + std::size_t(I)] = std::uint8_t(Payload >> (8 * I));
+        WriteFile(Huge, Bytes);
+        ASSERT_EQ(::truncate(Huge.c_str(), off_t(Bytes.size() + Payload)), 0);
+    }
+    const std::string Colours = Folder.File("colours.emf");
+    WriteFile(Colours, BackgroundColours(100000));
+    const std::string Map = Folder.File("map.emf");
+    WriteFile(Map, OrdinaryDrawing(true));
+    constexpr Int64 OneReading = 64 * 1024; // well over the first reading of a cell of 128
+    struct Case {
+        const std::string& Path;
+        Integer Cell;
+        bool WholeFile; // the reading may go to the file's end (once), else no further than OneReading
+    };
+    const Case Cases[] = {
+        {Huge, 16, false},   {Huge, 128, false},   {Huge, 1024, true},
+        {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
+        {Map, 16, true},     {Map, 128, true},     {Map, 1024, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Path + " in a cell of " + std::to_string(C.Cell));
+        std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(C.Path, C.Cell);
+        ASSERT_NE(Picture, nullptr);
+        const Int64 Before = TLazyPicture::BytesRead();
+        EXPECT_NE(Picture->Bitmap(), nullptr);
+        const Int64 Read = TLazyPicture::BytesRead() - Before;
+        EXPECT_GT(Read, 0);
+        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : OneReading);
+    }
+}
+
 } // namespace
 
 namespace {

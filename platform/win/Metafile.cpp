@@ -403,6 +403,13 @@ private:
             if (I.size() >= 2)
                 PriceClipRegion(r);
             return true;
+        case MetaOp::SelectPen:
+        case MetaOp::SelectBrush:
+        case MetaOp::SelectFont:
+            // Played, each makes the object it selects.
+            Price->Record();
+            Price->Object();
+            return false;
         case MetaOp::IntersectClipRect:
         case MetaOp::ExcludeClipRect:
             Price->Record();
@@ -1277,7 +1284,8 @@ namespace {
 
 // Our format from `size` bytes of a file of `fileSize`; the records while their work is at most
 // `budget`.
-HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, std::int64_t budget)
+HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, std::int64_t budget,
+                          MetafilePrefixRead* read = nullptr)
 {
     if (!data || size < 4 + 11 * 4 || std::memcmp(data, Magic, 4) != 0)
         throw EInvalidGraphic("Metafile is not valid");
@@ -1298,15 +1306,17 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
         throw EInvalidGraphic("Metafile is not valid: count past the end");
     rd.Prefix = fileSize > size;
     mf->Records.reserve(std::size_t(std::clamp<std::int64_t>(budget, 0, count)));
-    std::int64_t work = 0;
+    std::int64_t work = 0, next = 0;
+    size_t start = rd.Pos;
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
-            const size_t start = rd.Pos;
-            // Whether the record would pass the budget once `more` bytes of it were read.
+            start = rd.Pos;
+            // Whether the record would pass the budget once `more` bytes of it were read (what it
+            // would then take is the next record's least work).
             auto over = [&](std::uint64_t more) {
-                return work + MetafileRecordWork(std::size_t(
-                                  std::min<std::uint64_t>(rd.Pos - start + more, std::uint64_t(1) << 40))) >
-                       budget;
+                next = MetafileRecordWork(
+                    std::size_t(std::min<std::uint64_t>(rd.Pos - start + more, std::uint64_t(1) << 40)));
+                return work + next > budget;
             };
             if (over(16))
                 break;
@@ -1341,11 +1351,16 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
             r.B.assign(data + rd.Pos, data + rd.Pos + nb);
             rd.Pos += nb;
             work += MetafileRecordWork(rd.Pos - start);
+            next = 0;
             mf->Records.push_back(std::move(r));
         }
     } catch (const PastPrefix&) {
-        // Past the bytes given, and so past the budget: what was read is the picture.
+        // Past the bytes given, and so past the budget: what was read is the picture, and the
+        // record cut runs past them.
+        next = MetafileRecordWork(size - start);
     }
+    if (read)
+        *read = MetafilePrefixRead{work, next};
     return Register(std::move(mf));
 }
 
@@ -1357,7 +1372,7 @@ HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data)
 }
 
 HENHMETAFILE SetEnhMetaFileBitsWithin(UINT size, const BYTE* data, std::uint64_t fileSize,
-                                      std::int64_t budget)
+                                      std::int64_t budget, MetafilePrefixRead* read)
 {
-    return ReadMetafile(size, data, fileSize, budget);
+    return ReadMetafile(size, data, fileSize, budget, read);
 }

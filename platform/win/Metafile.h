@@ -48,9 +48,16 @@ constexpr std::size_t MetafileBytesPerWork = 64;
 std::int64_t MetafileRecordWork(std::size_t recordBytes);
 // The bytes from the file's start that hold every record a budget can keep.
 std::size_t MetafilePrefixBytes(std::int64_t budget);
+// What reading a picture's first records came to: the work of the records read, and the least
+// work the first record left out takes as far as its counts were read (0 when none was left out),
+// so that a reader growing its budget knows when the next record alone passes what it may read.
+struct MetafilePrefixRead {
+    std::int64_t Work = 0;
+    std::int64_t NextWork = 0;
+};
 // The picture of a file of `fileSize` bytes whose first `size` bytes are `data` (the whole file,
 // or at least its first MetafilePrefixBytes(budget) bytes), with the records of at most `budget`
 // work. Raises EInvalidGraphic as SetEnhMetaFileBits does for what it reads; records past the
 // budget are not looked at.
 HENHMETAFILE SetEnhMetaFileBitsWithin(UINT size, const BYTE* data, std::uint64_t fileSize,
-                                      std::int64_t budget);
+                                      std::int64_t budget, MetafilePrefixRead* read = nullptr);

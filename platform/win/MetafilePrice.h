@@ -60,6 +60,10 @@ struct MetafilePrice {
     bool VectorPage = false;
     // A record of no shape: some 60 ns played and priced (BM_MetafileDrawPrice/16).
     void Record() { Work += 4; }
+    // A pen, brush, font or region made when the record is played, beside the record itself:
+    // some 1.2 us made, selected and given up (BM_MetafileDrawPrice/23).
+    static constexpr std::int64_t ObjectWork = 80;
+    void Object() { Work += ObjectWork; }
     // A record that draws: what setting its drawing up costs, whatever it draws, and its shape
     // clipped (Clipped).
     void Drawing();

@@ -380,6 +380,84 @@ TEST(PictureWork, RecordsOfNoShapeArePricedAsThePlatformPricesThem)
     }
 }
 
+// A record that makes a pen or a brush costs what making the object does, as the platform prices
+// the pens, brushes and fonts its own pictures make: many times a record of no shape. A WMF of as
+// many of them as its frame's budget pays for at that price is drawn, one of a tenth more refused.
+TEST(PictureWork, ObjectsMadeArePricedAsThePlatformPricesThem)
+{
+    uitest::Start();
+    constexpr int Side = 64;
+    // The platform's price of a picture of Count objects of Kind selected (each made when played),
+    // or of Count records of no shape.
+    enum { kNoShape, kPen, kBrush, kFont };
+    auto PlatformPrice = [](int Kind, int Count) {
+        const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+        HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+        HGDIOBJ Made[2] = {};
+        for (int I = 0; I < 2; ++I)
+            Made[I] = Kind == kPen     ? HGDIOBJ(CreatePen(PS_SOLID, 1 + I, RGB(I, 0, 0)))
+                      : Kind == kBrush ? HGDIOBJ(CreateSolidBrush(RGB(0, I, 0)))
+                      : Kind == kFont
+                          ? HGDIOBJ(CreateFont(-(10 + I), 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans"))
+                          : nullptr;
+        HGDIOBJ Old = Made[0] ? SelectObject(Rec, Made[0]) : nullptr;
+        for (int I = 0; I < Count; ++I) {
+            if (Kind == kNoShape)
+                SetBkMode(Rec, I % 2 ? OPAQUE : TRANSPARENT);
+            else
+                SelectObject(Rec, Made[(I + 1) % 2]);
+        }
+        if (Old)
+            SelectObject(Rec, Old);
+        HENHMETAFILE Mf = CloseEnhMetaFile(Rec);
+        for (HGDIOBJ O : Made)
+            if (O)
+                DeleteObject(O);
+        const std::int64_t Work = MetafileDrawPrice(Mf, Side, Side);
+        DeleteEnhMetaFile(Mf);
+        return Work;
+    };
+    auto Each = [&](int Kind) { return (PlatformPrice(Kind, 2000) - PlatformPrice(Kind, 1000)) / 1000; };
+    const std::int64_t NoShape = Each(kNoShape), Object = Each(kPen);
+    EXPECT_EQ(Each(kBrush), Object);
+    EXPECT_EQ(Each(kFont), Object);
+    EXPECT_GE(Object, 10 * NoShape);
+    auto Play = [](unsigned Fn, const std::vector<unsigned>& Params, int Count, std::int64_t& Work) {
+        const hostile::Bytes File = FrameWmf(Side, [&](auto& Record) {
+            for (int I = 0; I < Count; ++I)
+                Record(Fn, Params);
+        });
+        PictureReaderTally() = PictureTally{};
+        Work = 0;
+        try {
+            DeleteObject(PlayWinMetafile(File.data(), File.size()));
+        } catch (const EInvalidGraphic&) {
+            return false;
+        }
+        Work = PictureReaderTally().Work;
+        return true;
+    };
+    const struct {
+        const char* Name;
+        unsigned Fn;
+        std::vector<unsigned> Params;
+    } Cases[] = {
+        {"pen made", 0x02FA, {0, 1, 0, 0, 0}},
+        {"brush made", 0x02FC, {0, 0, 0, 0}},
+    };
+    // The frame's budget pays for the two records setting the window and this many more.
+    const int Afforded = int((WinMetafileBudget(Side, Side).Work - 2 * NoShape) / Object);
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        std::int64_t Fewer = 0, More = 0;
+        ASSERT_TRUE(Play(C.Fn, C.Params, 1000, Fewer));
+        ASSERT_TRUE(Play(C.Fn, C.Params, 2000, More));
+        EXPECT_EQ((More - Fewer) / 1000, Object);
+        EXPECT_TRUE(Play(C.Fn, C.Params, Afforded, More));
+        EXPECT_FALSE(Play(C.Fn, C.Params, Afforded * 11 / 10, More));
+    }
+}
+
 // Ordinary pictures are drawn whole in every cell they are shown in, from 32 pixels to 1,024.
 TEST(PictureWork, OrdinaryMetafilesAreDrawnInCellsOfEverySize)
 {
