@@ -16,6 +16,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/FileIcons.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ImageFiles.h"
 #include "platform/win/Windows.h"
 
 #include <algorithm>
@@ -117,6 +118,9 @@ public:
     Integer HoveredImage = -1;
     Integer FullLeft = 0; // the line rectangle's left edge
     TRect Bounds{};       // the caller's rectangle
+    // What the pictures of the drawing spend, together: once one is refused for its cost or the
+    // budget is spent, no other picture is opened.
+    PictureMeter* Pictures = nullptr;
 
     void RunLine(TPass Pass, THTMLReader& Reader, const TRect& R, TRenderState& S, TLineMetrics& L,
                  TPassResult& Q);
@@ -358,6 +362,8 @@ THTMLPicture* THTMLRenderer::FindNamedPicture(const AnsiString& Name)
         Picture = PictureContainer->FindPicture(Name);
     if (Name.find("://") != AnsiString::npos && PictureCache) {
         if (!PictureCache->FindPicture(Name)) {
+            if (Pictures && Pictures->Refused())
+                return nullptr;
             THTMLPicture* Added = PictureCache->AddPicture();
             Added->SetAsynchronous(false);
             Added->LoadFromURL(Name);
@@ -941,6 +947,9 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
     Canvas->Brush()->SetStyle(bsClear);
     E.Themed = IsWinXP && VadXPVS().ThemeActive();
     E.Bounds = Rect;
+    // The cell's pictures share the budget of one picture shown in it.
+    PictureMeter Pictures(CellPictureBudget(Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+    E.Pictures = &Pictures;
     CtrlRect = TRect{0, 0, 0, 0};
     CtrlVal.clear();
     CtrlType.clear();

@@ -17,6 +17,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -26,10 +29,60 @@ bool HasPrefixNoCase(const AnsiString& S, const char* Prefix)
     return S.size() >= N && UpperCase(S.substr(0, N)) == Prefix;
 }
 
+// Files whose picture cost more than it may be drawn for, by the file itself (its device, inode,
+// size and time of change), whatever name they were read by: a picture refused once is not priced
+// again, in another cell or under another spelling of its name, until the file changes. The most
+// recent ones are kept.
+constexpr std::size_t RefusedFilesKept = 1024;
+
+struct TRefusedFiles {
+    std::mutex Lock;
+    std::set<TPictureFileKey> Keys;
+    std::deque<TPictureFileKey> Order;
+};
+
+TRefusedFiles& RefusedFiles()
+{
+    static TRefusedFiles Files;
+    return Files;
+}
+
+// Whether a read refused for its cost ended since the watch began: one inside an account (a
+// cell's pictures) refuses the account, one outside counts on the thread's tally.
+struct TRefusalWatch {
+    const PictureMeter* Account = PictureMeter::Current();
+    bool Before = Account && Account->Refused();
+    std::int64_t Tallied = PictureReaderTally().Refused;
+    bool Refused() const
+    {
+        return Account ? !Before && Account->Refused() : PictureReaderTally().Refused > Tallied;
+    }
+};
+
+bool RefusedBefore(const TPictureFileKey& Key)
+{
+    TRefusedFiles& Files = RefusedFiles();
+    const std::lock_guard<std::mutex> Hold(Files.Lock);
+    return Key.Known && Files.Keys.count(Key) != 0;
+}
+
+void RememberRefused(const TPictureFileKey& Key)
+{
+    TRefusedFiles& Files = RefusedFiles();
+    const std::lock_guard<std::mutex> Hold(Files.Lock);
+    if (!Key.Known || !Files.Keys.insert(Key).second)
+        return;
+    Files.Order.push_back(Key);
+    if (Files.Order.size() > RefusedFilesKept) {
+        Files.Keys.erase(Files.Order.front());
+        Files.Order.pop_front();
+    }
+}
+
 // Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
 // (devices, pipes and directories never end or make no sense as pictures). The open file is what
 // is looked at, so a file swapped for a pipe or a device is refused, not waited on or read.
-bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes)
+bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPictureFileKey& Key)
 {
     if (FileName.empty())
         return false;
@@ -40,6 +93,12 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes)
     struct stat Info;
     if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
         return false;
+    Key = TPictureFileKey{true,
+                          std::uint64_t(Info.st_dev),
+                          std::uint64_t(Info.st_ino),
+                          std::int64_t(Info.st_size),
+                          std::int64_t(Info.st_mtim.tv_sec),
+                          std::int64_t(Info.st_mtim.tv_nsec)};
     Bytes.resize(std::size_t(Info.st_size));
     std::size_t Read = 0;
     while (Read < Bytes.size()) {
@@ -137,6 +196,7 @@ void THTMLPicture::Assign(TPersistent* Source)
     FFrame = Other->FFrame;
     FID = Other->FID;
     FData = Other->FData;
+    FFile = Other->FFile;
     if (!FData.empty()) {
         FEmpty = false;
         try {
@@ -192,6 +252,7 @@ void THTMLPicture::ReadBytes(TStream* Stream)
 {
     const Int64 Count = Stream->Size() - Stream->Position();
     FData.assign(std::size_t(Count > 0 ? Count : 0), 0);
+    FFile = TPictureFileKey{};
     if (!FData.empty())
         Stream->ReadBuffer(FData.data(), Integer(FData.size()));
     ResetFrames();
@@ -201,14 +262,24 @@ void THTMLPicture::ReadBytes(TStream* Stream)
 void THTMLPicture::LoadFromFile(const AnsiString& FileName)
 {
     std::vector<Byte> Bytes;
-    if (!ReadPictureFile(FileName, Bytes))
+    TPictureFileKey Key;
+    if (!ReadPictureFile(FileName, Bytes, Key))
         return;
     FData = std::move(Bytes);
+    FFile = Key;
     ResetFrames();
     FEmpty = false;
+    const bool Refused = RefusedBefore(Key);
+    const TRefusalWatch Read;
     try {
+        // A metafile refused before keeps its size (it is played only when drawn, see
+        // DrawMetafile); a picture of another kind refused before is not decoded again.
+        if (Refused && !IsWinMetafile(FData.data(), FData.size()))
+            throw Exception(SImageInvalidFormat);
         LoadPicture();
     } catch (const Exception&) {
+        if (Read.Refused())
+            RememberRefused(Key);
         FEmpty = true;
         ForgetDecoded();
         return;
@@ -309,14 +380,25 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
                      std::min(Rect.Bottom, Clip.Bottom) - Rect.Top};
     if (Part.Right <= Part.Left || Part.Bottom <= Part.Top)
         return;
-    // A picture refused once is not priced again for every part scrolled to or size drawn at.
-    if (FPlayedRefused)
+    // A picture refused once is not priced again for every part scrolled to or size drawn at, nor
+    // one read from a file refused since it was read.
+    if (FPlayedRefused || RefusedBefore(FFile)) {
+        FPlayedRefused = true;
         return;
+    }
     if (W != FPlayedWidth || H != FPlayedHeight || !(Part == FPlayedPart)) {
+        // Drawn among other pictures (a cell's): none is played once one was refused or their
+        // budget is spent, and a refusal is the picture's own only when it had its whole budget.
+        const PictureMeter* Among = PictureMeter::Current();
+        if (Among && Among->Refused())
+            return;
+        const std::int64_t Own = WinMetafileBudget(Part.Right - Part.Left, Part.Bottom - Part.Top).Work;
+        const bool Whole = !Among || Among->Budget().Work <= 0 || Among->Budget().Work - Among->Work() >= Own;
         FPlayed.reset();
         FPlayedWidth = W;
         FPlayedHeight = H;
         FPlayedPart = Part;
+        bool Refused = false;
         try {
             if (HBITMAP Bitmap = PlayWinMetafilePart(FData.data(), FData.size(), W, H,
                                                      RECT{Part.Left, Part.Top, Part.Right, Part.Bottom})) {
@@ -327,7 +409,13 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
             }
         } catch (const EInvalidGraphic&) {
             // Costs more than the part shown is worth: the cell shows nothing of it.
+            Refused = true;
+        }
+        if (Refused && Whole) {
             FPlayedRefused = true;
+            RememberRefused(FFile);
+        } else if (Refused) {
+            FPlayedWidth = FPlayedHeight = 0; // tried again in a drawing that has its budget left
         }
     }
     if (FPlayed)

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 struct TGifLayout;
@@ -32,6 +33,18 @@ inline constexpr const char* SImageNotLoaded = "Could not load image";
 
 // The largest picture file read through a FILE:// address or LoadFromFile.
 inline constexpr std::int64_t MaxPictureFileSize = std::int64_t(64) << 20;
+
+// A picture file by the file itself, whatever name it was read by.
+struct TPictureFileKey {
+    bool Known = false;
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0;
+    bool operator<(const TPictureFileKey& O) const
+    {
+        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec) <
+               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec);
+    }
+};
 
 class THTMLPicture : public TGraphic {
 public:
@@ -49,6 +62,8 @@ public:
     void SetHeight(Integer) override {}
 
     // Swallows every failure: a missing, unreadable or undecodable file leaves the picture empty.
+    // A file whose picture was refused for its cost (whatever name it was read by) is not priced
+    // again: a metafile keeps its size and draws nothing, another picture stays empty.
     void LoadFromFile(const AnsiString& FileName);
     // Keeps the bytes and decodes them; a decoding failure is raised (the bytes stay).
     void LoadFromStream(TStream* Stream) override;
@@ -130,6 +145,8 @@ private:
     const TGifLayout& GifLayout();
 
     std::vector<Byte> FData;
+    // The file the bytes were read from (when they were): a refusal is remembered for it.
+    TPictureFileKey FFile;
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
     std::unique_ptr<TBitmap> FDecoded;

@@ -224,9 +224,13 @@ struct TPlayCost {
             Height = M.Height;
         }
         Price = MetafilePrice(Width, Height);
-        // What is priced past the part's budget is refused whatever comes after it.
-        if (Pricing)
+        // What is priced past the part's budget, or past what the account it is drawn in (a
+        // cell's pictures) has left, is refused whatever comes after it.
+        if (Pricing) {
             Most = WinMetafileBudget(Width, Height).Work;
+            if (const PictureMeter* Outer = PictureMeter::Current(); Outer && Outer->Budget().Work > 0)
+                Most = std::min(Most, std::max<std::int64_t>(Outer->Budget().Work - Outer->Work(), 1));
+        }
         return true;
     }
     // The prices of the shapes, in the part drawn, with the current pen.
@@ -263,7 +267,7 @@ struct TPlayCost {
     }
 };
 
-thread_local std::int64_t RecordsPriced = 0;
+thread_local std::int64_t RecordsPriced = 0, RecordsPricedInAll = 0;
 
 // ---- WMF
 
@@ -635,6 +639,7 @@ HBITMAP PlayPriced(const Byte* Data, std::size_t Size, const TPlayCost& How)
     TPlayCost Price = How;
     RecordsPriced = 0;
     HBITMAP Probe = PlayAs(Data, Size, Price);
+    RecordsPricedInAll += RecordsPriced;
     if (!Probe)
         return nullptr;
     DeleteObject(Probe);
@@ -693,4 +698,9 @@ PictureBudget WinMetafileBudget(int Width, int Height)
 std::int64_t WinMetafileRecordsPriced()
 {
     return RecordsPriced;
+}
+
+std::int64_t WinMetafileRecordsPricedInAll()
+{
+    return RecordsPricedInAll;
 }

@@ -35,6 +35,8 @@ PictureBudget WinMetafileBudget(int Width, int Height);
 
 // For tests: the records the last pricing on this thread read (it stops once the budget is spent).
 std::int64_t WinMetafileRecordsPriced();
+// And every pricing on this thread since it started.
+std::int64_t WinMetafileRecordsPricedInAll();
 
 inline constexpr int MaxMetafilePixels = 2048; // per side
 inline constexpr int MaxMetafileRecords = 100000;

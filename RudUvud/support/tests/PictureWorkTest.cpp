@@ -6,6 +6,7 @@
 // files are refused on these paths as on the platform's; a GIF of more frames than are kept shows
 // its first ones. HOSTILE_PICTURE_SIDE (default 256) sets the metafiles' frame.
 
+#include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/GifFile.h"
 #include "RudUvud/support/PictureContainer.h"
 #include "RudUvud/support/WinMetafile.h"
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,7 +95,9 @@ void DrawThrough(Path P, const hostile::Bytes& Bytes, const std::string& Folder,
 {
     THTMLPicture Picture;
     if (P == Path::File) {
-        const std::string Name = Folder + "/picture.bin";
+        // A file of its own each time: a refusal is remembered for the file it was read from.
+        static int Files = 0;
+        const std::string Name = Folder + "/picture" + std::to_string(++Files) + ".bin";
         std::ofstream(Name, std::ios::binary)
             .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
         Picture.LoadFromFile(Name.c_str());
@@ -471,6 +475,154 @@ TEST(PictureWork, OrdinaryMetafilesAreDrawnInCellsOfEverySize)
             EXPECT_EQ(PictureReaderTally().Reads, 1);
             EXPECT_EQ(PictureReaderTally().Refused, 0);
         }
+}
+
+namespace {
+
+// A WMF of 70,000 records of no shape over 2,048 pixels: each picture of it is priced to its
+// refusal in any part of a cell.
+hostile::Bytes HostileNoShapeWmf()
+{
+    return FrameWmf(2048, [](auto& Record) {
+        for (int I = 0; I < 70000; ++I)
+            Record(0x02FC, {0, 0, 0, 0});
+    });
+}
+
+void WriteFile(const std::string& Name, const hostile::Bytes& Bytes)
+{
+    std::ofstream(Name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+}
+
+// The mini-HTML naming each file of Names as a picture Side pixels square: hundreds of them lie
+// inside one cell.
+AnsiString ImgTags(const std::vector<std::string>& Names, int Side = 1)
+{
+    AnsiString Markup;
+    for (const std::string& Name : Names)
+        Markup += ("<IMG SRC=\"file://" + Name + "\" WIDTH=\"" + std::to_string(Side) + "\" HEIGHT=\"" +
+                   std::to_string(Side) + "\">")
+                      .c_str();
+    return Markup;
+}
+
+// Draws the markup into a cell of 200 x 40 as a grid draws a cell's text; the records priced.
+std::int64_t DrawCell(const AnsiString& Markup, THTMLPictureCache& Cache)
+{
+    TBitmap Cell;
+    Cell.SetSize(200, 40);
+    AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
+    Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
+    TRect MouseRect{}, CtrlRect{};
+    const std::int64_t Before = WinMetafileRecordsPricedInAll();
+    HTMLDrawEx(Cell.Canvas(), Markup, TRect{0, 0, 200, 40}, nullptr, -1, -1, -1, 0, 1, false, false, false,
+               false, true, false, true, false, 1.0, 0xFF0000, clNone, clNone, 0x808080, AnchorVal, Strip,
+               Focus, Hint, XSize, YSize, Links, MouseLink, MouseRect, CtrlRect, ID, Val, Type, &Cache,
+               nullptr, nullptr);
+    return WinMetafileRecordsPricedInAll() - Before;
+}
+
+} // namespace
+
+// A cell's pictures share one budget: once one is refused, the cell opens no other, and a file
+// refused once (whatever the name it is read by) is not priced again in that cell, on another
+// draw, or in another cell. What one refusal prices is measured on a file of its own; every cell
+// below, however many pictures it names, prices no more than that in all.
+TEST(PictureWork, ACellsPicturesArePricedWithinOneBudgetAndARefusedFileOnce)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const hostile::Bytes Hostile = HostileNoShapeWmf();
+    int Files = 0;
+    auto Fresh = [&](const hostile::Bytes& Bytes) {
+        const std::string Name = Folder.Path().string() + "/cell" + std::to_string(++Files) + ".wmf";
+        WriteFile(Name, Bytes);
+        return Name;
+    };
+    // The name of File spelt N ways: "/./" added again and again.
+    auto Spellings = [](const std::string& File, int N) {
+        const std::size_t Slash = File.rfind('/');
+        std::vector<std::string> Names;
+        std::string Dir = File.substr(0, Slash);
+        for (int I = 0; I < N; ++I, Dir += "/.")
+            Names.push_back(Dir + File.substr(Slash));
+        return Names;
+    };
+    std::int64_t One = 0;
+    {
+        THTMLPictureCache Cache;
+        One = DrawCell(ImgTags({Fresh(Hostile)}), Cache);
+        ASSERT_GT(One, 0);
+        ASSERT_EQ(Cache.Count(), 1);
+        EXPECT_EQ(DrawCell(ImgTags({std::string(Cache.GetPicture(0)->ID().substr(7).c_str())}), Cache), 0)
+            << "a refused picture was priced again when drawn again";
+    }
+    // Each drawing of a cell prices one refusal at most; one of a single file, none once it is
+    // refused.
+    struct Case {
+        const char* What;
+        std::function<std::vector<std::string>()> Names;
+        bool OneFile;
+    };
+    const Case Cases[] = {
+        {"200 spellings of one file", [&] { return Spellings(Fresh(Hostile), 200); }, true},
+        {"200 files alike",
+         [&] {
+             std::vector<std::string> Names;
+             for (int I = 0; I < 200; ++I)
+                 Names.push_back(Fresh(Hostile));
+             return Names;
+         },
+         false},
+        {"the same name 200 times", [&] { return std::vector<std::string>(200, Fresh(Hostile)); }, true},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        THTMLPictureCache Cache, Other;
+        const std::vector<std::string> Names = C.Names();
+        EXPECT_LE(DrawCell(ImgTags(Names), Cache), One);
+        const std::int64_t Again = DrawCell(ImgTags(Names), Cache),
+                           Elsewhere = DrawCell(ImgTags(Names), Other);
+        EXPECT_LE(Again, C.OneFile ? 0 : One) << "drawn again";
+        EXPECT_LE(Elsewhere, C.OneFile ? 0 : One) << "drawn in another cell";
+    }
+    // Many cells, each of its own cache, naming one file each by a name of its own.
+    {
+        const std::vector<std::string> Names = Spellings(Fresh(Hostile), 50);
+        std::int64_t Priced = 0;
+        for (const std::string& Name : Names) {
+            THTMLPictureCache Cache;
+            Priced += DrawCell(ImgTags({Name}), Cache);
+        }
+        EXPECT_LE(Priced, One) << "a refused file was priced again in another cell";
+    }
+    // The same cell drawn again and again, its pictures kept.
+    {
+        const std::vector<std::string> Names = Spellings(Fresh(Hostile), 20);
+        THTMLPictureCache Cache;
+        std::int64_t Priced = 0;
+        for (int Draw = 0; Draw < 20; ++Draw)
+            Priced += DrawCell(ImgTags(Names), Cache);
+        EXPECT_LE(Priced, One) << "a refused file was priced again on a later draw";
+    }
+    // Ordinary pictures are drawn beside a refused one named after them, and the cell shows them
+    // again once the file refused is an ordinary picture too.
+    {
+        const std::string Map = Fresh(MapWmf()), Chart = Fresh(ChartWmf()), Changing = Fresh(Hostile);
+        THTMLPictureCache Cache;
+        PictureReaderTally() = PictureTally{};
+        DrawCell(ImgTags({Map, Chart}, 40) + ImgTags({Changing}), Cache);
+        EXPECT_EQ(PictureReaderTally().Refused, 1);
+        EXPECT_GT(PictureReaderTally().Work, 0) << "the ordinary pictures were not drawn";
+        PictureReaderTally() = PictureTally{};
+        // A file that changes is another file.
+        WriteFile(Changing, ChartWmf());
+        THTMLPictureCache Again;
+        DrawCell(ImgTags({Changing}), Again);
+        EXPECT_EQ(PictureReaderTally().Refused, 0);
+        EXPECT_GT(WinMetafileRecordsPriced(), 0) << "a file changed since its refusal was not priced";
+    }
 }
 
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
