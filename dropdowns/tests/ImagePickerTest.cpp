@@ -840,6 +840,16 @@ TEST_F(HostileFolderTest, AMetafileOfManyRecordsPlaysOnlyWhatItsCellIsWorth)
     EXPECT_EQ(Info.RecordCount, int(Records));
 }
 
+// The file of what the recording DC Rec recorded (the recording ends).
+TBytes RecordedBytes(HDC Rec)
+{
+    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
+    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
+    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
+    DeleteEnhMetaFile(Made);
+    return Bytes;
+}
+
 // An ordinary drawing of 512 pixels as the platform records it: a map of 300 regions, each a ragged
 // outline of 24 points filled in a brush of its own, or a line chart of 10,000 points with its
 // grid and labels.
@@ -879,11 +889,7 @@ TBytes OrdinaryDrawing(bool Map)
         SelectObject(Rec, Old);
         DeleteObject(Blue);
     }
-    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
-    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
-    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
-    DeleteEnhMetaFile(Made);
-    return Bytes;
+    return RecordedBytes(Rec);
 }
 
 // A map or a chart shows whole in a picker cell of any size its price affords it in: every record
@@ -931,10 +937,7 @@ TEST(LazyMetafile, AFileOfMovesIsCutAtItsPrice)
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
     for (int I = 0; I < 100000; ++I)
         MoveToEx(Rec, I % 512, I / 512, nullptr);
-    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
-    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
-    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
-    DeleteEnhMetaFile(Made);
+    const TBytes Bytes = RecordedBytes(Rec);
     const std::string Path = Folder.File("moves.emf");
     WriteFile(Path, Bytes);
     for (const Integer Cell : {16, 128}) {
@@ -956,11 +959,7 @@ TBytes BackgroundColours(int Count)
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
     for (int I = 0; I < Count; ++I)
         SetBkColor(Rec, COLORREF(I));
-    HENHMETAFILE Made = CloseEnhMetaFile(Rec);
-    TBytes Bytes(GetEnhMetaFileBits(Made, 0, nullptr));
-    GetEnhMetaFileBits(Made, UINT(Bytes.size()), Bytes.data());
-    DeleteEnhMetaFile(Made);
-    return Bytes;
+    return RecordedBytes(Rec);
 }
 
 // A cell reads each byte of its file once at most, however far its reading grows: each reading
