@@ -952,10 +952,10 @@ TEST(LazyMetafile, AFileOfMovesIsCutAtItsPrice)
     }
 }
 
-// The records a drawing recorder makes of SetBkColor calls, Count of them.
-TBytes BackgroundColours(int Count)
+// The records a drawing recorder makes of SetBkColor calls, Count of them, over Side pixels.
+TBytes BackgroundColours(int Count, int Side = 512)
 {
-    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
+    const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
     for (int I = 0; I < Count; ++I)
         SetBkColor(Rec, COLORREF(I));
@@ -963,36 +963,42 @@ TBytes BackgroundColours(int Count)
 }
 
 // A cell reads each byte of its file once at most, however far its reading grows: each reading
-// reads on from where the last stopped. A record declaring more bytes than what is left to read is
-// not read at all: its cell reads no further than its first reading.
+// reads on from where the last stopped. A record alone taking more than a cell's reading affords
+// (the bytes of a bitmap of twice the cell's side at 32 bits, 256 KB at least), or more than is
+// left to read, is not read at all, at every cell size: its cell reads no further than that.
 TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
 {
     const uitest::TempFolder Folder("lazy-reads");
-    // Two colours, the second's byte payload (the record's last count) declared and held 30 MB long
-    // (a sparse file, quick to make).
-    const std::string Huge = Folder.File("huge-record.emf");
-    {
-        TBytes Bytes = BackgroundColours(2);
-        const std::uint32_t Payload = 30u << 20;
+    // Two colours, the second's byte payload (the record's last count) declared and held MB long
+    // (a sparse file, quick to make), over a frame of Side pixels.
+    auto HugeRecord = [&](const char* Name, int Side, std::uint32_t MB) {
+        const std::string Path = Folder.File(Name);
+        TBytes Bytes = BackgroundColours(2, Side);
+        const std::uint32_t Payload = MB << 20;
         for (int I = 0; I < 4; ++I)
             Bytes[Bytes.size() - 4 + std::size_t(I)] = std::uint8_t(Payload >> (8 * I));
-        WriteFile(Huge, Bytes);
-        ASSERT_EQ(::truncate(Huge.c_str(), off_t(Bytes.size() + Payload)), 0);
-    }
+        WriteFile(Path, Bytes);
+        EXPECT_EQ(::truncate(Path.c_str(), off_t(Bytes.size() + Payload)), 0);
+        return Path;
+    };
+    const std::string Huge = HugeRecord("huge-record.emf", 512, 30),
+                      Wide = HugeRecord("wide-huge.emf", 1024, 30),
+                      Past = HugeRecord("past-a-cell.emf", 1024, 17),
+                      Within = HugeRecord("within.emf", 1024, 12);
     const std::string Colours = Folder.File("colours.emf");
     WriteFile(Colours, BackgroundColours(100000));
     const std::string Map = Folder.File("map.emf");
     WriteFile(Map, OrdinaryDrawing(true));
-    constexpr Int64 OneReading = 64 * 1024; // well over the first reading of a cell of 128
     struct Case {
         const std::string& Path;
         Integer Cell;
-        bool WholeFile; // the reading may go to the file's end (once), else no further than OneReading
+        bool WholeFile; // the reading may go to the file's end (once), else no further than a cell's
     };
     const Case Cases[] = {
-        {Huge, 16, false},   {Huge, 128, false},   {Huge, 1024, true},
-        {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
-        {Map, 16, true},     {Map, 128, true},     {Map, 1024, true},
+        {Huge, 16, false},    {Huge, 128, false},  {Huge, 512, false},   {Huge, 1024, false},
+        {Wide, 16, false},    {Wide, 256, false},  {Wide, 1024, false},  {Past, 1024, false},
+        {Within, 1024, true}, {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
+        {Map, 16, true},      {Map, 128, true},    {Map, 1024, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Path + " in a cell of " + std::to_string(C.Cell));
@@ -1002,7 +1008,9 @@ TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
         EXPECT_NE(Picture->Bitmap(), nullptr);
         const Int64 Read = TLazyPicture::BytesRead() - Before;
         EXPECT_GT(Read, 0);
-        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : OneReading);
+        const Int64 CellReading =
+            std::max<Int64>(256 * 1024, Int64(Picture->Width()) * Picture->Height() * 16);
+        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : CellReading);
     }
 }
 
