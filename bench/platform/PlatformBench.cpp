@@ -35,8 +35,11 @@
 // clipped (15) and not (17), chart labels, one long line; K = 19 to 22 and 30 many cheap records
 // played from a metafile (see DrawCase); K = 23 to 29 more text drawn straight onto the bitmap:
 // made a path and stroked, characters the face lacks, a long line in a tiny font, combining marks,
-// bidi text, far tab stops, glyph by glyph at advances given. The price is a bound on the real work
-// when ns_per_unit stays at or below the anchor's.
+// bidi text, far tab stops, glyph by glyph at advances given; K = 31 to 35 text whose cost is in
+// what pango does before drawing it, drawn straight onto the bitmap at sizes never drawn before:
+// a face at a new size for each character, lines of twelve scripts the face lacks, upright lines
+// under a checkerboard clip, glyphs of a huge em, right-to-left marks between Latin letters. The
+// price is a bound on the real work when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
 #include "platform/forms/StdCtrls.h"
@@ -853,6 +856,65 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
         DeleteObject(Font);
         break;
     }
+    case 31:
+    case 32:
+    case 33:
+    case 34:
+    case 35: {
+        // Text at sizes (weights) never drawn before: K = 31 Vertices characters each in a face at a
+        // size of its own; K = 32 Vertices lines of twelve scripts the face lacks, each at a size of
+        // its own; K = 33 Vertices lines of "WWW" in a font of 40 pixels under a clip of 1,200
+        // squares of a pixel; K = 34 Vertices letters in a font of Pen pixels; K = 35 a line of
+        // Vertices Latin letters with a right-to-left mark after every other one.
+        static int Serial = 0;
+        const int Weight = 100 + ++Serial % 900;
+        auto Font = [&](int Em) { return CreateFont(-Em, 0, 0, 0, Weight, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"); };
+        HGDIOBJ Old = GetCurrentObject(Dc, OBJ_FONT);
+        if (K == 31 || K == 32) {
+            const char16_t Scripts[] =
+                u"\u10D0\u0531\u0E01\u0915\u1200\u13A0\u0F40\u0D15\u0B95\u1780\u0C95\u1000";
+            for (int I = 0; I < Vertices; ++I) {
+                DeleteObject(
+                    SelectObject(Dc, CreateFont(-(6 + I % 60), 0, 0, 0, (Weight + I / 60 * 7) % 900 + 100, 0,
+                                                0, 0, 0, 0, 0, 0, 0, "Arial")));
+                if (K == 31)
+                    TextOut(Dc, I % Side, I * 7 % Side, "W", 1);
+                else
+                    ExtTextOutW(Dc, I % Side, I * 7 % Side, 0, nullptr, Scripts, 12, nullptr);
+            }
+        } else if (K == 33) {
+            HRGN Clip = CreateRectRgn(0, 0, 0, 0);
+            for (int Y = 0; Y < 40; ++Y)
+                for (int X = Y % 2; X < 60; X += 2) {
+                    HRGN Square = CreateRectRgn(X, Y, X + 1, Y + 1);
+                    CombineRgn(Clip, Clip, Square, RGN_OR);
+                    DeleteObject(Square);
+                }
+            SelectClipRgn(Dc, Clip);
+            DeleteObject(Clip);
+            SelectObject(Dc, Font(40));
+            for (int I = 0; I < Vertices; ++I)
+                TextOut(Dc, -(I % 7), 0, "WWW", 3);
+            SelectClipRgn(Dc, nullptr);
+        } else if (K == 34) {
+            SelectObject(Dc, Font(Pen));
+            for (int I = 0; I < Vertices; ++I) {
+                const char Letter = char('A' + I % 26);
+                TextOut(Dc, 0, 0, &Letter, 1);
+            }
+        } else {
+            SelectObject(Dc, Font(11));
+            std::u16string Text = u"0" + std::u16string(1, char16_t(u'0' + Serial % 10));
+            for (int I = 0; I < Vertices; ++I) {
+                Text += char16_t(u'a' + I % 26);
+                if (I % 2)
+                    Text += u'\u200F';
+            }
+            ExtTextOutW(Dc, 0, 20, 0, nullptr, Text.data(), UINT(Text.size()), nullptr);
+        }
+        DeleteObject(SelectObject(Dc, Old));
+        break;
+    }
     case 16: {
         // Vertices labels of a chart, a number each in a font of 11 pixels.
         HFONT Font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
@@ -910,7 +972,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
     // What playing any picture costs before its first record (the state saved and set, the
     // pricing's own DC) is left out: the budget's least work is for that.
     HENHMETAFILE Empty = nullptr;
-    if (Picture && (K < 13 || K > 18) && (K < 23 || K > 29)) {
+    if (Picture && (K < 13 || K > 18) && (K < 23 || K > 29) && K < 31) {
         const RECT Size{0, 0, Side * 2540 / 96, Side * 2540 / 96};
         Empty = CloseEnhMetaFile(CreateEnhMetaFile(nullptr, nullptr, &Size, nullptr));
     }
@@ -923,7 +985,7 @@ void BM_MetafileDrawPrice(benchmark::State& State)
             Cpu -= ProcessCpuSeconds() - Start;
         }
         const double Start = ProcessCpuSeconds();
-        if ((K >= 13 && K <= 18) || (K >= 23 && K <= 29))
+        if ((K >= 13 && K <= 18) || (K >= 23 && K <= 29) || K >= 31)
             DrawCase(Dc, K, Pen, Vertices, Side); // drawn whatever its price
         else if (Picture)
             Refused = !PlayEnhMetaFile(Dc, Picture, &Frame);
@@ -981,7 +1043,12 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "Hebrew and Latin by turns",
                                         "tabs expanded to far tab stops",
                                         "a line drawn glyph by glyph at advances given",
-                                        "pens, brushes, fonts or clip regions made"};
+                                        "pens, brushes, fonts or clip regions made",
+                                        "a face at a size of its own for each character",
+                                        "lines of scripts the face lacks, each at a size of its own",
+                                        "upright lines under a checkerboard clip",
+                                        "letters of a huge em",
+                                        "right-to-left marks between Latin letters"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -1012,6 +1079,10 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{25, 26}, {1, 11}, {10000, 100000}})
     ->ArgsProduct({{28}, {8, 255}, {100, 2000}})
     ->ArgsProduct({{30}, {0, 1, 2, 3}, {1000, 3000}})
+    ->ArgsProduct({{31, 32}, {1}, {20, 60}})
+    ->ArgsProduct({{33}, {1}, {100, 1000}})
+    ->ArgsProduct({{34}, {1000, 4000, 9000}, {1, 4}})
+    ->ArgsProduct({{35}, {1}, {1000, 10000, 40000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

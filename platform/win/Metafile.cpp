@@ -9,6 +9,7 @@
 #include "platform/win/ImageFiles.h"
 #include "platform/win/MetafilePrice.h"
 #include "platform/win/MetafileRecording.h"
+#include "platform/win/TextInternal.h"
 #include "platform/win/VectorShapes.h"
 
 #include <algorithm>
@@ -559,7 +560,13 @@ private:
                                                : std::fabs(double(lf.lfHeight)) * std::fabs(gdi::ScaleY(d));
         std::string font(reinterpret_cast<const char*>(&lf), sizeof lf);
         font.append(reinterpret_cast<const char*>(&height), sizeof height);
-        Price->Text(font, height, text, paintArea, how);
+        // The face is matched for each size (a bound on it: the height) it is drawn at.
+        std::string match = gdi::FaceMatchKey(lf);
+        match.append(reinterpret_cast<const char*>(&height), sizeof height);
+        constexpr BYTE hebrewCharset = 177, arabicCharset = 178;
+        Price->Text(font, height, text, paintArea, how,
+                    {match, gdi::FontsTriedFor(lf, text),
+                     lf.lfCharSet == hebrewCharset || lf.lfCharSet == arabicCharset});
     }
 
     // Records that paint (each clipped by the current clip).

@@ -45,6 +45,17 @@ struct ClipSize {
     static ClipSize OfRects(double rects, double yEdges, double xEdges, double crossings, double& visits);
 };
 
+// Beside a font itself, drawing text in it may match its face at its size (Match tells the face
+// and size apart from every other, however many fonts differ only in what pango does not match;
+// empty: the font's own key), load the first FontsTried fonts sorted for the face at that size
+// (looking for the characters the face lacks), and lay the text out right to left whatever it
+// holds (its charset is written so).
+struct TextFace {
+    std::string_view Match;
+    int FontsTried = 0;
+    bool RightToLeft = false;
+};
+
 struct MetafilePrice {
     MetafilePrice(int width, int height) : Width(std::max(width, 1)), Height(std::max(height, 1)) {}
     int Width, Height;
@@ -108,7 +119,8 @@ struct MetafilePrice {
         EachGlyph, // each character shaped and drawn on its own (at advances of the caller's)
         Box,       // lines broken to fit a box, the whole text looked through
     };
-    void Text(std::string_view font, double em, std::string_view text, double paintArea, Layout how);
+    void Text(std::string_view font, double em, std::string_view text, double paintArea, Layout how,
+              const TextFace& face = {});
 
 private:
     // Every edge a clip of the picture was made of, and how many more made it unlisted: no clip
@@ -126,6 +138,8 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> Fonts;
     std::uint64_t Realisations = 0, LastFont = 0;
     std::set<std::pair<std::uint64_t, std::uint32_t>> Rasterised;
+    // The faces matched at a size, each with the fonts loaded for it.
+    std::map<std::string, int, std::less<>> Matched;
 };
 
 // Leaves the picture only its first records that, drawn into width x height device pixels, cost

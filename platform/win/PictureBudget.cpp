@@ -147,12 +147,22 @@ constexpr double RegionMadeVisits = 200;
 // Text. A font is realised for each face and size drawn with (described and loaded at the size,
 // its metrics and a sample measured): 30 to 40 us for a face and size matched before
 // (BM_MetafileDrawPrice/14/1: a thousand fonts told apart by their width only), priced at 2,000
-// units. Matching a face and size for the first time (fontconfig sorts the fonts for it) takes
-// some 3 ms more, which no cell's budget affords and is not priced: /14/128. The realised fonts
-// are kept, 512 of them; past half as many in one picture (other drawing realises fonts too) each
-// change of font is priced as a realisation again.
+// units. The realised fonts are kept, 512 of them; past half as many in one picture (other
+// drawing realises fonts too) each change of font is priced as a realisation again. A face is
+// matched once for each name (every unknown name stands for the same families), but pango matches
+// it again for each size, weight and slant, sorting every font of the machine for it: some 2.5 ms
+// (/31), priced at 100,000 units, so that a cell's least work still affords an ordinary chart's
+// title and labels in two fonts (/31 plays at some 24 ns a unit, above the anchor). For a
+// character the face lacks pango loads the fonts sorted for it at the size, one by one, until one
+// has it (every one for a character none has): some 0.3 ms a font (/32, lines of twelve scripts
+// at sizes of their own), priced at 20,000 units.
 constexpr double FontRealisedWork = 2000;
 constexpr std::size_t FontsKept = 256;
+constexpr double FaceMatchWork = 100000;
+constexpr double FontTriedWork = 20000;
+// Text drawn through a clip that cuts its glyphs builds the clip of each of its rectangles for
+// each draw: some 400 ns a rectangle (/33), 24 units.
+constexpr double TextClipSpanWork = 24;
 // A glyph is rasterised whole at its size the first time it is drawn in a realised font: its box
 // is at most an em wide and one and a half tall for the faces drawn with, 2 units for each 64 of
 // its pixels; and it is painted through what the clip leaves of it every time it is drawn, a unit
@@ -174,6 +184,13 @@ constexpr double GlyphPaintWorkPer64 = 1;
 // characters, every word a line of its own).
 constexpr double LineCharWork = 48;
 constexpr double BidiCharWork = 200;
+// Text with directional controls (marks, embeddings, overrides) between its letters is cut into
+// runs as small as a character, and reordering them costs more the longer the line: 5.6 us a
+// character of a line of 1,500, 11 us of 15,000, 31 us of 60,000 (/35, right-to-left marks after
+// every other Latin letter), priced at 320 units a character and 0.03 more for each character of
+// the text.
+constexpr double ControlledCharWork = 320;
+constexpr double ControlledCharGrowth = 0.03;
 constexpr double EachGlyphWork = 64;
 constexpr double BoxCharWork = 48;
 
@@ -182,25 +199,37 @@ std::int64_t Units(double work)
     return work >= 9.2e18 ? INT64_MAX : std::int64_t(std::max(work, 0.0));
 }
 
-// Whether the UTF-8 text may hold a letter written right to left (U+0590 to U+08FF, U+FB1D to
+// How much of the UTF-8 text may be written right to left: a letter written so (U+0590 to U+08FF, U+FB1D to
 // U+FDFF, U+FE70 to U+FEFF), told by the leading bytes: the few characters beside them that share
-// those bytes (U+0580 to U+058F, U+FB00 to U+FB1C, U+FE40 to U+FE6F) are priced alike.
-bool RightToLeft(std::string_view text)
+// those bytes (U+0580 to U+058F, U+FB00 to U+FB1C, U+FE40 to U+FE6F) are priced alike; or a
+// control that makes runs of a direction of their own (the right-to-left mark, U+200F, the
+// embeddings, overrides and isolates U+202A to U+202E and U+2066 to U+2069), which may cut the
+// text into as many runs as it has characters.
+enum class Direction { LeftToRight, Both, Controlled };
+Direction RightToLeft(std::string_view text)
 {
+    Direction found = Direction::LeftToRight;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b >= 0xD6 && b <= 0xDF)
-            return true; // U+0580 to U+07FF
+            found = Direction::Both; // U+0580 to U+07FF
+        if (b == 0xE2 && i + 2 < text.size()) {
+            const unsigned char c = static_cast<unsigned char>(text[i + 1]),
+                                d = static_cast<unsigned char>(text[i + 2]);
+            if ((c == 0x80 && (d == 0x8F || (d >= 0xAA && d <= 0xAE))) ||
+                (c == 0x81 && d >= 0xA6 && d <= 0xA9))
+                return Direction::Controlled;
+        }
         if (b == 0xE0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0 &&
             static_cast<unsigned char>(text[i + 1]) <= 0xA3)
-            return true; // U+0800 to U+08FF
+            found = Direction::Both; // U+0800 to U+08FF
         if (b == 0xEF && i + 1 < text.size()) {
             const unsigned char c = static_cast<unsigned char>(text[i + 1]);
             if ((c >= 0xAC && c <= 0xB7) || (c >= 0xB9 && c <= 0xBB))
-                return true; // U+FB00 to U+FDFF, U+FE40 to U+FEFF
+                found = Direction::Both; // U+FB00 to U+FDFF, U+FE40 to U+FEFF
         }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -417,10 +446,21 @@ void MetafilePrice::GradientTriangle(const POINT* three)
 }
 
 void MetafilePrice::Text(std::string_view font, double em, std::string_view text, double paintArea,
-                         Layout how)
+                         Layout how, const TextFace& face)
 {
     em = std::clamp(em, 1.0, 10000.0);
-    double work = 0;
+    // The clip built for the text, each of its rectangles.
+    double work = (Clip.Spans + BaseClip.Spans) * TextClipSpanWork;
+    const std::string_view match = face.Match.empty() ? font : face.Match;
+    auto matched = Matched.find(match);
+    if (matched == Matched.end()) {
+        work += FaceMatchWork;
+        matched = Matched.emplace(std::string(match), 0).first;
+    }
+    if (face.FontsTried > matched->second) {
+        work += (face.FontsTried - matched->second) * FontTriedWork;
+        matched->second = face.FontsTried;
+    }
     auto known = Fonts.find(font);
     if (known == Fonts.end() || (Fonts.size() > FontsKept && known->second != LastFont)) {
         // Realised (again: the glyphs it had are gone with it).
@@ -434,11 +474,14 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
     const double painted = std::clamp(paintArea, 0.0, box);
     // Letters written right to left (Hebrew, Arabic and the scripts beside them, and their
     // presentation forms) make the text's runs of each direction.
-    const bool bidi = RightToLeft(text);
+    const Direction direction = RightToLeft(text);
+    const bool bidi = face.RightToLeft || direction != Direction::LeftToRight;
     const double perChar = how == Layout::EachGlyph ? EachGlyphWork
-                           : bidi                   ? BidiCharWork
-                           : how == Layout::Line    ? LineCharWork
-                                                    : BoxCharWork;
+                           : direction == Direction::Controlled
+                               ? ControlledCharWork + ControlledCharGrowth * double(text.size())
+                           : bidi                ? BidiCharWork
+                           : how == Layout::Line ? LineCharWork
+                                                 : BoxCharWork;
     for (std::size_t i = 0; i < text.size();) {
         // A character: its UTF-8 bytes (a byte of its own where they are no valid sequence).
         const unsigned char c = static_cast<unsigned char>(text[i]);

@@ -21,6 +21,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string_view>
 #include <unordered_map>
 
@@ -131,10 +132,76 @@ int DpiY(const DeviceContext& dc)
     return GetDeviceCaps(const_cast<HDC>(&dc), LOGPIXELSY);
 }
 
+FcConfig* FontConfig()
+{
+    return pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(FontMap()));
+}
+
+// The LOGFONT's face name (Arial when it names none).
+std::string FaceName(const LOGFONTA& lf)
+{
+    const std::string name(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+    return name.empty() ? "Arial" : name;
+}
+
+// The installed families a face name stands for, in fontconfig's order of preference (its own
+// name first when a family is installed by that name, then what the font map's aliases and
+// defaults add), joined by commas as a pango family list. Found once for each name: every name
+// no family has and no alias names resolves to Arial's list, so pango matches each list once for
+// each size, not each name.
+std::string FaceFamilies(const std::string& face)
+{
+    std::lock_guard lock(TextLock());
+    static std::map<std::string, std::string, std::less<>> known;
+    static std::set<std::string, std::less<>>* installed = nullptr;
+    if (auto it = known.find(face); it != known.end())
+        return it->second;
+    FcConfig* config = FontConfig();
+    if (!installed) {
+        installed = new std::set<std::string, std::less<>>; // never destroyed, like the layout cache
+        if (FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem))
+            for (int i = 0; i < fonts->nfont; ++i) {
+                FcChar8* family = nullptr;
+                for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &family) == FcResultMatch;
+                     ++k) {
+                    FcChar8* lower = FcStrDowncase(family);
+                    installed->insert(reinterpret_cast<const char*>(lower));
+                    FcStrFree(lower);
+                }
+            }
+    }
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    std::string families;
+    std::set<std::string> listed;
+    FcChar8* family = nullptr;
+    for (int k = 0; FcPatternGetString(pattern, FC_FAMILY, k, &family) == FcResultMatch; ++k) {
+        const char* name = reinterpret_cast<const char*>(family);
+        FcChar8* lower = FcStrDowncase(family);
+        const std::string key = reinterpret_cast<const char*>(lower);
+        FcStrFree(lower);
+        // Pango's family lists are split at commas.
+        if (!installed->count(key) || std::strchr(name, ',') || !listed.insert(key).second)
+            continue;
+        if (!families.empty())
+            families += ',';
+        families += name;
+    }
+    FcPatternDestroy(pattern);
+    // A name no installed family has and no alias names stands for Arial, as on Windows.
+    if (families.empty())
+        families = face == "Arial" ? face : FaceFamilies("Arial");
+    if (known.size() > 4096)
+        known.clear();
+    return known.emplace(face, std::move(families)).first->second;
+}
+
 PangoFontDescription* Describe(const LOGFONTA& lf, double em)
 {
     PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, lf.lfFaceName[0] ? lf.lfFaceName : "Arial");
+    pango_font_description_set_family(d, FaceFamilies(FaceName(lf)).c_str());
     int weight = lf.lfWeight <= 0 ? 400 : std::clamp(int(lf.lfWeight), 100, 1000);
     pango_font_description_set_weight(d, PangoWeight(weight));
     pango_font_description_set_style(d, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
@@ -173,6 +240,15 @@ std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight,
     em = std::clamp(em, 1.0, 10000.0);
     tf->EmPx = em;
     tf->Desc.reset(Describe(lf, em));
+    {
+        // What pango matched before (its patterns are kept by description and size).
+        static std::set<std::string> described;
+        const TOwnedGChars name(pango_font_description_to_string(tf->Desc.get()));
+        if (described.size() > 4096)
+            described.clear();
+        if (described.insert(name.get()).second)
+            ++TextWorkDone().FacesMatched;
+    }
     PangoContext* ctx = ContextFor(hinted);
     TOwnedGObject<PangoFont> font(pango_context_load_font(ctx, tf->Desc.get()));
     if (font) {
@@ -194,6 +270,120 @@ std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight,
 }
 
 } // namespace
+
+std::string FaceMatchKey(const LOGFONTA& lf)
+{
+    return FaceFamilies(FaceName(lf)) + "|" + std::to_string(lf.lfWeight <= 0 ? 400 : lf.lfWeight) +
+           (lf.lfItalic ? "|i" : "|r");
+}
+
+namespace {
+
+// The fonts pango tries for a face in turn (every font sorted for it, as pango sorts them; pango
+// loads each at the size drawn at until one has the character), and the first of them that has
+// each character asked about.
+struct FaceFonts {
+    THandleOwner<FcFontSet, FcFontSetDestroy> Sorted;
+    std::unordered_map<gunichar, int> First;
+};
+
+FaceFonts& FontsOfFace(const LOGFONTA& lf)
+{
+    // Told apart by families and slant, and bold or not: the weights between sort a face's fonts
+    // alike, and a picture of every weight sorts no more often.
+    static std::map<std::string, FaceFonts> faces;
+    const std::string key =
+        FaceFamilies(FaceName(lf)) + (lf.lfWeight >= 600 ? "|b" : "|n") + (lf.lfItalic ? "|i" : "|r");
+    auto it = faces.find(key);
+    if (it != faces.end())
+        return it->second;
+    if (faces.size() > 64)
+        faces.clear();
+    FcPattern* pattern = FcPatternCreate();
+    const std::string families = FaceFamilies(FaceName(lf));
+    for (std::size_t from = 0; from <= families.size();) {
+        const std::size_t to = std::min(families.find(',', from), families.size());
+        FcPatternAddString(pattern, FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(families.substr(from, to - from).c_str()));
+        from = to + 1;
+    }
+    FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
+    FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FaceFonts& made = faces[key];
+    made.Sorted.reset(FcFontSort(FontConfig(), pattern, FcFalse, nullptr, &result));
+    FcPatternDestroy(pattern);
+    return made;
+}
+
+} // namespace
+
+int FontsTriedFor(const LOGFONTA& lf, const std::string& text)
+{
+    std::lock_guard lock(TextLock());
+    FaceFonts& face = FontsOfFace(lf);
+    const FcFontSet* sorted = face.Sorted.get();
+    if (!sorted || sorted->nfont == 0)
+        return 0;
+    // The text as a layout is given it.
+    std::string clean;
+    const std::string* utf8 = &text;
+    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
+        std::u16string w = Utf8ToUtf16(text.data(), int(text.size()));
+        clean = Utf16ToUtf8(w.data(), int(w.size()));
+        utf8 = &clean;
+    }
+    FcCharSet* own = nullptr;
+    FcPatternGetCharSet(sorted->fonts[0], FC_CHARSET, 0, &own);
+    int tried = 0;
+    for (const char* p = utf8->c_str(); *p && tried < sorted->nfont - 1; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        // Controls and format characters draw nothing of any font.
+        if (c < 0x20 || g_unichar_type(c) == G_UNICODE_FORMAT || (own && FcCharSetHasChar(own, c)))
+            continue;
+        auto [at, added] = face.First.emplace(c, sorted->nfont - 1);
+        if (added) {
+            if (face.First.size() > 65536) {
+                face.First.clear();
+                at = face.First.emplace(c, sorted->nfont - 1).first;
+            }
+            for (int i = 1; i < sorted->nfont; ++i) {
+                FcCharSet* has = nullptr;
+                if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+                    FcCharSetHasChar(has, c)) {
+                    at->second = i;
+                    break;
+                }
+            }
+        }
+        tried = std::max(tried, at->second);
+    }
+    return tried;
+}
+
+int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font)
+{
+    std::lock_guard lock(TextLock());
+    const FcFontSet* sorted = FontsOfFace(lf).Sorted.get();
+    if (!sorted || sorted->nfont == 0)
+        return 0;
+    if (!font)
+        return sorted->nfont - 1;
+    if (!PANGO_IS_FC_FONT(font))
+        return 0;
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcChar8 *file = nullptr, *other = nullptr;
+    if (!pattern || FcPatternGetString(pattern, FC_FILE, 0, &file) != FcResultMatch)
+        return 0;
+    for (int i = 0; i < sorted->nfont; ++i)
+        if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &other) == FcResultMatch &&
+            std::strcmp(reinterpret_cast<const char*>(file), reinterpret_cast<const char*>(other)) == 0)
+            return i;
+    return sorted->nfont - 1;
+}
 
 TextWork& TextWorkDone()
 {
@@ -313,6 +503,31 @@ TOwnedLayout NewLayout(const TextFont& font, const std::string& text, const Layo
 
 namespace {
 
+// Counts the fonts pango loaded at the font's size for characters the face lacks: every font it
+// tried before the one each run is drawn in, and all of them for a glyph no font has.
+void CountFontsTried(const TextFont& font, PangoLayout* layout)
+{
+    int most = 0;
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
+        for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+            const auto* run = static_cast<const PangoGlyphItem*>(r->data);
+            most = std::max(most, FontsTriedBefore(font.Log, run->item->analysis.font));
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i)
+                if (run->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
+                    most = std::max(most, FontsTriedBefore(font.Log, nullptr));
+        }
+    // Each font is loaded once for each description (face and size) of the font.
+    static std::map<std::string, int> tried;
+    if (tried.size() > 4096)
+        tried.clear();
+    const TOwnedGChars described(pango_font_description_to_string(font.Desc.get()));
+    int& before = tried[described.get()];
+    if (most > before) {
+        TextWorkDone().FontsTried += most - before;
+        before = most;
+    }
+}
+
 TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const LayoutOptions& opts)
 {
     TextWorkDone().CharsLaidOut += std::int64_t(text.size());
@@ -352,6 +567,8 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
         pango_layout_set_tabs(layout.get(), tabs.get());
     }
     TextWorkDone().LayoutChars += std::int64_t(text.size());
+    if (TextWorkDone().CountGlyphs)
+        CountFontsTried(font, layout.get());
     if (TextWorkDone().CountGlyphs) {
         bool rightToLeft = false;
         for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l && !rightToLeft; l = l->next)
@@ -695,6 +912,7 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
     TOwnedCairo cr(cairo_create(dc.Surface));
     cairo_translate(cr.get(), dc.Origin.X, dc.Origin.Y);
     if (!whole) {
+        TextWorkDone().ClipRects += std::int64_t(area.Rects().size());
         for (const TRect& t : area.Rects())
             cairo_rectangle(cr.get(), t.Left, t.Top, t.Width(), t.Height());
         cairo_clip(cr.get());

@@ -62,17 +62,29 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
                     double width, bool opaque, const Region* clip);
 
 // What drawing text did on this thread, counted (tests compare it with what pictures are priced
-// at): fonts realised, characters shaped, laid out or walked through by DrawText, characters of
-// the layouts made anew, glyphs drawn each on its own (at advances given), the points of glyph
-// outlines added to a path, and, while CountGlyphs is set, the pixels of the glyphs drawn (each
-// glyph's ink box, rasterised whole however little of it shows) and the characters of layouts
-// made anew that hold text written right to left.
+// at): fonts realised, faces matched at a size pango had not matched them at before, characters
+// shaped, laid out or walked through by DrawText, characters of the layouts made anew, glyphs
+// drawn each on its own (at advances given), the points of glyph outlines added to a path, the
+// rectangles of the clips text was drawn through, and, while CountGlyphs is set, the pixels of
+// the glyphs drawn (each glyph's ink box, rasterised whole however little of it shows), the
+// characters of layouts made anew that hold text written right to left, and the fonts loaded at a
+// size (tried in turn) for characters the face lacks.
 struct TextWork {
-    std::int64_t FontsRealised = 0, CharsLaidOut = 0, GlyphPixels = 0;
+    std::int64_t FontsRealised = 0, FacesMatched = 0, CharsLaidOut = 0, GlyphPixels = 0;
     std::int64_t LayoutChars = 0, GlyphsApart = 0, OutlinePoints = 0, BidiChars = 0;
+    std::int64_t FontsTried = 0, ClipRects = 0;
     bool CountGlyphs = false;
 };
 TextWork& TextWorkDone();
+
+// What drawing text in a LOGFONT makes pango do before the text itself, for pricing it: the face
+// matched at each size, told apart by the key of the families its name stands for, its weight and
+// slant; and the fonts it loads at that size beside the face's own, trying them in turn, for the
+// characters of the UTF-8 text the face lacks (or before the font `font` drawn with; all of them
+// for none).
+std::string FaceMatchKey(const LOGFONTA& lf);
+int FontsTriedFor(const LOGFONTA& lf, const std::string& text);
+int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font);
 
 // Converts device units to logical ones along each axis.
 int ToLogicalWidth(const DeviceContext& dc, double deviceWidth);

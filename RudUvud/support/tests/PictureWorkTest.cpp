@@ -292,6 +292,25 @@ hostile::Bytes ChartWmf()
     });
 }
 
+// Plays Count records Fn(Params) in a frame Side pixels square: false when refused; Work gets the
+// play's price, 0 when refused.
+bool Play(int Side, unsigned Fn, const std::vector<unsigned>& Params, int Count, std::int64_t& Work)
+{
+    const hostile::Bytes File = FrameWmf(Side, [&](auto& Record) {
+        for (int I = 0; I < Count; ++I)
+            Record(Fn, Params);
+    });
+    PictureReaderTally() = PictureTally{};
+    Work = 0;
+    try {
+        DeleteObject(PlayWinMetafile(File.data(), File.size()));
+    } catch (const EInvalidGraphic&) {
+        return false;
+    }
+    Work = PictureReaderTally().Work;
+    return true;
+}
+
 } // namespace
 
 // Each record that draws is priced at what setting it up was measured to cost (an ellipse of 3
@@ -345,23 +364,6 @@ TEST(PictureWork, RecordsOfNoShapeArePricedAsThePlatformPricesThem)
     };
     const std::int64_t Each = (PlatformPrice(2000) - PlatformPrice(1000)) / 1000;
     ASSERT_GT(Each, 1);
-    // Count records Fn(Params) played in a frame Side pixels square; Work gets its price, 0 when
-    // refused.
-    auto Play = [](unsigned Fn, const std::vector<unsigned>& Params, int Count, std::int64_t& Work) {
-        const hostile::Bytes File = FrameWmf(Side, [&](auto& Record) {
-            for (int I = 0; I < Count; ++I)
-                Record(Fn, Params);
-        });
-        PictureReaderTally() = PictureTally{};
-        Work = 0;
-        try {
-            DeleteObject(PlayWinMetafile(File.data(), File.size()));
-        } catch (const EInvalidGraphic&) {
-            return false;
-        }
-        Work = PictureReaderTally().Work;
-        return true;
-    };
     const struct {
         const char* Name;
         unsigned Fn;
@@ -376,11 +378,11 @@ TEST(PictureWork, RecordsOfNoShapeArePricedAsThePlatformPricesThem)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         std::int64_t Fewer = 0, More = 0;
-        ASSERT_TRUE(Play(C.Fn, C.Params, 1000, Fewer));
-        ASSERT_TRUE(Play(C.Fn, C.Params, 2000, More));
+        ASSERT_TRUE(Play(Side, C.Fn, C.Params, 1000, Fewer));
+        ASSERT_TRUE(Play(Side, C.Fn, C.Params, 2000, More));
         EXPECT_EQ((More - Fewer) / 1000, Each);
-        EXPECT_TRUE(Play(C.Fn, C.Params, Afforded, More));
-        EXPECT_FALSE(Play(C.Fn, C.Params, Afforded * 11 / 10, More));
+        EXPECT_TRUE(Play(Side, C.Fn, C.Params, Afforded, More));
+        EXPECT_FALSE(Play(Side, C.Fn, C.Params, Afforded * 11 / 10, More));
     }
 }
 
@@ -426,21 +428,6 @@ TEST(PictureWork, ObjectsMadeArePricedAsThePlatformPricesThem)
     EXPECT_EQ(Each(kBrush), Object);
     EXPECT_EQ(Each(kFont), Object);
     EXPECT_GE(Object, 10 * NoShape);
-    auto Play = [](unsigned Fn, const std::vector<unsigned>& Params, int Count, std::int64_t& Work) {
-        const hostile::Bytes File = FrameWmf(Side, [&](auto& Record) {
-            for (int I = 0; I < Count; ++I)
-                Record(Fn, Params);
-        });
-        PictureReaderTally() = PictureTally{};
-        Work = 0;
-        try {
-            DeleteObject(PlayWinMetafile(File.data(), File.size()));
-        } catch (const EInvalidGraphic&) {
-            return false;
-        }
-        Work = PictureReaderTally().Work;
-        return true;
-    };
     const struct {
         const char* Name;
         unsigned Fn;
@@ -454,11 +441,11 @@ TEST(PictureWork, ObjectsMadeArePricedAsThePlatformPricesThem)
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Name);
         std::int64_t Fewer = 0, More = 0;
-        ASSERT_TRUE(Play(C.Fn, C.Params, 1000, Fewer));
-        ASSERT_TRUE(Play(C.Fn, C.Params, 2000, More));
+        ASSERT_TRUE(Play(Side, C.Fn, C.Params, 1000, Fewer));
+        ASSERT_TRUE(Play(Side, C.Fn, C.Params, 2000, More));
         EXPECT_EQ((More - Fewer) / 1000, Object);
-        EXPECT_TRUE(Play(C.Fn, C.Params, Afforded, More));
-        EXPECT_FALSE(Play(C.Fn, C.Params, Afforded * 11 / 10, More));
+        EXPECT_TRUE(Play(Side, C.Fn, C.Params, Afforded, More));
+        EXPECT_FALSE(Play(Side, C.Fn, C.Params, Afforded * 11 / 10, More));
     }
 }
 

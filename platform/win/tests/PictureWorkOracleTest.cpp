@@ -612,6 +612,7 @@ TEST(PictureWorkOracle, CostlyRecordsArePricedByWhatTheyHold)
                     EXPECT_EQ(t.Work, 0) << "refused only after drawing";
                     EXPECT_TRUE(untouched) << "drawn though refused";
                 }
+                DeleteEnhMetaFile(mf);
             }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
@@ -632,7 +633,13 @@ enum class Texty {
     StrokedPath,
     GlyphByGlyph,
     TinyLine,
-    Bidi
+    Bidi,
+    ScriptsAtSizes,
+    UnknownFaces,
+    BidiControls,
+    HebrewCharset,
+    ClippedText,
+    HugeGlyph
 };
 
 const char* TextyName(Texty t)
@@ -644,19 +651,91 @@ const char* TextyName(Texty t)
                                         "lines made a path and stroked wide",
                                         "lines drawn glyph by glyph",
                                         "a line in a font of a pixel",
-                                        "Hebrew and Latin by turns"};
+                                        "Hebrew and Latin by turns",
+                                        "lines of scripts the face lacks, each at a size of its own",
+                                        "a character in each of many unknown faces",
+                                        "right-to-left marks and embeddings between Latin letters",
+                                        "bytes of a Hebrew charset between Latin letters",
+                                        "text under a checkerboard clip",
+                                        "a glyph of a huge em"};
     return names[int(t)];
 }
 
 // Draws the text of `kind` (n records, or n hundred characters) on dc over side logical pixels, in
-// fonts of the width `fresh` (fonts of a width never drawn with before are realised anew).
+// fonts of the width and weight `fresh` makes (fonts of a width never drawn with before are
+// realised anew, and those of a weight never drawn with matched anew at their size).
 void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
 {
+    const int weight = 100 + fresh % 900;
     auto font = [&](int height) {
-        return CreateFont(height, fresh, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        return CreateFont(height, fresh, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
     };
     HGDIOBJ old = GetCurrentObject(dc, OBJ_FONT);
     switch (kind) {
+    case Texty::ScriptsAtSizes:
+    case Texty::UnknownFaces:
+        n = kind == Texty::UnknownFaces ? n : std::max(1, n / 20);
+        // Georgian, Armenian, Thai, Devanagari, Ethiopic, Cherokee, Tibetan, Malayalam, Tamil,
+        // Khmer, Kannada and Myanmar: a fallback font each.
+        for (int i = 0; i < n; ++i) {
+            const std::string face = kind == Texty::UnknownFaces
+                                         ? "Unknown " + std::to_string(fresh * 1000 + i)
+                                         : std::string("Arial");
+            // Lines of scripts at sizes of their own; unknown faces all at one size.
+            const int height = kind == Texty::UnknownFaces ? -11 : -(6 + i % 40);
+            DeleteObject(SelectObject(
+                dc, CreateFont(height, fresh, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, face.c_str())));
+            const char16_t scripts[] =
+                u"\u10D0\u0531\u0E01\u0915\u1200\u13A0\u0F40\u0D15\u0B95\u1780\u0C95\u1000";
+            if (kind == Texty::ScriptsAtSizes)
+                ExtTextOutW(dc, i * 7 % side, i * 13 % side, 0, nullptr, scripts, 12, nullptr);
+            else
+                TextOut(dc, i * 7 % side, i * 13 % side, "a", 1);
+        }
+        break;
+    case Texty::BidiControls: {
+        // A right-to-left mark after every other letter, and embeddings and overrides by turns.
+        std::u16string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i) {
+            text += char16_t(u'a' + i % 26);
+            if (i % 2)
+                text += i % 8 == 1 ? u'\u200F' : i % 8 == 3 ? u'\u202B' : i % 8 == 5 ? u'\u202E' : u'\u202C';
+        }
+        SelectObject(dc, font(-11));
+        ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+        break;
+    }
+    case Texty::HebrewCharset: {
+        std::string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += i % 4 < 2 ? char(0xE0 + i % 20) : char('a' + i % 26);
+        constexpr DWORD hebrewCharset = 177;
+        SelectObject(dc, CreateFont(-11, fresh, 0, 0, weight, 0, 0, 0, hebrewCharset, 0, 0, 0, 0, "Arial"));
+        TextOut(dc, 0, side / 2, text.c_str(), int(text.size()));
+        break;
+    }
+    case Texty::ClippedText: {
+        // A clip of squares of 2 x 2 pixels, every other one, under each line of text.
+        HRGN clip = CreateRectRgn(0, 0, 0, 0);
+        for (int y = 0; y < 40; y += 2)
+            for (int x = y / 2 % 2 * 2; x < 120; x += 4) {
+                HRGN square = CreateRectRgn(x, y, x + 2, y + 2);
+                CombineRgn(clip, clip, square, RGN_OR);
+                DeleteObject(square);
+            }
+        SelectClipRgn(dc, clip);
+        DeleteObject(clip);
+        SelectObject(dc, font(-40));
+        for (int i = 0; i < n; ++i)
+            TextOut(dc, -(i % 7), 0, "WWW", 3);
+        SelectClipRgn(dc, nullptr);
+        break;
+    }
+    case Texty::HugeGlyph:
+        // One glyph of an em n times the picture's side over 20, drawn the first time.
+        SelectObject(dc, font(-(side * n / 20)));
+        TextOut(dc, 0, 0, "W", 1);
+        break;
     case Texty::BigGlyphs: {
         const INT zero[7] = {};
         SelectObject(dc, font(-side));
@@ -729,6 +808,9 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     done.CountGlyphs = false;
     gdi::TextWork made;
     made.FontsRealised = done.FontsRealised - before.FontsRealised;
+    made.FacesMatched = done.FacesMatched - before.FacesMatched;
+    made.FontsTried = done.FontsTried - before.FontsTried;
+    made.ClipRects = done.ClipRects - before.ClipRects;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
     made.GlyphsApart = done.GlyphsApart - before.GlyphsApart;
@@ -744,11 +826,14 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // character of a long text DrawText wraps 8 ns, a third of a unit; a character of a line laid out
 // anew 0.6 us or more, 20 units, and one of a line of both directions 3.7 us, 100; a glyph drawn
 // on its own 0.5 us, 20 units; each point of a glyph's outline stroked with a pen of `pen` device
-// pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork).
+// pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork); a face
+// matched at a size for the first time 2.5 ms, 40,000 units or more; a font loaded at a size for
+// characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4.
 std::int64_t LeastTextWork(const gdi::TextWork& w, int pen)
 {
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
+                        double(w.FacesMatched) * 40000 + double(w.FontsTried) * 10000 +
+                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
                         double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 +
                         double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
@@ -765,7 +850,9 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
     int played = 0, refused = 0, fresh = 1;
     for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
-                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi})
+                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi,
+                       Texty::ScriptsAtSizes, Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset,
+                       Texty::ClippedText, Texty::HugeGlyph})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -798,7 +885,6 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                 SelectObject(dc, old);
                 DeleteObject(bitmap);
                 DeleteDC(dc);
-                DeleteEnhMetaFile(mf);
                 // The path of lines is stroked with a pen of a 32nd of the picture's side.
                 const std::int64_t least = LeastTextWork(counted, frameSide / 32);
                 const std::int64_t budget = MetafileBudget(frameSide, frameSide).Work;
@@ -808,14 +894,21 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                     ++played;
                     EXPECT_GE(t.Work, least)
                         << "the account leaves out work the text did: " << counted.FontsRealised << " fonts, "
-                        << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters";
+                        << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters, "
+                        << counted.FacesMatched << " faces matched, " << counted.FontsTried
+                        << " fonts tried, " << counted.ClipRects << " clip rectangles, " << counted.BidiChars
+                        << " characters of both directions: " << least << " units at least, priced at "
+                        << t.Work;
                 } else {
                     ++refused;
-                    EXPECT_GT(least * 8, budget) << "refused a picture its frame affords";
+                    EXPECT_GT(least * 8, budget)
+                        << "refused a picture its frame affords: " << least << " units at least, priced at "
+                        << MetafileDrawPrice(mf, frameSide, frameSide);
                     EXPECT_EQ(t.Refused, 1);
                     EXPECT_EQ(t.Work, 0) << "refused only after drawing";
                     EXPECT_TRUE(untouched) << "drawn though refused";
                 }
+                DeleteEnhMetaFile(mf);
             }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
