@@ -352,6 +352,7 @@ private:
         PumpUntil(
             [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"); },
             "the window manager");
+        WaitForTheManagersLoop();
         Form = smoke::CreateForm(100, 100, false);
         if (!Form.Window)
             return;
@@ -361,7 +362,6 @@ private:
         NativeWindow = Gtk()->NativeWindow(Form.Window);
         if (!NativeWindow)
             return;
-        PumpUntil([&] { return gtk_widget_get_mapped(NativeWindow); }, "the window shown");
         // The click waits for the window on the screen. One made before the manager has put the
         // window up falls on the desktop and is the user's latest act, later than the time of the
         // user's act our window carries (an earlier test's input): the manager, keeping new
@@ -389,11 +389,49 @@ private:
         Form = smoke::Form{};
         Manager = 0;
     }
-    // Whether the X server has shown the window (its manager has put it there): the server said
-    // so, and what the manager did to its place before was read with it.
+    // Whether the X server shows the window: it maps a window under a manager only once the
+    // manager has put it up. (GDK takes a window it has shown for mapped, and no longer withdrawn,
+    // as it asks the server to map it: the manager may not even have read the request then.)
     bool OnScreen() const
     {
-        return !(gdk_window_get_state(gtk_widget_get_window(NativeWindow)) & GDK_WINDOW_STATE_WITHDRAWN);
+        GdkWindow* g = gtk_widget_get_window(NativeWindow);
+        XWindowAttributes a{};
+        return g && XGetWindowAttributes(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &a) &&
+               a.map_state == IsViewable;
+    }
+    // The manager names itself on the root as it starts, before it serves any request, and the
+    // requests that came while it was starting (openbox reads them with its own as it starts)
+    // wait until more come: a window shown then stays off the screen, and a click falls on the
+    // desktop. A request made now, asked again until the manager answers it (it tells the frame
+    // a window would get), shows it serving.
+    void WaitForTheManagersLoop() const
+    {
+        ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const ::Window root = DefaultRootWindow(x);
+        const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = probe;
+        ask.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+        ask.xclient.format = 32;
+        const auto answered = [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* value = nullptr;
+            XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &count,
+                               &after, &value);
+            if (value)
+                XFree(value);
+            if (type != None)
+                return true;
+            XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+            XFlush(x);
+            return false;
+        };
+        PumpUntil(answered, "the window manager serving");
+        XDestroyWindow(x, probe);
     }
 
     pid_t Manager = 0;
