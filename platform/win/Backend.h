@@ -105,6 +105,11 @@ public:
     // so that what they bring is queued before a timer is served: input is never starved by
     // timers that are due all the time.
     virtual void PollEvents() {}
+    // Without handling anything, takes the desktop's input that has arrived off its connection
+    // now: a busy program reads it (names each key by the key map it was typed under) when it
+    // comes, as a waiting program does, and handles it in its turn. Called each time the layer
+    // looks at its queue or calls a window procedure: cheap when nothing has arrived.
+    virtual void ReadInput() {}
 
     // Top-level windows (not child windows): shown or hidden, moved or resized, stacked,
     // repainted (rect in window coordinates), destroyed. The surface stays the layer's.

@@ -281,6 +281,7 @@ bool TakePosted(QueuedMessage& got, HWND hwnd, UINT lo, UINT hi, UINT remove)
 bool Retrieve(MSG* out, HWND hwnd, UINT lo, UINT hi, UINT remove)
 {
     InstallDispatcher();
+    Backend().ReadInput();
     RunCrossThreadSends();
     if (SyncPending.exchange(false))
         CheckSynchronize();

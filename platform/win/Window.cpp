@@ -429,6 +429,9 @@ gdi::Region VisibleRegion(const Window* w, bool clientOnly, bool clipChildren)
 
 LRESULT CallProc(Window* w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    // However long the program is busy (opening windows, painting), the desktop's input is read
+    // as it comes.
+    Backend().ReadInput();
     WNDPROC proc = w->Proc;
     return proc ? proc(w->Handle, msg, wParam, lParam) : 0;
 }

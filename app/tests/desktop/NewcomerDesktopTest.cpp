@@ -783,7 +783,9 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // the events the server sends its own windows, as GTK's widgets do: a key typed through a spare key
 // code is read by the key map the program has when it comes to it. Measured (optimised program,
 // one round): every speed lost characters off the map ("Camera  ンズ" at 0 ms, "Camera カ" at 15 ms,
-// "Cup 子" at a person's speed), as the entry loses them in the test below.
+// "Cup 子" at a person's speed), as the entry loses them in the test below. With keys read as they
+// come, also while the program is busy (sanitized program, one round, loaded): "Camera  =3 Cup =12
+// Star  ü" at 0 ms, "Camera  レ=3 Cup =12 Star  " at 15 ms, only "レンズ" lost at a person's speed.
 TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -832,7 +834,9 @@ TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped
 // plain GTK entry takes of the same burst in the same run, once and in order.
 // Left out of runs: each run some characters the entry took are missing (which keys through a spare
 // key code each takes is a race with the typing tool). Program/entry took, sanitized program:
-// 192/203 quiet, 194/195 loaded; optimised program: 198/191 quiet, 201/192 loaded.
+// 192/203 quiet, 194/195 loaded; optimised program: 198/191 quiet, 201/192 loaded. With keys read
+// as they come, also while the program is busy, sanitized program: 198/197 quiet, 199/192 loaded
+// (more than the entry, but not each one the entry took).
 TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryTakesIt)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1082,6 +1086,14 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 // loaded; optimised program 34/15 quiet, 32/16 loaded; at 0 ms 0/4, 0/3 and 6/3, 14/1. The
 // sanitized program reads the name's keys 0.1 to 0.9 s after they were typed, busy with the two
 // windows the F2s before it open (GDK gives it no symbol for them: the map is back by then).
+// With keys read as they come, also while the program is busy (sanitized program, one run): the
+// keys are read 25 ms after they were typed (median; 175 ms at the 90th percentile, 550 at most:
+// stretches of the program's work that call no window procedure), and taken 300 ms after; at 0 ms
+// both took the same but for one or two characters either way, at 15 ms each took characters the
+// other did not, and both took characters a later key had on the spare key code ("aケbcdコeコ",
+// "îõüü ñ" for "ÀÉÎÕÜ ÑÇ", the entry "àü "). Optimised program: read 8 ms after (median; 99 at the
+// 90th percentile, 465 at most); mostly more than the entry ("一二三四五六七八九十百千万" at 15 ms,
+// the entry "一"), but with characters of later keys ("¿¿¿ ¥ §¶", the entry "»€  ").
 TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1235,6 +1247,8 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsStoreWhatWasTyped)
 // test shows a plain GTK entry taking such characters only with time between them. The layout's
 // own dead keys, AltGr and compose keys are compared with a plain GTK entry there. Measured
 // (optimised program): "dead keys" stored "cafeu", "Shift held over a typing tool's text" "B".
+// With keys read as they come, also while the program is busy (sanitized program): the same, and
+// "a dead key before a typing tool's character" stored "aa"; the other three cases as typed.
 TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
@@ -1361,7 +1375,8 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 // the events the server sends its own windows, as GTK's widgets do, never from a record of every
 // client's keys: keys typed while no window of the program has the focus are not the program's.
 // Measured (optimised program): the focus set to none by another program at 0 ms lost keys, and the
-// keys after them went astray (a message box left open).
+// keys after them went astray (a message box left open). With keys read as they come (sanitized
+// program, one run): the same case at 0 ms left the editor inactive.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 {
     using namespace otherclient;
@@ -1427,7 +1442,8 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfter
 // itself (openbox) gives the editor the focus as it maps it after the other window, in most runs,
 // so that the keys still reach the editor; the test is to order the two otherwise.
 // Measured: passed the one run of the optimised program and one of two of the sanitized one; the
-// other stored "qqshown" (the keys typed into the other window reached the editor).
+// other stored "qqshown" (the keys typed into the other window reached the editor). With keys read
+// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded).
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
 {
     using namespace otherclient;
@@ -1485,7 +1501,8 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKe
 // the events the server sends its own windows, as GTK's widgets do: a key is read by the key map
 // the program has when it comes to it. Measured (optimised program, loaded): the first round
 // stored "layyyy" and "gryyy" (the key typed in a layout replaced at once read by the next one),
-// the later rounds as typed.
+// the later rounds as typed. With keys read as they come (sanitized program, loaded): the first
+// round still stored "layyyy", its "gryнy" and the later rounds as typed.
 TEST_F(NewcomerDesktop, DISABLED_LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
 {
     using namespace otherclient;
@@ -1625,7 +1642,8 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
 // one puts them into frames of its own and gives the focus back. Every key typed meanwhile
 // reaches the editor, in order, at full speed and at 100 ms a key.
 // Left out of runs: not stable. Measured (sanitized program): 5 of 5 runs quiet, 4 of 5 loaded; the
-// fifth stored "restarted4=1", the Tab typed while the window manager restarted lost.
+// fifth stored "restarted4=1", the Tab typed while the window manager restarted lost. With keys
+// read as they come: one run failed alike at 100 ms ("restarted4=1").
 TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -473,6 +474,43 @@ void GtkBackend::PollEvents()
     Flush();
 }
 
+void GtkBackend::ReadInput()
+{
+    // GDK names a key (by the key map it has) as it takes the event off the connection, not as
+    // it hands it on: taken only once the program is done with what it is busy with, a key typed
+    // through a key code a typing tool maps for that key alone and back would be named by the
+    // map after. The events GDK takes here go back to its queue in their order, to be handed on
+    // in their turn; nothing is handled.
+    // Looked at once a millisecond at most: the layer asks far more often.
+    const std::int64_t now = Monotonic();
+    if (now - LastRead < 1000)
+        return;
+    LastRead = now;
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !gdk_display_has_pending(display))
+        return;
+    std::vector<GdkEvent*> read;
+    while (GdkEvent* e = gdk_display_get_event(display))
+        read.push_back(e);
+    for (GdkEvent* e : read) {
+        // The events read before and not handled yet come again: each key is told of once.
+        if (e->type == GDK_KEY_PRESS || e->type == GDK_KEY_RELEASE) {
+            const auto key = std::make_tuple(e->key.time, e->key.hardware_keycode, e->type);
+            if (std::find(KeysRead.begin(), KeysRead.end(), key) == KeysRead.end()) {
+                KeyTrace("program reads key %u %s at %u, %d ms after it was typed, symbol %#x\n",
+                         unsigned(e->key.hardware_keycode), e->type == GDK_KEY_PRESS ? "press" : "release",
+                         unsigned(e->key.time), int(std::uint32_t(now / 1000) - e->key.time),
+                         unsigned(e->key.keyval));
+                KeysRead.push_back(key);
+                if (KeysRead.size() > 256)
+                    KeysRead.pop_front();
+            }
+        }
+        gdk_display_put_event(display, e);
+        gdk_event_free(e);
+    }
+}
+
 void GtkBackend::WaitForEvents(int timeoutMs)
 {
     // The layer tells of no caption change or caret move: both are looked at whenever the
@@ -729,6 +767,7 @@ void GtkBackend::WindowShown(HWND hwnd, bool visible)
         // window could stay unmapped until some later request of the program happened to wait
         // for an answer, and clicks and keys in the meantime went past it.
         gdk_display_sync(gdk_display_get_default());
+        ReadInput();
     }
     ApplyState(n, (style & WS_MINIMIZE) != 0, (style & WS_MAXIMIZE) != 0);
     // Shown active, the window asks for the focus (a window manager may give a new window none as
@@ -838,6 +877,7 @@ void GtkBackend::WindowRestacked()
 
 void GtkBackend::WindowPainted(HWND hwnd, const TRect& rect)
 {
+    ReadInput();
     Native* n = Find(hwnd);
     if (n && n->Visible)
         gtk_widget_queue_draw_area(n->Area, rect.Left, rect.Top, rect.Width(), rect.Height());
@@ -967,8 +1007,9 @@ void GtkBackend::KeyEvent(Native& n, GdkEventKey* e)
     bool press = e->type == GDK_KEY_PRESS;
     // Every key the program takes, and nothing else: GDK gives it only the keys the server sent
     // to the program's own windows.
-    KeyTrace("program takes key %u %s at %u, symbol %#x, in %s\n", unsigned(e->hardware_keycode),
-             press ? "press" : "release", unsigned(e->time), unsigned(e->keyval), n.Title.c_str());
+    KeyTrace("program takes key %u %s at %u, %d ms after it was typed, symbol %#x, in %s\n",
+             unsigned(e->hardware_keycode), press ? "press" : "release", unsigned(e->time),
+             int(std::uint32_t(Monotonic() / 1000) - e->time), unsigned(e->keyval), n.Title.c_str());
     if (e->hardware_keycode) {
         // A key is released as the symbol it was pressed as, whatever layout GDK read the release
         // by, so that the key the layer was told is down goes up.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 typedef struct _GtkWidget GtkWidget;
@@ -40,6 +41,7 @@ public:
     void WaitForEvents(int timeoutMs) override;
     void Wake() override;
     void PollEvents() override;
+    void ReadInput() override;
 
     void WindowShown(HWND, bool visible) override;
     void WindowMoved(HWND, const TRect& screenRect) override;
@@ -162,6 +164,9 @@ private:
     unsigned FocusPoll = 0; // the timer that asks where the focus is while Grabbed
     static int OnFocusPoll(void* Self);
     HCURSOR Cursor = nullptr;
+    std::int64_t LastRead = 0; // when ReadInput last looked, in microseconds
+    // The last keys ReadInput told the key trace of (time, key code, press or release).
+    std::deque<std::tuple<std::uint32_t, std::uint16_t, int>> KeysRead;
     bool OwnsClipboard = false;
     ClipboardFormats Offered;
     bool WatchingOwner = false;

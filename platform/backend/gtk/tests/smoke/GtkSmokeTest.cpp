@@ -28,9 +28,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -349,6 +352,7 @@ private:
         PumpUntil(
             [] { return Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"); },
             "the window manager");
+        WaitForTheManagersLoop();
         Form = smoke::CreateForm(100, 100, false);
         if (!Form.Window)
             return;
@@ -358,7 +362,6 @@ private:
         NativeWindow = Gtk()->NativeWindow(Form.Window);
         if (!NativeWindow)
             return;
-        PumpUntil([&] { return gtk_widget_get_mapped(NativeWindow); }, "the window shown");
         // The click waits for the window on the screen. One made before the manager has put the
         // window up falls on the desktop and is the user's latest act, later than the time of the
         // user's act our window carries (an earlier test's input): the manager, keeping new
@@ -386,11 +389,49 @@ private:
         Form = smoke::Form{};
         Manager = 0;
     }
-    // Whether the X server has shown the window (its manager has put it there): the server said
-    // so, and what the manager did to its place before was read with it.
+    // Whether the X server shows the window: it maps a window under a manager only once the
+    // manager has put it up. (GDK takes a window it has shown for mapped, and no longer withdrawn,
+    // as it asks the server to map it: the manager may not even have read the request then.)
     bool OnScreen() const
     {
-        return !(gdk_window_get_state(gtk_widget_get_window(NativeWindow)) & GDK_WINDOW_STATE_WITHDRAWN);
+        GdkWindow* g = gtk_widget_get_window(NativeWindow);
+        XWindowAttributes a{};
+        return g && XGetWindowAttributes(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &a) &&
+               a.map_state == IsViewable;
+    }
+    // The manager names itself on the root as it starts, before it serves any request, and the
+    // requests that came while it was starting (openbox reads them with its own as it starts)
+    // wait until more come: a window shown then stays off the screen, and a click falls on the
+    // desktop. A request made now, asked again until the manager answers it (it tells the frame
+    // a window would get), shows it serving.
+    void WaitForTheManagersLoop() const
+    {
+        ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        const ::Window root = DefaultRootWindow(x);
+        const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
+        const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = probe;
+        ask.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
+        ask.xclient.format = 32;
+        const auto answered = [&] {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* value = nullptr;
+            XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &count,
+                               &after, &value);
+            if (value)
+                XFree(value);
+            if (type != None)
+                return true;
+            XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+            XFlush(x);
+            return false;
+        };
+        PumpUntil(answered, "the window manager serving");
+        XDestroyWindow(x, probe);
     }
 
     pid_t Manager = 0;
@@ -819,6 +860,97 @@ std::pair<VisualID, Colormap> VisualOf(Window xid)
     if (!XGetWindowAttributes(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), xid, &a))
         return {0, 0};
     return {XVisualIDFromVisual(a.visual), a.colormap};
+}
+
+namespace {
+
+std::u16string BusyTyped;
+LRESULT BusyTypingProc(HWND h, UINT m, WPARAM w, LPARAM l)
+{
+    if (m == WM_CHAR) {
+        BusyTyped += char16_t(w);
+        return 0;
+    }
+    return DefWindowProc(h, m, w, l);
+}
+
+// Presses and releases a key code through the server's test extension, as a typing tool does,
+// and waits until the server has sent the events on.
+void TypeKeyCode(Display* x, unsigned code)
+{
+    XTestFakeKeyEvent(x, code, True, CurrentTime);
+    XTestFakeKeyEvent(x, code, False, CurrentTime);
+    XSync(x, False);
+}
+
+} // namespace
+
+// A typing tool maps a spare key code to a character, types it and maps it back at once, while
+// the program is busy (a window procedure runs on, sending messages, with no turn of the main
+// loop): the key is read as it comes, by the map it was typed under, as a waiting GTK program
+// reads it, and handled once the program is done, in its place among the keys around it.
+TEST_F(GtkSmoke, AKeyTypedWhileTheProgramIsBusyIsReadByTheMapItWasTypedUnder)
+{
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &event, &error, &major, &minor)) {
+        XCloseDisplay(x);
+        return uitest::SkipMissing("the X server has no test extension");
+    }
+    WNDCLASS wc{};
+    wc.lpfnWndProc = BusyTypingProc;
+    wc.lpszClassName = "SmokeBusyTyping";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClass(&wc);
+    HWND h = CreateWindowEx(0, "SmokeBusyTyping", "Busy typing", WS_OVERLAPPEDWINDOW, 100, 100, 300, 200,
+                            nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    ShowWindow(h, SW_SHOW);
+    UpdateWindow(h);
+    GtkWidget* native = Gtk()->NativeWindow(h);
+    ASSERT_NE(native, nullptr);
+    PumpUntil([&] { return gtk_widget_get_mapped(native); });
+    // With no window manager the keyboard follows the pointer: it rests over the window.
+    XWarpPointer(x, None, DefaultRootWindow(x), 0, 0, 0, 0, 250, 200);
+    XSync(x, False);
+    int lowest = 0, highest = 0;
+    XDisplayKeycodes(x, &lowest, &highest);
+    const auto codeOf = [&](KeySym sym) { return unsigned(XKeysymToKeycode(x, sym)); };
+    BusyTyped.clear();
+    TypeKeyCode(x, codeOf(XK_a));
+    PumpUntil([] { return BusyTyped == u"a"; }, "the first key");
+    // A key code no key of the map has.
+    int perCode = 0;
+    KeySym* map = XGetKeyboardMapping(x, KeyCode(lowest), highest - lowest + 1, &perCode);
+    unsigned spare = 0;
+    for (int c = highest; c >= lowest && !spare; --c)
+        if (std::all_of(map + (c - lowest) * perCode, map + (c - lowest + 1) * perCode,
+                        [](KeySym k) { return k == NoSymbol; }))
+            spare = unsigned(c);
+    XFree(map);
+    ASSERT_NE(spare, 0u);
+
+    // The program busy: the key typed and mapped back before it turns to its queue again, while
+    // its window procedures run.
+    KeySym katakana = 0x1000000 + 0x30AB; // カ
+    XChangeKeyboardMapping(x, int(spare), 1, &katakana, 1);
+    XSync(x, False);
+    TypeKeyCode(x, spare);
+    // The layer looks at most once a millisecond: one looks after another millisecond.
+    const std::int64_t typed = g_get_monotonic_time();
+    do
+        SendMessage(h, WM_NULL, 0, 0);
+    while (g_get_monotonic_time() - typed < 2000);
+    SendMessage(h, WM_NULL, 0, 0);
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(x, int(spare), 1, &none, 1);
+    XSync(x, False);
+    TypeKeyCode(x, codeOf(XK_z));
+    PumpUntil([] { return !BusyTyped.empty() && BusyTyped.back() == u'z'; }, "the last key");
+    EXPECT_EQ(BusyTyped, u"aカz");
+    DestroyWindow(h);
+    XCloseDisplay(x);
 }
 
 TEST_F(GtkSmoke, AModalWindowShownFromAKeyHandlerShowsItsPaint)
@@ -1670,7 +1802,8 @@ std::string KeysTakenSince(size_t From)
     PumpUntil(
         [&] {
             const std::vector<std::string> lines = KeyTraceLines();
-            return lines.size() > From && lines.back().find("release") != std::string::npos &&
+            return lines.size() > From && lines.back().rfind("program takes key ", 0) == 0 &&
+                   lines.back().find("release") != std::string::npos &&
                    lines.back().find("symbol 0x2e") != std::string::npos;
         },
         "the release of the '.' in the key trace");
@@ -1682,7 +1815,9 @@ std::string KeysTakenSince(size_t From)
         if (ours &&
             (l.find("symbol 0x2e,") != std::string::npos || l.find("symbol 0xffeb,") != std::string::npos))
             continue;
-        if (l.rfind("program asks", 0) == 0 || l.rfind("program passes", 0) == 0)
+        // Read off the connection early (taken, if at all, on a line of its own).
+        if (l.rfind("program asks", 0) == 0 || l.rfind("program passes", 0) == 0 ||
+            l.rfind("program reads", 0) == 0)
             continue;
         taken += l + "\n";
     }
