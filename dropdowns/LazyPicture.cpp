@@ -401,13 +401,6 @@ constexpr std::int64_t LazyMetafileMostRecords = 100000;
 constexpr std::int64_t LazyMetafilePixelsPerWork = 32;
 constexpr std::int64_t LazyMetafileLeastWork = 256;
 constexpr std::int64_t LazyMetafileReadGrowth = 4;
-// What one record alone may take to read: the bytes of a bitmap of twice the cell's side at 32 bits
-// (a unit for every four of the cell's pixels), and at least 256 KB (a line of 32,000 points). A
-// record of more shows nothing a cell can tell apart, so the reading stops before it whatever the
-// cell's price would pay for: a file of one record of 30 MB is read no further in a cell of 1,024
-// than in one of 16.
-constexpr std::int64_t LazyMetafilePixelsPerRecordWork = 4;
-constexpr std::int64_t LazyMetafileLeastRecordWork = 4096;
 
 // The size a metafile's header gives (its bounds, in pixels of the device it was recorded on);
 // false for anything that is not one, and for one whose records could not be in a file of
@@ -629,9 +622,6 @@ void TLazyPicture::DecodeMetafile()
         return;
     const std::int64_t FileSize = Stat.st_size;
     const std::int64_t Most = MetafileBudget(FWidth, FHeight).Work;
-    const std::int64_t MostRecord =
-        std::min(Most, std::max(LazyMetafileLeastRecordWork,
-                                std::int64_t(FWidth) * FHeight / LazyMetafilePixelsPerRecordWork));
     std::int64_t Budget = std::min(
         Most, std::max(LazyMetafileLeastWork, std::int64_t(FWidth) * FHeight / LazyMetafilePixelsPerWork));
     std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
@@ -657,15 +647,14 @@ void TLazyPicture::DecodeMetafile()
         }
         // Of those, the records the cell's frame affords when drawn (as the drawing prices them):
         // a long drawing shows what its first records drew rather than nothing. Reading goes on
-        // while every record read is afforded and the next one alone fits in what is left to read
-        // and in what one record may take.
+        // while every record read is afforded and the next one alone fits in what is left to read.
         MetafileInfo Read, Kept;
         GetMetafileInfo(Metafile->Handle(), &Read);
         KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
         GetMetafileInfo(Metafile->Handle(), &Kept);
         if (Kept.RecordCount < Read.RecordCount ||
             std::int64_t(Read.RecordCount) >= Little32(&Bytes[4 + 40]) || Budget >= Most ||
-            Prefix.NextWork > Most - Prefix.Work || Prefix.NextWork > MostRecord)
+            Prefix.NextWork > Most - Prefix.Work)
             break;
         Budget = std::min(Most, Budget * LazyMetafileReadGrowth);
     }

@@ -18,8 +18,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -30,14 +31,17 @@ bool HasPrefixNoCase(const AnsiString& S, const char* Prefix)
 }
 
 // Files whose picture cost more than it may be drawn for, by the file itself (its device, inode,
-// size and time of change), whatever name they were read by: a picture refused once is not priced
-// again, in another cell or under another spelling of its name, until the file changes. The most
-// recent ones are kept.
+// size and times of change), whatever name they were read by, each with the most work it was
+// refused at: a picture refused once is not priced again, in another cell or under another
+// spelling of its name, for as much work or less, until the file changes. The most recent ones are
+// kept.
 constexpr std::size_t RefusedFilesKept = 1024;
+// The budget of a picture refused with no account open: its own whole budget, so at any.
+constexpr std::int64_t RefusedWhole = std::numeric_limits<std::int64_t>::max();
 
 struct TRefusedFiles {
     std::mutex Lock;
-    std::set<TPictureFileKey> Keys;
+    std::map<TPictureFileKey, std::int64_t> Budgets;
     std::deque<TPictureFileKey> Order;
 };
 
@@ -45,6 +49,16 @@ TRefusedFiles& RefusedFiles()
 {
     static TRefusedFiles Files;
     return Files;
+}
+
+// The work a read starting now may spend: what the open account (a cell's pictures) has left when
+// that is less than Own, Own otherwise.
+std::int64_t WorkLeft(std::int64_t Own)
+{
+    const PictureMeter* Account = PictureMeter::Current();
+    if (!Account || Account->Budget().Work <= 0)
+        return Own;
+    return std::min(Own, std::max<std::int64_t>(Account->Budget().Work - Account->Work(), 1));
 }
 
 // Whether a read refused for its cost ended since the watch began: one inside an account (a
@@ -59,22 +73,28 @@ struct TRefusalWatch {
     }
 };
 
-bool RefusedBefore(const TPictureFileKey& Key)
+// The most work the file was refused at; 0 when it was not.
+std::int64_t RefusedAt(const TPictureFileKey& Key)
 {
     TRefusedFiles& Files = RefusedFiles();
     const std::lock_guard<std::mutex> Hold(Files.Lock);
-    return Key.Known && Files.Keys.count(Key) != 0;
+    const auto Found = Key.Known ? Files.Budgets.find(Key) : Files.Budgets.end();
+    return Found == Files.Budgets.end() ? 0 : Found->second;
 }
 
-void RememberRefused(const TPictureFileKey& Key)
+void RememberRefused(const TPictureFileKey& Key, std::int64_t Budget)
 {
     TRefusedFiles& Files = RefusedFiles();
     const std::lock_guard<std::mutex> Hold(Files.Lock);
-    if (!Key.Known || !Files.Keys.insert(Key).second)
+    if (!Key.Known)
+        return;
+    const auto [At, Added] = Files.Budgets.emplace(Key, Budget);
+    At->second = std::max(At->second, Budget);
+    if (!Added)
         return;
     Files.Order.push_back(Key);
     if (Files.Order.size() > RefusedFilesKept) {
-        Files.Keys.erase(Files.Order.front());
+        Files.Budgets.erase(Files.Order.front());
         Files.Order.pop_front();
     }
 }
@@ -98,7 +118,9 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
                           std::uint64_t(Info.st_ino),
                           std::int64_t(Info.st_size),
                           std::int64_t(Info.st_mtim.tv_sec),
-                          std::int64_t(Info.st_mtim.tv_nsec)};
+                          std::int64_t(Info.st_mtim.tv_nsec),
+                          std::int64_t(Info.st_ctim.tv_sec),
+                          std::int64_t(Info.st_ctim.tv_nsec)};
     Bytes.resize(std::size_t(Info.st_size));
     std::size_t Read = 0;
     while (Read < Bytes.size()) {
@@ -168,7 +190,7 @@ void THTMLPicture::ForgetDecoded()
     FMetafile = false;
     FMetafileWidth = FMetafileHeight = 0;
     FPlayed.reset();
-    FPlayedRefused = false;
+    FPlayedRefusedAt = 0;
 }
 
 void THTMLPicture::ResetFrames()
@@ -269,17 +291,19 @@ void THTMLPicture::LoadFromFile(const AnsiString& FileName)
     FFile = Key;
     ResetFrames();
     FEmpty = false;
-    const bool Refused = RefusedBefore(Key);
+    // Read inside a cell's drawing, the picture may spend what the cell has left; else its own.
+    const std::int64_t Budget = WorkLeft(RefusedWhole);
+    const bool Refused = RefusedAt(Key) >= Budget;
     const TRefusalWatch Read;
     try {
         // A metafile refused before keeps its size (it is played only when drawn, see
-        // DrawMetafile); a picture of another kind refused before is not decoded again.
+        // DrawMetafile); a picture of another kind refused before for as much is not decoded again.
         if (Refused && !IsWinMetafile(FData.data(), FData.size()))
             throw Exception(SImageInvalidFormat);
         LoadPicture();
     } catch (const Exception&) {
         if (Read.Refused())
-            RememberRefused(Key);
+            RememberRefused(Key, Budget);
         FEmpty = true;
         ForgetDecoded();
         return;
@@ -380,42 +404,36 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
                      std::min(Rect.Bottom, Clip.Bottom) - Rect.Top};
     if (Part.Right <= Part.Left || Part.Bottom <= Part.Top)
         return;
-    // A picture refused once is not priced again for every part scrolled to or size drawn at, nor
-    // one read from a file refused since it was read.
-    if (FPlayedRefused || RefusedBefore(FFile)) {
-        FPlayedRefused = true;
+    // Drawn among other pictures (a cell's): none is played once one was refused or their budget is
+    // spent, and a picture may spend what is left of it when that is less than its own.
+    const PictureMeter* Among = PictureMeter::Current();
+    const std::int64_t Budget =
+        WorkLeft(WinMetafileBudget(Part.Right - Part.Left, Part.Bottom - Part.Top).Work);
+    // A picture refused once is not priced again for as much work or less, for every part scrolled
+    // to or size drawn at, nor one read from a file refused since for as much.
+    FPlayedRefusedAt = std::max(FPlayedRefusedAt, RefusedAt(FFile));
+    if (Budget <= FPlayedRefusedAt)
         return;
-    }
     if (W != FPlayedWidth || H != FPlayedHeight || !(Part == FPlayedPart)) {
-        // Drawn among other pictures (a cell's): none is played once one was refused or their
-        // budget is spent, and a refusal is the picture's own only when it had its whole budget.
-        const PictureMeter* Among = PictureMeter::Current();
         if (Among && Among->Refused())
             return;
-        const std::int64_t Own = WinMetafileBudget(Part.Right - Part.Left, Part.Bottom - Part.Top).Work;
-        const bool Whole = !Among || Among->Budget().Work <= 0 || Among->Budget().Work - Among->Work() >= Own;
         FPlayed.reset();
         FPlayedWidth = W;
         FPlayedHeight = H;
         FPlayedPart = Part;
-        bool Refused = false;
         try {
             if (HBITMAP Bitmap = PlayWinMetafilePart(FData.data(), FData.size(), W, H,
                                                      RECT{Part.Left, Part.Top, Part.Right, Part.Bottom})) {
                 FPlayed = std::make_unique<TBitmap>();
                 FPlayed->SetHandle(Bitmap);
             } else {
-                FPlayedRefused = true;
+                FPlayedRefusedAt = RefusedWhole; // not a picture at all
             }
         } catch (const EInvalidGraphic&) {
-            // Costs more than the part shown is worth: the cell shows nothing of it.
-            Refused = true;
-        }
-        if (Refused && Whole) {
-            FPlayedRefused = true;
-            RememberRefused(FFile);
-        } else if (Refused) {
-            FPlayedWidth = FPlayedHeight = 0; // tried again in a drawing that has its budget left
+            // Costs more than the part shown may spend: the cell shows nothing of it.
+            FPlayedRefusedAt = std::max(FPlayedRefusedAt, Budget);
+            FPlayedWidth = FPlayedHeight = 0; // tried again for more
+            RememberRefused(FFile, Budget);
         }
     }
     if (FPlayed)

@@ -38,11 +38,13 @@ inline constexpr std::int64_t MaxPictureFileSize = std::int64_t(64) << 20;
 struct TPictureFileKey {
     bool Known = false;
     std::uint64_t Device = 0, Inode = 0;
-    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0;
+    // The time of change can be set back (a copy or an archive keeps it); that of the status
+    // change moves whenever the file is written.
+    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0, StatusSec = 0, StatusNsec = 0;
     bool operator<(const TPictureFileKey& O) const
     {
-        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec) <
-               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec);
+        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec, StatusSec, StatusNsec) <
+               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec, O.StatusSec, O.StatusNsec);
     }
 };
 
@@ -150,12 +152,12 @@ private:
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
     std::unique_ptr<TBitmap> FDecoded;
-    // A metafile: its own size, and the part last played for a drawing of it (once refused, at
-    // any size or part, it is not played again).
+    // A metafile: its own size, and the part last played for a drawing of it (once refused for a
+    // budget, it is not played again, at any size or part, for as much work or less).
     bool FMetafile = false;
     Integer FMetafileWidth = 0, FMetafileHeight = 0;
     std::unique_ptr<TBitmap> FPlayed;
-    bool FPlayedRefused = false;
+    std::int64_t FPlayedRefusedAt = 0;
     TRect FPlayedPart{};
     Integer FPlayedWidth = 0, FPlayedHeight = 0;
     Integer FLogPixels = 96;

@@ -851,9 +851,9 @@ TBytes RecordedBytes(HDC Rec)
 }
 
 // An ordinary drawing of 512 pixels as the platform records it: a map of 300 regions, each a ragged
-// outline of 24 points filled in a brush of its own, or a line chart of 10,000 points with its
+// outline of 24 points filled in a brush of its own, or a line chart of Points points with its
 // grid and labels.
-TBytes OrdinaryDrawing(bool Map)
+TBytes OrdinaryDrawing(bool Map, int Points = 10000)
 {
     constexpr int Side = 512;
     const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
@@ -880,8 +880,8 @@ TBytes OrdinaryDrawing(bool Map)
             TextOut(Rec, 2, 14 + I * 46, Label.c_str(), int(Label.size()));
         }
         std::vector<POINT> Series;
-        for (int I = 0; I < 10000; ++I)
-            Series.push_back({LONG(40 + I * (Side - 50) / 10000),
+        for (int I = 0; I < Points; ++I)
+            Series.push_back({LONG(40 + I * (Side - 50) / Points),
                               LONG(Side / 2 + (Side / 3) * std::sin(I / 300.0) + 20 * std::sin(I * 0.7))});
         HPEN Blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 200));
         HGDIOBJ Old = SelectObject(Rec, Blue);
@@ -892,20 +892,49 @@ TBytes OrdinaryDrawing(bool Map)
     return RecordedBytes(Rec);
 }
 
-// A map or a chart shows whole in a picker cell of any size its price affords it in: every record
-// is played, and the cell is what the platform draws of the whole file stretched to that size.
+// A logo: a picture of W x H pixels at 32 bits drawn over the whole frame, one record of W * H * 4
+// bytes and more.
+TBytes LogoDrawing(int W, int H)
+{
+    const RECT Frame{0, 0, W * 2540 / 96, H * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = W;
+    Info.bmiHeader.biHeight = H;
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> Pixels(std::size_t(W) * H);
+    for (int Y = 0; Y < H; ++Y)
+        for (int X = 0; X < W; ++X)
+            Pixels[std::size_t(Y) * W + X] = X < W / 2 ? 0x00C00000u : 0x000000C0u;
+    StretchDIBits(Rec, 0, 0, W, H, 0, 0, W, H, Pixels.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
+    return RecordedBytes(Rec);
+}
+
+// A map, a chart or a logo shows whole in a picker cell of any size its price affords it in: every
+// record is played, and the cell is what the platform draws of the whole file stretched to that
+// size. A chart of 40,000 points and a logo of 320 x 320 each hold one record of more bytes than
+// a bitmap of the cell, and cost no more to play than the cell is worth.
 TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
 {
     const uitest::TempFolder Folder("lazy-ordinary");
-    for (const bool Map : {true, false}) {
-        const std::string Path = Folder.File(Map ? "map.emf" : "chart.emf");
-        WriteFile(Path, OrdinaryDrawing(Map));
+    const struct {
+        const char* Name;
+        TBytes Bytes;
+    } Drawings[] = {{"map.emf", OrdinaryDrawing(true)},
+                    {"chart.emf", OrdinaryDrawing(false)},
+                    {"long-chart.emf", OrdinaryDrawing(false, 40000)},
+                    {"logo.emf", LogoDrawing(320, 320)}};
+    for (const auto& Drawing : Drawings) {
+        const std::string Path = Folder.File(Drawing.Name);
+        WriteFile(Path, Drawing.Bytes);
         std::unique_ptr<TMetafile> Whole(New<TMetafile>());
         Whole->LoadFromFile(Path);
         MetafileInfo Info;
         ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
         for (const Integer Cell : {32, 64, 128, 256}) {
-            SCOPED_TRACE(std::string(Map ? "map" : "chart") + " in a cell of " + std::to_string(Cell));
+            SCOPED_TRACE(std::string(Drawing.Name) + " in a cell of " + std::to_string(Cell));
             const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
             std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
             ASSERT_NE(Picture, nullptr);
@@ -952,10 +981,10 @@ TEST(LazyMetafile, AFileOfMovesIsCutAtItsPrice)
     }
 }
 
-// The records a drawing recorder makes of SetBkColor calls, Count of them, over Side pixels.
-TBytes BackgroundColours(int Count, int Side = 512)
+// The records a drawing recorder makes of SetBkColor calls, Count of them.
+TBytes BackgroundColours(int Count)
 {
-    const RECT Frame{0, 0, Side * 2540 / 96, Side * 2540 / 96};
+    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
     for (int I = 0; I < Count; ++I)
         SetBkColor(Rec, COLORREF(I));
@@ -963,42 +992,36 @@ TBytes BackgroundColours(int Count, int Side = 512)
 }
 
 // A cell reads each byte of its file once at most, however far its reading grows: each reading
-// reads on from where the last stopped. A record alone taking more than a cell's reading affords
-// (the bytes of a bitmap of twice the cell's side at 32 bits, 256 KB at least), or more than is
-// left to read, is not read at all, at every cell size: its cell reads no further than that.
+// reads on from where the last stopped. A record declaring more bytes than what is left to read is
+// not read at all: its cell reads no further than its first reading.
 TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
 {
     const uitest::TempFolder Folder("lazy-reads");
-    // Two colours, the second's byte payload (the record's last count) declared and held MB long
-    // (a sparse file, quick to make), over a frame of Side pixels.
-    auto HugeRecord = [&](const char* Name, int Side, std::uint32_t MB) {
-        const std::string Path = Folder.File(Name);
-        TBytes Bytes = BackgroundColours(2, Side);
-        const std::uint32_t Payload = MB << 20;
+    // Two colours, the second's byte payload (the record's last count) declared and held 30 MB long
+    // (a sparse file, quick to make).
+    const std::string Huge = Folder.File("huge-record.emf");
+    {
+        TBytes Bytes = BackgroundColours(2);
+        const std::uint32_t Payload = 30u << 20;
         for (int I = 0; I < 4; ++I)
             Bytes[Bytes.size() - 4 + std::size_t(I)] = std::uint8_t(Payload >> (8 * I));
-        WriteFile(Path, Bytes);
-        EXPECT_EQ(::truncate(Path.c_str(), off_t(Bytes.size() + Payload)), 0);
-        return Path;
-    };
-    const std::string Huge = HugeRecord("huge-record.emf", 512, 30),
-                      Wide = HugeRecord("wide-huge.emf", 1024, 30),
-                      Past = HugeRecord("past-a-cell.emf", 1024, 17),
-                      Within = HugeRecord("within.emf", 1024, 12);
+        WriteFile(Huge, Bytes);
+        ASSERT_EQ(::truncate(Huge.c_str(), off_t(Bytes.size() + Payload)), 0);
+    }
     const std::string Colours = Folder.File("colours.emf");
     WriteFile(Colours, BackgroundColours(100000));
     const std::string Map = Folder.File("map.emf");
     WriteFile(Map, OrdinaryDrawing(true));
+    constexpr Int64 OneReading = 64 * 1024; // well over the first reading of a cell of 128
     struct Case {
         const std::string& Path;
         Integer Cell;
-        bool WholeFile; // the reading may go to the file's end (once), else no further than a cell's
+        bool WholeFile; // the reading may go to the file's end (once), else no further than OneReading
     };
     const Case Cases[] = {
-        {Huge, 16, false},    {Huge, 128, false},  {Huge, 512, false},   {Huge, 1024, false},
-        {Wide, 16, false},    {Wide, 256, false},  {Wide, 1024, false},  {Past, 1024, false},
-        {Within, 1024, true}, {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
-        {Map, 16, true},      {Map, 128, true},    {Map, 1024, true},
+        {Huge, 16, false},   {Huge, 128, false},   {Huge, 1024, true},
+        {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
+        {Map, 16, true},     {Map, 128, true},     {Map, 1024, true},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Path + " in a cell of " + std::to_string(C.Cell));
@@ -1008,9 +1031,7 @@ TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
         EXPECT_NE(Picture->Bitmap(), nullptr);
         const Int64 Read = TLazyPicture::BytesRead() - Before;
         EXPECT_GT(Read, 0);
-        const Int64 CellReading =
-            std::max<Int64>(256 * 1024, Int64(Picture->Width()) * Picture->Height() * 16);
-        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : CellReading);
+        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : OneReading);
     }
 }
 

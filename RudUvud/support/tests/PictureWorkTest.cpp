@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -494,16 +497,20 @@ AnsiString ImgTags(const std::vector<std::string>& Names, int Side = 1)
     return Markup;
 }
 
-// Draws the markup into a cell of 200 x 40 as a grid draws a cell's text; the records priced.
-std::int64_t DrawCell(const AnsiString& Markup, THTMLPictureCache& Cache)
+// Draws the markup into a cell of W x H as a grid draws a cell's text, only its top left corner of
+// Clip pixels square painted when Clip is given; the records priced.
+std::int64_t DrawCell(const AnsiString& Markup, THTMLPictureCache& Cache, int W = 200, int H = 40,
+                      int Clip = 0)
 {
     TBitmap Cell;
-    Cell.SetSize(200, 40);
+    Cell.SetSize(W, H);
+    if (Clip)
+        IntersectClipRect(Cell.Canvas()->Handle(), 0, 0, Clip, Clip);
     AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
     Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
     TRect MouseRect{}, CtrlRect{};
     const std::int64_t Before = WinMetafileRecordsPricedInAll();
-    HTMLDrawEx(Cell.Canvas(), Markup, TRect{0, 0, 200, 40}, nullptr, -1, -1, -1, 0, 1, false, false, false,
+    HTMLDrawEx(Cell.Canvas(), Markup, TRect{0, 0, W, H}, nullptr, -1, -1, -1, 0, 1, false, false, false,
                false, true, false, true, false, 1.0, 0xFF0000, clNone, clNone, 0x808080, AnchorVal, Strip,
                Focus, Hint, XSize, YSize, Links, MouseLink, MouseRect, CtrlRect, ID, Val, Type, &Cache,
                nullptr, nullptr);
@@ -609,6 +616,69 @@ TEST(PictureWork, ACellsPicturesArePricedWithinOneBudgetAndARefusedFileOnce)
         DrawCell(ImgTags({Changing}), Again);
         EXPECT_EQ(PictureReaderTally().Refused, 0);
         EXPECT_GT(WinMetafileRecordsPriced(), 0) << "a file changed since its refusal was not priced";
+    }
+    // A file rewritten in place at the same size, its time of change put back (as a copy keeping
+    // times or an archive does), is another file too.
+    {
+        hostile::Bytes Empty = Hostile;              // its first record made the end: an empty picture
+        const std::size_t First = 22 + 18 + 10 + 10; // placeable header, header, window org and ext
+        ASSERT_EQ(Empty[First + 4], 0xFC);
+        Empty[First] = 3;
+        Empty[First + 4] = Empty[First + 5] = 0;
+        const std::string Name = Fresh(Hostile);
+        THTMLPictureCache Cache, Again;
+        ASSERT_GT(DrawCell(ImgTags({Name}), Cache), 0);
+        struct stat Old;
+        ASSERT_EQ(::stat(Name.c_str(), &Old), 0);
+        WriteFile(Name, Empty);
+        const timespec Times[2] = {Old.st_atim, Old.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, Name.c_str(), Times, 0), 0);
+        EXPECT_GT(DrawCell(ImgTags({Name}), Again), 0)
+            << "a file rewritten with its time kept was not priced";
+    }
+    // A picture refused only for what the cell had left (another cell's drawing under way spent
+    // it), or for a small part's budget (a thumbnail, a few pixels of the cell repainted), is shown
+    // where it has more: at its full size, in a cell of its own, in the whole cell.
+    {
+        hostile::JpegKind Kind;
+        Kind.Components = 3;
+        Kind.Side = 256;
+        const std::string Photo = Fresh(hostile::MakeJpeg(Kind).Data), Chart = Fresh(ChartWmf());
+        for (const std::string& Name : {Photo, Chart}) {
+            SCOPED_TRACE(Name);
+            {
+                PictureMeter Outer(CellPictureBudget(200, 40));
+                Outer.Charge(Outer.Budget().Work - 10);
+                THTMLPictureCache Cache;
+                DrawCell(ImgTags({Name}, 16), Cache);
+                ASSERT_TRUE(Outer.Refused()) << "the cell had nothing left";
+            }
+            THTMLPictureCache Own;
+            PictureReaderTally() = PictureTally{};
+            DrawCell(ImgTags({Name}, 16), Own);
+            EXPECT_EQ(PictureReaderTally().Refused, 0) << "refused in a cell of its own";
+            EXPECT_GT(PictureReaderTally().Work, 0) << "not shown in a cell of its own";
+        }
+        THTMLPicture Full;
+        Full.LoadFromFile(Photo.c_str());
+        EXPECT_TRUE(Full.Decoded()) << "refused at its full size";
+        const std::string Thumbnail = Fresh(TinyEllipsesWmf(3000, 1024)),
+                          Part = Fresh(TinyEllipsesWmf(3000, 1024));
+        for (const auto& [Name, Small] : {std::pair{Thumbnail, false}, std::pair{Part, true}}) {
+            SCOPED_TRACE(Small ? "a part of the cell" : "a thumbnail");
+            THTMLPictureCache Cache, Other;
+            PictureReaderTally() = PictureTally{};
+            if (Small)
+                DrawCell(ImgTags({Name}, 1024), Cache, 1024, 1024, 16);
+            else
+                DrawCell(ImgTags({Name}, 16), Cache);
+            ASSERT_EQ(PictureReaderTally().Refused, 1) << "affordable in a small part";
+            for (THTMLPictureCache* In : {&Cache, &Other}) {
+                PictureReaderTally() = PictureTally{};
+                EXPECT_GT(DrawCell(ImgTags({Name}, 1024), *In, 1024, 1024), 0) << "not drawn in a large cell";
+                EXPECT_EQ(PictureReaderTally().Refused, 0);
+            }
+        }
     }
 }
 
