@@ -151,8 +151,7 @@ constexpr double RegionMadeVisits = 200;
 // drawing realises fonts too) each change of font is priced as a realisation again. A face is
 // matched once for each name (every unknown name stands for the same families), but pango matches
 // it again for each size, weight and slant, sorting every font of the machine for it: some 2.5 ms
-// (/31), priced at 100,000 units, so that a cell's least work still affords an ordinary chart's
-// title and labels in two fonts (/31 plays at some 24 ns a unit, above the anchor). For a
+// (/31), priced at 100,000 units (/31 plays at some 24 ns a unit, above the anchor). For a
 // character the face lacks pango loads the fonts sorted for it at the size, one by one, until one
 // has it (every one for a character none has): some 0.3 ms a font (/32, lines of twelve scripts
 // at sizes of their own), priced at 20,000 units.
@@ -160,6 +159,10 @@ constexpr double FontRealisedWork = 2000;
 constexpr std::size_t FontsKept = 256;
 constexpr double FaceMatchWork = 100000;
 constexpr double FontTriedWork = 20000;
+// The first faces a picture matches at new sizes (a chart's title, axis labels, legend and a
+// subtitle) are afforded beside its frame's budget, in a cell of 32 pixels as in a page: they cost
+// as much in any frame, and no other work of the picture may spend what they are afforded.
+constexpr std::size_t FacesAfforded = 4;
 // Text drawn through a clip that cuts its glyphs builds the clip of each of its rectangles for
 // each draw: some 400 ns a rectangle (/33), 24 units.
 constexpr double TextClipSpanWork = 24;
@@ -454,7 +457,8 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
     const std::string_view match = face.Match.empty() ? font : face.Match;
     auto matched = Matched.find(match);
     if (matched == Matched.end()) {
-        work += FaceMatchWork;
+        if (Matched.size() >= FacesAfforded)
+            work += FaceMatchWork;
         matched = Matched.emplace(std::string(match), 0).first;
     }
     if (face.FontsTried > matched->second) {

@@ -827,12 +827,16 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // anew 0.6 us or more, 20 units, and one of a line of both directions 3.7 us, 100; a glyph drawn
 // on its own 0.5 us, 20 units; each point of a glyph's outline stroked with a pen of `pen` device
 // pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork); a face
-// matched at a size for the first time 2.5 ms, 40,000 units or more; a font loaded at a size for
-// characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4.
-std::int64_t LeastTextWork(const gdi::TextWork& w, int pen)
+// matched at a size for the first time 2.5 ms, 40,000 units or more, past the `afforded` ones (the
+// first four of a picture, which every frame affords beside its budget); a font loaded at a size
+// for characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4.
+constexpr int FacesAfforded = 4;
+constexpr double LeastFaceMatchWork = 40000;
+std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = FacesAfforded)
 {
+    const double facesPriced = double(std::max<std::int64_t>(w.FacesMatched - afforded, 0));
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        double(w.FacesMatched) * 40000 + double(w.FontsTried) * 10000 +
+                        facesPriced * LeastFaceMatchWork + double(w.FontsTried) * 10000 +
                         double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
                         double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 +
                         double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
@@ -901,8 +905,10 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                         << t.Work;
                 } else {
                     ++refused;
-                    EXPECT_GT(least * 8, budget)
-                        << "refused a picture its frame affords: " << least << " units at least, priced at "
+                    // The frame affords its budget and the first faces matched.
+                    const std::int64_t all = LeastTextWork(counted, frameSide / 32, 0);
+                    EXPECT_GT(double(all) * 8, double(budget) + FacesAfforded * LeastFaceMatchWork)
+                        << "refused a picture its frame affords: " << all << " units at least, priced at "
                         << MetafileDrawPrice(mf, frameSide, frameSide);
                     EXPECT_EQ(t.Refused, 1);
                     EXPECT_EQ(t.Work, 0) << "refused only after drawing";
@@ -1036,9 +1042,10 @@ namespace {
 // Ordinary pictures as charts, maps and logos are recorded, over 512 logical pixels: a line chart of
 // 10,000 points with its grid and labels, a map of 300 outlined regions, a gradient over the
 // whole picture behind a title, a gradient of four pieces (a sky and a ground band) with a frame,
-// a logo (a filled flower of 300 points and a ring), 60 text labels in boxes, and a pie of 12
-// slices with a legend.
-enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie };
+// a logo (a filled flower of 300 points and a ring), 60 text labels in boxes, a pie of 12
+// slices with a legend, and a bar chart of 8 bars with a bold title, axis labels and a legend (each
+// in a size of its own).
+enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie, TitledBars };
 
 const char* CommonName(Common c)
 {
@@ -1048,7 +1055,8 @@ const char* CommonName(Common c)
                                         "gradient bands in a frame",
                                         "logo",
                                         "text labels",
-                                        "pie chart"};
+                                        "pie chart",
+                                        "titled bar chart"};
     return names[int(c)];
 }
 
@@ -1147,6 +1155,37 @@ HENHMETAFILE RecordCommon(Common c)
         }
         break;
     }
+    case Common::TitledBars: {
+        for (int i = 0; i < 8; ++i) {
+            HBRUSH fill = CreateSolidBrush(RGB(40 * i, 100, 200 - 20 * i));
+            HGDIOBJ old = SelectObject(rec, fill);
+            Rectangle(rec, 60 + i * 50, 400 - i * 35, 90 + i * 50, 440);
+            SelectObject(rec, old);
+            DeleteObject(fill);
+        }
+        MoveToEx(rec, 50, 440, nullptr);
+        LineTo(rec, 480, 440);
+        MoveToEx(rec, 50, 440, nullptr);
+        LineTo(rec, 50, 60);
+        HFONT title = CreateFont(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HFONT axis = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HFONT legend = CreateFont(-9, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+        HGDIOBJ old = SelectObject(rec, title);
+        label(120, 10, "Sales by quarter 2026");
+        SelectObject(rec, axis);
+        for (int i = 0; i < 8; ++i) {
+            label(65 + i * 50, 445, "Q" + std::to_string(i + 1));
+            label(20, 440 - i * 45, std::to_string(i * 100));
+        }
+        SelectObject(rec, legend);
+        label(400, 60, "North");
+        label(400, 72, "South");
+        SelectObject(rec, old);
+        DeleteObject(title);
+        DeleteObject(axis);
+        DeleteObject(legend);
+        break;
+    }
     }
     return CloseEnhMetaFile(rec);
 }
@@ -1158,7 +1197,7 @@ HENHMETAFILE RecordCommon(Common c)
 TEST(PictureWorkOracle, OrdinaryPicturesAreDrawnInCellsOfEverySize)
 {
     for (Common c : {Common::LineChart, Common::Map, Common::Gradient, Common::Bands, Common::Logo,
-                     Common::Labels, Common::Pie}) {
+                     Common::Labels, Common::Pie, Common::TitledBars}) {
         HENHMETAFILE mf = RecordCommon(c);
         ASSERT_NE(mf, nullptr);
         MetafileInfo info{};
