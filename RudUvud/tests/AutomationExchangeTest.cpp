@@ -9,6 +9,7 @@
 #include "platform/rtl/StringLists.h"
 #include "platform/servers/Servers.h"
 #include "platform/testing/Commands.h"
+#include "platform/testing/Office.h"
 #include "platform/testing/TempFolder.h"
 
 #include <functional>
@@ -54,13 +55,9 @@ TEST_F(AutomationExchangeTest, DocumentTableReadsBackInLibreOffice)
     const std::string Doc = Dir + "/prizes.doc";
     G->SaveToDOC(Doc, true);
 
-    // LibreOffice turns the document into HTML (its own profile, so parallel runs do not meet);
-    // Python's html.parser gives each table cell's text and paragraph alignment.
-    const std::string Cmd = "cd " + uitest::ShellQuote(Dir) + " && soffice " +
-                            uitest::ShellQuote("-env:UserInstallation=file://" + Dir + "/profile") +
-                            " --headless --convert-to html --outdir " + uitest::ShellQuote(Dir) + " " +
-                            uitest::ShellQuote(Doc) + " > /dev/null 2>&1";
-    ASSERT_EQ(std::system(Cmd.c_str()), 0);
+    // LibreOffice turns the document into HTML; Python's html.parser gives each table cell's text
+    // and paragraph alignment.
+    ASSERT_TRUE(uitest::OfficeConvert({Doc}, "html", Dir));
     Table Cells = exchangetest::RunPython(
         "import sys, re, html.parser\n"
         "class P(html.parser.HTMLParser):\n"

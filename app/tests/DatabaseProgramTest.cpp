@@ -17,6 +17,7 @@
 #include "platform/servers/Servers.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/DialogScript.h"
+#include "platform/testing/Office.h"
 
 #include <cstdio>
 #include <fstream>
@@ -862,13 +863,10 @@ TEST_F(DatabaseProgramTest, PrizeListIsExportedByFileEnding)
     ASSERT_TRUE(fs::exists(Doc));
     std::string DocText;
     if (HaveCommand("soffice")) {
-        const std::string Profile = (Out / "profile").string();
         // No time limit of its own: on a loaded machine the office suite may need minutes to
         // start, and CTest's time-out still ends a conversion that hangs.
-        DocText =
-            CommandOutput("cd '" + Out.string() + "' && soffice -env:UserInstallation=file://" + Profile +
-                          " --headless --convert-to txt:Text --outdir '" + Out.string() + "/txt' '" + Doc +
-                          "' > /dev/null 2>&1; cat '" + Out.string() + "/txt/prizes.txt'");
+        uitest::OfficeConvert({Doc}, "txt:Text", (Out / "txt").string());
+        DocText = CommandOutput("cat '" + Out.string() + "/txt/prizes.txt'");
     } else if (HaveCommand("unrtf")) {
         DocText = CommandOutput("unrtf --text '" + Doc + "' 2>/dev/null");
     } else {

@@ -4,6 +4,7 @@
 #include "RudUvud/xlsadapter/XlsRowColEntries.h"
 
 #include "platform/testing/Commands.h"
+#include "platform/testing/Office.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 // Helpers shared by the engine's tests.
@@ -143,18 +145,17 @@ def odf_cells(table):
         r += int(row.get(T + 'number-rows-repeated', '1'))
 )PY";
 
-// Converts Files (names or paths, separated by blanks) with a headless LibreOffice that keeps its
-// profile in Dir, into Filter ("fods", or a filter with options), writing into OutDir (Dir when
-// empty); relative names are read in Dir. True when LibreOffice succeeded.
+// Converts Files (names or paths, separated by blanks) with the test process's LibreOffice
+// (uitest::OfficeConvert) into Filter ("fods", or a filter with options), writing into OutDir (Dir
+// when empty); relative names are read in Dir. True when LibreOffice converted every file.
 inline bool ConvertInOffice(const TempDir& Dir, const std::string& Files, const std::string& Filter,
                             const std::string& OutDir = "")
 {
-    const std::string Cmd = "cd " + uitest::ShellQuote(Dir.Path().string()) + " && soffice " +
-                            uitest::ShellQuote("-env:UserInstallation=file://" + Dir.File("profile")) +
-                            " --headless --norestore --convert-to " + uitest::ShellQuote(Filter) +
-                            " --outdir " + uitest::ShellQuote(OutDir.empty() ? Dir.Path().string() : OutDir) +
-                            " " + Files + " >/dev/null 2>&1";
-    return std::system(Cmd.c_str()) == 0;
+    std::vector<std::string> Paths;
+    std::istringstream Words(Files);
+    for (std::string Word; Words >> Word;)
+        Paths.push_back((Dir.Path() / Word).string());
+    return uitest::OfficeConvert(Paths, Filter, OutDir.empty() ? Dir.Path().string() : OutDir);
 }
 
 // Doc (a compound document) with its "Workbook" stream replaced by Stream.

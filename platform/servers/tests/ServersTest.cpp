@@ -2,6 +2,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
+#include "platform/testing/Office.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -229,11 +230,7 @@ TEST_F(Servers, TheWordProcessorWritesTablesAsRtfThatOthersRead)
     // An independent reader: the cells in order, then the typed paragraph.
     std::string text;
     if (HaveCommand("soffice")) {
-        std::string dir = Scratch().Path().string();
-        // A profile of its own: another office run at the same time (another test) would
-        // otherwise take the conversion over or refuse it.
-        CommandOutput("cd '" + dir + "' && soffice -env:UserInstallation=file://" + dir +
-                      "/lo-profile-servers --headless --convert-to txt:Text '" + path + "' >/dev/null 2>&1");
+        uitest::OfficeConvert({path}, "txt:Text", path.substr(0, path.rfind('/')));
         text = ReadWholeFile(path.substr(0, path.size() - 4) + ".txt");
     } else if (HaveCommand("unrtf")) {
         // Its HTML keeps characters beyond Latin-1 (as numeric references); its plain text does not.
