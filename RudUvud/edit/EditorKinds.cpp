@@ -1215,8 +1215,9 @@ struct TGridEditorKinds {
         {
             G.UpdateEditingCell(RC, R, Read(G, nullptr));
         }
-        // Tab leaves the cell validated also without goTabs when the program validates.
-        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+        // Tab leaves the cell as in every editor (with goTabs to the next cell's edit, else the
+        // grid's Tab), never into the picker's time part.
+        bool TakesTab(TDidAririzEvar&) const override { return true; }
     };
 
     // The drop-down pickers: what they share in showing, reading and writing back. Each picker

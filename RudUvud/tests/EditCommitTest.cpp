@@ -503,9 +503,8 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
         if (K != edCustom && K != edNone && K != edButton && K != edDataCheckBox)
             Kinds.push_back(static_cast<TEditorType>(K));
     // The list editors by every way of ending; the text editor, the check box and the date-time
-    // editor by the Tabs too (theirs are their own; a Tab the grid takes not at all is the date-time
-    // picker's, which GRID_EDIT_EVERY_WAY=1 finds keeping the edit open); the other kinds by Enter
-    // and a click on another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
+    // editor by the Tabs too (theirs are their own); the other kinds by Enter and a click on
+    // another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
     const bool EveryWay = std::getenv("GRID_EDIT_EVERY_WAY") != nullptr;
     // The cell's text: outside the list, an item that is not the first, an item but for its
     // case, nothing.
@@ -520,9 +519,7 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
                     const bool Pick = K == edComboList || K == edUniComboList;
                     const bool List = Pick || K == edComboEdit || K == edUniComboEdit;
                     const std::string Way = P.Name;
-                    const bool OwnTab =
-                        K == edNormal || K == edCheckBox ||
-                        (K == edDateTimeEdit && Way != "Tab without goTabs or a validation handler");
+                    const bool OwnTab = K == edNormal || K == edCheckBox || K == edDateTimeEdit;
                     if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
                         (!OwnTab || P.Col < 0))
                         continue;
