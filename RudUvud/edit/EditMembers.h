@@ -81,6 +81,8 @@ bool StoreKeptEdit(const TEditTarget& T, const AnsiString& Value);
 bool ValidateEdit();
 // Whether the user changed the editor's value since the edit began.
 bool EditChanged();
+// Whether the shown control C holds a value of the user's other than the cell's.
+bool ControlChanged(TWinControl* C);
 // After a refusal: the focus goes back to the editor when the grid has taken it.
 void FocusRefusedEditor();
 // The text the text editor holds while it edits the stored cell At: S becomes it; false (S
@@ -114,7 +116,8 @@ TInplaceEdit* GetInplaceEditor() const;
 bool ShouldHandleTab();
 const TGridEditingState& Editing() const;
 // The user picked an item of the list editor: from now on its value is the user's, written back
-// when the edit ends even where it is the item the editor selected itself on opening.
+// when the edit ends where it differs from the cell's text (in its case too), even where it is
+// the item the editor selected itself on opening.
 void EditorItemChosen();
 // The editor control of class T, which the kinds of that control share: made hidden and disabled
 // the first time it is asked for (Create) and owned by the grid from then on; null at design time

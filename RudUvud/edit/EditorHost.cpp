@@ -171,7 +171,7 @@ void TDidAririzEvar::ShowEditControl(TDisplCell At)
     V.Pending = true;
     E.ControlShown = true;
     E.DonePending = true;
-    E.ListPreset = false;
+    E.AwaitsChoice = false;
     E.Shown = Kind->Show(*this, P);
     // The value the edit starts from: an edit that leaves it so writes nothing back.
     E.Loaded = Kind->HasValue() ? Kind->Loaded(*this, E.Shown, P) : AnsiString();
@@ -196,9 +196,8 @@ void TDidAririzEvar::HideEditControl(Integer /*ACol*/, Integer /*ARow*/)
     // into the cell it was opened on: a control hidden again later writes nothing anywhere.
     const Integer RC = E.RealCol, R = E.Cell.Y;
     const bool Ready = Kind && !Kind->TextEditor() && (C || Kind->Ready(*this));
-    const bool Write = E.Active && !E.Cancelled && Ready && Kind->HasValue() &&
-                       Kind->Read(*this, C) != E.Loaded && RC >= 0 && RC < TotalColCount() && R >= 0 &&
-                       R < RowCount();
+    const bool Write = E.Active && !E.Cancelled && Ready && Kind->HasValue() && ControlChanged(C) &&
+                       RC >= 0 && RC < TotalColCount() && R >= 0 && R < RowCount();
     const bool Report = Ready && E.DonePending && E.Active;
     E.Active = false;
     E.Shown = nullptr;
@@ -297,7 +296,14 @@ bool TDidAririzEvar::EditChanged()
         return EditorMode() && InplaceEditor() && InplaceEditor()->Modified();
     if (!E.Kind->Ready(*this))
         return false;
-    return E.Kind->Read(*this, E.Shown) != E.Loaded;
+    return ControlChanged(E.Shown);
+}
+
+bool TDidAririzEvar::ControlChanged(TWinControl* C)
+{
+    // A list the user chose nothing in holds no value of the user's, whatever it shows.
+    const TGridEditingState& E = FEdit.Editing;
+    return !E.AwaitsChoice && E.Kind->Read(*this, C) != E.Loaded;
 }
 
 bool TDidAririzEvar::TypedText(TStoredCell At, AnsiString& S)
@@ -349,10 +355,8 @@ bool TDidAririzEvar::ValidateEdit()
 void TDidAririzEvar::EditorItemChosen()
 {
     TGridEditingState& E = FEdit.Editing;
-    if (!E.Active || !E.ListPreset)
-        return;
-    E.ListPreset = false;
-    E.Loaded = BaseText(E.RealCol, E.Cell.Y);
+    if (E.Active)
+        E.AwaitsChoice = false;
 }
 
 void TDidAririzEvar::EditorShowsStored()

@@ -506,7 +506,10 @@ struct TGridEditorKinds {
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             bool FirstItem = false;
             if (List) {
+                // The item the list finds (in any case) or selects itself is no choice of the
+                // user's; the one the program selects with ComboSelection is its own choice.
                 Cb->SetItemIndex(Cb->Items()->IndexOf(G.BaseText(P.RealCol, P.Row)));
+                bool ProgramChose = false;
                 if (Cb->ItemIndex() == -1) {
                     if (G.ComboSelection() == -1) {
                         if (Cb->Items()->Count() > 0) {
@@ -515,9 +518,10 @@ struct TGridEditorKinds {
                         }
                     } else {
                         Cb->SetItemIndex(G.ComboSelection());
+                        ProgramChose = true;
                     }
-                    Editing(G).ListPreset = FirstItem;
                 }
+                Editing(G).AwaitsChoice = !ProgramChose;
             }
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List) {
@@ -547,11 +551,10 @@ struct TGridEditorKinds {
             SendStart(Cb, P.Start);
             return Cb;
         }
-        // The cell's text; the list's own first item for a text it lacks is no change (an item
-        // the program asked to select with ComboSelection is).
-        AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
+        // The cell's text, which only a choice replaces (see Show).
+        AnsiString Loaded(TDidAririzEvar&, TWinControl*, const TEditorPlace& P) const override
         {
-            return Editing(G).ListPreset ? Read(G, C) : P.Text;
+            return P.Text;
         }
         void Load(TDidAririzEvar&, TWinControl* C, const AnsiString& Value) const override
         {
@@ -1095,8 +1098,8 @@ struct TGridEditorKinds {
             const bool List = FList;
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             const WideString WS = WideOfCell(G, P);
+            Integer Found = -1;
             if (List) {
-                Integer Found = -1;
                 for (Integer I = 0; I < Cb->Items()->Count(); ++I)
                     if (Cb->Items()->Strings(I) == WS) {
                         Found = I;
@@ -1104,10 +1107,10 @@ struct TGridEditorKinds {
                     }
                 Cb->SetItemIndex(Found);
             }
-            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0) {
+            if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0)
                 Cb->SetItemIndex(G.ComboSelection() == -1 ? 0 : G.ComboSelection());
-                Editing(G).ListPreset = List && G.ComboSelection() == -1 && Cb->ItemIndex() != -1;
-            }
+            // As in the 8-bit list: only the program's ComboSelection is a choice already.
+            Editing(G).AwaitsChoice = List && (Found >= 0 || G.ComboSelection() == -1);
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List)
                 Cb->SetText(WS);
@@ -1130,6 +1133,12 @@ struct TGridEditorKinds {
         // Its keys end the edit through the host, which validates; Tab as in the 8-bit combo.
         bool CommitsOn(Word) const override { return false; }
         bool TakesTab(TDidAririzEvar&) const override { return true; }
+        // The list's value is the cell's text, which only a choice replaces (see Show); the edit
+        // combo's the text it shows.
+        AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
+        {
+            return FList ? UTF8Encode(WideOfCell(G, P)) : Read(G, C);
+        }
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override
         {
@@ -1206,8 +1215,9 @@ struct TGridEditorKinds {
         {
             G.UpdateEditingCell(RC, R, Read(G, nullptr));
         }
-        // Tab leaves the cell validated also without goTabs when the program validates.
-        bool TakesTab(TDidAririzEvar& G) const override { return G.ShouldHandleTab(); }
+        // Tab leaves the cell as in every editor (with goTabs to the next cell's edit, else the
+        // grid's Tab), never into the picker's time part.
+        bool TakesTab(TDidAririzEvar&) const override { return true; }
     };
 
     // The drop-down pickers: what they share in showing, reading and writing back. Each picker

@@ -80,11 +80,11 @@ struct TGridEditingState {
     bool Accepted = true;      // the last validation accepted its value
     bool Cancelled = false;    // the edit ends with nothing written (Esc)
     AnsiString RawCache;       // the raw text of the edited cell when the edit began
-    AnsiString Loaded;         // the value the kind's control showed when it opened
-    // A list opened on a text it lacks selects its first item itself: no choice of the user's,
-    // so Loaded is that item and nothing is written until the user picks one (see
-    // EditorItemChosen).
-    bool ListPreset = false;
+    AnsiString Loaded;         // the cell's value as the kind's control took it when it opened
+    // A list stores only an item the user chose: what it selects itself on opening (the cell's
+    // text found in another case, its first item for a text it lacks) is no choice, and nothing
+    // is written until the user picks one (EditorItemChosen).
+    bool AwaitsChoice = false;
     AnsiString Refused;          // the value last refused, while RefusedHeld
     bool RefusedHeld = false;    // a refusal the next move of the cursor is to keep to
     bool DoneInProgress = false; // DoneInplaceEdit is running

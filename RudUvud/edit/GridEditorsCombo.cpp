@@ -177,6 +177,7 @@ void TGridCombo::WndProc(TMessage& Message)
 {
     if (static_cast<Integer>(Message.Msg) == FGrid->MouseWheelMessage()) {
         if (WheelStep(this, Message.WParam)) {
+            FGrid->EditorItemChosen(); // a step of the user's through the items
             const Integer I = ItemIndex();
             const AnsiString S = Items()->Strings(I);
             if (FGrid->OnEditChange)
@@ -314,6 +315,7 @@ void TGridUniCombo::WndProc(TMessage& Message)
     };
     if (static_cast<Integer>(Message.Msg) == FGrid->MouseWheelMessage()) {
         if (WheelStep(this, Message.WParam)) {
+            FGrid->EditorItemChosen(); // a step of the user's through the items
             if (FGrid->OnEditChange)
                 FGrid->OnEditChange(FGrid, FGrid->RealColIndex(FGrid->Col()), FGrid->Row(),
                                     UTF8Encode(Items()->Strings(ItemIndex())));

@@ -245,8 +245,9 @@ void TCustomUNIComboBox::WndProc(TMessage& Message)
     if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == CBN_SELCHANGE) {
         const Integer Index = ItemIndex();
         SetText(Index >= 0 && Index < FWideItems->Count() ? FWideItems->Strings(Index) : WideString());
+        // A pick is reported as the platform combo reports it (Select: OnSelect, else a change).
         Click();
-        Change();
+        Select();
         return;
     }
     if (Message.Msg == CN_COMMAND && HIWORD(Message.WParam) == CBN_DROPDOWN)

@@ -440,11 +440,12 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
         }
 }
 
-// A list editor opened on a text its list lacks selects its first item itself: left by any key, a
-// click or the program without a choice of the user's, the cell keeps its text; an item the user
-// picks (the one selected at first too) is stored. The edit combos keep the text as well. The
-// wide combos take their items from the program (here through OnGetEditorProp), the 8-bit ones
-// from the grid's list.
+// A list editor opened on a text its list lacks selects its first item itself, and one opened on
+// an item in another case selects that item: left by any key, a click or the program without a
+// choice of the user's (the list untouched, or only opened and closed), the cell keeps its text,
+// empty too; an item the user picks (the one selected at first too, gone back to) is stored. The
+// edit combos keep the text as well. The wide combos take their items from the program (here
+// through OnGetEditorProp), the 8-bit ones from the grid's list.
 TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
 {
     auto Fill = [this] {
@@ -502,37 +503,60 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
         if (K != edCustom && K != edNone && K != edButton && K != edDataCheckBox)
             Kinds.push_back(static_cast<TEditorType>(K));
     // The list editors by every way of ending; the text editor, the check box and the date-time
-    // editor by the Tabs too (theirs are their own; a Tab the grid takes not at all is the date-time
-    // picker's, which GRID_EDIT_EVERY_WAY=1 finds keeping the edit open); the other kinds by Enter
-    // and a click on another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
+    // editor by the Tabs too (theirs are their own); the other kinds by Enter and a click on
+    // another cell (GRID_EDIT_EVERY_WAY=1: by every way too).
     const bool EveryWay = std::getenv("GRID_EDIT_EVERY_WAY") != nullptr;
+    // The cell's text: outside the list, an item that is not the first, an item but for its
+    // case, nothing.
+    const char* const Values[] = {"kiwi", "pear", "Apple", ""};
+    // What the user does in the list before leaving: nothing, opens and closes it, goes down
+    // and back up (to the first item: a choice, stored however the edit is left but by Esc).
+    enum TTouch { Untouched, OpenedAndClosed, DownAndBack };
     for (const TEditorType K : Kinds)
-        for (const Path& P : Paths) {
-            const bool List =
-                K == edComboList || K == edUniComboList || K == edComboEdit || K == edUniComboEdit;
-            const std::string Way = P.Name;
-            const bool OwnTab = K == edNormal || K == edCheckBox ||
-                                (K == edDateTimeEdit && Way != "Tab without goTabs or a validation handler");
-            if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
-                (!OwnTab || P.Col < 0))
-                continue;
-            SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name);
-            TearDown();
-            SetUp();
-            Type = K;
-            G->SetOptions(G->Options() + TGridOptions{goTabs});
-            Fill();
-            G->SetCells(2, 3, "kiwi");
-            G->GotoCell(2, 3);
-            uitest::PressKey(VK_F2);
-            if (!G->Editing().Active)
-                continue; // a kind that opens no editor on a key (a check box toggles)
-            P.End(*this);
-            uitest::PumpUntilIdle();
-            EXPECT_EQ(Cell(2, 3), "kiwi");
-            if (P.Col >= 0 || List)
-                Ended(P);
-        }
+        for (const Path& P : Paths)
+            for (const char* Value : Values)
+                for (const TTouch Touch : {Untouched, OpenedAndClosed, DownAndBack}) {
+                    const bool Pick = K == edComboList || K == edUniComboList;
+                    const bool List = Pick || K == edComboEdit || K == edUniComboEdit;
+                    const std::string Way = P.Name;
+                    const bool OwnTab = K == edNormal || K == edCheckBox || K == edDateTimeEdit;
+                    if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
+                        (!OwnTab || P.Col < 0))
+                        continue;
+                    // (The other kinds show no text of the cell's: one outside any list and none
+                    // stand for them all.)
+                    if (!List && (Touch != Untouched || (Value != Values[0] && *Value)))
+                        continue;
+                    // (An edit combo's Down is the grid's: it leaves the cell.)
+                    if (Touch == DownAndBack && !Pick)
+                        continue;
+                    SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name << " / cell \""
+                                                      << Value << "\" / touch " << Touch);
+                    TearDown();
+                    SetUp();
+                    Type = K;
+                    G->SetOptions(G->Options() + TGridOptions{goTabs});
+                    Fill();
+                    G->SetCells(2, 3, Value);
+                    G->GotoCell(2, 3);
+                    uitest::PressKey(VK_F2);
+                    if (!G->Editing().Active)
+                        continue; // a kind that opens no editor on a key (a check box toggles)
+                    if (Touch == OpenedAndClosed) {
+                        uitest::PressKey(VK_F4);
+                        uitest::PressKey(VK_F4);
+                    } else if (Touch == DownAndBack) {
+                        uitest::PressKey(VK_DOWN);
+                        uitest::PressKey(VK_UP);
+                    }
+                    uitest::PumpUntilIdle();
+                    ASSERT_TRUE(G->Editing().Active) << "the touch ended the edit";
+                    P.End(*this);
+                    uitest::PumpUntilIdle();
+                    EXPECT_EQ(Cell(2, 3), Touch == DownAndBack && Way != "Esc" ? "apple" : Value);
+                    if (P.Col >= 0 || List)
+                        Ended(P);
+                }
     // Typed by the user: a character that finds an item picks it (the one selected at first
     // too), and that item is stored however the edit is left but by Esc; one that finds none
     // picks nothing, and the cell keeps its text. An edit combo stores the text typed.

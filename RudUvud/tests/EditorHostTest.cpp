@@ -95,6 +95,8 @@ TEST_F(EditorHostTest, EveryPathOpensTheCellsEditorThroughTheHost)
          [](TWinControl* C) {
              auto* Cb = static_cast<TGridCombo*>(C);
              Cb->SetItemIndex(Cb->Items()->IndexOf("edited"));
+             // Reported as a pick of the user's (only a choice replaces the cell's text).
+             static_cast<TDidAririzEvar*>(Cb->Parent())->EditorItemChosen();
          },
          [](TDidAririzEvar* G, TGridCoord P) { return G->Cells(P.X, P.Y) == "edited"; }},
         {edFloatSpinEdit, "float spin", [](TDidAririzEvar* G) { return G->EditorControl<TGridSpin>(); },
