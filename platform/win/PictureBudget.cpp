@@ -202,35 +202,35 @@ std::int64_t Units(double work)
     return work >= 9.2e18 ? INT64_MAX : std::int64_t(std::max(work, 0.0));
 }
 
-// How much of the UTF-8 text may be written right to left: a letter written so (U+0590 to U+08FF, U+FB1D to
-// U+FDFF, U+FE70 to U+FEFF), told by the leading bytes: the few characters beside them that share
-// those bytes (U+0580 to U+058F, U+FB00 to U+FB1C, U+FE40 to U+FE6F) are priced alike; or a
-// control that makes runs of a direction of their own (the right-to-left mark, U+200F, the
-// embeddings, overrides and isolates U+202A to U+202E and U+2066 to U+2069), which may cut the
-// text into as many runs as it has characters.
+// How much of the UTF-8 text may be written right to left: a letter written so (U+0590 to U+08FF,
+// U+FB1D to U+FDFF, U+FE70 to U+FEFF, and beyond the first plane U+10800 to U+10FFF and U+1E800 to
+// U+1EFFF), with the few characters beside them (U+0580 to U+058F, U+FB00 to U+FB1C, U+FE40 to
+// U+FE6F) priced alike; or a control that makes runs of a direction of their own (the Arabic letter
+// mark U+061C, the right-to-left mark U+200F, the embeddings, overrides and isolates U+202A to
+// U+202E and U+2066 to U+2069), which may cut the text into as many runs as it has characters.
+// Bytes that are no valid sequence are characters of their own, written left to right.
 enum class Direction { LeftToRight, Both, Controlled };
 Direction RightToLeft(std::string_view text)
 {
     Direction found = Direction::LeftToRight;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size();) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0xD6 && b <= 0xDF)
-            found = Direction::Both; // U+0580 to U+07FF
-        if (b == 0xE2 && i + 2 < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i + 1]),
-                                d = static_cast<unsigned char>(text[i + 2]);
-            if ((c == 0x80 && (d == 0x8F || (d >= 0xAA && d <= 0xAE))) ||
-                (c == 0x81 && d >= 0xA6 && d <= 0xA9))
-                return Direction::Controlled;
+        const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        std::size_t k = 1;
+        for (; k < length && i + k < text.size() && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+             ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (k < length) {
+            ++i;
+            continue;
         }
-        if (b == 0xE0 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0xA0 &&
-            static_cast<unsigned char>(text[i + 1]) <= 0xA3)
-            found = Direction::Both; // U+0800 to U+08FF
-        if (b == 0xEF && i + 1 < text.size()) {
-            const unsigned char c = static_cast<unsigned char>(text[i + 1]);
-            if ((c >= 0xAC && c <= 0xB7) || (c >= 0xB9 && c <= 0xBB))
-                found = Direction::Both; // U+FB00 to U+FDFF, U+FE40 to U+FEFF
-        }
+        i += length;
+        if (c == 0x061C || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))
+            return Direction::Controlled;
+        if ((c >= 0x0580 && c <= 0x08FF) || (c >= 0xFB00 && c <= 0xFDFF) || (c >= 0xFE40 && c <= 0xFEFF) ||
+            (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF))
+            found = Direction::Both;
     }
     return found;
 }

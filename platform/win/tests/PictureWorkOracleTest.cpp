@@ -639,7 +639,8 @@ enum class Texty {
     BidiControls,
     HebrewCharset,
     ClippedText,
-    HugeGlyph
+    HugeGlyph,
+    SupplementaryBidi
 };
 
 const char* TextyName(Texty t)
@@ -657,7 +658,8 @@ const char* TextyName(Texty t)
                                         "right-to-left marks and embeddings between Latin letters",
                                         "bytes of a Hebrew charset between Latin letters",
                                         "text under a checkerboard clip",
-                                        "a glyph of a huge em"};
+                                        "a glyph of a huge em",
+                                        "right-to-left letters of a far plane"};
     return names[int(t)];
 }
 
@@ -694,13 +696,30 @@ void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
         }
         break;
     case Texty::BidiControls: {
-        // A right-to-left mark after every other letter, and embeddings and overrides by turns.
+        // A right-to-left or Arabic letter mark after every other letter, and embeddings and
+        // overrides by turns.
         std::u16string text;
         for (int i = 0; int(text.size()) < n * 100; ++i) {
             text += char16_t(u'a' + i % 26);
             if (i % 2)
-                text += i % 8 == 1 ? u'\u200F' : i % 8 == 3 ? u'\u202B' : i % 8 == 5 ? u'\u202E' : u'\u202C';
+                text += i % 10 == 1   ? u'\u200F'
+                        : i % 10 == 3 ? u'\u202B'
+                        : i % 10 == 5 ? u'\u202E'
+                        : i % 10 == 7 ? u'\u061C'
+                                      : u'\u202C';
         }
+        SelectObject(dc, font(-11));
+        ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+        break;
+    }
+    case Texty::SupplementaryBidi: {
+        // Phoenician and Adlam letters (written right to left, beyond the first plane: each a pair
+        // of UTF-16 surrogates) between Latin ones.
+        std::u16string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += i % 4 == 1   ? u"\U00010900"
+                    : i % 4 == 3 ? u"\U0001E922"
+                                 : std::u16string(1, char16_t(u'a' + i % 26));
         SelectObject(dc, font(-11));
         ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
         break;
@@ -856,7 +875,7 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
     for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
                        Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi,
                        Texty::ScriptsAtSizes, Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset,
-                       Texty::ClippedText, Texty::HugeGlyph})
+                       Texty::ClippedText, Texty::HugeGlyph, Texty::SupplementaryBidi})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -918,6 +937,38 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
             }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
+}
+
+// Every directional control makes runs of a direction of their own, and letters written right to
+// left beyond the first plane make a line of both directions as those of the first plane do: a
+// line holding them is priced near what the same line holding their counterparts is (a mark of
+// fewer UTF-8 bytes makes the line a little shorter to reorder).
+TEST(PictureWorkOracle, TextOfBothDirectionsIsPricedAlikeWhateverCharactersMakeIt)
+{
+    struct Case {
+        const char* name;
+        std::u16string marked, counterpart;
+        double near;
+    } cases[] = {{"Arabic letter marks, right-to-left marks", u"\u061C", u"\u200F", 0.75},
+                 {"Phoenician, Hebrew letters", u"\U00010900", u"\u05D0", 0.95},
+                 {"Adlam, Arabic letters", u"\U0001E922", u"\u0627", 0.95}};
+    auto price = [](const std::u16string& between) {
+        const RECT picture{0, 0, 1024 * 2540 / 96, 1024 * 2540 / 96};
+        HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+        std::u16string text;
+        // Long enough that what its characters cost outweighs the fonts tried for them.
+        for (int i = 0; i < 20000; ++i)
+            text += char16_t(u'a' + i % 26) + (i % 2 ? between : u"");
+        ExtTextOutW(rec, 0, 100, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+        HENHMETAFILE mf = CloseEnhMetaFile(rec);
+        const std::int64_t p = MetafileDrawPrice(mf, 1024, 1024);
+        DeleteEnhMetaFile(mf);
+        return p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_GE(double(price(c.marked)), c.near * double(price(c.counterpart)));
+    }
 }
 
 namespace {
