@@ -236,14 +236,10 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
         G->SetColCountEx(ColCount + Hidden);
 
     if (O.ExportCellSizes) {
-        Integer Y = FXlsStartRow, Skipped = 0;
-        for (Integer q = FGridStartRow; q < G->GetRowCountEx() + G->NumHiddenRows(); ++q) {
-            if (G->IsHiddenRow(q)) {
-                ++Skipped;
-                continue;
-            }
-            Integer H = RoundInt((G->RowHeights(q - Skipped) - Offset.Y) * RowMult);
-            X.SetRowHeight(Y++, H < 0 ? 0 : H);
+        // A row's height goes to the sheet row its cells go to (see TSheetRows).
+        for (Integer q = FGridStartRow; q < G->GetRowCountEx(); ++q) {
+            Integer H = RoundInt((G->RowHeights(q) - Offset.Y) * RowMult);
+            X.SetRowHeight(q + FXlsStartRow - FGridStartRow, H < 0 ? 0 : H);
         }
         Integer Xc = FXlsStartCol;
         for (Integer s = FGridStartCol; s <= LastCol; ++s) {
@@ -267,9 +263,10 @@ void TDozAzevIzaroIO::ExportData(TExcelFile& X)
         for (Integer s = FGridStartCol; s <= LastCol; ++s) {
             Integer Xc = s + FXlsStartCol - FGridStartCol;
             Integer g = O.ExportHiddenColumns ? s : G->RealColIndex(s);
-            auto* Props = dynamic_cast<TCellProperties*>(G->GetGridObject(g, q));
-            if (Props && !Props->IsBaseCell())
-                continue; // covered by its block's base cell
+            // A covered cell is written with its block, from the cell that stands for the block in
+            // view (its base cell, or the first shown cell of a block whose base row is hidden).
+            if (!G->IsBaseCell(g, q))
+                continue;
             ExportCell(X, g, q, Xc, Y, Borders, Used);
             if (OnProgress)
                 OnProgress(this, FProgressSheet, FProgressTotal, q - FGridStartRow,
@@ -303,9 +300,10 @@ void TDozAzevIzaroIO::ExportCell(TExcelFile& X, Integer g, Integer q, Integer Xc
 {
     TDidAririzEvar* G = FGrid;
     const TDAEIOOptions& O = *FOptions;
-    auto* Props = dynamic_cast<TCellProperties*>(G->GetGridObject(g, q));
-    Integer SpanX = Props ? std::max(0, Props->CellSpanX()) : 0;
-    Integer SpanY = Props ? std::max(0, Props->CellSpanY()) : 0;
+    // The block the cell stands for (see ExportData): its columns from here, and its real rows.
+    const TDidAririzEvar::TBlockBase Block = G->BlockBase(g, q);
+    Integer SpanX = Block.Record ? std::max<Integer>(0, Block.Col + Block.SpanX - g) : 0;
+    Integer SpanY = Block.Record ? std::max<Integer>(0, Block.RealRow + Block.SpanY - G->RealRowIndex(q)) : 0;
     // Without the hidden columns a sheet column is a shown one: the block spans the shown columns
     // it holds, and none beyond it.
     if (!O.ExportHiddenColumns && SpanX > 0) {
@@ -373,7 +371,7 @@ void TDozAzevIzaroIO::ExportCell(TExcelFile& X, Integer g, Integer q, Integer Xc
     // A wide-text cell holds its text encoded; the saved text is read back the same way.
     AnsiString Saved = G->SaveCell(g, q);
     WideString T = SupressCR(UseUnicode ? DecodeWideStr(Saved) : AnsiToWide(Saved));
-    WideString V = UseUnicode ? SupressCR(G->GetWideCells(g, q)) : T;
+    WideString V = T;
     if (OnGetCellFormula)
         OnGetCellFormula(G, g, q, V, T);
 
