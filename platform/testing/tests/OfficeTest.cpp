@@ -1,8 +1,8 @@
 // The test process's office converts as `soffice --convert-to` does: every file of a request to
 // its stem and the filter's extension, a filter's options passed on, whatever the paths hold.
 
-#include "platform/testing/Commands.h"
 #include "platform/testing/Office.h"
+#include "platform/testing/Commands.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
