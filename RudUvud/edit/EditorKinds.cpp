@@ -565,6 +565,10 @@ struct TGridEditorKinds {
         {
             return P.Text;
         }
+        bool NamesValue(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return !FList || G.EditorControl<TGridCombo>()->ItemIndex() >= 0;
+        }
         void Load(TDidAririzEvar&, TWinControl* C, const AnsiString& Value) const override
         {
             auto* Cb = static_cast<TGridCombo*>(C);
@@ -1149,6 +1153,10 @@ struct TGridEditorKinds {
         AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
         {
             return FList ? UTF8Encode(WideOfCell(G, P)) : Read(G, C);
+        }
+        bool NamesValue(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return !FList || G.EditorControl<TGridUniCombo>()->ItemIndex() >= 0;
         }
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override

@@ -646,6 +646,59 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
             }
 }
 
+// The program changing a pick list while it is open, after the user chose "pear": the choice is
+// stored while the list still names it; a list emptied, or without that item, names none, and
+// the cell keeps its text.
+TEST_F(EditCommitTest, AChoiceTheProgramTakesOutOfTheListStoresNothing)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TStrings*)> Narrow;
+        std::function<void(TWideStrings*)> Wide;
+        const char* Stored;
+    } Cases[] = {
+        {"cleared", [](TStrings* L) { L->Clear(); }, [](TWideStrings* L) { L->Clear(); }, "kiwi"},
+        {"the first item deleted", [](TStrings* L) { L->Delete(0); }, [](TWideStrings* L) { L->Delete(0); },
+         "pear"},
+        {"an item added", [](TStrings* L) { L->Add("fig"); }, [](TWideStrings* L) { L->Add(u"fig"); },
+         "pear"},
+    };
+    for (const TEditorType K : {edComboList, edUniComboList})
+        for (const auto& C : Cases)
+            for (const bool Click : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << K << " / " << C.Name << (Click ? " / a click" : " / Enter"));
+                TearDown();
+                SetUp();
+                Type = K;
+                G->AddComboString("apple");
+                G->AddComboString("pear");
+                G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+                    if (Type != edUniComboList)
+                        return;
+                    TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+                    Items->Clear();
+                    Items->Add(u"apple");
+                    Items->Add(u"pear");
+                };
+                G->SetCells(2, 3, "kiwi");
+                G->GotoCell(2, 3);
+                uitest::PressKey(VK_F2);
+                ASSERT_TRUE(G->Editing().Active);
+                uitest::PressKey(VK_DOWN);
+                if (K == edComboList)
+                    C.Narrow(G->EditorControl<TGridCombo>()->Items());
+                else
+                    C.Wide(G->EditorControl<TGridUniCombo>()->Items());
+                if (Click)
+                    ClickCell(4, 6);
+                else
+                    uitest::PressKey(VK_RETURN);
+                uitest::PumpUntilIdle();
+                EXPECT_EQ(Cell(2, 3), C.Stored);
+            }
+}
+
 // Tab in the wide combo moves on and edits the next cell, as in the 8-bit one.
 TEST_F(EditCommitTest, TabInAComboEditsTheNextCell)
 {
