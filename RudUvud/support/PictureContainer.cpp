@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,9 +100,13 @@ void RememberRefused(const TPictureFileKey& Key, std::int64_t Budget)
     }
 }
 
+thread_local std::int64_t FileBytesRead = 0;
+
 // Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
 // (devices, pipes and directories never end or make no sense as pictures). The open file is what
-// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read.
+// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read. Inside
+// an account (a cell's pictures) reading is part of the picture's work: a file of more than the
+// account has left is refused before any of it is read.
 bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPictureFileKey& Key)
 {
     if (FileName.empty())
@@ -112,6 +117,8 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
     TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
     if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
+        return false;
+    if (PictureMeter* Account = PictureMeter::Current(); Account && !Account->Reads(Info.st_size))
         return false;
     Key = TPictureFileKey{true,
                           std::uint64_t(Info.st_dev),
@@ -130,12 +137,19 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
         if (N <= 0)
             break;
         Read += std::size_t(N);
+        FileBytesRead += N;
     }
     Bytes.resize(Read);
     return true;
 }
 
-HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
+bool IsJpeg(const std::vector<Byte>& Bytes)
+{
+    return Bytes.size() >= 3 && Bytes[0] == 0xFF && Bytes[1] == 0xD8;
+}
+
+// A JPEG shown at FitWidth x FitHeight (both above 0) is decoded at the least size covering that.
+HBITMAP DecodeStill(const std::vector<Byte>& Bytes, Integer FitWidth, Integer FitHeight)
 {
     const Byte* P = Bytes.data();
     const std::size_t N = Bytes.size();
@@ -143,8 +157,8 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
         return LoadBmp(P, N);
     if (N >= 8 && std::memcmp(P, "\x89PNG", 4) == 0)
         return LoadPng(P, N);
-    if (N >= 3 && P[0] == 0xFF && P[1] == 0xD8)
-        return LoadJpeg(P, N);
+    if (IsJpeg(Bytes))
+        return FitWidth > 0 && FitHeight > 0 ? LoadJpeg(P, N, FitWidth, FitHeight) : LoadJpeg(P, N);
     if (N >= 6 && P[0] == 0 && P[1] == 0 && (P[2] == 1 || P[2] == 2) && P[3] == 0) {
         std::vector<IconImage> Images = LoadIco(P, N);
         TOwnedBitmap Best;
@@ -164,6 +178,11 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
 }
 
 } // namespace
+
+std::int64_t PictureFileBytesRead()
+{
+    return FileBytesRead;
+}
 
 // ---- THTMLPicture ------------------------------------------------------------------------------
 
@@ -258,7 +277,9 @@ void THTMLPicture::LoadPicture()
             FMetafileHeight = H;
             return;
         } else {
-            Bitmap = DecodeStill(FData);
+            Bitmap = DecodeStill(FData, FShowWidth, FShowHeight);
+            FDecodedForWidth = FShowWidth;
+            FDecodedForHeight = FShowHeight;
         }
     } catch (const EInvalidGraphic&) {
         throw Exception(SImageInvalidFormat);
@@ -438,6 +459,30 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
     }
     if (FPlayed)
         ACanvas->Draw(Rect.Left + Part.Left, Rect.Top + Part.Top, FPlayed.get());
+}
+
+void THTMLPicture::ShowAt(Integer W, Integer H)
+{
+    if (W <= 0 || H <= 0)
+        W = H = 0;
+    // What is asked for only grows: a picture shown at several sizes is decoded for the largest.
+    if (FShowWidth == 0 && FShowHeight == 0 && !FData.empty())
+        return;
+    FShowWidth = W == 0 ? 0 : std::max(W, FShowWidth);
+    FShowHeight = H == 0 ? 0 : std::max(H, FShowHeight);
+    // Decoded for less than that: decoded again, the smaller one kept when that is refused.
+    const bool Covered = FDecodedForWidth == 0 || (FShowWidth != 0 && FShowWidth <= FDecodedForWidth &&
+                                                   FShowHeight <= FDecodedForHeight);
+    if (!FDecoded || Covered || !IsJpeg(FData))
+        return;
+    try {
+        auto Decoded = std::make_unique<TBitmap>();
+        Decoded->SetHandle(DecodeStill(FData, FShowWidth, FShowHeight));
+        FDecoded = std::move(Decoded);
+        FDecodedForWidth = FShowWidth;
+        FDecodedForHeight = FShowHeight;
+    } catch (const EInvalidGraphic&) {
+    }
 }
 
 void THTMLPicture::Draw(TCanvas* ACanvas, const TRect& Rect)
