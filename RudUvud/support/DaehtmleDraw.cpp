@@ -963,8 +963,14 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
     RECT Clip{};
     if (GetClipBox(Dc, &Clip) == ERROR)
         Clip = RECT{};
-    const Integer ShownWidth = std::min(Rect.Right, Clip.Right) - std::max(Rect.Left, Clip.Left);
-    const Integer ShownHeight = std::min(Rect.Bottom, Clip.Bottom) - std::max(Rect.Top, Clip.Top);
+    // The part of the cell the canvas shows, in pixels of the device (a mapping mode may lay a
+    // page's logical units onto a few pixels).
+    POINT Shown[2] = {{std::max(Rect.Left, Clip.Left), std::max(Rect.Top, Clip.Top)},
+                      {std::min(Rect.Right, Clip.Right), std::min(Rect.Bottom, Clip.Bottom)}};
+    const bool ShowsAny = Shown[0].X < Shown[1].X && Shown[0].Y < Shown[1].Y;
+    LPtoDP(Dc, Shown, 2);
+    const Integer ShownWidth = ShowsAny ? std::abs(Shown[1].X - Shown[0].X) : 0;
+    const Integer ShownHeight = ShowsAny ? std::abs(Shown[1].Y - Shown[0].Y) : 0;
     // The cell's pictures share the budget of one picture shown in it: in the part of the cell the
     // canvas shows (its clip box), whatever rectangle the caller lays the markup out in (a measure
     // lays it out 65,535 pixels down, a printout over a whole page).

@@ -686,11 +686,18 @@ namespace {
 
 // Lays Markup out in Rect on a canvas of CanvasW x CanvasH, measured (as a grid sizing a row does)
 // or drawn.
+// A canvas mapped (MM_ANISOTROPIC) from a window of Window.X x Window.Y onto its whole size when
+// Window is not 0 x 0.
 void LayOut(const AnsiString& Markup, THTMLPictureCache& Cache, int CanvasW, int CanvasH, const TRect& Rect,
-            bool Measure)
+            bool Measure, TPoint Window = {0, 0})
 {
     TBitmap Canvas;
     Canvas.SetSize(CanvasW, CanvasH);
+    if (Window.X > 0 && Window.Y > 0) {
+        SetMapMode(Canvas.Canvas()->Handle(), MM_ANISOTROPIC);
+        SetWindowExtEx(Canvas.Canvas()->Handle(), Window.X, Window.Y, nullptr);
+        SetViewportExtEx(Canvas.Canvas()->Handle(), CanvasW, CanvasH, nullptr);
+    }
     AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
     Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
     TRect MouseRect{}, CtrlRect{};
@@ -725,12 +732,15 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
         TRect Rect;
         bool Measure;
         int Side; // of a square cell of the area shown
+        TPoint Window{0, 0};
     };
     const Case Cases[] = {
         {"measured on a canvas of a pixel", 1, 1, {2, 2, 198, 65535}, true, 1},
         {"laid out past the page", 200, 40, {0, 0, 65535, 65535}, false, 90},
         {"a wide, low row", 1200, 24, {0, 0, 1200, 24}, false, 170},
         {"a square of 256", 256, 256, {0, 0, 256, 256}, false, 256},
+        // Worth its device pixels, not the logical units they are mapped from.
+        {"mapped from 5000 x 1000 onto 200 x 40", 200, 40, {0, 0, 5000, 1000}, false, 90, {5000, 1000}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
@@ -738,7 +748,7 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
         THTMLPictureCache Cache;
         PictureReaderTally() = PictureTally{};
         const std::int64_t Before = PictureFileBytesRead();
-        LayOut(Markup, Cache, C.CanvasW, C.CanvasH, C.Rect, C.Measure);
+        LayOut(Markup, Cache, C.CanvasW, C.CanvasH, C.Rect, C.Measure, C.Window);
         const std::int64_t Read = PictureFileBytesRead() - Before;
         EXPECT_EQ(Read % Size, 0) << "a file read in part";
         EXPECT_LE(Read, Budget.Work * FileBytesPerWork);
