@@ -101,6 +101,30 @@ void RememberRefused(const TPictureFileKey& Key, std::int64_t Budget)
 }
 
 thread_local std::int64_t FileBytesRead = 0;
+thread_local std::int64_t StillsDecoded = 0;
+
+// Still pictures of files decoded, by the file and the size they were decoded for, while a picture
+// keeps them: a file named many ways (or in many cells) is decoded once for a size.
+struct TSharedStill {
+    TPictureFileKey File;
+    Integer Width = 0, Height = 0;
+    bool operator<(const TSharedStill& O) const
+    {
+        return std::tie(File, Width, Height) < std::tie(O.File, O.Width, O.Height);
+    }
+};
+
+struct TSharedStills {
+    std::mutex Lock;
+    std::map<TSharedStill, std::weak_ptr<TBitmap>> Kept;
+    std::size_t Live = 0;
+};
+
+TSharedStills& SharedStills()
+{
+    static TSharedStills Stills;
+    return Stills;
+}
 
 // Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
 // (devices, pipes and directories never end or make no sense as pictures). The open file is what
@@ -182,6 +206,11 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes, Integer FitWidth, Integer Fi
 std::int64_t PictureFileBytesRead()
 {
     return FileBytesRead;
+}
+
+std::int64_t PictureStillsDecoded()
+{
+    return StillsDecoded;
 }
 
 // ---- THTMLPicture ------------------------------------------------------------------------------
@@ -277,9 +306,8 @@ void THTMLPicture::LoadPicture()
             FMetafileHeight = H;
             return;
         } else {
-            Bitmap = DecodeStill(FData, FShowWidth, FShowHeight);
-            FDecodedForWidth = FShowWidth;
-            FDecodedForHeight = FShowHeight;
+            DecodeStillShown();
+            return;
         }
     } catch (const EInvalidGraphic&) {
         throw Exception(SImageInvalidFormat);
@@ -289,6 +317,43 @@ void THTMLPicture::LoadPicture()
     auto Decoded = std::make_unique<TBitmap>();
     Decoded->SetHandle(Bitmap);
     FDecoded = std::move(Decoded);
+}
+
+void THTMLPicture::DecodeStillShown()
+{
+    const Integer W = FShowWidth, H = FShowHeight;
+    const TSharedStill Key{FFile, W, H};
+    TSharedStills& Stills = SharedStills();
+    if (FFile.Known) {
+        const std::lock_guard<std::mutex> Hold(Stills.Lock);
+        const auto Found = Stills.Kept.find(Key);
+        if (Found != Stills.Kept.end()) {
+            if (std::shared_ptr<TBitmap> Kept = Found->second.lock()) {
+                FDecoded = std::move(Kept);
+                FDecodedForWidth = W;
+                FDecodedForHeight = H;
+                return;
+            }
+        }
+    }
+    ++StillsDecoded;
+    HBITMAP Bitmap = DecodeStill(FData, W, H);
+    if (!Bitmap)
+        throw EInvalidGraphic(SImageInvalidFormat);
+    auto Decoded = std::make_shared<TBitmap>();
+    Decoded->SetHandle(Bitmap);
+    FDecoded = std::move(Decoded);
+    FDecodedForWidth = W;
+    FDecodedForHeight = H;
+    if (!FFile.Known)
+        return;
+    const std::lock_guard<std::mutex> Hold(Stills.Lock);
+    Stills.Kept[Key] = FDecoded;
+    // The pictures no longer kept are forgotten once there are twice as many entries as were live.
+    if (Stills.Kept.size() > 2 * Stills.Live + 64) {
+        std::erase_if(Stills.Kept, [](const auto& Entry) { return Entry.second.expired(); });
+        Stills.Live = Stills.Kept.size();
+    }
 }
 
 void THTMLPicture::ReadBytes(TStream* Stream)
@@ -476,11 +541,7 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
     if (!FDecoded || Covered || !IsJpeg(FData))
         return;
     try {
-        auto Decoded = std::make_unique<TBitmap>();
-        Decoded->SetHandle(DecodeStill(FData, FShowWidth, FShowHeight));
-        FDecoded = std::move(Decoded);
-        FDecodedForWidth = FShowWidth;
-        FDecodedForHeight = FShowHeight;
+        DecodeStillShown();
     } catch (const EInvalidGraphic&) {
     }
 }

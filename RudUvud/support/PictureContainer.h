@@ -34,8 +34,9 @@ inline constexpr const char* SImageNotLoaded = "Could not load image";
 // The largest picture file read through a FILE:// address or LoadFromFile.
 inline constexpr std::int64_t MaxPictureFileSize = std::int64_t(64) << 20;
 
-// Bytes of picture files read on this thread (tests read it).
+// Bytes of picture files read on this thread, and still pictures decoded (tests read them).
 std::int64_t PictureFileBytesRead();
+std::int64_t PictureStillsDecoded();
 
 // A picture file by the file itself, whatever name it was read by.
 struct TPictureFileKey {
@@ -159,10 +160,14 @@ private:
     TPictureFileKey FFile;
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
-    std::unique_ptr<TBitmap> FDecoded;
+    // A still picture of a file is shared with every other picture of the file decoded at the size.
+    std::shared_ptr<TBitmap> FDecoded;
     // The size asked for by ShowAt, and the one FDecoded was decoded for (0 x 0: its own).
     Integer FShowWidth = 0, FShowHeight = 0;
     Integer FDecodedForWidth = 0, FDecodedForHeight = 0;
+    // Decodes FData (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
+    // picture of the same file decoded for that size which another keeps.
+    void DecodeStillShown();
     // A metafile: its own size, and the part last played for a drawing of it (once refused for a
     // budget, it is not played again, at any size or part, for as much work or less).
     bool FMetafile = false;

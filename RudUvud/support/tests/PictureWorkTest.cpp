@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -833,4 +834,53 @@ TEST(PictureWork, GifOfMoreFramesThanKeptShowsItsFirstOnes)
     EXPECT_TRUE(Picture.Decoded());
     Picture.FrameNext();
     EXPECT_EQ(Picture.Frame(), 1);
+}
+
+// A file's picture decoded once serves every name it is read by, in the cell and in other cells,
+// while a picture of it is kept: one decode for a file named twenty ways, none for the next cell
+// naming it, and one more once the file is written again or shown at another size.
+TEST(PictureWork, AFilesDecodeIsSharedByEveryNameItIsReadBy)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    hostile::JpegKind Kind;
+    Kind.Components = 3;
+    Kind.Side = 512;
+    const hostile::Bytes Photo = hostile::MakeJpeg(Kind).Data;
+    const std::string Dir = Folder.Path().string();
+    WriteFile(Dir + "/photo.jpg", Photo);
+    std::vector<std::string> Names;
+    for (std::string Spelling = Dir; Names.size() < 20; Spelling += "/.")
+        Names.push_back(Spelling + "/photo.jpg");
+    auto Shown = [](const THTMLPictureCache& Cache) {
+        int N = 0;
+        for (Integer I = 0; I < Cache.Count(); ++I)
+            N += Cache.GetPicture(I)->Decoded();
+        return N;
+    };
+    THTMLPictureCache First, Second, Third, Larger;
+    struct Step {
+        const char* What;
+        THTMLPictureCache& Cache;
+        int Side;
+        bool Rewrite;
+        std::int64_t Decodes;
+    };
+    const Step Steps[] = {
+        {"twenty names in a cell", First, 16, false, 1},
+        {"the same names in another cell", Second, 16, false, 0},
+        {"shown larger", Larger, 64, false, 1},
+        {"the file written again", Third, 16, true, 1},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.What);
+        if (S.Rewrite) {
+            std::filesystem::remove(Names[0]);
+            WriteFile(Names[0], Photo);
+        }
+        const std::int64_t Before = PictureStillsDecoded();
+        DrawCell(ImgTags(Names, S.Side), S.Cache, 400, 400);
+        EXPECT_EQ(PictureStillsDecoded() - Before, S.Decodes);
+        EXPECT_EQ(Shown(S.Cache), int(Names.size()));
+    }
 }
