@@ -11,8 +11,8 @@ namespace {
 
 thread_local PictureMeter* CurrentMeter = nullptr;
 
-// A cell of up to this side gets the least budget.
-constexpr std::int64_t LeastBudgetSide = 128;
+// A cell of up to this area (128 x 128) gets the least budget.
+constexpr std::int64_t LeastBudgetArea = 128 * 128;
 // Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
 // scans over a photo of 30 megapixels (two thirds of a second at most on an ordinary machine).
 constexpr std::int64_t CellWorkPerPixel = 512;
@@ -32,11 +32,13 @@ std::int64_t Add(std::int64_t a, std::int64_t b)
 
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
 {
-    const std::int64_t side =
-        std::clamp<std::int64_t>(std::max(fitWidth, fitHeight), LeastBudgetSide, gdi::MaxDibSide);
+    // By the cell's area: a wide, low cell (a grid row) shows no more than a square of its area.
+    const std::int64_t area = std::clamp<std::int64_t>(
+        std::int64_t(std::clamp(fitWidth, 0, gdi::MaxDibSide)) * std::clamp(fitHeight, 0, gdi::MaxDibSide),
+        LeastBudgetArea, gdi::MaxDibPixels);
     PictureBudget b;
-    b.Work = side * side * CellWorkPerPixel;
-    b.Bytes = side * side * CellBytesPerPixel;
+    b.Work = area * CellWorkPerPixel;
+    b.Bytes = area * CellBytesPerPixel;
     return b;
 }
 
@@ -607,6 +609,15 @@ bool PictureMeter::Affords(std::int64_t work)
     if (FBudget.Work > 0 && Add(FWork, std::max<std::int64_t>(work, 0)) > FBudget.Work)
         FRefused = true;
     return !FRefused;
+}
+
+bool PictureMeter::Reads(std::int64_t bytes)
+{
+    bytes = std::max<std::int64_t>(bytes, 0);
+    const std::int64_t work = (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
+    if (!Affords(work) || !Hold(bytes))
+        return false;
+    return Charge(work);
 }
 
 bool PictureMeter::Hold(std::int64_t bytes)
