@@ -76,6 +76,14 @@ namespace {
 // printed page) within what painting its pixels a few dozen times takes.
 constexpr std::int64_t MetafileFramePaints = 64;
 constexpr std::int64_t MetafileLeastWork = std::int64_t(1) << 18;
+// What a metafile's records may take in the file to be drawn into a frame, all of them together
+// (a long drawing shows what its first records drew): in any frame a bitmap of 256 x 256 pixels at
+// 32 bits, or a line of 64,000 points, and for each pixel of the frame a bitmap's of twice its
+// side at 32 bits, more than the frame shows of any picture. A frame of 16 pixels reads some
+// 0.5 MB, one of 1,024 16.5 MB, so a picker's cell reads no file of the most a picture may take
+// (32 MB) whole, however its records are cut.
+constexpr std::int64_t MetafileLeastReadBytes = std::int64_t(512) << 10;
+constexpr std::int64_t MetafileReadBytesPerPixel = 16;
 // A wide pen draws a join at each vertex of a line and a cap at each end: a disc of up to 64
 // edges (two triangles for a mitre) among the line's other edges, each of which the scan converter
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
@@ -243,6 +251,23 @@ PictureBudget MetafileBudget(int width, int height)
     budget.Work =
         MetafileLeastWork + std::int64_t(std::max(width, 1)) * std::max(height, 1) / 64 * MetafileFramePaints;
     return budget;
+}
+
+std::int64_t MetafileReadBytes(int width, int height)
+{
+    return MetafileLeastReadBytes +
+           std::int64_t(std::max(width, 1)) * std::max(height, 1) * MetafileReadBytesPerPixel;
+}
+
+std::int64_t MetafilePrice::LeastDrawingWork()
+{
+    return std::int64_t(DrawnRecordWork);
+}
+
+std::int64_t MetafilePrice::LeastTextWork(std::uint64_t bytes)
+{
+    // At least a character for every four bytes, each laid out at the least any layout costs.
+    return Units(double(bytes / 4) * std::min({LineCharWork, BoxCharWork, EachGlyphWork}));
 }
 
 ClipSize ClipSize::OfSpans(double spans)
