@@ -892,9 +892,9 @@ TBytes OrdinaryDrawing(bool Map, int Points = 10000)
     return RecordedBytes(Rec);
 }
 
-// A logo: a picture of W x H pixels at 32 bits drawn over the whole frame, one record of W * H * 4
-// bytes and more.
-TBytes LogoDrawing(int W, int H)
+// A logo: a photo of W x H pixels at Bits (24 or 32) bits drawn over the whole frame, one record
+// of W * H * 4 bytes and more.
+TBytes LogoDrawing(int W, int H, int Bits = 32)
 {
     const RECT Frame{0, 0, W * 2540 / 96, H * 2540 / 96};
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
@@ -903,19 +903,41 @@ TBytes LogoDrawing(int W, int H)
     Info.bmiHeader.biWidth = W;
     Info.bmiHeader.biHeight = H;
     Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> Pixels(std::size_t(W) * H);
+    Info.bmiHeader.biBitCount = WORD(Bits);
+    const std::size_t Stride = (std::size_t(W) * Bits / 8 + 3) / 4 * 4;
+    std::vector<std::uint8_t> Pixels(Stride * std::size_t(H));
     for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            Pixels[std::size_t(Y) * W + X] = X < W / 2 ? 0x00C00000u : 0x000000C0u;
+        for (int X = 0; X < W; ++X) {
+            // Red on the left, blue on the right, a green band across the middle rows.
+            const std::uint32_t Colour = Y >= H / 3 && Y < H * 2 / 3 ? 0x0000A000u
+                                         : X < W / 2                 ? 0x00C00000u
+                                                                     : 0x000000C0u;
+            for (int K = 0; K < Bits / 8; ++K)
+                Pixels[std::size_t(Y) * Stride + std::size_t(X) * (Bits / 8) + std::size_t(K)] =
+                    std::uint8_t(Colour >> (8 * K));
+        }
     StretchDIBits(Rec, 0, 0, W, H, 0, 0, W, H, Pixels.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
     return RecordedBytes(Rec);
 }
 
+// The bitmap's pixels, row by row from the top.
+std::vector<std::uint32_t> PixelsOf(TBitmap* Bitmap)
+{
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = Bitmap->Width();
+    Info.bmiHeader.biHeight = -Bitmap->Height();
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> Pixels(std::size_t(Bitmap->Width()) * std::size_t(Bitmap->Height()));
+    GetDIBits(nullptr, Bitmap->Handle(), 0, UINT(Bitmap->Height()), Pixels.data(), &Info, DIB_RGB_COLORS);
+    return Pixels;
+}
+
 // A map, a chart or a logo shows whole in a picker cell of every size: every record is played, and
 // the cell is what the platform draws of the whole file stretched to that size. A chart of 40,000
-// points and a logo of 320 x 320 each hold one record of more bytes than a bitmap of a small cell,
-// and cost no more to read and play than the cell is worth.
+// points and a logo each hold one record of more bytes than a bitmap of the cell: a logo's photo
+// of 640 x 480 pixels is 1.2 MB, one of 1,920 x 1,080 8.3 MB, whatever the cell it shows in.
 TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
 {
     const uitest::TempFolder Folder("lazy-ordinary");
@@ -925,7 +947,10 @@ TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
     } Drawings[] = {{"map.emf", OrdinaryDrawing(true)},
                     {"chart.emf", OrdinaryDrawing(false)},
                     {"long-chart.emf", OrdinaryDrawing(false, 40000)},
-                    {"logo.emf", LogoDrawing(320, 320)}};
+                    {"logo.emf", LogoDrawing(320, 320)},
+                    {"logo-640.emf", LogoDrawing(640, 480)},
+                    {"logo-1024-24bit.emf", LogoDrawing(1024, 768, 24)},
+                    {"logo-1920.emf", LogoDrawing(1920, 1080)}};
     for (const auto& Drawing : Drawings) {
         const std::string Path = Folder.File(Drawing.Name);
         WriteFile(Path, Drawing.Bytes);
@@ -933,27 +958,29 @@ TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
         Whole->LoadFromFile(Path);
         MetafileInfo Info;
         ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
-        for (const Integer Cell : {16, 32, 64, 128, 256, 512}) {
+        const Integer Wide = Info.Bounds.Right - Info.Bounds.Left,
+                      High = Info.Bounds.Bottom - Info.Bounds.Top;
+        for (const Integer Cell : {16, 32, 64, 128, 256, 512, 1024}) {
             SCOPED_TRACE(std::string(Drawing.Name) + " in a cell of " + std::to_string(Cell));
-            // Square drawings, shown at their own size in a larger cell.
-            const Integer Side = std::min<Integer>(Cell, Info.Bounds.Right - Info.Bounds.Left);
             const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
             std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
             ASSERT_NE(Picture, nullptr);
-            ASSERT_EQ(Picture->Width(), Side);
-            ASSERT_EQ(Picture->Height(), Side);
+            // Fitted into the cell, shown at its own size in a larger one.
+            const Integer W = Picture->Width(), H = Picture->Height();
+            ASSERT_EQ(std::max(W, H), std::min<Integer>(Cell, std::max(Wide, High)));
             TBitmap* Shown = Picture->Bitmap();
             ASSERT_NE(Shown, nullptr);
             EXPECT_EQ(TLazyPicture::MetafileRecordsPlayed() - Before, Info.RecordCount);
             std::unique_ptr<TBitmap> Own(New<TBitmap>());
-            Own->SetSize(Side, Side);
+            Own->SetSize(W, H);
             Own->Canvas()->Brush()->SetColor(clWhite);
-            Own->Canvas()->FillRect(TRect{0, 0, Side, Side});
-            Own->Canvas()->StretchDraw(TRect{0, 0, Side, Side}, Whole.get());
+            Own->Canvas()->FillRect(TRect{0, 0, W, H});
+            Own->Canvas()->StretchDraw(TRect{0, 0, W, H}, Whole.get());
+            const std::vector<std::uint32_t> Cells = PixelsOf(Shown), Owns = PixelsOf(Own.get());
+            ASSERT_EQ(Cells.size(), std::size_t(W) * H);
             int Differing = 0;
-            for (Integer Y = 0; Y < Side; ++Y)
-                for (Integer X = 0; X < Side; ++X)
-                    Differing += Shown->Canvas()->Pixels(X, Y) != Own->Canvas()->Pixels(X, Y);
+            for (std::size_t I = 0; I < Cells.size(); ++I)
+                Differing += Cells[I] != Owns[I];
             EXPECT_EQ(Differing, 0);
         }
     }
@@ -1131,16 +1158,17 @@ TEST(LazyMetafile, AHostileDrawingIsReadNoFurtherThanItsCellAffords)
     WriteGrown(Add("line-31mb.emf", true), LineDrawing(100), Grown::Ints, 31u << 18);
     // A text of 4 million characters: within the bytes a large cell may read, far past its price.
     WriteGrown(Add("text-4mb.emf", true), TextDrawing(10), Grown::Text, 4u << 20);
-    // Many records each of 250 KB: colours, bitmaps of 256 x 250 pixels, lines of 32,000 points.
+    // Many records each of 250 KB, 30 MB in all: colours, bitmaps of 256 x 250 pixels, lines of
+    // 32,000 points.
     WriteFile(Add("colours-250kb.emf", false), [] {
         TBytes Colour = BackgroundColours(1);
         const RecordCounts Last = CountsOf(Colour).back();
         Set32(Colour, Last.Bytes, 250u << 10);
         Colour.resize(Colour.size() + (250u << 10));
-        return Repeated(Colour, 70);
+        return Repeated(Colour, 120);
     }());
-    WriteFile(Add("bitmaps-250kb.emf", false), Repeated(LogoDrawing(256, 250), 70));
-    WriteFile(Add("lines-250kb.emf", false), Repeated(LineDrawing(32000), 70));
+    WriteFile(Add("bitmaps-250kb.emf", false), Repeated(LogoDrawing(256, 250), 120));
+    WriteFile(Add("lines-250kb.emf", false), Repeated(LineDrawing(32000), 120));
     for (const File& F : Files) {
         const Int64 FileSize = Int64(std::filesystem::file_size(F.Path));
         for (const Integer Cell : {16, 32, 128, 512, 1024}) {
@@ -1162,8 +1190,8 @@ TEST(LazyMetafile, AHostileDrawingIsReadNoFurtherThanItsCellAffords)
         }
     }
     // What a cell may read grows with it, and stays under the largest file a picture may take.
-    EXPECT_LE(MetafileReadBytes(16, 16), Int64(1) << 20);
-    EXPECT_LT(MetafileReadBytes(1024, 1024), Int64(31) << 20);
+    EXPECT_LT(MetafileReadBytes(16, 16), MetafileReadBytes(1024, 1024));
+    EXPECT_LT(MetafileReadBytes(1024, 1024), Int64(30) << 20);
 }
 
 } // namespace
