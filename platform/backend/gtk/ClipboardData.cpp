@@ -476,14 +476,16 @@ std::string LocalFileOfUri(const char* uri)
     return out;
 }
 
-std::string TextFromUtf8Target(const ClipBytes& data)
+std::optional<std::string> TextFromUtf8Target(const ClipBytes& data)
 {
-    // NULs at the end only fill the block; one inside stays, so that the text is refused as not
-    // whole instead of being taken cut at it.
+    // NULs at the end only fill the block; one inside is invalid to the check as well.
     auto end = data.end();
     while (end != data.begin() && *(end - 1) == 0)
         --end;
-    return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
+    std::string text(data.begin(), end);
+    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+        return std::nullopt;
+    return text;
 }
 
 bool HasInnerNul(const ClipBytes& data)

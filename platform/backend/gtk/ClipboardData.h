@@ -86,9 +86,10 @@ std::string UrlFromUriList(const ClipBytes& data);
 // here, even where the same path exists.
 std::string LocalFileOfUri(const char* uri);
 
-// Text another program gives as UTF-8 without its trailing zeros; bytes that are no UTF-8 become
-// U+FFFD. A zero inside stays, for readers to refuse the text as not whole.
-std::string TextFromUtf8Target(const ClipBytes& data);
+// Text another program gives as UTF-8 without its trailing zeros; none when the rest is not whole
+// UTF-8 (a zero inside, bytes that are no UTF-8): such text is refused whole, as a GTK entry
+// refuses it, never taken cut at the zero or with U+FFFD in place of what was given.
+std::optional<std::string> TextFromUtf8Target(const ClipBytes& data);
 // Whether the block holds a zero before its trailing zeros.
 bool HasInnerNul(const ClipBytes& data);
 

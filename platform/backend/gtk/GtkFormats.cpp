@@ -8,6 +8,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
@@ -170,13 +171,14 @@ void ProvideTarget(const ClipboardFormats& formats, GtkSelectionData* sd, guint 
 namespace {
 
 // Text another program gave, as both text formats; none for text with a zero inside (zeros at the
-// end only fill the block). The layer's text formats end at their first zero and every reader
-// takes them so: such text would be taken cut there, a drop reported done and a moving source
-// deleting the whole. Refused whole instead, for drags and the clipboard alike.
-void PutForeignText(ClipboardFormats& out, const std::string& utf8)
+// end only fill the block) or none at all (not valid UTF-8). The layer's text formats end at their
+// first zero and every reader takes them so: such text would be taken cut there, a drop reported
+// done and a moving source deleting the whole. Refused whole instead, for drags and the clipboard
+// alike.
+void PutForeignText(ClipboardFormats& out, const std::optional<std::string>& utf8)
 {
-    if (utf8.find('\0') == std::string::npos)
-        PutClipText(out, utf8);
+    if (utf8 && utf8->find('\0') == std::string::npos)
+        PutClipText(out, *utf8);
 }
 
 } // namespace
@@ -225,8 +227,8 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
         if (!dib.empty())
             out[CF_DIB] = std::move(dib);
     } else if (target == "UTF8_STRING" || SameText(target, "text/plain;charset=utf-8")) {
-        // Read here rather than by the toolkit, which gives up on (or cuts) text that is not
-        // valid UTF-8: the bad bytes become U+FFFD and the rest stays.
+        // Read here rather than by the toolkit, which cuts text at a zero: refused whole when it
+        // holds one or is not valid UTF-8.
         PutForeignText(out, TextFromUtf8Target(bytes));
     } else if (GdkAtom atom = gtk_selection_data_get_target(sd); gtk_targets_include_text(&atom, 1)) {
         // The toolkit's conversion stops at a NUL: text with one inside is refused whole.

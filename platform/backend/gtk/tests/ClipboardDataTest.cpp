@@ -237,7 +237,7 @@ TEST(ClipboardData, LinksFromOtherProgramsGiveOneCheckedAddress)
 }
 
 // Files dropped or copied from another program: only this machine's; another host's file:
-// address names no file here. UTF-8 text keeps all of itself, bad bytes as U+FFFD.
+// address names no file here. UTF-8 text comes whole or not at all.
 TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
 {
     struct Case {
@@ -255,20 +255,28 @@ TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
     for (const Case& c : cases)
         EXPECT_EQ(LocalFileOfUri(c.Uri.c_str()), c.File) << c.Uri;
 
-    // A zero inside stays (the text is refused as not whole, never taken cut at it); zeros at the
-    // end only fill the block.
-    EXPECT_EQ(TextFromUtf8Target(Bytes(std::string("before\xFF\xFE after \xE7\x8D\x8E\0tail", 21))),
-              std::string("before\xEF\xBF\xBD\xEF\xBF\xBD after \xE7\x8D\x8E\0tail", 25));
-    EXPECT_EQ(TextFromUtf8Target(Bytes(std::string("a\tb\0\0\0", 6))), "a\tb");
-    // So text with a NUL inside reaches the text formats with it, where drops and pastes refuse
-    // it, from UTF-8 and UTF-16 alike.
-    ClipboardFormats f;
-    PutClipText(f, TextFromUtf8Target(Bytes(std::string("a\0b\tc", 5))));
-    EXPECT_TRUE(HasInnerNul(f[CF_TEXT]));
+    // UTF-8 text is taken whole or not at all: a zero inside or bytes that are no UTF-8 (a stray
+    // byte, a character cut short) refuse it; zeros at the end only fill the block.
+    const struct {
+        std::string Given;
+        std::optional<std::string> Taken;
+    } texts[] = {
+        {"a\tb\r\n\x1B\xE7\x8D\x8E", "a\tb\r\n\x1B\xE7\x8D\x8E"},
+        {std::string("a\tb\0\0\0", 6), "a\tb"},
+        {std::string("a\0b\tc", 5), std::nullopt},
+        {std::string("\0lead", 5), std::nullopt},
+        {"before\xFF after", std::nullopt},
+        {"cut \xE7\x8D", std::nullopt},
+        {"\xC0\xAF overlong", std::nullopt},
+        {"\xED\xA0\x80 surrogate", std::nullopt},
+        {std::string("bad \xFE\0\0", 7), std::nullopt},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(TextFromUtf8Target(Bytes(t.Given)), t.Taken) << t.Given;
+    // UTF-16 text with a zero inside keeps it, so that drops and pastes refuse it.
     EXPECT_FALSE(HasInnerNul(Bytes(std::string("a\tc\0\0", 5))));
     const std::uint8_t wide[] = {'a', 0, 0, 0, 'b', 0, 0, 0};
     EXPECT_EQ(Utf16BytesToUtf8(wide, sizeof wide), std::string("a\0b", 3));
-    EXPECT_EQ(TextFromUtf8Target(Bytes("cut \xE7\x8D")), "cut \xEF\xBF\xBD\xEF\xBF\xBD"); // one for each byte
     EXPECT_EQ(TextFromUtf8Target(ClipBytes{}), "");
 }
 

@@ -1590,8 +1590,9 @@ TEST_F(GtkSmoke, LinksTravelAsOtherProgramsLinkTargets)
     CloseClipboard();
 }
 
-// Another program's text that is not valid UTF-8 comes in whole, the bad bytes as U+FFFD; of its
-// file list only this machine's files come in, another host's file: address never as a local path.
+// Another program's text that is not valid UTF-8 does not come in (a GTK entry takes none of it);
+// of its file list only this machine's files come in, another host's file: address never as a
+// local path.
 TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
 {
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -1617,9 +1618,7 @@ TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
     PumpFor(100);
     ASSERT_TRUE(OpenClipboard(nullptr));
     HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
-    ASSERT_NE(t, nullptr);
-    EXPECT_STREQ(static_cast<const char*>(GlobalLock(t)), "before\xEF\xBF\xBD after");
-    GlobalUnlock(t);
+    EXPECT_EQ(t, nullptr) << "text that is not UTF-8 is refused whole";
     HGLOBAL f = static_cast<HGLOBAL>(GetClipboardData(HDropFormat));
     ASSERT_NE(f, nullptr);
     const auto* p = static_cast<const std::uint8_t*>(GlobalLock(f));
@@ -2001,10 +2000,11 @@ TEST_F(GtkSmoke, AReturnTypedIntoTheFileWindowAnswersIt)
     }
 }
 
-// Text with zeros and control characters in it, dragged from another GTK program onto our window
-// and pasted from its clipboard, through the desktop's own protocols: whole, or refused whole.
-// Text with a zero inside is refused (no text at all, the drop not done, so that a moving source
-// keeps it); zeros at the end only fill the block.
+// Text with zeros and control characters in it, or bytes that are no UTF-8, dragged from another
+// GTK program onto our window and pasted from its clipboard, through the desktop's own protocols:
+// whole, or refused whole. Text with a zero inside or that is not UTF-8 is refused (no text at
+// all, the drop not done, so that a moving source keeps it), as a GTK entry takes none of it;
+// zeros at the end only fill the block.
 TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
 {
     if (!HaveCommand("xdotool"))
@@ -2047,6 +2047,8 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         {"a zero first", "\0lead"s, std::nullopt},
         {"control characters", "a\001b\tc\r\nd\033e\177"s, "a\001b\tc\r\nd\033e\177\0"s},
         {"zeros at the end", "end\0\0"s, "end\0"s},
+        {"bytes that are no UTF-8", "before \xFF\xFE after"s, std::nullopt},
+        {"a character cut short", "cut \xE7\x8D"s, std::nullopt},
         // A file list is cut at a zero by the toolkit's own reading: the first name alone would
         // be taken, and a moving source told to delete them all.
         {"a file list with a zero inside", "file:///tmp/a\r\n\0file:///tmp/b\r\n"s, std::nullopt,
