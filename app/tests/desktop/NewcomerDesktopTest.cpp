@@ -177,6 +177,24 @@ public:
         ++FMarkers;
         return true;
     }
+    // The lines of the key trace for keys the program read or took other than modifiers (the
+    // marker key, the Ctrl the typing tool presses with it, the Super of the window manager's keys,
+    // which go to the focused window until the manager's grab takes the key after), or empty when
+    // it took none.
+    std::string KeysBesidesModifiers() const
+    {
+        std::ifstream In(FTrace);
+        std::string Keys;
+        for (std::string Line; std::getline(In, Line);) {
+            const size_t At = Line.find("symbol 0x");
+            const unsigned long Symbol =
+                At == std::string::npos ? 0 : std::stoul(Line.substr(At + 7), nullptr, 16);
+            if ((Line.starts_with("program takes key ") || Line.starts_with("program reads key ")) &&
+                !(Symbol >= 0xffe1 && Symbol <= 0xffee))
+                Keys += Line + "\n";
+        }
+        return Keys;
+    }
     // The marker key (the right Ctrl, which no other key sent presses and which types nothing),
     // and its symbol as the key trace names it.
     static constexpr const char* Marker = "Control_R";
@@ -605,13 +623,16 @@ std::u32string CodePoints(const std::string& Text)
 // A plain GTK entry in a program of its own (the backend's test peer) under the test's window
 // manager, ended when the object goes: the reference of the typing tests, fed the same keys in
 // the same run. What it cannot take of keys typed (keys typed through a key code remapped for a
-// moment, read by the map the program has when it comes to them) no GTK program takes. Made only
-// while the program does not run: its window would take the focus, and the program's keys.
+// moment, read by the map the program has when it comes to them) no GTK program takes. Made
+// before the program starts: shown while it runs, its window would take the focus, and the
+// program's keys.
 class EntryPeer {
 public:
-    EntryPeer() : Files("drawmere-entry"), Out(Files.Path() / "entry.txt")
+    explicit EntryPeer(int Left = 600, int Top = 100)
+        : Files("drawmere-entry"), Out(Files.Path() / "entry.txt")
     {
-        std::string Path = DRAWMERE_ENTRY_PEER, Mode = "entry", X = "600", Y = "100", File = Out.string();
+        std::string Path = DRAWMERE_ENTRY_PEER, Mode = "entry", X = std::to_string(Left),
+                    Y = std::to_string(Top), File = Out.string();
         char* Argv[] = {Path.data(), Mode.data(), X.data(), Y.data(), File.data(), nullptr};
         Started = posix_spawn(&Pid, Path.c_str(), nullptr, nullptr, Argv, environ) == 0;
     }
@@ -631,23 +652,49 @@ public:
     // reason recorded, when a wait (two minutes at most each) did not end.
     std::optional<std::string> Takes(const Typing& T, const std::function<int()>& Delays)
     {
-        if (!Started || !Until([&] { return Said().has_value(); }, "the entry's window shown"))
+        if (!Ready(Delays) || !Send(T, Delays))
             return std::nullopt;
-        if (!Until(
-                [] {
-                    Shell("xdotool search --name '^Entry peer$' windowactivate >/dev/null 2>&1");
-                    return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
-                           "Entry peer\n";
-                },
-                "the entry active") ||
-            !Send(Type("|"), Delays) ||
+        return TakenSinceReady(Delays);
+    }
+    // Brings the entry forward, types a marker ('|'), waits for it and empties the entry; false,
+    // the reason recorded, when a wait did not end.
+    bool Ready(const std::function<int()>& Delays)
+    {
+        return Started && Until([&] { return Said().has_value(); }, "the entry's window shown") &&
+               Forward() && Send(Type("|"), Delays) &&
+               Until([&] { return Said().value_or("").ends_with('|'); }, "the marker typed in the entry") &&
+               Shell("xdotool key ctrl+a BackSpace") &&
+               Until([&] { return Said() == std::string(); }, "the entry emptied");
+    }
+    // Brings the entry forward again, types a '.' and returns what the entry took since Ready
+    // before it; nullopt, the reason recorded, when a wait did not end.
+    std::optional<std::string> TakenSinceReady(const std::function<int()>& Delays)
+    {
+        if (!Forward() || !Send(Type("."), Delays) ||
+            !Until([&] { return Said().value_or("").ends_with('.'); },
+                   "the '.' typed after the keys in the entry"))
+            return std::nullopt;
+        const std::string Text = *Said();
+        return Text.substr(0, Text.size() - 1);
+    }
+
+    // With no window manager, where keys go to the window under the pointer: types a marker ('|')
+    // with the pointer over the entry and waits for it, empties the entry, runs Elsewhere (keys
+    // typed where the entry is to take none), then types a '.' with the pointer over the entry
+    // again and returns what the entry holds before it; nullopt, the reason recorded, when
+    // Elsewhere failed or a wait (two minutes at most each) did not end.
+    std::optional<std::string> TakesOf(const std::function<bool()>& Elsewhere)
+    {
+        const std::string Over = "xdotool search --name '^Entry peer$' mousemove --sync --window %1 120 40";
+        const auto None = [] { return 0; };
+        if (!Started || !Until([&] { return Said().has_value(); }, "the entry's window shown") ||
+            !Shell(Over) || !Send(Type("|"), None) ||
             !Until([&] { return Said().value_or("").ends_with('|'); }, "the marker typed in the entry") ||
             !Shell("xdotool key ctrl+a BackSpace") ||
             !Until([&] { return Said() == std::string(); }, "the entry emptied"))
             return std::nullopt;
-        if (!Send(T, Delays) || !Send(Type("."), Delays))
-            return std::nullopt;
-        if (!Until([&] { return Said().value_or("").ends_with('.'); },
+        if (!Elsewhere() || !Shell(Over) || !Send(Type("."), None) ||
+            !Until([&] { return Said().value_or("").ends_with('.'); },
                    "the '.' typed after the keys in the entry"))
             return std::nullopt;
         const std::string Text = *Said();
@@ -655,6 +702,17 @@ public:
     }
 
 private:
+    // The entry's window made the active one by the window manager (brought back when minimised).
+    bool Forward()
+    {
+        return Until(
+            [] {
+                Shell("xdotool search --name '^Entry peer$' windowactivate >/dev/null 2>&1");
+                return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
+                       "Entry peer\n";
+            },
+            "the entry active");
+    }
     std::optional<std::string> Said() const
     {
         std::ifstream In(Out, std::ios::binary);
@@ -1693,6 +1751,101 @@ TEST_F(NewcomerDesktop, KeysTypedWhileNoWindowHasTheFocusStayOutOfTheEditor)
             EXPECT_EQ(StoredPrizes(Folder()), "abcd=4 ");
         }
     }
+}
+
+// With no window manager, the focus set on the root window or to follow the pointer, and the
+// pointer on the desktop's background: keys typed then reach no window. The program, its main
+// window shown, takes none of them (its key trace names every key it reads), and neither does a
+// plain GTK entry shown beside it in the same run; each takes the key typed once the pointer is
+// over it again.
+TEST_F(NewcomerDesktop, KeysTypedWithTheFocusOnTheDesktopReachNoWindow)
+{
+    ASSERT_EQ(otherclient::NoWindowManager(), "");
+    // Below the program's main window, which is centred and leaves the corners of the screen free.
+    const TSize Size = DesktopSize();
+    EntryPeer Entry(10, Size.cy - 90);
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    // Keys that open the prize list and answer its questions, and letters.
+    const Typing Typed = Keys({"F2", "F4", "F4", "Return"}) + Type("ab");
+    for (const bool Follows : {true, false}) {
+        SCOPED_TRACE(Follows ? "the focus following the pointer" : "the focus on the root window");
+        const std::optional<std::string> Took = Entry.TakesOf([&] {
+            const std::string Why = otherclient::FocusOnTheDesktop(Follows, Size.cx - 4, Size.cy - 4);
+            EXPECT_EQ(Why, "");
+            return Why.empty() && Send(Typed, [] { return 0; });
+        });
+        EXPECT_EQ(Took, "") << "the GTK entry";
+        ASSERT_TRUE(PointerInTheMiddle());
+        ASSERT_TRUE(Send(
+            Marker(), [] { return 0; }, [&P] { return P.TookTheMarker(); }));
+        EXPECT_EQ(P.KeysBesidesModifiers(), "") << "the program";
+        EXPECT_EQ(VisibleWindows().find("Prize Listing"), std::string::npos) << VisibleWindows();
+    }
+    if (HasFailure())
+        return; // keys taken: the exit's keys would go to another window of the program
+    ASSERT_TRUE(Send(Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+}
+
+// The program and a plain GTK entry of another program put away under a window manager in the
+// same run (the desktop shown by the manager's key; every window of both minimised), and keys
+// typed then: they reach no window, and neither takes any of them, once back (the program's key
+// trace names every key it reads; the entry's text is what it took). The keys would open the
+// prize list and answer its questions.
+TEST_F(NewcomerDesktop, KeysTypedWhileTheProgramAndAGtkEntryArePutAwayReachNeither)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    EntryPeer Entry(10, 10);
+    const auto None = [] { return 0; };
+    // Shown before the program, whose main window then has the focus.
+    ASSERT_TRUE(Entry.Ready(None));
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    const Typing Typed = Keys({"F2", "F4", "F4", "Return"}) + Type("ab");
+    const std::string Ours = "'^(Prize Draw Software|Entry peer)$'";
+    const struct {
+        const char* What;
+        std::string Away, Back;
+    } Cases[] = {
+        {"the desktop shown", "xdotool key super+d", "xdotool key super+d"},
+        {"every window minimised",
+         "for w in $(xdotool search --onlyvisible --name " + Ours + "); do xdotool windowminimize $w; done",
+         "xdotool search --name '^Prize Draw Software$' windowactivate"},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        ASSERT_TRUE(Entry.Ready(None));
+        ASSERT_TRUE(Shell("xdotool search --name '^Prize Draw Software$' windowactivate"));
+        ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P));
+        const std::string Main =
+            uitest::CommandOutput("xdotool search --onlyvisible --name '^Prize Draw Software$' | head -n 1");
+        ASSERT_FALSE(Main.empty());
+        // Away once the focus has left the main window and neither window shows.
+        ASSERT_EQ(otherclient::FocusLeaves(std::stoul(Main), [&] { return Shell(C.Away); }), "");
+        ASSERT_TRUE(
+            Shell(Await("! xdotool search --onlyvisible --name " + Ours + " >/dev/null", "both put away")))
+            << DesktopState();
+        ASSERT_TRUE(Send(Typed, None));
+        ASSERT_TRUE(Shell(C.Back));
+        ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P)) << DesktopState();
+        ASSERT_TRUE(Send(Marker(), None, [&P] { return P.TookTheMarker(); }));
+        EXPECT_EQ(P.KeysBesidesModifiers(), "") << "the program";
+        EXPECT_EQ(Entry.TakenSinceReady(None), "") << "the GTK entry";
+        if (HasFailure())
+            return; // keys taken: the exit's keys would go to another window of the program
+    }
+    ASSERT_TRUE(Shell("xdotool search --name '^Prize Draw Software$' windowactivate"));
+    ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys(Exit), None));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
 }
 
 // The window manager restarted while a name is typed into the editor (as after its settings were

@@ -272,6 +272,24 @@ std::string NoWindowManager()
     return "";
 }
 
+std::string FocusOnTheDesktop(bool FollowsThePointer, int X, int Y)
+{
+    Connection Desktop;
+    ::Display* D = Desktop.D;
+    if (!D)
+        return "no connection to the X server";
+    const Window Root = DefaultRootWindow(D);
+    XSetInputFocus(D, FollowsThePointer ? PointerRoot : Root, RevertToPointerRoot, CurrentTime);
+    XWarpPointer(D, None, Root, 0, 0, 0, 0, X, Y);
+    XSync(D, False);
+    Window Focus = None;
+    int Revert = 0;
+    XGetInputFocus(D, &Focus, &Revert);
+    if (Focus != (FollowsThePointer ? Window(PointerRoot) : Root))
+        return "the focus is elsewhere";
+    return "";
+}
+
 std::string WindowManagerCaughtUp(const std::function<bool()>& Working)
 {
     Connection Asker;

@@ -73,6 +73,11 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
 // over every window of the program (each is centred or maximized). Empty, or why it is not so.
 std::string NoWindowManager();
 
+// With no window manager: the focus set on the root window, or to follow the pointer (FollowsThePointer),
+// and the pointer moved to X, Y. A key typed then goes to the window under the pointer, and to no
+// window when the pointer rests on the root's background. Empty, or why it could not.
+std::string FocusOnTheDesktop(bool FollowsThePointer, int X, int Y);
+
 // Waits (two minutes at most) until the window manager has handled everything sent to it before
 // the call (a key map changed, a window shown): asked, on a window of this client, for the extents
 // of the frame it would give it, it answers once it comes to the question, after all that was sent
