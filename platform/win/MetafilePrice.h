@@ -49,11 +49,15 @@ struct ClipSize {
 // and size apart from every other, however many fonts differ only in what pango does not match;
 // empty: the font's own key), load the first FontsTried fonts sorted for the face at that size
 // (looking for the characters the face lacks), and lay the text out right to left whatever it
-// holds (its charset is written so).
+// holds (its charset is written so); its characters change font FontChanges times (each change a
+// run shaped and drawn on its own), and the font is drawn at an angle (Rotated: its glyphs made
+// at that angle).
 struct TextFace {
     std::string_view Match;
     int FontsTried = 0;
     bool RightToLeft = false;
+    int FontChanges = 0;
+    bool Rotated = false;
 };
 
 struct MetafilePrice {

@@ -150,14 +150,15 @@ constexpr double RegionMadeVisits = 200;
 // units. The realised fonts are kept, 512 of them; past half as many in one picture (other
 // drawing realises fonts too) each change of font is priced as a realisation again. A face is
 // matched once for each name (every unknown name stands for the same families), but pango matches
-// it again for each size, weight and slant, sorting every font of the machine for it: some 2.5 ms
-// (/31), priced at 100,000 units (/31 plays at some 24 ns a unit, above the anchor). For a
+// it again for each size, weight and slant, sorting every font of the machine for it (and again
+// for the language of the text's letters): some 1.5 to 2 ms (/31, beside many sizes drawn before),
+// priced at 140,000 units. For a
 // character the face lacks pango loads the fonts sorted for it at the size, one by one, until one
 // has it (every one for a character none has): some 0.3 ms a font (/32, lines of twelve scripts
 // at sizes of their own), priced at 20,000 units.
 constexpr double FontRealisedWork = 2000;
 constexpr std::size_t FontsKept = 256;
-constexpr double FaceMatchWork = 100000;
+constexpr double FaceMatchWork = 140000;
 constexpr double FontTriedWork = 20000;
 // The first faces a picture matches at new sizes (a chart's title, axis labels, legend and a
 // subtitle) are afforded beside its frame's budget, in a cell of 32 pixels as in a page: they cost
@@ -166,6 +167,13 @@ constexpr std::size_t FacesAfforded = 4;
 // Text drawn through a clip that cuts its glyphs builds the clip of each of its rectangles for
 // each draw: some 400 ns a rectangle (/33), 24 units.
 constexpr double TextClipSpanWork = 24;
+// Text whose characters change font (letters the face lacks between its own) is cut into a run at
+// each change, each itemised, shaped and drawn on its own: some 5 us a run (/37, Latin letters by
+// turns with mathematical letters or emoji), 320 units.
+constexpr double FontRunWork = 320;
+// A font drawn at an escapement makes its glyphs anew at that angle (its own scaled font): some
+// 0.2 ms for a line of five letters at a new angle (/36), 12,000 units beside its realisation.
+constexpr double RotatedFontWork = 12000;
 // A glyph is rasterised whole at its size the first time it is drawn in a realised font: its box
 // is at most an em wide and one and a half tall for the faces drawn with, 2 units for each 64 of
 // its pixels; and it is painted through what the clip leaves of it every time it is drawn, a unit
@@ -468,12 +476,14 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
     auto known = Fonts.find(font);
     if (known == Fonts.end() || (Fonts.size() > FontsKept && known->second != LastFont)) {
         // Realised (again: the glyphs it had are gone with it).
-        work += FontRealisedWork;
+        work += FontRealisedWork + (face.Rotated ? RotatedFontWork : 0);
         if (known == Fonts.end())
             known = Fonts.emplace(std::string(font), 0).first;
         known->second = ++Realisations;
     }
     LastFont = known->second;
+    if (how != Layout::EachGlyph)
+        work += face.FontChanges * FontRunWork;
     const double box = em * em * GlyphBoxPerEmSquare;
     const double painted = std::clamp(paintArea, 0.0, box);
     // Letters written right to left (Hebrew, Arabic and the scripts beside them, and their

@@ -640,7 +640,9 @@ enum class Texty {
     HebrewCharset,
     ClippedText,
     HugeGlyph,
-    SupplementaryBidi
+    SupplementaryBidi,
+    Escapements,
+    LettersTheFaceLacksByTurns
 };
 
 const char* TextyName(Texty t)
@@ -659,7 +661,9 @@ const char* TextyName(Texty t)
                                         "bytes of a Hebrew charset between Latin letters",
                                         "text under a checkerboard clip",
                                         "a glyph of a huge em",
-                                        "right-to-left letters of a far plane"};
+                                        "right-to-left letters of a far plane",
+                                        "lines each at an escapement of its own",
+                                        "Latin letters by turns with letters the face lacks"};
     return names[int(t)];
 }
 
@@ -719,6 +723,24 @@ void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
         for (int i = 0; int(text.size()) < n * 100; ++i)
             text += i % 4 == 1   ? u"\U00010900"
                     : i % 4 == 3 ? u"\U0001E922"
+                                 : std::u16string(1, char16_t(u'a' + i % 26));
+        SelectObject(dc, font(-11));
+        ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+        break;
+    }
+    case Texty::Escapements:
+        for (int i = 0; i < n; ++i) {
+            DeleteObject(SelectObject(dc, CreateFont(-side / 8, 0, (fresh * 7 + i) % 3599 + 1, 0, weight, 0,
+                                                     0, 0, 0, 0, 0, 0, 0, "Arial")));
+            TextOut(dc, side / 2, side / 2, "Hello", 5);
+        }
+        break;
+    case Texty::LettersTheFaceLacksByTurns: {
+        // Each character a run of its own, in a font of its own.
+        std::u16string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += i % 4 == 1   ? u"\U0001D400"
+                    : i % 4 == 3 ? u"\U0001F600"
                                  : std::u16string(1, char16_t(u'a' + i % 26));
         SelectObject(dc, font(-11));
         ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
@@ -830,6 +852,9 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     made.FacesMatched = done.FacesMatched - before.FacesMatched;
     made.FontsTried = done.FontsTried - before.FontsTried;
     made.ClipRects = done.ClipRects - before.ClipRects;
+    made.FacesSorted = done.FacesSorted - before.FacesSorted;
+    made.Runs = done.Runs - before.Runs;
+    made.RotatedFonts = done.RotatedFonts - before.RotatedFonts;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
     made.GlyphsApart = done.GlyphsApart - before.GlyphsApart;
@@ -848,7 +873,9 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork); a face
 // matched at a size for the first time 2.5 ms, 40,000 units or more, past the `afforded` ones (the
 // first four of a picture, which every frame affords beside its budget); a font loaded at a size
-// for characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4.
+// for characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4;
+// a run of a line beyond its first (drawn in a font of its own) 3 us, 150; a font realised at an
+// escapement (its glyphs made at that angle) 60 us, 3,000.
 constexpr int FacesAfforded = 4;
 constexpr double LeastFaceMatchWork = 40000;
 std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = FacesAfforded)
@@ -857,7 +884,8 @@ std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = Faces
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
                         facesPriced * LeastFaceMatchWork + double(w.FontsTried) * 10000 +
                         double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
-                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 +
+                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 + double(w.Runs) * 150 +
+                        double(w.RotatedFonts) * 3000 +
                         double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
 
@@ -872,10 +900,11 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
     int played = 0, refused = 0, fresh = 1;
-    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
-                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi,
-                       Texty::ScriptsAtSizes, Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset,
-                       Texty::ClippedText, Texty::HugeGlyph, Texty::SupplementaryBidi})
+    for (Texty kind :
+         {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
+          Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi, Texty::ScriptsAtSizes,
+          Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset, Texty::ClippedText,
+          Texty::HugeGlyph, Texty::SupplementaryBidi, Texty::Escapements, Texty::LettersTheFaceLacksByTurns})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -920,8 +949,9 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                         << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters, "
                         << counted.FacesMatched << " faces matched, " << counted.FontsTried
                         << " fonts tried, " << counted.ClipRects << " clip rectangles, " << counted.BidiChars
-                        << " characters of both directions: " << least << " units at least, priced at "
-                        << t.Work;
+                        << " characters of both directions, " << counted.Runs << " runs, "
+                        << counted.RotatedFonts << " rotated fonts: " << least
+                        << " units at least, priced at " << t.Work;
                 } else {
                     ++refused;
                     // The frame affords its budget and the first faces matched.
@@ -968,6 +998,84 @@ TEST(PictureWorkOracle, TextOfBothDirectionsIsPricedAlikeWhateverCharactersMakeI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(double(price(c.marked)), c.near * double(price(c.counterpart)));
+    }
+}
+
+// For a character the face lacks pango loads, one by one, the fonts sorted for the run the
+// character is itemised into: emoji from those sorted for emoji, letters of a script the layout's
+// language is not written in from those sorted for their script's language, each at the face's
+// own weight and slant. The fonts a picture's text is priced at trying are those drawing it tries,
+// for every weight and slant (at least those for a character and its variation selector, whose
+// cluster pango may draw from a font before the first that has the character).
+TEST(PictureWorkOracle, FontsTriedForCharactersTheFaceLacksArePricedAsDrawn)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 256, 256);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool exact;
+    } samples[] = {{"an emoji", u"\U0001F600", true},
+                   {"an Armenian letter", u"\u0561", true},
+                   {"a Georgian letter", u"\u10D0", true},
+                   {"Latin letters and an emoji", u"ab\U0001F600", true},
+                   {"a heart asked to be an emoji", u"\u2764\uFE0F", false},
+                   {"Armenian, Thai and Devanagari letters", u"\u0561\u0E01\u0915", true}};
+    int em = 301; // sizes never drawn at before: each font tried is loaded anew
+    for (const char* face : {"Arial", "Courier New"})
+        for (const auto& sample : samples)
+            for (int weight : {100, 300, 700})
+                for (BYTE italic : {0, 1}) {
+                    LOGFONTA lf{};
+                    lf.lfHeight = -(em++);
+                    lf.lfWeight = weight;
+                    lf.lfItalic = italic;
+                    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+                    const std::string utf8 = gdi::Utf16ToUtf8(sample.text.data(), int(sample.text.size()));
+                    const int priced = gdi::FontsTriedFor(lf, utf8);
+                    HFONT font = CreateFontIndirect(&lf);
+                    HGDIOBJ was = SelectObject(dc, font);
+                    const gdi::TextWork counted = CountTextWork([&] {
+                        ExtTextOutW(dc, 0, 20, 0, nullptr, sample.text.data(), UINT(sample.text.size()),
+                                    nullptr);
+                    });
+                    DeleteObject(SelectObject(dc, was));
+                    SCOPED_TRACE(std::string(sample.name) + " in " + face + " of weight " +
+                                 std::to_string(weight) + (italic ? " italic" : ""));
+                    EXPECT_LE(counted.FontsTried, priced);
+                    if (sample.exact)
+                        EXPECT_EQ(counted.FontsTried, priced);
+                }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// The fonts of the machine are sorted once for each face a picture draws with, however many faces
+// it cycles through and however often: pricing the picture sorts no face twice (it is priced at
+// what drawing it costs, not at sorting fonts record by record).
+TEST(PictureWorkOracle, PricingSortsEachFaceOnce)
+{
+    for (int faces : {8, 66, 90}) {
+        SCOPED_TRACE(std::to_string(faces) + " faces");
+        const RECT picture{0, 0, 1024 * 2540 / 96, 1024 * 2540 / 96};
+        HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+        HGDIOBJ old = GetCurrentObject(rec, OBJ_FONT);
+        // Faces told apart by their weight, drawn in turn, again and again.
+        for (int round = 0; round < 6; ++round)
+            for (int f = 0; f < faces; ++f) {
+                DeleteObject(SelectObject(rec, CreateFont(-12, 0, 0, 0, 100 + f * 10, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          f % 2 ? "Courier New" : "Arial")));
+                TextOutW(rec, f, 20, u"a\u0561", 2);
+            }
+        DeleteObject(SelectObject(rec, old));
+        HENHMETAFILE mf = CloseEnhMetaFile(rec);
+        ASSERT_NE(mf, nullptr);
+        const gdi::TextWork counted = CountTextWork([&] { MetafileDrawPrice(mf, 4096, 4096); });
+        // Each face sorted for its Latin letter's language and for its Armenian letter's.
+        EXPECT_LE(counted.FacesSorted, 2 * faces);
+        DeleteEnhMetaFile(mf);
     }
 }
 
