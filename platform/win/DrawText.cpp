@@ -69,31 +69,34 @@ struct Wrapper {
         return LayoutWidth(Font, NewLayout(Font, s, o).get());
     }
 
-    // The x position of every character boundary of a one-line layout of `text` (xs[k] at byte
-    // bytes[k]; the last is the end of the text). One pass over the glyph clusters, so that long
-    // texts cost time in proportion to their length; a boundary inside a cluster (a combining
-    // mark) takes the cluster's start.
+    // The width of the text before every character boundary of a one-line layout of `text`
+    // (xs[k] at byte bytes[k]; the last is the end of the text), summed in the order of the
+    // characters, so that it grows along the text whichever way its runs stand on the screen. One
+    // pass over the glyph clusters, so that long texts cost time in proportion to their length; a
+    // boundary inside a cluster (a combining mark) takes the cluster's start.
     void Positions(PangoLayout* layout, const std::string& text, std::vector<size_t>& bytes,
                    std::vector<double>& xs) const
     {
-        std::vector<double> at(text.size() + 1, -1);
+        std::vector<double> widths(text.size() + 1, -1);
         TOwnedLayoutIter it(pango_layout_get_iter(layout));
         do {
             int index = pango_layout_iter_get_index(it.get());
-            if (index >= 0 && size_t(index) < text.size() && at[size_t(index)] < 0) {
+            if (index >= 0 && size_t(index) < text.size() && widths[size_t(index)] < 0) {
                 PangoRectangle logical;
                 pango_layout_iter_get_cluster_extents(it.get(), nullptr, &logical);
-                at[size_t(index)] = double(logical.x) / PANGO_SCALE;
+                widths[size_t(index)] = double(logical.width) / PANGO_SCALE;
             }
         } while (pango_layout_iter_next_cluster(it.get()));
-        at[text.size()] = LayoutWidth(Font, layout);
-        double last = 0;
+        double clusterStart = 0, sum = 0;
         for (size_t i = 0;; i += CharLength(text, i)) {
-            if (at[i] < 0)
-                at[i] = last;
-            last = at[i];
+            if (i >= text.size())
+                clusterStart = LayoutWidth(Font, layout);
+            else if (widths[i] >= 0) {
+                clusterStart = sum;
+                sum += widths[i];
+            }
             bytes.push_back(i);
-            xs.push_back(at[i]);
+            xs.push_back(clusterStart);
             if (i >= text.size())
                 break;
         }

@@ -426,6 +426,30 @@ TEST(DrawingWork, TextWorkIsCountedWhereItIsDone)
     done.CountGlyphs = false;
 }
 
+// A line cut short with an ellipsis is measured once, in the order of its characters, whichever
+// way it runs: Hebrew, whose letters stand right to left on the screen, costs what Latin does,
+// however long the line.
+TEST(DrawingWork, AnEllipsisCostsTheLengthOfTheLineInEitherDirection)
+{
+    Canvas c(300, 60);
+    gdi::TextWork& done = gdi::TextWorkDone();
+    const std::string hebrew = "\xD7\x90\xD7\x91\xD7\x92\xD7\x93 "; // four letters and a space
+    const std::string latin = "abcd ";
+    for (const std::string* word : {&latin, &hebrew})
+        for (int words : {100, 400}) {
+            std::string text;
+            for (int i = 0; i < words; ++i)
+                text += *word;
+            RECT box{10, 10, 210, 40};
+            const gdi::TextWork before = done;
+            DrawText(c.Dc, text.c_str(), int(text.size()), &box,
+                     DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+            const std::int64_t work =
+                done.CharsLaidOut - before.CharsLaidOut + done.LayoutChars - before.LayoutChars;
+            EXPECT_LT(work, std::int64_t(text.size()) * 12) << words << " words of " << *word;
+        }
+}
+
 // A printed page gives cairo its clip once for each change of the clip, not for every shape: two
 // hundred shapes under a clip of thousands of rectangles cost one clip's work. What each shape
 // shows is still cut by the clip in force when it was drawn.
