@@ -433,14 +433,20 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
     };
     int tried = 0, changes = 0;
     std::pair<const FaceFonts*, int> last{nullptr, 0};
-    GUnicodeScript script = G_UNICODE_SCRIPT_COMMON;
+    GUnicodeScript script = G_UNICODE_SCRIPT_COMMON, lastScript = script;
+    // Whether the script's letters are written right to left (their runs are priced with the
+    // characters of both directions).
+    bool backwards = false, lastBackwards = false;
     for (const char* p = utf8->c_str(); *p; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
         // Neutral characters and marks belong to the run of the script before them.
         const GUnicodeScript own = g_unichar_get_script(c);
         if (own != G_UNICODE_SCRIPT_COMMON && own != G_UNICODE_SCRIPT_INHERITED &&
-            own != G_UNICODE_SCRIPT_UNKNOWN)
+            own != G_UNICODE_SCRIPT_UNKNOWN) {
             script = own;
+            const UCharDirection d = u_charDirection(UChar32(c));
+            backwards = d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
+        }
         // Controls and format characters draw nothing of any font.
         if (c < 0x20 || g_unichar_type(c) == G_UNICODE_FORMAT)
             continue;
@@ -450,8 +456,12 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
         tried = std::max(tried, first);
         const FcFontSet* sorted = fonts.Sorted.get();
         const std::pair<const FaceFonts*, int> now{&fonts, first};
-        // The same font file sorted for another run is the same font.
-        if (last.first && now != last) {
+        // A run starts where the script changes, and where the font does: the same font file
+        // sorted for another run is the same font.
+        if (last.first && script != lastScript && lastScript != G_UNICODE_SCRIPT_COMMON && !backwards &&
+            !lastBackwards) {
+            ++changes;
+        } else if (last.first && now != last) {
             FcChar8 *a = nullptr, *b = nullptr;
             const FcFontSet* before = last.first->Sorted.get();
             const bool same =
@@ -462,6 +472,8 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
             changes += same ? 0 : 1;
         }
         last = now;
+        lastScript = script;
+        lastBackwards = backwards;
     }
     if (fontChanges)
         *fontChanges = changes;
@@ -685,15 +697,16 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
     if (TextWorkDone().CountGlyphs)
         CountFontsTried(font, layout.get());
     if (TextWorkDone().CountGlyphs)
-        // Runs in a font other than the run's before them (runs of each direction are counted
-        // with the characters of both directions).
+        // Runs in a font or a script other than the run's before them (runs of each direction
+        // are counted with the characters of both directions).
         for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
-            PangoFont* before = nullptr;
+            const PangoAnalysis* before = nullptr;
             for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
-                PangoFont* font = static_cast<PangoGlyphItem*>(r->data)->item->analysis.font;
-                if (before && font != before)
+                const PangoAnalysis& a = static_cast<PangoGlyphItem*>(r->data)->item->analysis;
+                if (before && (a.font != before->font ||
+                               (a.script != before->script && a.level % 2 == 0 && before->level % 2 == 0)))
                     ++TextWorkDone().Runs;
-                before = font;
+                before = &a;
             }
         }
     if (TextWorkDone().CountGlyphs) {

@@ -1052,6 +1052,47 @@ TEST(PictureWorkOracle, FontsTriedForCharactersTheFaceLacksArePricedAsDrawn)
     DeleteDC(dc);
 }
 
+// Pango draws a line in runs, a new one where the font changes and where the script does (Latin,
+// Greek and Cyrillic in one face alike): a line's text is priced at the runs drawing it makes.
+TEST(PictureWorkOracle, RunsOfALineArePricedAsDrawn)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 256, 256);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const struct {
+        const char* name;
+        std::u16string text;
+        int runs;
+    } samples[] = {
+        {"Latin letters", u"Prize draw 2026", 1},
+        {"Latin, Greek and Cyrillic letters by turns", u"ab\u03b1\u03b2\u0431\u0432ab\u03b1\u03b2", 5},
+        {"Latin and Greek words between digits and spaces", u"draw 12 \u03b1\u03b2\u03b3 34 draw", 3},
+        {"Latin letters and an emoji", u"ab\U0001F600cd", 3},
+        {"Greek letters and an emoji", u"\u03b1\U0001F600\u03b2", 3}};
+    int em = 401; // sizes of their own
+    for (const char* face : {"Arial", "Times New Roman"})
+        for (const auto& sample : samples) {
+            LOGFONTA lf{};
+            lf.lfHeight = -(em++);
+            std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            const std::string utf8 = gdi::Utf16ToUtf8(sample.text.data(), int(sample.text.size()));
+            int changes = -1;
+            gdi::FontsTriedFor(lf, utf8, nullptr, &changes);
+            HFONT font = CreateFontIndirect(&lf);
+            HGDIOBJ was = SelectObject(dc, font);
+            const gdi::TextWork counted = CountTextWork([&] {
+                ExtTextOutW(dc, 0, 20, 0, nullptr, sample.text.data(), UINT(sample.text.size()), nullptr);
+            });
+            DeleteObject(SelectObject(dc, was));
+            SCOPED_TRACE(std::string(sample.name) + " in " + face);
+            EXPECT_EQ(counted.Runs, sample.runs - 1) << "runs drawn";
+            EXPECT_EQ(changes, sample.runs - 1) << "runs priced";
+        }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // The fonts of the machine are sorted once for each face a picture draws with, however many faces
 // it cycles through and however often: pricing the picture sorts no face twice (it is priced at
 // what drawing it costs, not at sorting fonts record by record).
