@@ -393,8 +393,9 @@ constexpr std::int64_t LazyMetafileMostRecords = 100000;
 // The reading work (see MetafileRecordWork) a metafile may take to fill a cell: at first one
 // unit for every 32 of its pixels (512 small records, or 85 polygons of 38 points, in a cell of
 // 128 x 128) and at least 256, then four times as much for as long as every record read is
-// afforded by the cell's price and more follow, up to a unit for each unit of that price
-// (MetafileBudget). A record of no shape or of points is priced at more than reading it takes
+// afforded by the cell's price, more follow and the next one is afforded too, up to a unit for each
+// unit of that price (MetafileBudget) and no more bytes in all than the cell may read
+// (MetafileReadBytes). A record of no shape or of points is priced at more than reading it takes
 // (four units for one of no shape; 128 for one that draws, and one more for every eight of its
 // points), so a drawing the cell's price affords is read whole, and a file of many records is read
 // little further than its price cuts it.
@@ -622,13 +623,15 @@ void TLazyPicture::DecodeMetafile()
         return;
     const std::int64_t FileSize = Stat.st_size;
     const std::int64_t Most = MetafileBudget(FWidth, FHeight).Work;
+    const std::int64_t MostBytes = MetafileReadBytes(FWidth, FHeight);
+    const std::int64_t MostRead = std::min<std::int64_t>(FileSize, LazyMetafileHeaderBytes + MostBytes);
     std::int64_t Budget = std::min(
         Most, std::max(LazyMetafileLeastWork, std::int64_t(FWidth) * FHeight / LazyMetafilePixelsPerWork));
     std::unique_ptr<TMetafile> Metafile(New<TMetafile>());
     std::vector<std::uint8_t> Bytes;
     for (;;) {
         const std::size_t Want =
-            std::size_t(std::min<std::int64_t>(FileSize, std::int64_t(MetafilePrefixBytes(Budget))));
+            std::size_t(std::min<std::int64_t>(MostRead, std::int64_t(MetafilePrefixBytes(Budget))));
         if (Want > Bytes.size()) {
             const std::size_t Had = Bytes.size();
             Bytes.resize(Want);
@@ -647,14 +650,16 @@ void TLazyPicture::DecodeMetafile()
         }
         // Of those, the records the cell's frame affords when drawn (as the drawing prices them):
         // a long drawing shows what its first records drew rather than nothing. Reading goes on
-        // while every record read is afforded and the next one alone fits in what is left to read.
+        // while every record read is afforded, and the next one, as its kind and counts tell
+        // before it is read, fits in the bytes left to read and in the price left to draw.
         MetafileInfo Read, Kept;
         GetMetafileInfo(Metafile->Handle(), &Read);
-        KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight);
+        std::int64_t Drawn = 0;
+        KeepAffordedRecords(Metafile->Handle(), FWidth, FHeight, &Drawn);
         GetMetafileInfo(Metafile->Handle(), &Kept);
         if (Kept.RecordCount < Read.RecordCount ||
             std::int64_t(Read.RecordCount) >= Little32(&Bytes[4 + 40]) || Budget >= Most ||
-            Prefix.NextWork > Most - Prefix.Work)
+            Prefix.NextBytes > MostBytes - Prefix.Bytes || Prefix.NextPlayWork > Most - Drawn)
             break;
         Budget = std::min(Most, Budget * LazyMetafileReadGrowth);
     }

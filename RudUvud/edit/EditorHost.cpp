@@ -301,9 +301,10 @@ bool TDidAririzEvar::EditChanged()
 
 bool TDidAririzEvar::ControlChanged(TWinControl* C)
 {
-    // A list the user chose nothing in holds no value of the user's, whatever it shows.
+    // A list the user chose nothing in holds no value of the user's, whatever it shows, and one
+    // whose choice names no item of its list any more holds none either.
     const TGridEditingState& E = FEdit.Editing;
-    return !E.AwaitsChoice && E.Kind->Read(*this, C) != E.Loaded;
+    return !E.AwaitsChoice && E.Kind->NamesValue(*this, C) && E.Kind->Read(*this, C) != E.Loaded;
 }
 
 bool TDidAririzEvar::TypedText(TStoredCell At, AnsiString& S)

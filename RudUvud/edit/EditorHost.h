@@ -121,6 +121,9 @@ public:
     {
         return Read(G, C);
     }
+    // Whether the control names a value it can store: a pick list only while it selects an item
+    // of its list (the program may empty the list, or take the chosen item out, while it is open).
+    virtual bool NamesValue(TDidAririzEvar&, TWinControl*) const { return true; }
     // Shows a value in the editor (a text the validation corrected).
     virtual void Load(TDidAririzEvar& G, TWinControl* C, const AnsiString& Value) const;
     // Writes the editor's value into the cell (real column RC, row R).

@@ -117,6 +117,15 @@ TDateTime DateOrToday(const AnsiString& S, TDateTime (*Convert)(const AnsiString
     }
 }
 
+// The item of a list of Count that the program selects with ComboSelection; -1 for none, also
+// for an index the list lacks: such a selection selects nothing, so it is no choice and clears no
+// text.
+Integer ProgramItem(const TDidAririzEvar& G, Integer Count)
+{
+    const Integer I = G.ComboSelection();
+    return I >= 0 && I < Count ? I : -1;
+}
+
 } // namespace
 
 // The kinds reach into the grid's editing state; the grid names this holder its friend.
@@ -511,14 +520,13 @@ struct TGridEditorKinds {
                 Cb->SetItemIndex(Cb->Items()->IndexOf(G.BaseText(P.RealCol, P.Row)));
                 bool ProgramChose = false;
                 if (Cb->ItemIndex() == -1) {
-                    if (G.ComboSelection() == -1) {
-                        if (Cb->Items()->Count() > 0) {
-                            Cb->SetItemIndex(0);
-                            FirstItem = true;
-                        }
-                    } else {
-                        Cb->SetItemIndex(G.ComboSelection());
+                    const Integer I = ProgramItem(G, Cb->Items()->Count());
+                    if (I >= 0) {
+                        Cb->SetItemIndex(I);
                         ProgramChose = true;
+                    } else if (Cb->Items()->Count() > 0) {
+                        Cb->SetItemIndex(0);
+                        FirstItem = true;
                     }
                 }
                 Editing(G).AwaitsChoice = !ProgramChose;
@@ -526,8 +534,9 @@ struct TGridEditorKinds {
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List) {
                 Cb->SetText(P.Text);
-                if (G.ComboSelection() != -1 && Cb->ItemIndex() == -1)
-                    Cb->SetItemIndex(G.ComboSelection());
+                const Integer I = ProgramItem(G, Cb->Items()->Count());
+                if (I >= 0 && Cb->ItemIndex() == -1)
+                    Cb->SetItemIndex(I);
             }
             Cb->SetColor(P.Color);
             if (!List)
@@ -555,6 +564,10 @@ struct TGridEditorKinds {
         AnsiString Loaded(TDidAririzEvar&, TWinControl*, const TEditorPlace& P) const override
         {
             return P.Text;
+        }
+        bool NamesValue(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return !FList || G.EditorControl<TGridCombo>()->ItemIndex() >= 0;
         }
         void Load(TDidAririzEvar&, TWinControl* C, const AnsiString& Value) const override
         {
@@ -1098,8 +1111,8 @@ struct TGridEditorKinds {
             const bool List = FList;
             Cb->SetStyle(List ? csDropDownList : csDropDown);
             const WideString WS = WideOfCell(G, P);
-            Integer Found = -1;
             if (List) {
+                Integer Found = -1;
                 for (Integer I = 0; I < Cb->Items()->Count(); ++I)
                     if (Cb->Items()->Strings(I) == WS) {
                         Found = I;
@@ -1107,10 +1120,12 @@ struct TGridEditorKinds {
                     }
                 Cb->SetItemIndex(Found);
             }
+            const Integer Chosen = Cb->ItemIndex() == -1 ? ProgramItem(G, Cb->Items()->Count()) : -1;
             if (Cb->ItemIndex() == -1 && Cb->Items()->Count() > 0)
-                Cb->SetItemIndex(G.ComboSelection() == -1 ? 0 : G.ComboSelection());
-            // As in the 8-bit list: only the program's ComboSelection is a choice already.
-            Editing(G).AwaitsChoice = List && (Found >= 0 || G.ComboSelection() == -1);
+                Cb->SetItemIndex(Chosen >= 0 ? Chosen : 0);
+            // As in the 8-bit list: only an item the program's ComboSelection selects is a choice
+            // already.
+            Editing(G).AwaitsChoice = List && Chosen < 0;
             Cb->SetBounds(R.Left, R.Top, W, H);
             if (!List)
                 Cb->SetText(WS);
@@ -1138,6 +1153,10 @@ struct TGridEditorKinds {
         AnsiString Loaded(TDidAririzEvar& G, TWinControl* C, const TEditorPlace& P) const override
         {
             return FList ? UTF8Encode(WideOfCell(G, P)) : Read(G, C);
+        }
+        bool NamesValue(TDidAririzEvar& G, TWinControl*) const override
+        {
+            return !FList || G.EditorControl<TGridUniCombo>()->ItemIndex() >= 0;
         }
         // The wide cell's text, no item chosen.
         void Restore(TDidAririzEvar& G, TWinControl*) const override

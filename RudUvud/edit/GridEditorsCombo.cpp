@@ -67,6 +67,16 @@ bool PicksAnItem(TWinControl* Cb, WideChar Key)
     return SendMessage(H, CB_FINDSTRING, WPARAM(-1), reinterpret_cast<LPARAM>(S.c_str())) >= 0;
 }
 
+// Whether Key steps through a pick list's items: it selects the item it lands on, at either end
+// the one selected already (a choice as a wheel step is). Alt with Up or Down opens or closes it.
+template <class Combo> bool StepsThroughItems(Combo* Cb, Word Key, TShiftState Shift)
+{
+    if (Cb->Style() != csDropDownList || Cb->Items()->Count() == 0 || Shift.Contains(ssAlt))
+        return false;
+    return Key == VK_UP || Key == VK_DOWN || Key == VK_PRIOR || Key == VK_NEXT || Key == VK_HOME ||
+           Key == VK_END;
+}
+
 HWND EditOf(TCustomComboBox* Cb)
 {
     return Cb->HandleAllocated() ? GetWindow(Cb->Handle(), GW_CHILD) : nullptr;
@@ -121,7 +131,11 @@ void TGridCombo::DoChange()
 void TGridCombo::KeyDown(Word& Key, TShiftState Shift)
 {
     FLookupArmed = Key != VK_BACK && Key != VK_DELETE;
+    // A key stepping through the list chooses (one the grid takes for itself does not).
+    const bool Steps = StepsThroughItems(this, Key, Shift);
     TGridTextEditorControl::KeyDown(Key, Shift);
+    if (Steps && Key != 0)
+        FGrid->EditorItemChosen();
 }
 
 void TGridCombo::KeyPress(WideChar& Key)
@@ -251,7 +265,10 @@ void TGridUniCombo::DoChange()
 void TGridUniCombo::KeyDown(Word& Key, TShiftState Shift)
 {
     FLookupArmed = Key != VK_BACK && Key != VK_DELETE;
+    const bool Steps = StepsThroughItems(this, Key, Shift);
     TGridEditorControl::KeyDown(Key, Shift);
+    if (Steps && Key != 0)
+        FGrid->EditorItemChosen();
 }
 
 void TGridUniCombo::KeyPress(WideChar& Key)

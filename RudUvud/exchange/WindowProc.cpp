@@ -600,8 +600,9 @@ void TDidAririzEvar::ComboNotification(TMessage& Message)
             const Integer I = Cb->ItemIndex();
             if (I >= 0 && I < Cb->Items()->Count())
                 Cb->SetText(Cb->Items()->Strings(I));
-            // The user chose: the item is validated, and a refused one stays in the open editor.
-            EditorItemChosen();
+            // The list closing ends the edit: an item the user picked or stepped to in it (the
+            // combo records that as it goes) is validated, and a refused one stays in the open
+            // editor; a list only opened and closed stores nothing.
             CommitEdit();
         }
         if (OnComboCloseUp)

@@ -163,7 +163,8 @@ private:
     void Body(const AnsiString& Tag, TRenderState& S);
     // Places a box of a picture or control on the line; false when it starts the next line.
     bool PlaceBox(TPass Pass, Integer BoxW, Integer BoxH, const TRect& R, TLineMetrics& L, TPassResult& Q);
-    THTMLPicture* FindNamedPicture(const AnsiString& Name);
+    // A picture of the cache is shown at ShowW x ShowH device pixels (0 x 0: its own size).
+    THTMLPicture* FindNamedPicture(const AnsiString& Name, Integer ShowW = 0, Integer ShowH = 0);
     void DrawThemed(const char16_t* ClassName, int Part, int State, TRect Box, UINT FrameType,
                     UINT FrameState);
 };
@@ -355,17 +356,21 @@ bool THTMLRenderer::PlaceBox(TPass Pass, Integer BoxW, Integer BoxH, const TRect
     return true;
 }
 
-THTMLPicture* THTMLRenderer::FindNamedPicture(const AnsiString& Name)
+THTMLPicture* THTMLRenderer::FindNamedPicture(const AnsiString& Name, Integer ShowW, Integer ShowH)
 {
     THTMLPicture* Picture = nullptr;
     if (Name.find(':') == AnsiString::npos && PictureContainer)
         Picture = PictureContainer->FindPicture(Name);
     if (Name.find("://") != AnsiString::npos && PictureCache) {
-        if (!PictureCache->FindPicture(Name)) {
+        if (THTMLPicture* Found = PictureCache->FindPicture(Name)) {
+            if (!Pictures || !Pictures->Refused())
+                Found->ShowAt(ShowW, ShowH);
+        } else {
             if (Pictures && Pictures->Refused())
                 return nullptr;
             THTMLPicture* Added = PictureCache->AddPicture();
             Added->SetAsynchronous(false);
+            Added->ShowAt(ShowW, ShowH);
             Added->LoadFromURL(Name);
             Added->SetID(Name);
         }
@@ -431,7 +436,15 @@ void THTMLRenderer::Image(TPass Pass, const AnsiString& Tag, const TRect& R, TRe
                 DrawIconEx(Canvas->Handle(), Q.DrawX, R.Top, Icon, DrawW, DrawH, 0, nullptr, DI_NORMAL);
         }
     } else {
-        THTMLPicture* Picture = FindNamedPicture(Name);
+        // Stretched into W x H when sized: decoded for as many pixels of the device.
+        Integer ShowW = 0, ShowH = 0;
+        if (Sized) {
+            POINT Shown[2] = {{0, 0}, {W, H}};
+            LPtoDP(Dc(), Shown, 2);
+            ShowW = std::abs(Shown[1].X - Shown[0].X);
+            ShowH = std::abs(Shown[1].Y - Shown[0].Y);
+        }
+        THTMLPicture* Picture = FindNamedPicture(Name, ShowW, ShowH);
         if (Picture && !Picture->Empty()) {
             if (Pass == psDraw) {
                 if (!Sized) {
@@ -947,8 +960,21 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
     Canvas->Brush()->SetStyle(bsClear);
     E.Themed = IsWinXP && VadXPVS().ThemeActive();
     E.Bounds = Rect;
-    // The cell's pictures share the budget of one picture shown in it.
-    PictureMeter Pictures(CellPictureBudget(Rect.Right - Rect.Left, Rect.Bottom - Rect.Top));
+    RECT Clip{};
+    if (GetClipBox(Dc, &Clip) == ERROR)
+        Clip = RECT{};
+    // The part of the cell the canvas shows, in pixels of the device (a mapping mode may lay a
+    // page's logical units onto a few pixels).
+    POINT Shown[2] = {{std::max(Rect.Left, Clip.Left), std::max(Rect.Top, Clip.Top)},
+                      {std::min(Rect.Right, Clip.Right), std::min(Rect.Bottom, Clip.Bottom)}};
+    const bool ShowsAny = Shown[0].X < Shown[1].X && Shown[0].Y < Shown[1].Y;
+    LPtoDP(Dc, Shown, 2);
+    const Integer ShownWidth = ShowsAny ? std::abs(Shown[1].X - Shown[0].X) : 0;
+    const Integer ShownHeight = ShowsAny ? std::abs(Shown[1].Y - Shown[0].Y) : 0;
+    // The cell's pictures share the budget of one picture shown in it: in the part of the cell the
+    // canvas shows (its clip box), whatever rectangle the caller lays the markup out in (a measure
+    // lays it out 65,535 pixels down, a printout over a whole page).
+    PictureMeter Pictures(CellPictureBudget(ShownWidth, ShownHeight));
     E.Pictures = &Pictures;
     CtrlRect = TRect{0, 0, 0, 0};
     CtrlVal.clear();

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -99,9 +100,37 @@ void RememberRefused(const TPictureFileKey& Key, std::int64_t Budget)
     }
 }
 
+thread_local std::int64_t FileBytesRead = 0;
+thread_local std::int64_t StillsDecoded = 0;
+
+// Still pictures of files decoded, by the file and the size they were decoded for, while a picture
+// keeps them: a file named many ways (or in many cells) is decoded once for a size.
+struct TSharedStill {
+    TPictureFileKey File;
+    Integer Width = 0, Height = 0;
+    bool operator<(const TSharedStill& O) const
+    {
+        return std::tie(File, Width, Height) < std::tie(O.File, O.Width, O.Height);
+    }
+};
+
+struct TSharedStills {
+    std::mutex Lock;
+    std::map<TSharedStill, std::weak_ptr<TBitmap>> Kept;
+    std::size_t Live = 0;
+};
+
+TSharedStills& SharedStills()
+{
+    static TSharedStills Stills;
+    return Stills;
+}
+
 // Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
 // (devices, pipes and directories never end or make no sense as pictures). The open file is what
-// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read.
+// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read. Inside
+// an account (a cell's pictures) reading is part of the picture's work: a file of more than the
+// account has left is refused before any of it is read.
 bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPictureFileKey& Key)
 {
     if (FileName.empty())
@@ -112,6 +141,8 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
     TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
     if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
+        return false;
+    if (PictureMeter* Account = PictureMeter::Current(); Account && !Account->Reads(Info.st_size))
         return false;
     Key = TPictureFileKey{true,
                           std::uint64_t(Info.st_dev),
@@ -130,12 +161,19 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
         if (N <= 0)
             break;
         Read += std::size_t(N);
+        FileBytesRead += N;
     }
     Bytes.resize(Read);
     return true;
 }
 
-HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
+bool IsJpeg(const std::vector<Byte>& Bytes)
+{
+    return Bytes.size() >= 3 && Bytes[0] == 0xFF && Bytes[1] == 0xD8;
+}
+
+// A JPEG shown at FitWidth x FitHeight (both above 0) is decoded at the least size covering that.
+HBITMAP DecodeStill(const std::vector<Byte>& Bytes, Integer FitWidth, Integer FitHeight)
 {
     const Byte* P = Bytes.data();
     const std::size_t N = Bytes.size();
@@ -143,8 +181,8 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
         return LoadBmp(P, N);
     if (N >= 8 && std::memcmp(P, "\x89PNG", 4) == 0)
         return LoadPng(P, N);
-    if (N >= 3 && P[0] == 0xFF && P[1] == 0xD8)
-        return LoadJpeg(P, N);
+    if (IsJpeg(Bytes))
+        return FitWidth > 0 && FitHeight > 0 ? LoadJpeg(P, N, FitWidth, FitHeight) : LoadJpeg(P, N);
     if (N >= 6 && P[0] == 0 && P[1] == 0 && (P[2] == 1 || P[2] == 2) && P[3] == 0) {
         std::vector<IconImage> Images = LoadIco(P, N);
         TOwnedBitmap Best;
@@ -164,6 +202,16 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes)
 }
 
 } // namespace
+
+std::int64_t PictureFileBytesRead()
+{
+    return FileBytesRead;
+}
+
+std::int64_t PictureStillsDecoded()
+{
+    return StillsDecoded;
+}
 
 // ---- THTMLPicture ------------------------------------------------------------------------------
 
@@ -258,7 +306,8 @@ void THTMLPicture::LoadPicture()
             FMetafileHeight = H;
             return;
         } else {
-            Bitmap = DecodeStill(FData);
+            DecodeStillShown();
+            return;
         }
     } catch (const EInvalidGraphic&) {
         throw Exception(SImageInvalidFormat);
@@ -268,6 +317,43 @@ void THTMLPicture::LoadPicture()
     auto Decoded = std::make_unique<TBitmap>();
     Decoded->SetHandle(Bitmap);
     FDecoded = std::move(Decoded);
+}
+
+void THTMLPicture::DecodeStillShown()
+{
+    const Integer W = FShowWidth, H = FShowHeight;
+    const TSharedStill Key{FFile, W, H};
+    TSharedStills& Stills = SharedStills();
+    if (FFile.Known) {
+        const std::lock_guard<std::mutex> Hold(Stills.Lock);
+        const auto Found = Stills.Kept.find(Key);
+        if (Found != Stills.Kept.end()) {
+            if (std::shared_ptr<TBitmap> Kept = Found->second.lock()) {
+                FDecoded = std::move(Kept);
+                FDecodedForWidth = W;
+                FDecodedForHeight = H;
+                return;
+            }
+        }
+    }
+    ++StillsDecoded;
+    HBITMAP Bitmap = DecodeStill(FData, W, H);
+    if (!Bitmap)
+        throw EInvalidGraphic(SImageInvalidFormat);
+    auto Decoded = std::make_shared<TBitmap>();
+    Decoded->SetHandle(Bitmap);
+    FDecoded = std::move(Decoded);
+    FDecodedForWidth = W;
+    FDecodedForHeight = H;
+    if (!FFile.Known)
+        return;
+    const std::lock_guard<std::mutex> Hold(Stills.Lock);
+    Stills.Kept[Key] = FDecoded;
+    // The pictures no longer kept are forgotten once there are twice as many entries as were live.
+    if (Stills.Kept.size() > 2 * Stills.Live + 64) {
+        std::erase_if(Stills.Kept, [](const auto& Entry) { return Entry.second.expired(); });
+        Stills.Live = Stills.Kept.size();
+    }
 }
 
 void THTMLPicture::ReadBytes(TStream* Stream)
@@ -438,6 +524,26 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
     }
     if (FPlayed)
         ACanvas->Draw(Rect.Left + Part.Left, Rect.Top + Part.Top, FPlayed.get());
+}
+
+void THTMLPicture::ShowAt(Integer W, Integer H)
+{
+    if (W <= 0 || H <= 0)
+        W = H = 0;
+    // What is asked for only grows: a picture shown at several sizes is decoded for the largest.
+    if (FShowWidth == 0 && FShowHeight == 0 && !FData.empty())
+        return;
+    FShowWidth = W == 0 ? 0 : std::max(W, FShowWidth);
+    FShowHeight = H == 0 ? 0 : std::max(H, FShowHeight);
+    // Decoded for less than that: decoded again, the smaller one kept when that is refused.
+    const bool Covered = FDecodedForWidth == 0 || (FShowWidth != 0 && FShowWidth <= FDecodedForWidth &&
+                                                   FShowHeight <= FDecodedForHeight);
+    if (!FDecoded || Covered || !IsJpeg(FData))
+        return;
+    try {
+        DecodeStillShown();
+    } catch (const EInvalidGraphic&) {
+    }
 }
 
 void THTMLPicture::Draw(TCanvas* ACanvas, const TRect& Rect)

@@ -34,6 +34,10 @@ inline constexpr const char* SImageNotLoaded = "Could not load image";
 // The largest picture file read through a FILE:// address or LoadFromFile.
 inline constexpr std::int64_t MaxPictureFileSize = std::int64_t(64) << 20;
 
+// Bytes of picture files read on this thread, and still pictures decoded (tests read them).
+std::int64_t PictureFileBytesRead();
+std::int64_t PictureStillsDecoded();
+
 // A picture file by the file itself, whatever name it was read by.
 struct TPictureFileKey {
     bool Known = false;
@@ -82,6 +86,11 @@ public:
     // Stretched: into Rect. Otherwise at Rect's top-left at the natural size for the canvas's
     // resolution.
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+    // The device pixels the picture is shown in, stretched (0 x 0, as at first: its natural size).
+    // A JPEG is decoded only as large as that needs (at a half, a quarter or an eighth of its size
+    // by the decoder's own scaling), and decoded again, from the bytes kept, when shown larger;
+    // set it before loading to decode at that size at once.
+    void ShowAt(Integer W, Integer H);
 
     // The animation's screen size when the file gives one, else Width/Height.
     Integer GetMaxWidth() const;
@@ -151,7 +160,14 @@ private:
     TPictureFileKey FFile;
     std::unique_ptr<TGifLayout> FGifLayout;
     bool FEmpty = true;
-    std::unique_ptr<TBitmap> FDecoded;
+    // A still picture of a file is shared with every other picture of the file decoded at the size.
+    std::shared_ptr<TBitmap> FDecoded;
+    // The size asked for by ShowAt, and the one FDecoded was decoded for (0 x 0: its own).
+    Integer FShowWidth = 0, FShowHeight = 0;
+    Integer FDecodedForWidth = 0, FDecodedForHeight = 0;
+    // Decodes FData (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
+    // picture of the same file decoded for that size which another keeps.
+    void DecodeStillShown();
     // A metafile: its own size, and the part last played for a drawing of it (once refused for a
     // budget, it is not played again, at any size or part, for as much work or less).
     bool FMetafile = false;

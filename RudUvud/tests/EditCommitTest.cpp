@@ -510,53 +510,110 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
     // case, nothing.
     const char* const Values[] = {"kiwi", "pear", "Apple", ""};
     // What the user does in the list before leaving: nothing, opens and closes it, goes down
-    // and back up (to the first item: a choice, stored however the edit is left but by Esc).
-    enum TTouch { Untouched, OpenedAndClosed, DownAndBack };
+    // and back up (to the first item: a choice, stored however the edit is left but by Esc),
+    // goes to the first item by Home (the one selected already where the list lacks the cell's
+    // text: a choice too), opens it, goes down and back up in it and closes it by Enter (a pick
+    // as well).
+    enum TTouch { Untouched, OpenedAndClosed, DownAndBack, HomeKey, PickedInTheOpenList };
+    // What the program selected with ComboSelection before: nothing, the second item (its
+    // choice, stored where the list does not find the cell's text), an index the list lacks or
+    // one of an empty list (neither selects an item, so neither is a choice).
+    enum TPreset { NoPreset, SecondItem, PastTheEnd, InAnEmptyList };
+    const Integer Presets[] = {-1, 1, 5, 0};
     for (const TEditorType K : Kinds)
         for (const Path& P : Paths)
             for (const char* Value : Values)
-                for (const TTouch Touch : {Untouched, OpenedAndClosed, DownAndBack}) {
-                    const bool Pick = K == edComboList || K == edUniComboList;
-                    const bool List = Pick || K == edComboEdit || K == edUniComboEdit;
-                    const std::string Way = P.Name;
-                    const bool OwnTab = K == edNormal || K == edCheckBox || K == edDateTimeEdit;
-                    if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
-                        (!OwnTab || P.Col < 0))
-                        continue;
-                    // (The other kinds show no text of the cell's: one outside any list and none
-                    // stand for them all.)
-                    if (!List && (Touch != Untouched || (Value != Values[0] && *Value)))
-                        continue;
-                    // (An edit combo's Down is the grid's: it leaves the cell.)
-                    if (Touch == DownAndBack && !Pick)
-                        continue;
-                    SCOPED_TRACE(::testing::Message() << "kind " << K << " / " << P.Name << " / cell \""
-                                                      << Value << "\" / touch " << Touch);
-                    TearDown();
-                    SetUp();
-                    Type = K;
-                    G->SetOptions(G->Options() + TGridOptions{goTabs});
-                    Fill();
-                    G->SetCells(2, 3, Value);
-                    G->GotoCell(2, 3);
-                    uitest::PressKey(VK_F2);
-                    if (!G->Editing().Active)
-                        continue; // a kind that opens no editor on a key (a check box toggles)
-                    if (Touch == OpenedAndClosed) {
-                        uitest::PressKey(VK_F4);
-                        uitest::PressKey(VK_F4);
-                    } else if (Touch == DownAndBack) {
-                        uitest::PressKey(VK_DOWN);
-                        uitest::PressKey(VK_UP);
-                    }
-                    uitest::PumpUntilIdle();
-                    ASSERT_TRUE(G->Editing().Active) << "the touch ended the edit";
-                    P.End(*this);
-                    uitest::PumpUntilIdle();
-                    EXPECT_EQ(Cell(2, 3), Touch == DownAndBack && Way != "Esc" ? "apple" : Value);
-                    if (P.Col >= 0 || List)
-                        Ended(P);
-                }
+                for (const TTouch Touch :
+                     {Untouched, OpenedAndClosed, DownAndBack, HomeKey, PickedInTheOpenList})
+                    for (const TPreset Preset : {NoPreset, SecondItem, PastTheEnd, InAnEmptyList})
+                        for (const bool Direct : {false, true}) {
+                            const bool Pick = K == edComboList || K == edUniComboList;
+                            const bool List = Pick || K == edComboEdit || K == edUniComboEdit;
+                            const std::string Way = P.Name;
+                            const bool OwnTab = K == edNormal || K == edCheckBox || K == edDateTimeEdit;
+                            if (!List && !EveryWay && Way != "Enter" && Way != "a click on another cell" &&
+                                (!OwnTab || P.Col < 0))
+                                continue;
+                            // (The other kinds show no text of the cell's: one outside any list and
+                            // none stand for them all.)
+                            if (!List && (Touch != Untouched || Preset != NoPreset || Direct ||
+                                          (Value != Values[0] && *Value)))
+                                continue;
+                            // (An edit combo's Down is the grid's: it leaves the cell, and the text
+                            // it shows is the program's item or the cell's by its own rules.)
+                            if (!Pick && (Touch == DownAndBack || Touch == HomeKey ||
+                                          Touch == PickedInTheOpenList || Preset == SecondItem || Direct))
+                                continue;
+                            // (The list closing ends the edit with DirectComboClose only.)
+                            const bool Closes = Touch == OpenedAndClosed || Touch == PickedInTheOpenList;
+                            if (Direct && !Closes)
+                                continue;
+                            // (A preset with the list untouched or opened and closed, the direct
+                            // close without a preset or with an item; these and the pick in the open
+                            // list by Enter and Esc, GRID_EDIT_EVERY_WAY=1: by every way.)
+                            if (Preset != NoPreset && Touch != Untouched && Touch != OpenedAndClosed)
+                                continue;
+                            if (Direct && Preset != NoPreset && Preset != SecondItem)
+                                continue;
+                            if ((Preset != NoPreset || Direct || Touch == PickedInTheOpenList) && !EveryWay &&
+                                Way != "Enter" && Way != "Esc")
+                                continue;
+                            SCOPED_TRACE(::testing::Message()
+                                         << "kind " << K << " / " << P.Name << " / cell \"" << Value
+                                         << "\" / touch " << Touch << " / preset " << Preset
+                                         << (Direct ? " / DirectComboClose" : ""));
+                            TearDown();
+                            SetUp();
+                            Type = K;
+                            G->SetOptions(G->Options() + TGridOptions{goTabs});
+                            G->MouseActions()->DirectComboClose = Direct;
+                            if (Preset != InAnEmptyList)
+                                Fill();
+                            G->SetComboSelection(Presets[Preset]);
+                            G->SetCells(2, 3, Value);
+                            G->GotoCell(2, 3);
+                            uitest::PressKey(VK_F2);
+                            if (!G->Editing().Active)
+                                continue; // a kind that opens no editor on a key (a check box toggles)
+                            if (Touch == OpenedAndClosed) {
+                                uitest::PressKey(VK_F4);
+                                uitest::PressKey(VK_F4);
+                            } else if (Touch == DownAndBack) {
+                                uitest::PressKey(VK_DOWN);
+                                uitest::PressKey(VK_UP);
+                            } else if (Touch == HomeKey) {
+                                uitest::PressKey(VK_HOME);
+                            } else if (Touch == PickedInTheOpenList) {
+                                uitest::PressKey(VK_F4);
+                                uitest::PressKey(VK_DOWN);
+                                uitest::PressKey(VK_UP);
+                                uitest::PressKey(VK_RETURN);
+                            }
+                            uitest::PumpUntilIdle();
+                            // The list found the cell's text (the 8-bit one in any case): the
+                            // program's item is not selected.
+                            const bool Found = std::string(Value) == "pear" ||
+                                               (std::string(Value) == "Apple" && K == edComboList);
+                            std::string Chosen = Value;
+                            if (Preset != InAnEmptyList &&
+                                (Touch == DownAndBack || Touch == HomeKey || Touch == PickedInTheOpenList))
+                                Chosen = "apple";
+                            else if (Preset == SecondItem && !Found)
+                                Chosen = "pear";
+                            // Enter in the open list, and with DirectComboClose the list closing,
+                            // store a choice and end the edit; without a choice nothing is stored,
+                            // the edit ended or not.
+                            if ((Direct || Touch == PickedInTheOpenList) && !G->Editing().Active) {
+                                EXPECT_EQ(Cell(2, 3), Chosen);
+                                continue;
+                            }
+                            ASSERT_TRUE(G->Editing().Active) << "the touch ended the edit";
+                            P.End(*this);
+                            uitest::PumpUntilIdle();
+                            EXPECT_EQ(Cell(2, 3), Way == "Esc" ? std::string(Value) : Chosen);
+                            if (P.Col >= 0 || List)
+                                Ended(P);
+                        }
     // Typed by the user: a character that finds an item picks it (the one selected at first
     // too), and that item is stored however the edit is left but by Esc; one that finds none
     // picks nothing, and the cell keeps its text. An edit combo stores the text typed.
@@ -586,6 +643,59 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
                 uitest::PumpUntilIdle();
                 EXPECT_EQ(Cell(2, 3), std::string(P.Name) == "Esc" ? "kiwi" : List ? T.List : T.Typed);
                 Ended(P);
+            }
+}
+
+// The program changing a pick list while it is open, after the user chose "pear": the choice is
+// stored while the list still names it; a list emptied, or without that item, names none, and
+// the cell keeps its text.
+TEST_F(EditCommitTest, AChoiceTheProgramTakesOutOfTheListStoresNothing)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TStrings*)> Narrow;
+        std::function<void(TWideStrings*)> Wide;
+        const char* Stored;
+    } Cases[] = {
+        {"cleared", [](TStrings* L) { L->Clear(); }, [](TWideStrings* L) { L->Clear(); }, "kiwi"},
+        {"the first item deleted", [](TStrings* L) { L->Delete(0); }, [](TWideStrings* L) { L->Delete(0); },
+         "pear"},
+        {"an item added", [](TStrings* L) { L->Add("fig"); }, [](TWideStrings* L) { L->Add(u"fig"); },
+         "pear"},
+    };
+    for (const TEditorType K : {edComboList, edUniComboList})
+        for (const auto& C : Cases)
+            for (const bool Click : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << "kind " << K << " / " << C.Name << (Click ? " / a click" : " / Enter"));
+                TearDown();
+                SetUp();
+                Type = K;
+                G->AddComboString("apple");
+                G->AddComboString("pear");
+                G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+                    if (Type != edUniComboList)
+                        return;
+                    TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+                    Items->Clear();
+                    Items->Add(u"apple");
+                    Items->Add(u"pear");
+                };
+                G->SetCells(2, 3, "kiwi");
+                G->GotoCell(2, 3);
+                uitest::PressKey(VK_F2);
+                ASSERT_TRUE(G->Editing().Active);
+                uitest::PressKey(VK_DOWN);
+                if (K == edComboList)
+                    C.Narrow(G->EditorControl<TGridCombo>()->Items());
+                else
+                    C.Wide(G->EditorControl<TGridUniCombo>()->Items());
+                if (Click)
+                    ClickCell(4, 6);
+                else
+                    uitest::PressKey(VK_RETURN);
+                uitest::PumpUntilIdle();
+                EXPECT_EQ(Cell(2, 3), C.Stored);
             }
 }
 

@@ -40,6 +40,11 @@
 //   file may have), played into its cell at each opening (of a picker of its own each time);
 //   counter: the records played for the cell. The anchor is N = 50, a small drawing, in the
 //   same run.
+// - BM_MetafileFolderOpen/K: an image picker with a folder of 40 metafiles, from adding the folder
+//   to the popup painted: K = 0 small drawings (N = 50 above), the anchor in the same run, K = 1
+//   files of 120 records of 250 KB each (30 MB), K = 2 files of one record of 30 MB; counters:
+//   read_MB, what the cells read of the files at an opening, and cpu_ms, the process's CPU time
+//   for the opening.
 // - The anchor, BM_GtkTreeViewOpen/N: a GtkTreeView of the same N items in a popup window of
 //   GTK itself, timed the same way (shown, then drawn), in the same run; BM_GtkTreeViewKey/N,
 //   that of the keys: its type-ahead search over the same N items.
@@ -964,6 +969,86 @@ BENCHMARK(BM_MetafileCellOpen)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(10);
+
+// A metafile of 400 x 400 pixels whose Records records each set the background colour and carry
+// Payload bytes besides (which that record has no use for).
+std::string HeavyColours(std::uint32_t Records, std::uint32_t Payload)
+{
+    std::string Bytes("DMF1");
+    auto Put = [&Bytes](std::uint32_t V) {
+        for (int I = 0; I < 4; ++I)
+            Bytes += char(V >> (8 * I));
+    };
+    for (const std::uint32_t V : {0u, 0u, 400u, 400u, 0u, 0u, 400u * 2540 / 96, 400u * 2540 / 96, 96u, 96u})
+        Put(V);
+    Put(Records);
+    for (std::uint32_t I = 0; I < Records; ++I) {
+        Put(4); // the background colour
+        Put(1);
+        Put(I);
+        Put(0);
+        Put(Payload);
+        Bytes.append(Payload, '\0');
+    }
+    return Bytes;
+}
+
+void BM_MetafileFolderOpen(benchmark::State& State)
+{
+    const int Kind = int(State.range(0));
+    static const char* const Folders[] = {"/ordinary-metafiles", "/many-heavy-records-metafiles",
+                                          "/one-huge-record-metafiles"};
+    const std::string Folder = BenchDir() + Folders[Kind];
+    if (!std::filesystem::exists(Folder)) {
+        std::filesystem::create_directory(Folder);
+        const std::string Bytes = Kind == 0   ? ManyPolygons(50)
+                                  : Kind == 1 ? HeavyColours(120, 250 << 10)
+                                              : "";
+        for (int I = 0; I < 40; ++I) {
+            const std::string Path = Folder + "/" + std::to_string(100 + I) + ".emf";
+            if (Kind < 2) {
+                std::ofstream(Path, std::ios::binary) << Bytes;
+                continue;
+            }
+            // A colour and then one record of 30 MB (of zeros: a sparse file).
+            std::string Huge = HeavyColours(2, 0);
+            const std::uint32_t Payload = 30u << 20;
+            for (int K = 0; K < 4; ++K)
+                Huge[Huge.size() - 4 + std::size_t(K)] = char(Payload >> (8 * K));
+            std::ofstream(Path, std::ios::binary) << Huge;
+            std::filesystem::resize_file(Path, Huge.size() + Payload);
+        }
+    }
+    double Cpu = 0;
+    Int64 Read = 0;
+    for (auto _ : State) {
+        State.PauseTiming();
+        const Int64 Before = TLazyPicture::BytesRead();
+        State.ResumeTiming();
+        const double Start = ProcessCpuSeconds();
+        // A picker of its own each time: every cell is read at its first opening.
+        auto* P = Make<TVarAzadeViveriVuveDove>();
+        P->AddImagesFromFolder(Folder + "/*.emf", true);
+        P->WaitForFolders();
+        ShowAndPaint(P);
+        Cpu += ProcessCpuSeconds() - Start;
+        State.PauseTiming();
+        Read += TLazyPicture::BytesRead() - Before;
+        Close(P);
+        P->Free();
+        Pump();
+        State.ResumeTiming();
+    }
+    State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
+    State.counters["read_MB"] = double(Read) / 1048576.0 / double(State.iterations());
+}
+BENCHMARK(BM_MetafileFolderOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 
 gboolean NoteDrawn(GtkWidget*, cairo_t*, gpointer Drawn)
 {

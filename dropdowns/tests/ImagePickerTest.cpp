@@ -892,9 +892,9 @@ TBytes OrdinaryDrawing(bool Map, int Points = 10000)
     return RecordedBytes(Rec);
 }
 
-// A logo: a picture of W x H pixels at 32 bits drawn over the whole frame, one record of W * H * 4
-// bytes and more.
-TBytes LogoDrawing(int W, int H)
+// A logo: a photo of W x H pixels at Bits (24 or 32) bits drawn over the whole frame, one record
+// of W * H * 4 bytes and more.
+TBytes LogoDrawing(int W, int H, int Bits = 32)
 {
     const RECT Frame{0, 0, W * 2540 / 96, H * 2540 / 96};
     HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
@@ -903,19 +903,41 @@ TBytes LogoDrawing(int W, int H)
     Info.bmiHeader.biWidth = W;
     Info.bmiHeader.biHeight = H;
     Info.bmiHeader.biPlanes = 1;
-    Info.bmiHeader.biBitCount = 32;
-    std::vector<std::uint32_t> Pixels(std::size_t(W) * H);
+    Info.bmiHeader.biBitCount = WORD(Bits);
+    const std::size_t Stride = (std::size_t(W) * Bits / 8 + 3) / 4 * 4;
+    std::vector<std::uint8_t> Pixels(Stride * std::size_t(H));
     for (int Y = 0; Y < H; ++Y)
-        for (int X = 0; X < W; ++X)
-            Pixels[std::size_t(Y) * W + X] = X < W / 2 ? 0x00C00000u : 0x000000C0u;
+        for (int X = 0; X < W; ++X) {
+            // Red on the left, blue on the right, a green band across the middle rows.
+            const std::uint32_t Colour = Y >= H / 3 && Y < H * 2 / 3 ? 0x0000A000u
+                                         : X < W / 2                 ? 0x00C00000u
+                                                                     : 0x000000C0u;
+            for (int K = 0; K < Bits / 8; ++K)
+                Pixels[std::size_t(Y) * Stride + std::size_t(X) * (Bits / 8) + std::size_t(K)] =
+                    std::uint8_t(Colour >> (8 * K));
+        }
     StretchDIBits(Rec, 0, 0, W, H, 0, 0, W, H, Pixels.data(), &Info, DIB_RGB_COLORS, SRCCOPY);
     return RecordedBytes(Rec);
 }
 
-// A map, a chart or a logo shows whole in a picker cell of any size its price affords it in: every
-// record is played, and the cell is what the platform draws of the whole file stretched to that
-// size. A chart of 40,000 points and a logo of 320 x 320 each hold one record of more bytes than
-// a bitmap of the cell, and cost no more to play than the cell is worth.
+// The bitmap's pixels, row by row from the top.
+std::vector<std::uint32_t> PixelsOf(TBitmap* Bitmap)
+{
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    Info.bmiHeader.biWidth = Bitmap->Width();
+    Info.bmiHeader.biHeight = -Bitmap->Height();
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    std::vector<std::uint32_t> Pixels(std::size_t(Bitmap->Width()) * std::size_t(Bitmap->Height()));
+    GetDIBits(nullptr, Bitmap->Handle(), 0, UINT(Bitmap->Height()), Pixels.data(), &Info, DIB_RGB_COLORS);
+    return Pixels;
+}
+
+// A map, a chart or a logo shows whole in a picker cell of every size: every record is played, and
+// the cell is what the platform draws of the whole file stretched to that size. A chart of 40,000
+// points and a logo each hold one record of more bytes than a bitmap of the cell: a logo's photo
+// of 640 x 480 pixels is 1.2 MB, one of 1,920 x 1,080 8.3 MB, whatever the cell it shows in.
 TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
 {
     const uitest::TempFolder Folder("lazy-ordinary");
@@ -925,7 +947,10 @@ TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
     } Drawings[] = {{"map.emf", OrdinaryDrawing(true)},
                     {"chart.emf", OrdinaryDrawing(false)},
                     {"long-chart.emf", OrdinaryDrawing(false, 40000)},
-                    {"logo.emf", LogoDrawing(320, 320)}};
+                    {"logo.emf", LogoDrawing(320, 320)},
+                    {"logo-640.emf", LogoDrawing(640, 480)},
+                    {"logo-1024-24bit.emf", LogoDrawing(1024, 768, 24)},
+                    {"logo-1920.emf", LogoDrawing(1920, 1080)}};
     for (const auto& Drawing : Drawings) {
         const std::string Path = Folder.File(Drawing.Name);
         WriteFile(Path, Drawing.Bytes);
@@ -933,25 +958,29 @@ TEST(LazyMetafile, AnOrdinaryDrawingShowsWholeInCellsOfEverySize)
         Whole->LoadFromFile(Path);
         MetafileInfo Info;
         ASSERT_TRUE(GetMetafileInfo(Whole->Handle(), &Info));
-        for (const Integer Cell : {32, 64, 128, 256}) {
+        const Integer Wide = Info.Bounds.Right - Info.Bounds.Left,
+                      High = Info.Bounds.Bottom - Info.Bounds.Top;
+        for (const Integer Cell : {16, 32, 64, 128, 256, 512, 1024}) {
             SCOPED_TRACE(std::string(Drawing.Name) + " in a cell of " + std::to_string(Cell));
             const Int64 Before = TLazyPicture::MetafileRecordsPlayed();
             std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
             ASSERT_NE(Picture, nullptr);
-            ASSERT_EQ(Picture->Width(), Cell);
-            ASSERT_EQ(Picture->Height(), Cell);
+            // Fitted into the cell, shown at its own size in a larger one.
+            const Integer W = Picture->Width(), H = Picture->Height();
+            ASSERT_EQ(std::max(W, H), std::min<Integer>(Cell, std::max(Wide, High)));
             TBitmap* Shown = Picture->Bitmap();
             ASSERT_NE(Shown, nullptr);
             EXPECT_EQ(TLazyPicture::MetafileRecordsPlayed() - Before, Info.RecordCount);
             std::unique_ptr<TBitmap> Own(New<TBitmap>());
-            Own->SetSize(Cell, Cell);
+            Own->SetSize(W, H);
             Own->Canvas()->Brush()->SetColor(clWhite);
-            Own->Canvas()->FillRect(TRect{0, 0, Cell, Cell});
-            Own->Canvas()->StretchDraw(TRect{0, 0, Cell, Cell}, Whole.get());
+            Own->Canvas()->FillRect(TRect{0, 0, W, H});
+            Own->Canvas()->StretchDraw(TRect{0, 0, W, H}, Whole.get());
+            const std::vector<std::uint32_t> Cells = PixelsOf(Shown), Owns = PixelsOf(Own.get());
+            ASSERT_EQ(Cells.size(), std::size_t(W) * H);
             int Differing = 0;
-            for (Integer Y = 0; Y < Cell; ++Y)
-                for (Integer X = 0; X < Cell; ++X)
-                    Differing += Shown->Canvas()->Pixels(X, Y) != Own->Canvas()->Pixels(X, Y);
+            for (std::size_t I = 0; I < Cells.size(); ++I)
+                Differing += Cells[I] != Owns[I];
             EXPECT_EQ(Differing, 0);
         }
     }
@@ -991,48 +1020,178 @@ TBytes BackgroundColours(int Count)
     return RecordedBytes(Rec);
 }
 
+// Where each count of a recorded file's records is: its numbers, its text and its bytes.
+struct RecordCounts {
+    std::size_t Ints, Text, Bytes, End;
+};
+std::uint32_t Get32(const TBytes& B, std::size_t At)
+{
+    return std::uint32_t(B[At]) | std::uint32_t(B[At + 1]) << 8 | std::uint32_t(B[At + 2]) << 16 |
+           std::uint32_t(B[At + 3]) << 24;
+}
+void Set32(TBytes& B, std::size_t At, std::uint32_t V)
+{
+    for (int I = 0; I < 4; ++I)
+        B[At + std::size_t(I)] = std::uint8_t(V >> (8 * I));
+}
+std::vector<RecordCounts> CountsOf(const TBytes& B)
+{
+    std::vector<RecordCounts> Records;
+    for (std::size_t At = 48; At < B.size();) {
+        RecordCounts R;
+        R.Ints = At + 4;
+        R.Text = R.Ints + 4 + 4 * std::size_t(Get32(B, R.Ints));
+        R.Bytes = R.Text + 4 + Get32(B, R.Text);
+        R.End = R.Bytes + 4 + Get32(B, R.Bytes);
+        Records.push_back(R);
+        At = R.End;
+    }
+    return Records;
+}
+
+// Which count of a record is grown.
+enum class Grown { Ints, Text, Bytes };
+
+// The drawing Bytes written to Path with its last record grown to Count numbers, characters or
+// bytes (zeros after what it held, a sparse file quick to make): a bitmap's pixels declared Side
+// pixels square.
+void WriteGrown(const std::string& Path, TBytes Bytes, Grown Which, std::uint32_t Count,
+                std::int32_t Side = 0)
+{
+    const RecordCounts Last = CountsOf(Bytes).back();
+    const std::size_t At = Which == Grown::Ints ? Last.Ints : Which == Grown::Text ? Last.Text : Last.Bytes;
+    Set32(Bytes, At, Count);
+    if (Side > 0) {
+        Set32(Bytes, Last.Ints + 4 + 4 * 4, std::uint32_t(Side));
+        Set32(Bytes, Last.Ints + 4 + 5 * 4, std::uint32_t(Side));
+    }
+    // The counts after the one grown read as zeros.
+    const std::size_t Size = At + 4 + std::size_t(Count) * (Which == Grown::Ints ? 4 : 1) +
+                             (Which == Grown::Ints   ? 8
+                              : Which == Grown::Text ? 4
+                                                     : 0);
+    WriteFile(Path, Bytes);
+    ASSERT_EQ(::truncate(Path.c_str(), off_t(Size)), 0);
+}
+
+// A file of Count records each of the drawing's last record.
+TBytes Repeated(const TBytes& Drawing, std::uint32_t Count)
+{
+    const RecordCounts Last = CountsOf(Drawing).back();
+    const std::size_t Start = Last.Ints - 4;
+    TBytes Many(Drawing.begin(), Drawing.begin() + std::ptrdiff_t(Start));
+    Set32(Many, 44, Get32(Drawing, 44) - 1 + Count);
+    Many.reserve(Start + Count * (Last.End - Start));
+    for (std::uint32_t I = 0; I < Count; ++I)
+        Many.insert(Many.end(), Drawing.begin() + std::ptrdiff_t(Start),
+                    Drawing.begin() + std::ptrdiff_t(Last.End));
+    return Many;
+}
+
+// A zigzag line of Points points across a drawing of 512 pixels, in the pen a drawing starts with.
+TBytes LineDrawing(int Points)
+{
+    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    std::vector<POINT> Line;
+    for (int I = 0; I < Points; ++I)
+        Line.push_back({LONG(I * 511 / std::max(Points - 1, 1)), LONG(I % 2 ? 200 : 300)});
+    Polyline(Rec, Line.data(), int(Line.size()));
+    return RecordedBytes(Rec);
+}
+
+// A text of Length characters in the drawing of a cell.
+TBytes TextDrawing(int Length)
+{
+    const RECT Frame{0, 0, 512 * 2540 / 96, 512 * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    const std::string Text(std::size_t(Length), 'W');
+    TextOut(Rec, 2, 2, Text.c_str(), int(Text.size()));
+    return RecordedBytes(Rec);
+}
+
 // A cell reads each byte of its file once at most, however far its reading grows: each reading
-// reads on from where the last stopped. A record declaring more bytes than what is left to read is
-// not read at all: its cell reads no further than its first reading.
-TEST(LazyMetafile, ACellReadsItsFileOnceAndNoRecordPastItsPrice)
+// reads on from where the last stopped.
+TEST(LazyMetafile, ACellReadsItsFileOnce)
 {
     const uitest::TempFolder Folder("lazy-reads");
-    // Two colours, the second's byte payload (the record's last count) declared and held 30 MB long
-    // (a sparse file, quick to make).
-    const std::string Huge = Folder.File("huge-record.emf");
-    {
-        TBytes Bytes = BackgroundColours(2);
-        const std::uint32_t Payload = 30u << 20;
-        for (int I = 0; I < 4; ++I)
-            Bytes[Bytes.size() - 4 + std::size_t(I)] = std::uint8_t(Payload >> (8 * I));
-        WriteFile(Huge, Bytes);
-        ASSERT_EQ(::truncate(Huge.c_str(), off_t(Bytes.size() + Payload)), 0);
-    }
     const std::string Colours = Folder.File("colours.emf");
     WriteFile(Colours, BackgroundColours(100000));
     const std::string Map = Folder.File("map.emf");
     WriteFile(Map, OrdinaryDrawing(true));
-    constexpr Int64 OneReading = 64 * 1024; // well over the first reading of a cell of 128
-    struct Case {
-        const std::string& Path;
-        Integer Cell;
-        bool WholeFile; // the reading may go to the file's end (once), else no further than OneReading
+    for (const std::string& Path : {Colours, Map})
+        for (const Integer Cell : {16, 128, 1024}) {
+            SCOPED_TRACE(Path + " in a cell of " + std::to_string(Cell));
+            std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path, Cell);
+            ASSERT_NE(Picture, nullptr);
+            const Int64 Before = TLazyPicture::BytesRead();
+            EXPECT_NE(Picture->Bitmap(), nullptr);
+            const Int64 Read = TLazyPicture::BytesRead() - Before;
+            EXPECT_GT(Read, 0);
+            EXPECT_LE(Read, Int64(std::filesystem::file_size(Path)));
+        }
+}
+
+// Hostile drawings in cells of every size: a single record of each kind larger than any cell may
+// read or draw, and many records each just under what one record of a cell may be. A cell reads no
+// more of its file than its frame may read in all (MetafileReadBytes) and plays no more than its
+// frame's price (MetafileBudget); a record whose kind and counts tell it passes what is left of
+// either is not read at all, so a file of one such record is read no further than a cell's first
+// reading (a unit of reading work, 64 bytes, for every 32 of its pixels).
+TEST(LazyMetafile, AHostileDrawingIsReadNoFurtherThanItsCellAffords)
+{
+    const uitest::TempFolder Folder("lazy-hostile");
+    struct File {
+        std::string Path;
+        bool OneRecord; // the file's last record alone is past what any cell affords
     };
-    const Case Cases[] = {
-        {Huge, 16, false},   {Huge, 128, false},   {Huge, 1024, true},
-        {Colours, 16, true}, {Colours, 128, true}, {Colours, 1024, true},
-        {Map, 16, true},     {Map, 128, true},     {Map, 1024, true},
+    std::vector<File> Files;
+    auto Add = [&](const char* Name, bool OneRecord) {
+        Files.push_back({Folder.File(Name), OneRecord});
+        return Files.back().Path;
     };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.Path + " in a cell of " + std::to_string(C.Cell));
-        std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(C.Path, C.Cell);
-        ASSERT_NE(Picture, nullptr);
-        const Int64 Before = TLazyPicture::BytesRead();
-        EXPECT_NE(Picture->Bitmap(), nullptr);
-        const Int64 Read = TLazyPicture::BytesRead() - Before;
-        EXPECT_GT(Read, 0);
-        EXPECT_LE(Read, C.WholeFile ? Int64(std::filesystem::file_size(C.Path)) : OneReading);
+    // A record of no shape holding 30 MB of bytes it does not use.
+    WriteGrown(Add("colour-30mb.emf", true), BackgroundColours(2), Grown::Bytes, 30u << 20);
+    // A bitmap of 2,800 x 2,800 pixels (31 MB).
+    WriteGrown(Add("bitmap-2800.emf", true), LogoDrawing(8, 8), Grown::Bytes, 2800u * 2800 * 4, 2800);
+    // A line of 3.9 million points (31 MB).
+    WriteGrown(Add("line-31mb.emf", true), LineDrawing(100), Grown::Ints, 31u << 18);
+    // A text of 4 million characters: within the bytes a large cell may read, far past its price.
+    WriteGrown(Add("text-4mb.emf", true), TextDrawing(10), Grown::Text, 4u << 20);
+    // Many records each of 250 KB, 30 MB in all: colours, bitmaps of 256 x 250 pixels, lines of
+    // 32,000 points.
+    WriteFile(Add("colours-250kb.emf", false), [] {
+        TBytes Colour = BackgroundColours(1);
+        const RecordCounts Last = CountsOf(Colour).back();
+        Set32(Colour, Last.Bytes, 250u << 10);
+        Colour.resize(Colour.size() + (250u << 10));
+        return Repeated(Colour, 120);
+    }());
+    WriteFile(Add("bitmaps-250kb.emf", false), Repeated(LogoDrawing(256, 250), 120));
+    WriteFile(Add("lines-250kb.emf", false), Repeated(LineDrawing(32000), 120));
+    for (const File& F : Files) {
+        const Int64 FileSize = Int64(std::filesystem::file_size(F.Path));
+        for (const Integer Cell : {16, 32, 128, 512, 1024}) {
+            SCOPED_TRACE(F.Path + " in a cell of " + std::to_string(Cell));
+            std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(F.Path, Cell);
+            ASSERT_NE(Picture, nullptr);
+            const Integer W = Picture->Width(), H = Picture->Height();
+            const Int64 Before = TLazyPicture::BytesRead();
+            PictureReaderTally() = PictureTally{};
+            EXPECT_NE(Picture->Bitmap(), nullptr);
+            const Int64 Read = TLazyPicture::BytesRead() - Before;
+            EXPECT_LE(Read, 48 + MetafileReadBytes(W, H));
+            EXPECT_LT(Read, FileSize);
+            if (F.OneRecord)
+                EXPECT_LE(Read, std::max<Int64>(64 << 10, Int64(W) * H * 2) + 48);
+            // What was kept draws within the frame's price, never refused for it.
+            EXPECT_EQ(PictureReaderTally().Refused, 0);
+            EXPECT_LE(PictureReaderTally().MostWork, MetafileBudget(W, H).Work);
+        }
     }
+    // What a cell may read grows with it, and stays under the largest file a picture may take.
+    EXPECT_LT(MetafileReadBytes(16, 16), MetafileReadBytes(1024, 1024));
+    EXPECT_LT(MetafileReadBytes(1024, 1024), Int64(30) << 20);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ struct PictureBudget {
     std::int64_t Bytes = 0; // 0: no limit but MaxDibPixels
 };
 // The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a photo of 30
-// megapixels in ten scans in a cell of up to 128, growing with the cell's area beyond.
+// megapixels in ten scans in a cell of up to 128 x 128 pixels, growing with the cell's area beyond.
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
 // The budget of a picture read at its full size: what an ordinary file of its declared size
 // takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).
@@ -40,6 +40,10 @@ PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height);
 // The same for a JPEG, whose scans are priced at their slowest path (every coefficient present):
 // never less work than the least cell's budget, so a small arithmetic-coded file is still read.
 PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height);
+
+// Reading a picture's file (from the disk or the page cache, into memory kept with the picture,
+// and looked through by its decoder) costs about as much for these many bytes as a unit of work.
+constexpr std::int64_t FileBytesPerWork = 8;
 
 // One read's account. Readers open one for the read (the innermost open one counts); it adds
 // to the thread's tally when it ends.
@@ -56,6 +60,10 @@ public:
     bool Affords(std::int64_t work);
     // Counts bytes held from now to the read's end; false when they go past the budget.
     bool Hold(std::int64_t bytes);
+    // A file of `bytes` about to be read for the picture: priced as work (FileBytesPerWork bytes a
+    // unit) and held; false, and the read is refused before any of the file is read, when that
+    // does not fit what is left.
+    bool Reads(std::int64_t bytes);
     // Charge and Hold that raise EInvalidGraphic (with `what`) when past the budget.
     void Spend(std::int64_t work, const char* what);
     void Keep(std::int64_t bytes, const char* what);

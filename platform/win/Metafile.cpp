@@ -85,8 +85,9 @@ public:
         : Dc(dc), Mf(mf), Price(&price), Most(most)
     {
     }
-    // The records played (priced) before the play stopped.
+    // The records played (priced) before the play stopped, and what they were priced at.
     size_t Played = 0;
+    std::int64_t PlayedWork = 0;
 
     void Play(const RECT& target)
     {
@@ -151,6 +152,37 @@ public:
             if (Price && Price->Work > Most)
                 break;
             ++Played;
+            PlayedWork = Price ? Price->Work : 0;
+        }
+    }
+
+    // The least a record of kind `op` is priced at in any frame, as far as its counts are known
+    // (ints numbers, textBytes of text, bytes of data; 0 for those not read yet): each record what
+    // one of no shape costs, one that draws what setting its drawing up costs (one that may only
+    // add a figure to an open path, what its points cost added there), a line each eighth point
+    // (a curve each point of its flattening, at least a third of its control points), a bitmap
+    // every 256 bytes of its pixels, text each character it may hold.
+    static std::int64_t Least(MetaOp op, std::uint64_t ints, std::uint64_t textBytes, std::uint64_t bytes)
+    {
+        std::int64_t work = MetafilePrice::RecordWork;
+        if (Draws(op) && !MakesFigures(op))
+            work = std::max(work, MetafilePrice::LeastDrawingWork());
+        switch (op) {
+        case MetaOp::Polyline:
+        case MetaOp::PolylineTo:
+        case MetaOp::Polygon:
+            return work + std::int64_t(ints / 2 / 8);
+        case MetaOp::PolyBezier:
+        case MetaOp::PolyBezierTo:
+            return work + std::int64_t(ints / 2 / 3 / 8);
+        case MetaOp::BitBlt:
+            return work + (ints >= 6 ? std::int64_t(bytes / 4 / 64) : 0);
+        case MetaOp::ExtTextOut:
+            return work + MetafilePrice::LeastTextWork(textBytes);
+        case MetaOp::DrawText:
+            return work + (ints >= 5 ? MetafilePrice::LeastTextWork(textBytes) : 0);
+        default:
+            return work;
         }
     }
 
@@ -1171,7 +1203,7 @@ namespace {
 // MetafilePrice), counted up to the record that takes it past `most`; `fitting` tells how many
 // records come before that one.
 std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_t most, size_t* fitting,
-                       int targetClipRects = 1, bool vectorPage = false)
+                       std::int64_t* fittingWork = nullptr, int targetClipRects = 1, bool vectorPage = false)
 {
     const TOwnedDC owned(CreateMeasuringDC(mf.DpiX, mf.DpiY));
     HDC measure = owned.get();
@@ -1183,6 +1215,8 @@ std::int64_t PlayPrice(const GdiMetafile& mf, int width, int height, std::int64_
     player.Play(RECT{0, 0, price.Width, price.Height});
     if (fitting)
         *fitting = player.Played;
+    if (fittingWork)
+        *fittingWork = player.PlayedWork;
     return price.Work;
 }
 
@@ -1207,7 +1241,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT* bounds)
     FrameSize(dc, *bounds, width, height);
     PictureMeter meter(MetafileBudget(width, height));
     // Every record is clipped by the target's clip too.
-    const std::int64_t work = PlayPrice(*mf, width, height, meter.Budget().Work, nullptr,
+    const std::int64_t work = PlayPrice(*mf, width, height, meter.Budget().Work, nullptr, nullptr,
                                         gdi::EffectiveClip(*dc).RectCount(), gdi::DrawsVectors(*dc));
     if (!meter.Affords(work))
         return FALSE;
@@ -1216,7 +1250,7 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE h, const RECT* bounds)
     return TRUE;
 }
 
-BOOL KeepAffordedRecords(HENHMETAFILE h, int width, int height)
+BOOL KeepAffordedRecords(HENHMETAFILE h, int width, int height, std::int64_t* price)
 {
     GdiMetafile* mf = Live(h);
     if (!mf)
@@ -1224,7 +1258,7 @@ BOOL KeepAffordedRecords(HENHMETAFILE h, int width, int height)
     width = std::clamp(width, 1, gdi::MaxDibSide);
     height = std::clamp(height, 1, gdi::MaxDibSide);
     size_t fitting = 0;
-    PlayPrice(*mf, width, height, MetafileBudget(width, height).Work, &fitting);
+    PlayPrice(*mf, width, height, MetafileBudget(width, height).Work, &fitting, price);
     mf->Records.resize(std::min(fitting, mf->Records.size()));
     return TRUE;
 }
@@ -1235,7 +1269,8 @@ std::int64_t MetafileDrawPrice(HENHMETAFILE h, int width, int height, int target
     if (!mf)
         return 0;
     return PlayPrice(*mf, std::clamp(width, 1, gdi::MaxDibSide), std::clamp(height, 1, gdi::MaxDibSide),
-                     std::numeric_limits<std::int64_t>::max(), nullptr, std::max(targetClipRects, 1));
+                     std::numeric_limits<std::int64_t>::max(), nullptr, nullptr,
+                     std::max(targetClipRects, 1));
 }
 
 BOOL GetMetafileInfo(HENHMETAFILE h, MetafileInfo* info)
@@ -1317,26 +1352,38 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
         throw EInvalidGraphic("Metafile is not valid: count past the end");
     rd.Prefix = fileSize > size;
     mf->Records.reserve(std::size_t(std::clamp<std::int64_t>(budget, 0, count)));
-    std::int64_t work = 0, next = 0;
+    MetafilePrefixRead told;
+    std::int64_t& work = told.Work;
     size_t start = rd.Pos;
+    // The record being read: its kind and counts as far as they were read.
+    std::uint32_t op = 0, ni = 0, ns = 0, nb = 0;
+    // What the record being read takes once `more` bytes of it were read (at least), and what its
+    // kind and counts tell it is priced at, were it the next one left out.
+    auto tell = [&](std::uint64_t more) {
+        const std::uint64_t bytes =
+            std::max<std::uint64_t>(std::uint64_t(told.NextBytes),
+                                    std::min<std::uint64_t>(rd.Pos - start + more, std::uint64_t(1) << 40));
+        told.NextWork = MetafileRecordWork(std::size_t(bytes));
+        told.NextBytes = std::int64_t(bytes);
+        told.NextPlayWork = op ? Player::Least(MetaOp(op), ni, ns, nb) : MetafilePrice::RecordWork;
+    };
     try {
         for (std::uint32_t i = 0; i < count; ++i) {
             start = rd.Pos;
-            // Whether the record would pass the budget once `more` bytes of it were read (what it
-            // would then take is the next record's least work).
+            op = ni = ns = nb = 0;
+            // Whether the record would pass the budget once `more` bytes of it were read.
             auto over = [&](std::uint64_t more) {
-                next = MetafileRecordWork(
-                    std::size_t(std::min<std::uint64_t>(rd.Pos - start + more, std::uint64_t(1) << 40)));
-                return work + next > budget;
+                tell(more);
+                return work + told.NextWork > budget;
             };
             if (over(16))
                 break;
             MetaRecord r;
-            std::uint32_t op = rd.U32();
+            op = rd.U32();
             if (op == 0 || op >= std::uint32_t(MetaOp::Last))
                 throw EInvalidGraphic("Metafile is not valid: unknown record");
             r.Op = MetaOp(op);
-            std::uint32_t ni = rd.U32();
+            ni = rd.U32();
             if (!rd.Prefix)
                 rd.Fit(ni, 4); // claiming more than the file holds is damage, whatever the budget
             if (over(std::uint64_t(ni) * 4 + 8))
@@ -1345,7 +1392,7 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
             r.I.resize(ni);
             for (auto& x : r.I)
                 x = std::int32_t(rd.U32());
-            std::uint32_t ns = rd.U32();
+            ns = rd.U32();
             if (!rd.Prefix)
                 rd.Fit(ns, 1);
             if (over(std::uint64_t(ns) + 4))
@@ -1353,7 +1400,7 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
             rd.Fit(ns, 1);
             r.S.assign(reinterpret_cast<const char*>(data + rd.Pos), ns);
             rd.Pos += ns;
-            std::uint32_t nb = rd.U32();
+            nb = rd.U32();
             if (!rd.Prefix)
                 rd.Fit(nb, 1);
             if (over(nb))
@@ -1362,16 +1409,18 @@ HENHMETAFILE ReadMetafile(UINT size, const BYTE* data, std::uint64_t fileSize, s
             r.B.assign(data + rd.Pos, data + rd.Pos + nb);
             rd.Pos += nb;
             work += MetafileRecordWork(rd.Pos - start);
-            next = 0;
+            told.Bytes += std::int64_t(rd.Pos - start);
+            told.NextWork = told.NextBytes = told.NextPlayWork = 0;
             mf->Records.push_back(std::move(r));
         }
     } catch (const PastPrefix&) {
         // Past the bytes given, and so past the budget: what was read is the picture, and the
         // record cut runs past them.
-        next = MetafileRecordWork(size - start);
+        rd.Pos = size;
+        tell(1);
     }
     if (read)
-        *read = MetafilePrefixRead{work, next};
+        *read = told;
     return Register(std::move(mf));
 }
 

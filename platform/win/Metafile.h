@@ -48,12 +48,17 @@ constexpr std::size_t MetafileBytesPerWork = 64;
 std::int64_t MetafileRecordWork(std::size_t recordBytes);
 // The bytes from the file's start that hold every record a budget can keep.
 std::size_t MetafilePrefixBytes(std::int64_t budget);
-// What reading a picture's first records came to: the work of the records read, and the least
-// work the first record left out takes as far as its counts were read (0 when none was left out),
-// so that a reader growing its budget knows when the next record alone passes what it may read.
+// What reading a picture's first records came to: the work and bytes of the records read, and
+// of the first record left out as far as its counts were read (the least it takes; 0 when none was
+// left out), with the least that record is priced at when drawn into any frame (see
+// MetafilePrice), so that a reader growing its budget knows when the next record alone passes what
+// it may read or draw before reading it.
 struct MetafilePrefixRead {
     std::int64_t Work = 0;
     std::int64_t NextWork = 0;
+    std::int64_t Bytes = 0;
+    std::int64_t NextBytes = 0;
+    std::int64_t NextPlayWork = 0;
 };
 // The picture of a file of `fileSize` bytes whose first `size` bytes are `data` (the whole file,
 // or at least its first MetafilePrefixBytes(budget) bytes), with the records of at most `budget`

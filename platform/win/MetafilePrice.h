@@ -29,6 +29,9 @@
 // What drawing into a frame of width x height pixels may cost: a least work whatever its size, and
 // its pixels painted 64 times over (see PictureBudget.cpp).
 PictureBudget MetafileBudget(int width, int height);
+// The most bytes of a metafile's records read to draw it into a frame of width x height pixels, in
+// all (see PictureBudget.cpp).
+std::int64_t MetafileReadBytes(int width, int height);
 
 // How large a clip region may have grown, for what combining, copying and drawing through it
 // costs: at most Spans x intervals, and no more distinct y and x edges than YEdges and XEdges
@@ -74,7 +77,13 @@ struct MetafilePrice {
     // cannot draw has its pixels gathered into a region, however many segments it has.
     bool VectorPage = false;
     // A record of no shape: some 60 ns played and priced (BM_MetafileDrawPrice/16).
-    void Record() { Work += 4; }
+    static constexpr std::int64_t RecordWork = 4;
+    void Record() { Work += RecordWork; }
+    // The least a record that draws (set up, whatever it paints), and text of `bytes` bytes of
+    // UTF-8 drawn in any way, are priced at in any frame: what a record's kind and counts tell of
+    // its price before the rest of it is read.
+    static std::int64_t LeastDrawingWork();
+    static std::int64_t LeastTextWork(std::uint64_t bytes);
     // A pen, brush, font or region made when the record is played, beside the record itself:
     // some 1.2 us made, selected and given up (BM_MetafileDrawPrice/23).
     static constexpr std::int64_t ObjectWork = 80;
@@ -148,7 +157,8 @@ private:
 
 // Leaves the picture only its first records that, drawn into width x height device pixels, cost
 // at most MetafileBudget of those (a thumbnail of a long drawing shows what they drew).
-BOOL KeepAffordedRecords(HENHMETAFILE metafile, int width, int height);
+// `price` is told what the records kept are priced at.
+BOOL KeepAffordedRecords(HENHMETAFILE metafile, int width, int height, std::int64_t* price = nullptr);
 // What drawing the picture into a frame of width x height device pixels is priced at, on a
 // target whose clip holds `targetClipRects` rectangles (see MetafilePrice).
 std::int64_t MetafileDrawPrice(HENHMETAFILE metafile, int width, int height, int targetClipRects = 1);

@@ -11,8 +11,8 @@ namespace {
 
 thread_local PictureMeter* CurrentMeter = nullptr;
 
-// A cell of up to this side gets the least budget.
-constexpr std::int64_t LeastBudgetSide = 128;
+// A cell of up to this area (128 x 128) gets the least budget.
+constexpr std::int64_t LeastBudgetArea = 128 * 128;
 // Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
 // scans over a photo of 30 megapixels (two thirds of a second at most on an ordinary machine).
 constexpr std::int64_t CellWorkPerPixel = 512;
@@ -32,11 +32,13 @@ std::int64_t Add(std::int64_t a, std::int64_t b)
 
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
 {
-    const std::int64_t side =
-        std::clamp<std::int64_t>(std::max(fitWidth, fitHeight), LeastBudgetSide, gdi::MaxDibSide);
+    // By the cell's area: a wide, low cell (a grid row) shows no more than a square of its area.
+    const std::int64_t area = std::clamp<std::int64_t>(
+        std::int64_t(std::clamp(fitWidth, 0, gdi::MaxDibSide)) * std::clamp(fitHeight, 0, gdi::MaxDibSide),
+        LeastBudgetArea, gdi::MaxDibPixels);
     PictureBudget b;
-    b.Work = side * side * CellWorkPerPixel;
-    b.Bytes = side * side * CellBytesPerPixel;
+    b.Work = area * CellWorkPerPixel;
+    b.Bytes = area * CellBytesPerPixel;
     return b;
 }
 
@@ -76,6 +78,17 @@ namespace {
 // printed page) within what painting its pixels a few dozen times takes.
 constexpr std::int64_t MetafileFramePaints = 64;
 constexpr std::int64_t MetafileLeastWork = std::int64_t(1) << 18;
+// What a metafile's records may take in the file to be drawn into a frame, all of them together
+// (a long drawing shows what its first records drew). What an ordinary drawing holds does not
+// shrink with the frame it is shown in: a logo holds its photo whole whatever the size of the cell,
+// so every frame reads a photo of 1,920 x 1,080 pixels at 32 bits (8.3 MB in one record) and
+// 512 KB of other records beside it (a line of 64,000 points), and for each pixel of the frame a
+// bitmap's of twice its side at 32 bits, more than the frame shows of any picture. A frame of 16
+// pixels reads some 8.4 MB, one of 1,024 24.4 MB, so a picker's cell reads no file of the most a
+// picture may take (32 MB) whole, however its records are cut; within that, a record is read only
+// when what its kind and counts tell it costs to draw fits in what is left of the frame's price.
+constexpr std::int64_t MetafileLeastReadBytes = std::int64_t(1920) * 1080 * 4 + (std::int64_t(512) << 10);
+constexpr std::int64_t MetafileReadBytesPerPixel = 16;
 // A wide pen draws a join at each vertex of a line and a cap at each end: a disc of up to 64
 // edges (two triangles for a mitre) among the line's other edges, each of which the scan converter
 // visits on every row it crosses, with every other edge of the line crossing that row, so a join
@@ -251,6 +264,23 @@ PictureBudget MetafileBudget(int width, int height)
     budget.Work =
         MetafileLeastWork + std::int64_t(std::max(width, 1)) * std::max(height, 1) / 64 * MetafileFramePaints;
     return budget;
+}
+
+std::int64_t MetafileReadBytes(int width, int height)
+{
+    return MetafileLeastReadBytes +
+           std::int64_t(std::max(width, 1)) * std::max(height, 1) * MetafileReadBytesPerPixel;
+}
+
+std::int64_t MetafilePrice::LeastDrawingWork()
+{
+    return std::int64_t(DrawnRecordWork);
+}
+
+std::int64_t MetafilePrice::LeastTextWork(std::uint64_t bytes)
+{
+    // At least a character for every four bytes, each laid out at the least any layout costs.
+    return Units(double(bytes / 4) * std::min({LineCharWork, BoxCharWork, EachGlyphWork}));
 }
 
 ClipSize ClipSize::OfSpans(double spans)
@@ -617,6 +647,15 @@ bool PictureMeter::Affords(std::int64_t work)
     if (FBudget.Work > 0 && Add(FWork, std::max<std::int64_t>(work, 0)) > FBudget.Work)
         FRefused = true;
     return !FRefused;
+}
+
+bool PictureMeter::Reads(std::int64_t bytes)
+{
+    bytes = std::max<std::int64_t>(bytes, 0);
+    const std::int64_t work = (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
+    if (!Affords(work) || !Hold(bytes))
+        return false;
+    return Charge(work);
 }
 
 bool PictureMeter::Hold(std::int64_t bytes)

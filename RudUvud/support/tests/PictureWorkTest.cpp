@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -682,6 +683,115 @@ TEST(PictureWork, ACellsPicturesArePricedWithinOneBudgetAndARefusedFileOnce)
     }
 }
 
+namespace {
+
+// Lays Markup out in Rect on a canvas of CanvasW x CanvasH, measured (as a grid sizing a row does)
+// or drawn.
+// A canvas mapped (MM_ANISOTROPIC) from a window of Window.X x Window.Y onto its whole size when
+// Window is not 0 x 0.
+void LayOut(const AnsiString& Markup, THTMLPictureCache& Cache, int CanvasW, int CanvasH, const TRect& Rect,
+            bool Measure, TPoint Window = {0, 0})
+{
+    TBitmap Canvas;
+    Canvas.SetSize(CanvasW, CanvasH);
+    if (Window.X > 0 && Window.Y > 0) {
+        SetMapMode(Canvas.Canvas()->Handle(), MM_ANISOTROPIC);
+        SetWindowExtEx(Canvas.Canvas()->Handle(), Window.X, Window.Y, nullptr);
+        SetViewportExtEx(Canvas.Canvas()->Handle(), CanvasW, CanvasH, nullptr);
+    }
+    AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
+    Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
+    TRect MouseRect{}, CtrlRect{};
+    HTMLDrawEx(Canvas.Canvas(), Markup, Rect, nullptr, -1, -1, -1, 0, 1, false, Measure, false, false, true,
+               false, true, false, 1.0, 0xFF0000, clNone, clNone, 0x808080, AnchorVal, Strip, Focus, Hint,
+               XSize, YSize, Links, MouseLink, MouseRect, CtrlRect, ID, Val, Type, &Cache, nullptr, nullptr);
+}
+
+} // namespace
+
+// A cell's pictures, reading their files included, cost no more than the cell's area is worth: the
+// area the canvas shows of the rectangle the markup is laid out in (a measure lays it out 65,535
+// pixels down on a canvas of a pixel, a printout past the page), whatever its shape (a grid row is
+// wide and low). The cell below names one file of 8 MB (no picture: reading it is its whole cost)
+// 20 ways; it is read only while the budget of a square cell of the same area lasts, and a file the
+// cell cannot pay for is not read at all. A cell of 256 x 256 affords every name.
+TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const std::int64_t Size = std::int64_t(8) << 20;
+    const std::string File = Folder.Path().string() + "/big.bin";
+    WriteFile(File, hostile::Bytes(std::size_t(Size), 'x'));
+    const int Names = 20;
+    AnsiString Markup;
+    std::string Dir = Folder.Path().string();
+    for (int I = 0; I < Names; ++I, Dir += "/.")
+        Markup += ("<IMG SRC=\"file://" + Dir + "/big.bin\" WIDTH=\"4\" HEIGHT=\"4\">").c_str();
+    struct Case {
+        const char* What;
+        int CanvasW, CanvasH;
+        TRect Rect;
+        bool Measure;
+        int Side; // of a square cell of the area shown
+        TPoint Window{0, 0};
+    };
+    const Case Cases[] = {
+        {"measured on a canvas of a pixel", 1, 1, {2, 2, 198, 65535}, true, 1},
+        {"laid out past the page", 200, 40, {0, 0, 65535, 65535}, false, 90},
+        {"a wide, low row", 1200, 24, {0, 0, 1200, 24}, false, 170},
+        {"a square of 256", 256, 256, {0, 0, 256, 256}, false, 256},
+        // Worth its device pixels, not the logical units they are mapped from.
+        {"mapped from 5000 x 1000 onto 200 x 40", 200, 40, {0, 0, 5000, 1000}, false, 90, {5000, 1000}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        const PictureBudget Budget = CellPictureBudget(C.Side, C.Side);
+        THTMLPictureCache Cache;
+        PictureReaderTally() = PictureTally{};
+        const std::int64_t Before = PictureFileBytesRead();
+        LayOut(Markup, Cache, C.CanvasW, C.CanvasH, C.Rect, C.Measure, C.Window);
+        const std::int64_t Read = PictureFileBytesRead() - Before;
+        EXPECT_EQ(Read % Size, 0) << "a file read in part";
+        EXPECT_LE(Read, Budget.Work * FileBytesPerWork);
+        EXPECT_LE(PictureReaderTally().Work, Budget.Work);
+        if (Budget.Work * FileBytesPerWork >= Names * Size)
+            EXPECT_EQ(Read, Names * Size) << "a cell that affords every name";
+        else
+            EXPECT_GT(Read, 0) << "a cell that affords some names";
+    }
+}
+
+// A JPEG in a cell is decoded only as large as the cell shows it (by the decoder's scaling: the
+// least of an eighth, a quarter or a half of its side that covers the size shown), decoded again
+// when shown larger, whole when shown at its own size, and never smaller again.
+TEST(PictureWork, JpegInACellIsDecodedAtTheSizeItIsShown)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    hostile::JpegKind Kind;
+    Kind.Components = 3;
+    Kind.Side = 2048;
+    Kind.Flat = true;
+    const std::string Name = Folder.Path().string() + "/photo.jpg";
+    WriteFile(Name, hostile::MakeJpeg(Kind).Data);
+    const AnsiString Own = ("<IMG SRC=\"file://" + Name + "\">").c_str();
+    struct Step {
+        int Shown; // 0: at its own size
+        int Cell, Decoded;
+    };
+    const Step Steps[] = {{16, 200, 256}, {100, 200, 256}, {300, 400, 512}, {0, 400, 2048}, {16, 200, 2048}};
+    THTMLPictureCache Cache;
+    for (const Step& S : Steps) {
+        SCOPED_TRACE("shown at " + std::to_string(S.Shown));
+        LayOut(S.Shown ? ImgTags({Name}, S.Shown) : Own, Cache, S.Cell, S.Cell, TRect{0, 0, S.Cell, S.Cell},
+               false);
+        THTMLPicture* Picture = Cache.FindPicture(("file://" + Name).c_str());
+        ASSERT_TRUE(Picture && Picture->Decoded());
+        EXPECT_EQ(Picture->Width(), S.Decoded);
+        EXPECT_EQ(Picture->Height(), S.Decoded);
+    }
+}
+
 // A JPEG whose repeated arithmetic-coded scans cost more than its size allows is refused on the
 // support library's paths too (a picture from bytes raises, one from a file stays empty), before
 // its scans are decoded.
@@ -724,4 +834,53 @@ TEST(PictureWork, GifOfMoreFramesThanKeptShowsItsFirstOnes)
     EXPECT_TRUE(Picture.Decoded());
     Picture.FrameNext();
     EXPECT_EQ(Picture.Frame(), 1);
+}
+
+// A file's picture decoded once serves every name it is read by, in the cell and in other cells,
+// while a picture of it is kept: one decode for a file named twenty ways, none for the next cell
+// naming it, and one more once the file is written again or shown at another size.
+TEST(PictureWork, AFilesDecodeIsSharedByEveryNameItIsReadBy)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    hostile::JpegKind Kind;
+    Kind.Components = 3;
+    Kind.Side = 512;
+    const hostile::Bytes Photo = hostile::MakeJpeg(Kind).Data;
+    const std::string Dir = Folder.Path().string();
+    WriteFile(Dir + "/photo.jpg", Photo);
+    std::vector<std::string> Names;
+    for (std::string Spelling = Dir; Names.size() < 20; Spelling += "/.")
+        Names.push_back(Spelling + "/photo.jpg");
+    auto Shown = [](const THTMLPictureCache& Cache) {
+        int N = 0;
+        for (Integer I = 0; I < Cache.Count(); ++I)
+            N += Cache.GetPicture(I)->Decoded();
+        return N;
+    };
+    THTMLPictureCache First, Second, Third, Larger;
+    struct Step {
+        const char* What;
+        THTMLPictureCache& Cache;
+        int Side;
+        bool Rewrite;
+        std::int64_t Decodes;
+    };
+    const Step Steps[] = {
+        {"twenty names in a cell", First, 16, false, 1},
+        {"the same names in another cell", Second, 16, false, 0},
+        {"shown larger", Larger, 64, false, 1},
+        {"the file written again", Third, 16, true, 1},
+    };
+    for (const Step& S : Steps) {
+        SCOPED_TRACE(S.What);
+        if (S.Rewrite) {
+            std::filesystem::remove(Names[0]);
+            WriteFile(Names[0], Photo);
+        }
+        const std::int64_t Before = PictureStillsDecoded();
+        DrawCell(ImgTags(Names, S.Side), S.Cache, 400, 400);
+        EXPECT_EQ(PictureStillsDecoded() - Before, S.Decodes);
+        EXPECT_EQ(Shown(S.Cache), int(Names.size()));
+    }
 }

@@ -62,11 +62,17 @@ bool Shell(const std::string& Command)
 class Program {
 public:
     explicit Program(const std::filesystem::path& Folder)
+        : FTraces("drawmere-trace"), FTrace(FTraces.Path() / "keys.txt")
     {
         std::vector<std::string> Env;
         for (char** E = environ; *E; ++E)
             Env.emplace_back(*E);
         Env.emplace_back("PLATFORM_BACKEND=gtk");
+        // The program's key trace: a test given one of its own keeps it.
+        if (const char* Given = std::getenv("DRAWMERE_KEY_TRACE"))
+            FTrace = Given;
+        else
+            Env.emplace_back("DRAWMERE_KEY_TRACE=" + FTrace.string());
         // GTK's own allocations that live to the exit are no concern of this test.
         Env.emplace_back("ASAN_OPTIONS=detect_leaks=0");
         std::vector<char*> EnvP;
@@ -142,6 +148,39 @@ public:
         std::lock_guard<std::mutex> Lock(FOutputLock);
         return FOutput;
     }
+    // Waits (two minutes at most) until the program has taken one more marker key than at the
+    // last call: it has read every key typed before it, and every change of the key map made
+    // before them. False, the reason recorded, when it has not.
+    bool TookTheMarker()
+    {
+        const auto Taken = [this] {
+            std::ifstream In(FTrace);
+            int Count = 0;
+            for (std::string Line; std::getline(In, Line);)
+                Count += Line.starts_with("program takes key ") &&
+                         Line.find(" press ") != std::string::npos &&
+                         Line.find(MarkerSymbol) != std::string::npos;
+            return Count;
+        };
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (Taken() <= FMarkers) {
+            if (const std::string Why = CannotShow(); !Why.empty()) {
+                ADD_FAILURE() << "waiting for the marker key: " << Why;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > End) {
+                ADD_FAILURE() << "the program did not take the marker key in two minutes";
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ++FMarkers;
+        return true;
+    }
+    // The marker key (the right Ctrl, which no other key sent presses and which types nothing),
+    // and its symbol as the key trace names it.
+    static constexpr const char* Marker = "Control_R";
+    static constexpr const char* MarkerSymbol = "symbol 0xffe4,";
 
 private:
     // True once the program has ended (reaped here, its status kept).
@@ -177,6 +216,9 @@ private:
         close(Read);
     }
 
+    uitest::TempFolder FTraces;
+    std::filesystem::path FTrace;
+    int FMarkers = 0;
     pid_t FPid = 0;
     bool FStarted = false;
     bool FEnded = false;
@@ -351,15 +393,18 @@ public:
         FStarted = true;
         Running = FPid;
         Spent = 0;
-        // It runs once it names itself on the root window.
+        // It runs once it names itself on the root window, and serves requests a moment later.
         const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
         while (!Shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'")) {
             if (std::chrono::steady_clock::now() > End || waitpid(FPid, nullptr, WNOHANG) != 0) {
                 FStarted = false;
-                break;
+                return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        const std::string Why = otherclient::WindowManagerServes();
+        EXPECT_EQ(Why, "");
+        FStarted = Why.empty();
     }
     ~WindowManager()
     {
@@ -434,13 +479,17 @@ private:
     std::vector<std::thread> Loops;
 };
 
-// Keys and text as a typing tool sends them: a step is either keys ("F2", "Return") or text
-// typed with "xdotool type", whose characters outside the keyboard's map (Japanese, an emoji)
-// xdotool gives to a spare key code for the press alone. Each xdotool command waits Delay
-// milliseconds between its keys.
+// Keys and text as a typing tool sends them: a step is either keys ("F2", "Return"), text typed
+// with "xdotool type", or the marker key, which the reader of the keys is waited for to take
+// (Send). Characters of a text outside the keyboard's map (Japanese, an emoji) xdotool gives to a
+// spare key code for the press alone, and maps back at once: a reader that comes to the key after
+// that reads it by the map as it is then, whatever was typed. A test that types them gives them
+// spare key codes of their own first (MapOffTheKeyMap), followed by a marker. Each xdotool
+// command waits Delay milliseconds between its keys.
 struct Typed {
     bool IsText;
     std::string What;
+    bool IsMarker = false;
 };
 using Typing = std::vector<Typed>;
 
@@ -455,6 +504,11 @@ Typing Keys(const Script& S)
 Typing Type(const std::string& Text)
 {
     return {{true, Text}};
+}
+
+Typing Marker()
+{
+    return {{false, Program::Marker, true}};
 }
 
 Typing operator+(Typing A, const Typing& B)
@@ -478,13 +532,38 @@ bool KeyMapShell(const std::string& Command)
     return Done;
 }
 
+// Gives every character of Text and symbol of Symbols outside the keyboard's map a spare key code
+// of its own (kept while Keys lives), once the window manager has caught up with the change; false, the
+// reason recorded, when it could not.
+bool MapOffTheKeyMap(otherclient::SpareKeys& Keys, const std::string& Text,
+                     const std::vector<std::string>& Symbols = {})
+{
+    std::string Why;
+    const bool Done = otherclient::ThenWindowManagerCaughtUp(
+        [&] {
+            Why = Keys.Map(Text, Symbols);
+            return Why.empty();
+        },
+        &Why, WindowManager::Worked);
+    EXPECT_EQ(Why, "") << "mapping the characters of " << Text;
+    return Done;
+}
+
 // Sends the steps; the delay of each xdotool command is drawn from Delays; a step that changed
-// the key map is followed by the window manager catching up (KeyMapShell).
-bool Send(const Typing& T, const std::function<int()>& Delays)
+// the key map is followed by the window manager catching up (KeyMapShell); a marker by Marked,
+// which waits until the reader of the keys has taken it.
+bool Send(const Typing& T, const std::function<int()>& Delays, const std::function<bool()>& Marked = nullptr)
 {
     for (size_t I = 0; I < T.size();) {
         const int Delay = Delays();
         std::string Command;
+        if (T[I].IsMarker) {
+            EXPECT_TRUE(Marked) << "a marker with nothing to wait for it";
+            if (!Marked || !Shell("xdotool key " + T[I].What) || !Marked())
+                return false;
+            ++I;
+            continue;
+        }
         if (T[I].IsText) {
             std::string Quoted;
             for (char C : T[I].What)
@@ -493,7 +572,7 @@ bool Send(const Typing& T, const std::function<int()>& Delays)
             ++I;
         } else {
             Command = "xdotool key --delay " + std::to_string(Delay);
-            for (; I < T.size() && !T[I].IsText; ++I) {
+            for (; I < T.size() && !T[I].IsText && !T[I].IsMarker; ++I) {
                 Parse(T[I].What);
                 Command += " " + T[I].What;
             }
@@ -523,49 +602,6 @@ std::u32string CodePoints(const std::string& Text)
     return Out;
 }
 
-// Whether every character of Part is in Whole, in the same order.
-bool InOrderWithin(const std::u32string& Part, const std::u32string& Whole)
-{
-    size_t At = 0;
-    for (const char32_t C : Part) {
-        At = Whole.find(C, At);
-        if (At == std::u32string::npos)
-            return false;
-        ++At;
-    }
-    return true;
-}
-
-// The characters of Took that were typed there, in the order of Typed (those read by a map
-// changed since, never typed there, left out).
-std::u32string TypedPart(const std::u32string& Took, const std::u32string& Typed)
-{
-    std::u32string Part;
-    size_t At = 0;
-    for (const char32_t C : Took)
-        if (const size_t Found = Typed.find(C, At); Found != std::u32string::npos) {
-            Part += C;
-            At = Found + 1;
-        }
-    return Part;
-}
-
-// What the program took of Typed against what a plain GTK entry took of the same keys: every
-// character the entry took as typed, in order, and nothing untyped unless the entry took
-// something untyped too. Empty, or why not.
-std::string TakesWhatTheEntryTakes(const std::string& Ours, const std::string& Theirs,
-                                   const std::string& Typed)
-{
-    const std::u32string T = CodePoints(Typed), O = CodePoints(Ours), E = CodePoints(Theirs);
-    const std::u32string OursTyped = TypedPart(O, T), TheirsTyped = TypedPart(E, T);
-    if (!InOrderWithin(TheirsTyped, OursTyped))
-        return "the program took \"" + Ours + "\" of \"" + Typed + "\", a plain GTK entry \"" + Theirs + "\"";
-    if (OursTyped.size() != O.size() && TheirsTyped.size() == E.size())
-        return "the program took \"" + Ours + "\" of \"" + Typed +
-               "\", characters never typed there; a plain GTK entry \"" + Theirs + "\"";
-    return "";
-}
-
 // A plain GTK entry in a program of its own (the backend's test peer) under the test's window
 // manager, ended when the object goes: the reference of the typing tests, fed the same keys in
 // the same run. What it cannot take of keys typed (keys typed through a key code remapped for a
@@ -589,9 +625,10 @@ public:
     EntryPeer(const EntryPeer&) = delete;
     EntryPeer& operator=(const EntryPeer&) = delete;
 
-    // Brings the entry forward, empties it, sends T with the delays drawn from Delays and a '.'
-    // after it, and returns what the entry holds before that '.'; nullopt, the reason recorded,
-    // when a wait (two minutes at most each) did not end.
+    // Brings the entry forward, types a marker ('|') and waits for it, so that the entry has read
+    // every change of the key map made before, empties it, sends T with the delays drawn from
+    // Delays and a '.' after it, and returns what the entry holds before that '.'; nullopt, the
+    // reason recorded, when a wait (two minutes at most each) did not end.
     std::optional<std::string> Takes(const Typing& T, const std::function<int()>& Delays)
     {
         if (!Started || !Until([&] { return Said().has_value(); }, "the entry's window shown"))
@@ -603,6 +640,8 @@ public:
                            "Entry peer\n";
                 },
                 "the entry active") ||
+            !Send(Type("|"), Delays) ||
+            !Until([&] { return Said().value_or("").ends_with('|'); }, "the marker typed in the entry") ||
             !Shell("xdotool key ctrl+a BackSpace") ||
             !Until([&] { return Said() == std::string(); }, "the entry emptied"))
             return std::nullopt;
@@ -777,16 +816,11 @@ TEST_F(NewcomerDesktop, NavigationKeysDeleteWhatTheyDoHeadless)
 // through every window the list opens and closes (the editor, a refused quantity's message, the
 // question before a delete, the exit question), with busy loops beside it; at full speed, at 15 ms
 // between keys and at a person's speed (60 to 150 ms, drawn anew for each command). What is stored
-// is what was typed, and the program ends by the keys alone. One round of the three speeds, or
-// DRAWMERE_TYPING_RUNS rounds.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do: a key typed through a spare key
-// code is read by the key map the program has when it comes to it. Measured (optimised program,
-// one round): every speed lost characters off the map ("Camera  ンズ" at 0 ms, "Camera カ" at 15 ms,
-// "Cup 子" at a person's speed), as the entry loses them in the test below. With keys read as they
-// come, also while the program is busy (sanitized program, one round, loaded): "Camera  =3 Cup =12
-// Star  ü" at 0 ms, "Camera  レ=3 Cup =12 Star  " at 15 ms, only "レンズ" lost at a person's speed.
-TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped)
+// is what was typed, and the program ends by the keys alone. The characters off the key map are
+// given spare key codes of their own once the main window shows (as a user's layout has them),
+// and the program has taken a marker key typed after that before the prizes are typed. One round
+// of the three speeds, or DRAWMERE_TYPING_RUNS rounds.
+TEST_F(NewcomerDesktop, TypingToolUnderAWindowManagerStoresWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -812,12 +846,16 @@ TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped
                          std::to_string(Seed) + ", run " + std::to_string(Run));
             for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
                 std::filesystem::remove_all(Entry.path());
+            otherclient::SpareKeys Spare;
             Program P(Folder());
             ASSERT_TRUE(P.Started());
             ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+            ASSERT_TRUE(MapOffTheKeyMap(Spare, Stored));
             {
                 BusyCores Load;
-                ASSERT_TRUE(Send(Prizes, [&] { return Speed < 0 ? int(Random() % 91) + 60 : Speed; }));
+                ASSERT_TRUE(Send(
+                    Marker() + Prizes, [&] { return Speed < 0 ? int(Random() % 91) + 60 : Speed; },
+                    [&P] { return P.TookTheMarker(); }));
                 int Status = 0;
                 if (EndsByTheKeys(P, Status))
                     EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << Status;
@@ -831,13 +869,10 @@ TEST_F(NewcomerDesktop, DISABLED_TypingToolUnderAWindowManagerStoresWhatWasTyped
 // busy loops beside the program: letters of the keyboard's map and characters outside it (given to
 // a spare key code for the press alone), doubled ones among both; three hundred characters, or
 // DRAWMERE_BURST_CHARACTERS (a thousand and more by hand). The name stored holds every character a
-// plain GTK entry takes of the same burst in the same run, once and in order.
-// Left out of runs: each run some characters the entry took are missing (which keys through a spare
-// key code each takes is a race with the typing tool). Program/entry took, sanitized program:
-// 192/203 quiet, 194/195 loaded; optimised program: 198/191 quiet, 201/192 loaded. With keys read
-// as they come, also while the program is busy, sanitized program: 198/197 quiet, 199/192 loaded
-// (more than the entry, but not each one the entry took).
-TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryTakesIt)
+// plain GTK entry takes of the same burst in the same run: the whole name, both. The characters
+// off the key map are given spare key codes of their own before the burst, and a marker key typed
+// after that is waited for in the program and in the entry.
+TEST_F(NewcomerDesktop, ALongBurstOfTypedCharactersIsStoredAsAGtkEntryTakesIt)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -861,13 +896,16 @@ TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryT
         std::optional<BusyCores> Load;
         if (Loaded)
             Load.emplace();
+        otherclient::SpareKeys Spare;
         {
             Program P(Folder());
             ASSERT_TRUE(P.Started());
             ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-            ASSERT_TRUE(
-                Send(Keys({"F2", "F2"}) + Type(Name) + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit),
-                     [] { return 0; }));
+            ASSERT_TRUE(Send(Keys({"F2", "F2"}), [] { return 0; }));
+            ASSERT_TRUE(MapOffTheKeyMap(Spare, Name));
+            ASSERT_TRUE(Send(
+                Marker() + Type(Name) + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit), [] { return 0; },
+                [&P] { return P.TookTheMarker(); }));
             int Status = 0;
             EndsByTheKeys(P, Status);
         }
@@ -876,7 +914,8 @@ TEST_F(NewcomerDesktop, DISABLED_ALongBurstOfTypedCharactersIsStoredAsAGtkEntryT
         Ours.resize(Ours.size() - 3);
         const std::optional<std::string> Theirs = EntryPeer().Takes(Type(Name), [] { return 0; });
         ASSERT_TRUE(Theirs.has_value());
-        EXPECT_EQ(TakesWhatTheEntryTakes(Ours, *Theirs, Name), "");
+        EXPECT_EQ(Ours, Name);
+        EXPECT_EQ(*Theirs, Name);
         std::fprintf(stderr, "a burst of %ld characters, %s: the program took %ld, the entry %ld\n", Wanted,
                      Loaded ? "loaded" : "quiet", long(CodePoints(Ours).size()),
                      long(CodePoints(*Theirs).size()));
@@ -1047,7 +1086,8 @@ struct Step {
 };
 
 // Runs the program under a window manager in the test's folder, sends the steps with Delay ms
-// between keys and waits for it to end by the keys; false when it did not.
+// between keys (each marker waited for until the program has taken it) and waits for it to end
+// by the keys; false when it did not.
 bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Steps, int Delay)
 {
     Program P(Folder);
@@ -1056,7 +1096,8 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
         return false;
     for (const Step& S : Steps) {
         if (!S.Keys.empty())
-            EXPECT_TRUE(Send(S.Keys, [Delay] { return Delay; }));
+            EXPECT_TRUE(Send(
+                S.Keys, [Delay] { return Delay; }, [&P] { return P.TookTheMarker(); }));
         if (!S.Command.empty())
             EXPECT_TRUE(KeyMapShell(S.Command)) << S.Command;
         if (S.Then && !S.Then()) {
@@ -1078,23 +1119,12 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 // Names a typing tool sends through spare key codes, each typed into the editor of a fresh
 // program under a window manager at full speed and at 15 ms a key, on a quiet and on a loaded
 // machine: the prize stored holds every character a plain GTK entry takes of the same keys in the
-// same run, and nothing that was not typed.
-// Left out of runs: GDK reads such a key by the map it has when it translates the event; the
-// typing tool maps the key code back half its delay after the press (at once at full speed), so
-// which characters a program takes is a race, and neither takes all those the other takes.
-// Characters off the map (of 45) taken, program/entry, 15 ms: sanitized program 5/13 quiet, 1/7
-// loaded; optimised program 34/15 quiet, 32/16 loaded; at 0 ms 0/4, 0/3 and 6/3, 14/1. The
-// sanitized program reads the name's keys 0.1 to 0.9 s after they were typed, busy with the two
-// windows the F2s before it open (GDK gives it no symbol for them: the map is back by then).
-// With keys read as they come, also while the program is busy (sanitized program, one run): the
-// keys are read 25 ms after they were typed (median; 175 ms at the 90th percentile, 550 at most:
-// stretches of the program's work that call no window procedure), and taken 300 ms after; at 0 ms
-// both took the same but for one or two characters either way, at 15 ms each took characters the
-// other did not, and both took characters a later key had on the spare key code ("aケbcdコeコ",
-// "îõüü ñ" for "ÀÉÎÕÜ ÑÇ", the entry "àü "). Optimised program: read 8 ms after (median; 99 at the
-// 90th percentile, 465 at most); mostly more than the entry ("一二三四五六七八九十百千万" at 15 ms,
-// the entry "一"), but with characters of later keys ("¿¿¿ ¥ §¶", the entry "»€  ").
-TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
+// same run: the whole name, both. The name's characters off the key map are given spare key codes
+// of their own as the editor opens (as a user's layout has them), and a marker key typed after
+// that is waited for in the program and in the entry before the name: each reads every key of the
+// name by that map. (A typing tool that maps a spare key code for each key and back at once races
+// the reader, which names the key by the map it has when it comes to it.)
+TEST_F(NewcomerDesktop, TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
@@ -1124,10 +1154,12 @@ TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryT
                     std::filesystem::remove_all(Entry.path());
                 // After a letter of the key map, so that a name the program took none of is still
                 // stored, and the program ends by the keys.
-                const std::vector<Step> Steps = {{Keys({"F2", "F2"}) + Type("n") + Type(Names[I]) +
-                                                      Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) +
-                                                      Keys(Exit),
-                                                  ""}};
+                otherclient::SpareKeys Spare;
+                const std::vector<Step> Steps = {
+                    {Keys({"F2", "F2"}) + Type("n"), "", [&] { return MapOffTheKeyMap(Spare, Names[I]); }},
+                    {Marker() + Type(Names[I]) + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) +
+                         Keys(Exit),
+                     ""}};
                 ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
                 std::string Ours = StoredPrizes(Folder());
                 ASSERT_TRUE(Ours.starts_with("n") && Ours.ends_with("=4 ")) << Ours;
@@ -1135,11 +1167,8 @@ TEST_F(NewcomerDesktop, DISABLED_TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryT
                 const std::optional<std::string> Theirs =
                     EntryPeer().Takes(Type(Names[I]), [Delay] { return Delay; });
                 ASSERT_TRUE(Theirs.has_value());
-                EXPECT_EQ(TakesWhatTheEntryTakes(Ours, *Theirs, Names[I]), "");
-                if (Ours != Names[I] || *Theirs != Names[I])
-                    std::fprintf(
-                        stderr, "typed \"%s\" at %d ms, %s: the program took \"%s\", the entry \"%s\"\n",
-                        Names[I].c_str(), Delay, Loaded ? "loaded" : "quiet", Ours.c_str(), Theirs->c_str());
+                EXPECT_EQ(Ours, Names[I]);
+                EXPECT_EQ(*Theirs, Names[I]);
             }
         }
     }
@@ -1239,17 +1268,15 @@ TEST_F(NewcomerDesktop, KeysThroughOtherWindowsStoreWhatWasTyped)
     }
 }
 
-// Keys a typing tool sends through key codes it remaps for a moment (dead keys, compose keys and
-// characters the layout lacks, Shift held over them), and layouts changed between keys.
-// Left out of runs: each key here reaches the program through a key code the typing tool maps
-// for that key alone and maps back at once, or across a layout change, and the program reads a
-// key as GTK's widgets do, by the key map it has when it comes to the key: the backend's typing
-// test shows a plain GTK entry taking such characters only with time between them. The layout's
-// own dead keys, AltGr and compose keys are compared with a plain GTK entry there. Measured
-// (optimised program): "dead keys" stored "cafeu", "Shift held over a typing tool's text" "B".
-// With keys read as they come, also while the program is busy (sanitized program): the same, and
-// "a dead key before a typing tool's character" stored "aa"; the other three cases as typed.
-TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
+// Keys a typing tool would send through key codes it remaps for a moment (dead keys, compose keys
+// and characters the layout lacks, Shift held over them), and layouts changed between keys. As a
+// user's own layout has them, the symbols the layout lacks are given spare key codes of their own
+// as the editor opens, and each change of the key map (that, or a layout loaded) is followed by a
+// marker key the program is waited for to take before the keys typed by the new map: a typing
+// tool that maps a key code for one key and back at once races every GTK program, which names a
+// key by the map it has when it comes to it. The layout's own dead keys, AltGr and compose keys
+// are compared with a plain GTK entry in the backend's typing test.
+TEST_F(NewcomerDesktop, KeysThroughRemappedKeyCodesStoreWhatWasTyped)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
         GTEST_FAIL() << "scripts/install-deps installs openbox, x11-utils and x11-xkb-utils";
@@ -1258,27 +1285,46 @@ TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
     const Typing Save = Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
     struct Case {
         const char* What;
+        // The characters and symbols given spare key codes.
+        std::string Characters;
+        std::vector<std::string> Symbols;
         std::vector<Step> Steps;
         std::string Stored;
     };
     const std::vector<Case> Cases = {
         {"dead keys",
-         {{Keys({"F2", "F2"}) + Type("caf"), "xdotool key dead_acute e dead_diaeresis u"}, {Save, ""}},
+         "",
+         {"dead_acute", "dead_diaeresis"},
+         {{Marker() + Type("caf"), "xdotool key dead_acute e dead_diaeresis u"}, {Save, ""}},
          "caféü=4 "},
         {"a layout changed between keys",
-         {{Keys({"F2", "F2"}) + Type("ab"), "setxkbmap de"}, {Type("yzö"), "setxkbmap us"}, {Save, ""}},
+         "",
+         {},
+         {{Marker() + Type("ab"), "setxkbmap de"},
+          {Marker() + Type("yzö") + Marker(), "setxkbmap us"},
+          {Save, ""}},
          "abyzö=4 "},
         {"Shift held over a typing tool's text",
-         {{Keys({"F2", "F2"}), "xdotool keydown shift"}, {Type("カb"), "xdotool keyup shift"}, {Save, ""}},
+         "カ",
+         {},
+         {{Marker(), "xdotool keydown shift"}, {Type("カb"), "xdotool keyup shift"}, {Save, ""}},
          "カB=4 "},
         {"a second layout's letters",
-         {{Keys({"F2", "F2"}), "setxkbmap -layout us,ru"}, {Type("Приз"), "setxkbmap us"}, {Save, ""}},
+         "",
+         {},
+         {{Marker(), "setxkbmap -layout us,ru"},
+          {Marker() + Type("Приз") + Marker(), "setxkbmap us"},
+          {Save, ""}},
          "Приз=4 "},
         {"compose sequences",
-         {{Keys({"F2", "F2"}) + Type("x"), "xdotool key Multi_key o c Multi_key apostrophe e"}, {Save, ""}},
+         "",
+         {"Multi_key"},
+         {{Marker() + Type("x"), "xdotool key Multi_key o c Multi_key apostrophe e"}, {Save, ""}},
          "x©é=4 "},
         {"a dead key before a typing tool's character",
-         {{Keys({"F2", "F2"}) + Type("a"), "xdotool key dead_grave a"}, {Type("カ") + Save, ""}},
+         "カ",
+         {"dead_grave"},
+         {{Marker() + Type("a"), "xdotool key dead_grave a"}, {Type("カ") + Save, ""}},
          "aàカ=4 "},
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
@@ -1288,7 +1334,15 @@ TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
         SCOPED_TRACE(Cases[I].What);
         for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
             std::filesystem::remove_all(Entry.path());
-        const bool Ended = RunSteps(Folder(), Cases[I].Steps, 0);
+        bool Ended = false;
+        {
+            otherclient::SpareKeys Spare;
+            std::vector<Step> Steps = {
+                {Keys({"F2", "F2"}), "",
+                 [&] { return MapOffTheKeyMap(Spare, Cases[I].Characters, Cases[I].Symbols); }}};
+            Steps.insert(Steps.end(), Cases[I].Steps.begin(), Cases[I].Steps.end());
+            Ended = RunSteps(Folder(), Steps, 0);
+        }
         KeyMapShell("setxkbmap us");
         ASSERT_TRUE(Ended);
         EXPECT_EQ(StoredPrizes(Folder()), Cases[I].Stored);
@@ -1298,11 +1352,12 @@ TEST_F(NewcomerDesktop, DISABLED_KeysThroughRemappedKeyCodesStoreWhatWasTyped)
 namespace {
 
 // Something another program does while a prize's name is typed into the editor: Run types the
-// name (through a client of its own, with the delays it is given between keys) and says why it
-// could not, if it could not; the name must be stored as Stored.
+// name (through a client of its own, with the delays it is given between keys, each marker it
+// types followed by the wait it is given) and says why it could not, if it could not; the name
+// must be stored as Stored.
 struct Disturbance {
     const char* What;
-    std::function<std::string(const std::function<int()>&)> Run;
+    std::function<std::string(const std::function<int()>& Delays, const std::function<bool()>& Marked)> Run;
     std::string Stored;
     bool Opens = false; // the disturbance opens the editor itself
 };
@@ -1347,7 +1402,7 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
                         ASSERT_TRUE(Send(Keys({"F2"}), Delays));
                         ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
                     }
-                    EXPECT_EQ(Cases[I].Run(Delays), "");
+                    EXPECT_EQ(Cases[I].Run(Delays, [&P] { return P.TookTheMarker(); }), "");
                     ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
                     Stored += Cases[I].Stored + "=4 ";
                 }
@@ -1397,39 +1452,40 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfter
         return false;
     };
     const auto Over = [Pointer](Away How, const char* After) {
-        return [=](const std::function<int()>& Delays) {
+        return [=](const std::function<int()>& Delays, const std::function<bool()>&) {
             return Pointer() ? WindowOver(How, Letters("qq"), Letters(After), Delays)
                              : "the pointer did not move";
         };
     };
-    TypeThrough(
-        Folder(),
-        {
-            {"another program's window destroyed", Over(Away::Destroy, "destroyed"), "destroyed"},
-            {"another program's window hidden", Over(Away::Unmap, "hidden"), "hidden"},
-            {"another program ended", Over(Away::Disconnect, "ended"), "ended"},
-            {"another program's window around its focus destroyed", Over(Away::DestroyAroundFocus, "around"),
-             "around"},
-            {"another program's window around its focus hidden", Over(Away::UnmapAroundFocus, "inner"),
-             "inner"},
-            {"the focus set to none by another program, then its window destroyed",
-             Over(Away::GiveUpThenDestroy, "none"), "none"},
-            {"the focus set to follow the pointer by another program, then its window destroyed",
-             Over(Away::PointerRootThenDestroy, "pointer"), "pointer"},
-            {"another program's window iconified", Over(Away::Iconify, "iconified"), "iconified"},
-            {"another program's grab of the keyboard",
-             [](const auto& Delays) { return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays); },
-             "grabbed"},
-            {"another program's grab of the keyboard while the editor opens",
-             [](const auto& Delays) {
-                 Tap F2;
-                 F2.Name = "F2";
-                 return GrabFor(50, Letters("qq"), Letters("opened"), Delays, {F2});
-             },
-             "opened", true},
-            {"another program's window takes the focus and gives it back", Over(Away::GiveBack, "back"),
-             "back"},
-        });
+    TypeThrough(Folder(),
+                {
+                    {"another program's window destroyed", Over(Away::Destroy, "destroyed"), "destroyed"},
+                    {"another program's window hidden", Over(Away::Unmap, "hidden"), "hidden"},
+                    {"another program ended", Over(Away::Disconnect, "ended"), "ended"},
+                    {"another program's window around its focus destroyed",
+                     Over(Away::DestroyAroundFocus, "around"), "around"},
+                    {"another program's window around its focus hidden",
+                     Over(Away::UnmapAroundFocus, "inner"), "inner"},
+                    {"the focus set to none by another program, then its window destroyed",
+                     Over(Away::GiveUpThenDestroy, "none"), "none"},
+                    {"the focus set to follow the pointer by another program, then its window destroyed",
+                     Over(Away::PointerRootThenDestroy, "pointer"), "pointer"},
+                    {"another program's window iconified", Over(Away::Iconify, "iconified"), "iconified"},
+                    {"another program's grab of the keyboard",
+                     [](const auto& Delays, const auto&) {
+                         return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays);
+                     },
+                     "grabbed"},
+                    {"another program's grab of the keyboard while the editor opens",
+                     [](const auto& Delays, const auto&) {
+                         Tap F2;
+                         F2.Name = "F2";
+                         return GrabFor(50, Letters("qq"), Letters("opened"), Delays, {F2});
+                     },
+                     "opened", true},
+                    {"another program's window takes the focus and gives it back",
+                     Over(Away::GiveBack, "back"), "back"},
+                });
 }
 
 // Another program's window shown while the program is still showing the editor the user's F2
@@ -1496,14 +1552,11 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKe
 // Keyboard layouts loaded one right after the other while a name is typed (a key typed in the
 // first, replaced at once), and the keyboard group switched there and back in the layouts loaded
 // together: every key is read in the layout and group it was typed in, never in the one the
-// keyboard has when the program comes to the key.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do: a key is read by the key map
-// the program has when it comes to it. Measured (optimised program, loaded): the first round
-// stored "layyyy" and "gryyy" (the key typed in a layout replaced at once read by the next one),
-// the later rounds as typed. With keys read as they come (sanitized program, loaded): the first
-// round still stored "layyyy", its "gryнy" and the later rounds as typed.
-TEST_F(NewcomerDesktop, DISABLED_LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
+// keyboard has when the program comes to the key. As a person does, the keys of a layout are
+// typed once it is in place: each change is followed by a marker key the program is waited for
+// to take (a key typed right after the change could be named by a later one, as in any GTK
+// program: GDK reads the map anew only as it comes to the key).
+TEST_F(NewcomerDesktop, LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyped)
 {
     using namespace otherclient;
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop") || !uitest::HaveCommand("setxkbmap"))
@@ -1514,15 +1567,20 @@ TEST_F(NewcomerDesktop, DISABLED_LayoutsChangedTwiceUnderTheKeysReadEachKeyAsTyp
     const Tap Y{"", 29};
     const Tap De{"", 0, "de"}, Us{"", 0, "us"}, UsRu{"", 0, "us,ru"};
     const Tap Second{"", 0, nullptr, 1}, First{"", 0, nullptr, 0};
+    const Tap Mark{"Control_R", 0, nullptr, -1, true};
     const auto Typed = [](std::vector<Tap> Keys) {
-        return [Keys](const std::function<int()>& Delays) { return Type(Keys, Delays) ? "" : "no X server"; };
+        return [Keys](const std::function<int()>& Delays, const std::function<bool()>& Marked) {
+            return Type(Keys, Delays, Marked) ? "" : "no X server, or the marker not taken";
+        };
     };
     TypeThrough(Folder(),
                 {
                     {"a key typed in a layout replaced at once",
-                     Typed(Letters("lay") + std::vector<Tap>{Y, De, Y, Us, Y}), "layyzy"},
+                     Typed(Letters("lay") + std::vector<Tap>{Y, De, Mark, Y, Us, Mark, Y}), "layyzy"},
                     {"the group switched there and back",
-                     Typed(Letters("gr") + std::vector<Tap>{UsRu, Y, Second, Y, First, Y, Us}), "gryнy"},
+                     Typed(Letters("gr") +
+                           std::vector<Tap>{UsRu, Mark, Y, Second, Mark, Y, First, Mark, Y, Us, Mark}),
+                     "gryнy"},
                 });
     KeyMapShell("setxkbmap us");
 }
@@ -1709,13 +1767,14 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
     ASSERT_TRUE(Wm.Started());
     // The German layout changed by Change, Text typed in it, the US layout loaded again.
     const auto TypedAfter = [](std::string Change, std::string Text) {
-        return [Change, Text](const std::function<int()>& Delays) -> std::string {
-            if (!KeyMapShell("setxkbmap de && " + Change))
-                return "the key map was not changed";
-            const bool Sent = Send(Type(Text), Delays);
-            KeyMapShell("setxkbmap us");
-            return Sent ? "" : "not typed";
-        };
+        return
+            [Change, Text](const std::function<int()>& Delays, const std::function<bool()>&) -> std::string {
+                if (!KeyMapShell("setxkbmap de && " + Change))
+                    return "the key map was not changed";
+                const bool Sent = Send(Type(Text), Delays);
+                KeyMapShell("setxkbmap us");
+                return Sent ? "" : "not typed";
+            };
     };
     TypeThrough(
         Folder(),

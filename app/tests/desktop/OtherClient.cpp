@@ -13,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -32,9 +33,10 @@ struct Connection {
     }
 };
 
-// Presses and releases each key, the pause between two keys drawn from Delays; every key has
-// reached the server when this returns.
-void TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int()>& Delays)
+// Presses and releases each key, the pause between two keys drawn from Delays, each marker
+// followed by Marked; every key has reached the server when this returns. False when Marked was.
+bool TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int()>& Delays,
+            const std::function<bool()>& Marked = nullptr)
 {
     bool First = true;
     for (const Tap& K : Keys) {
@@ -77,7 +79,10 @@ void TypeOn(::Display* D, const std::vector<Tap>& Keys, const std::function<int(
         XTestFakeKeyEvent(D, Code, True, CurrentTime);
         XTestFakeKeyEvent(D, Code, False, CurrentTime);
         XSync(D, False);
+        if (K.Marker && (!Marked || !Marked()))
+            return false;
     }
+    return true;
 }
 
 // Waits (two minutes at most) until Check holds.
@@ -105,13 +110,11 @@ std::vector<Tap> Letters(const std::string& Text)
     return Keys;
 }
 
-bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays)
+bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays,
+          const std::function<bool()>& Marked)
 {
     Connection Keyboard;
-    if (!Keyboard.D)
-        return false;
-    TypeOn(Keyboard.D, Keys, Delays);
-    return true;
+    return Keyboard.D && TypeOn(Keyboard.D, Keys, Delays, Marked);
 }
 
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
@@ -314,6 +317,16 @@ std::string WindowManagerCaughtUp(const std::function<bool()>& Working)
     }
 }
 
+std::string WindowManagerServes()
+{
+    Connection Asker;
+    if (!Asker.D)
+        return "no connection to the X server";
+    bool Served = false;
+    uitest::WaitForTheManagersLoop(Asker.D, [&](const auto& Answered) { Served = Await(Answered); });
+    return Served ? "" : "the window manager did not serve a request in two minutes";
+}
+
 KeyMapChanges::KeyMapChanges() : D(uitest::OpenDisplay())
 {
     int Opcode = 0, Error = 0, Major = XkbMajorVersion, Minor = XkbMinorVersion;
@@ -357,6 +370,74 @@ bool ThenWindowManagerCaughtUp(const std::function<bool()>& Act, std::string* Wh
     if (Why)
         *Why = Late;
     return Done && Late.empty();
+}
+
+SpareKeys::SpareKeys() : D(uitest::OpenDisplay()) {}
+
+SpareKeys::~SpareKeys()
+{
+    if (!D)
+        return;
+    if (!Used.empty())
+        ThenWindowManagerCaughtUp([this] {
+            KeySym Empty[2] = {NoSymbol, NoSymbol};
+            for (const unsigned Code : Used)
+                XChangeKeyboardMapping(D, int(Code), 2, Empty, 1);
+            XSync(D, False);
+            return true;
+        });
+    XCloseDisplay(D);
+}
+
+std::string SpareKeys::Map(const std::string& Text, const std::vector<std::string>& Symbols)
+{
+    if (!D)
+        return "no connection to the X server";
+    int Min = 0, Max = 0, Per = 0;
+    XDisplayKeycodes(D, &Min, &Max);
+    KeySym* Syms = XGetKeyboardMapping(D, KeyCode(Min), Max - Min + 1, &Per);
+    if (!Syms)
+        return "the key map could not be read";
+    const std::vector<KeySym> Map(Syms, Syms + (Max - Min + 1) * Per);
+    XFree(Syms);
+    const auto Typed = [&](KeySym S) { return std::find(Map.begin(), Map.end(), S) != Map.end(); };
+    std::vector<unsigned> Spare;
+    // Key code 8 stands for no key in XKB's key names.
+    for (int Code = std::max(Min, 9); Code <= Max; ++Code)
+        if (std::all_of(Map.begin() + (Code - Min) * Per, Map.begin() + (Code - Min + 1) * Per,
+                        [](KeySym S) { return S == NoSymbol; }))
+            Spare.push_back(unsigned(Code));
+    // Each character by the symbol a typing tool looks for: Latin-1 by its code, the rest as
+    // Unicode symbols.
+    std::vector<KeySym> Wanted;
+    for (size_t I = 0; I < Text.size();) {
+        const unsigned char Lead = static_cast<unsigned char>(Text[I]);
+        const int Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
+        unsigned long C = Length == 1 ? Lead : Lead & (0x3F >> (Length - 1));
+        for (int K = 1; K < Length && I + size_t(K) < Text.size(); ++K)
+            C = (C << 6) | (static_cast<unsigned char>(Text[I + size_t(K)]) & 0x3F);
+        I += size_t(Length);
+        const KeySym S = C < 0x100 ? KeySym(C) : KeySym(0x01000000 | C);
+        if (C >= 0x20 && !Typed(S) && std::find(Wanted.begin(), Wanted.end(), S) == Wanted.end())
+            Wanted.push_back(S);
+    }
+    for (const std::string& Name : Symbols) {
+        const KeySym S = XStringToKeysym(Name.c_str());
+        if (S == NoSymbol)
+            return "no symbol is named " + Name;
+        if (!Typed(S) && std::find(Wanted.begin(), Wanted.end(), S) == Wanted.end())
+            Wanted.push_back(S);
+    }
+    if (Wanted.size() > Spare.size())
+        return std::to_string(Wanted.size()) + " characters off the key map, " +
+               std::to_string(Spare.size()) + " spare key codes";
+    for (size_t I = 0; I < Wanted.size(); ++I) {
+        KeySym Both[2] = {Wanted[I], Wanted[I]};
+        XChangeKeyboardMapping(D, int(Spare[I]), 2, Both, 1);
+        Used.push_back(Spare[I]);
+    }
+    XSync(D, False);
+    return "";
 }
 
 bool KeysNeverRepeat()

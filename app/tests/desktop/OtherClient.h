@@ -12,12 +12,14 @@ namespace otherclient {
 
 // A key typed through the server's test input, by its symbol's name ("a") or its key code; or,
 // with Layout, the keyboard layouts of those names ("de", "us,ru") loaded in its place; or, with
-// Group, the keyboard's group locked to that one of the layouts loaded together.
+// Group, the keyboard's group locked to that one of the layouts loaded together. A marker (with
+// Marker) is typed, then waited for until the reader of the keys has taken it (Type's Marked).
 struct Tap {
     std::string Name;
     unsigned Keycode = 0;
     const char* Layout = nullptr;
     int Group = -1;
+    bool Marker = false;
 };
 
 // The keys that type these letters.
@@ -29,9 +31,10 @@ inline std::vector<Tap> operator+(std::vector<Tap> A, const std::vector<Tap>& B)
     return A;
 }
 
-// Types the keys, the pause before each key after the first drawn from Delays; false when the
-// server could not be reached.
-bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays);
+// Types the keys, the pause before each key after the first drawn from Delays, each marker
+// followed by Marked; false when the server could not be reached or Marked was false.
+bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays,
+          const std::function<bool()>& Marked = nullptr);
 
 // How the other client's window goes.
 enum class Away {
@@ -82,6 +85,10 @@ std::string NoWindowManager();
 // is not stuck. Empty, or why it could not.
 std::string WindowManagerCaughtUp(const std::function<bool()>& Working = nullptr);
 
+// Waits (two minutes at most) until a window manager that has named itself on the root serves
+// requests (uitest::WaitForTheManagersLoop). Empty, or why not.
+std::string WindowManagerServes();
+
 // Watches the keyboard's map from its making on: Changed() tells whether anything changed it
 // since (a layout loaded, xmodmap, a typing tool giving a spare key code a character and taking
 // it back, however the map ends).
@@ -104,6 +111,26 @@ private:
 // window manager did not catch up.
 bool ThenWindowManagerCaughtUp(const std::function<bool()>& Act, std::string* Why = nullptr,
                                const std::function<bool()>& Working = nullptr);
+
+// Characters no key of the keyboard's map types, each given a spare key code of its own (a key
+// code the map leaves empty) for the life of the object, as a user's own layout would have them:
+// a typing tool then types them through those keys and never remaps a key code between the keys
+// of a text. The key codes are empty again when the object goes.
+class SpareKeys {
+public:
+    SpareKeys();
+    ~SpareKeys();
+    SpareKeys(const SpareKeys&) = delete;
+    SpareKeys& operator=(const SpareKeys&) = delete;
+    // Gives each character of the UTF-8 Text, and each symbol of Symbols (by its name: "dead_acute",
+    // "Multi_key"), that no key types yet a spare key code. Empty, or why it could not (too few
+    // spare key codes).
+    std::string Map(const std::string& Text, const std::vector<std::string>& Symbols = {});
+
+private:
+    ::_XDisplay* D = nullptr;
+    std::vector<unsigned> Used;
+};
 
 // Keys held down do not repeat on the test's X server from now on: a typing tool that a loaded
 // machine stops between a key's press and its release (for longer than the server's repeat

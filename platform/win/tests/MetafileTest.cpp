@@ -1,9 +1,11 @@
 #include "platform/win/Metafile.h"
 #include "Canvas.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/MetafilePrice.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -220,6 +222,69 @@ TEST(Metafile, ReadingWithinABudgetKeepsTheFirstRecords)
     std::memset(&huge[4 + 40], 0xFF, 4);
     EXPECT_THROW(SetEnhMetaFileBitsWithin(size, huge.data(), size, 10), EInvalidGraphic);
     DeleteEnhMetaFile(mf);
+}
+
+// What a record's kind and counts tell before the rest of it is read is the least it is priced at
+// when drawn into any frame: every record of a drawing of every kind (lines of many points, curves,
+// paths, bitmaps, text) costs no less, in frames of 16 to 1,024 pixels, than its reading said.
+TEST(Metafile, ARecordIsPricedAtLeastWhatItsCountsTell)
+{
+    HDC mdc = CreateEnhMetaFile(nullptr, nullptr, &SceneFrame, nullptr);
+    Scene(mdc);
+    std::vector<POINT> line;
+    for (int i = 0; i < 3001; ++i)
+        line.push_back({i % 80, (i * 7) % 100});
+    Polyline(mdc, line.data(), int(line.size()));
+    PolyBezier(mdc, line.data(), 301);
+    Polygon(mdc, line.data(), 500);
+    BeginPath(mdc);
+    Polyline(mdc, line.data(), 900);
+    PolyBezierTo(mdc, line.data(), 300);
+    EndPath(mdc);
+    StrokePath(mdc);
+    const std::string text(2000, 'w');
+    TextOut(mdc, 0, 0, text.c_str(), int(text.size()));
+    RECT box{0, 0, 80, 100};
+    DrawText(mdc, text.c_str(), int(text.size()), &box, DT_WORDBREAK);
+    HENHMETAFILE mf = CloseEnhMetaFile(mdc);
+    const UINT size = GetEnhMetaFileBits(mf, 0, nullptr);
+    Bytes bytes(size);
+    GetEnhMetaFileBits(mf, size, bytes.data());
+    DeleteEnhMetaFile(mf);
+
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v;
+        std::memcpy(&v, &bytes[at], 4);
+        return v;
+    };
+    // Each record's reading work, from its counts in the file.
+    std::vector<std::int64_t> works;
+    for (std::size_t at = 48; at < size;) {
+        const std::size_t start = at;
+        at += 8 + 4 * std::size_t(u32(at + 4));
+        at += 4 + u32(at);
+        at += 4 + u32(at);
+        works.push_back(MetafileRecordWork(at - start));
+    }
+    ASSERT_GT(works.size(), 30u);
+    for (const int side : {16, 256, 1024}) {
+        std::int64_t budget = 0, before = 0;
+        for (std::size_t k = 0; k < works.size(); ++k) {
+            SCOPED_TRACE("record " + std::to_string(k) + " in a frame of " + std::to_string(side));
+            // Read up to the record's last count, which takes it past the budget.
+            MetafilePrefixRead read;
+            DeleteEnhMetaFile(
+                SetEnhMetaFileBitsWithin(size, bytes.data(), size, budget + works[k] - 1, &read));
+            EXPECT_LE(read.NextWork, works[k]);
+            budget += works[k];
+            HENHMETAFILE upTo = SetEnhMetaFileBitsWithin(size, bytes.data(), size, budget);
+            const std::int64_t price = MetafileDrawPrice(upTo, side, side * 5 / 4);
+            DeleteEnhMetaFile(upTo);
+            EXPECT_GE(price - before, read.NextPlayWork);
+            EXPECT_GE(read.NextPlayWork, MetafilePrice::RecordWork);
+            before = price;
+        }
+    }
 }
 
 TEST(Metafile, MeasuresOnTheReferenceDeviceAndKeepsPaths)

@@ -389,49 +389,16 @@ private:
         Form = smoke::Form{};
         Manager = 0;
     }
-    // Whether the X server shows the window: it maps a window under a manager only once the
-    // manager has put it up. (GDK takes a window it has shown for mapped, and no longer withdrawn,
-    // as it asks the server to map it: the manager may not even have read the request then.)
     bool OnScreen() const
     {
         GdkWindow* g = gtk_widget_get_window(NativeWindow);
-        XWindowAttributes a{};
-        return g && XGetWindowAttributes(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g), &a) &&
-               a.map_state == IsViewable;
+        return g && uitest::OnScreen(GDK_WINDOW_XDISPLAY(g), GDK_WINDOW_XID(g));
     }
-    // The manager names itself on the root as it starts, before it serves any request, and the
-    // requests that came while it was starting (openbox reads them with its own as it starts)
-    // wait until more come: a window shown then stays off the screen, and a click falls on the
-    // desktop. A request made now, asked again until the manager answers it (it tells the frame
-    // a window would get), shows it serving.
     void WaitForTheManagersLoop() const
     {
-        ::Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-        const ::Window root = DefaultRootWindow(x);
-        const ::Window probe = XCreateSimpleWindow(x, root, 0, 0, 1, 1, 0, 0, 0);
-        const Atom extents = XInternAtom(x, "_NET_FRAME_EXTENTS", False);
-        XEvent ask{};
-        ask.xclient.type = ClientMessage;
-        ask.xclient.window = probe;
-        ask.xclient.message_type = XInternAtom(x, "_NET_REQUEST_FRAME_EXTENTS", False);
-        ask.xclient.format = 32;
-        const auto answered = [&] {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, after = 0;
-            unsigned char* value = nullptr;
-            XGetWindowProperty(x, probe, extents, 0, 4, False, AnyPropertyType, &type, &format, &count,
-                               &after, &value);
-            if (value)
-                XFree(value);
-            if (type != None)
-                return true;
-            XSendEvent(x, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
-            XFlush(x);
-            return false;
-        };
-        PumpUntil(answered, "the window manager serving");
-        XDestroyWindow(x, probe);
+        uitest::WaitForTheManagersLoop(
+            GDK_DISPLAY_XDISPLAY(gdk_display_get_default()),
+            [](const auto& answered) { PumpUntil(answered, "the window manager serving"); });
     }
 
     pid_t Manager = 0;
