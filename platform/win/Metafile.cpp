@@ -598,11 +598,11 @@ private:
         std::string match = gdi::FaceMatchKey(lf);
         match.append(reinterpret_cast<const char*>(&height), sizeof height);
         constexpr BYTE hebrewCharset = 177, arabicCharset = 178;
-        int fontChanges = 0;
-        const int tried = gdi::FontsTriedFor(lf, text, &FaceSorts, &fontChanges);
+        int fontChanges = 0, fallbacks = 0, sorts = 1;
+        const int tried = gdi::FontsTriedFor(lf, text, &FaceSorts, &fontChanges, &fallbacks, &sorts);
         Price->Text(font, height, text, paintArea, how,
                     {match, tried, lf.lfCharSet == hebrewCharset || lf.lfCharSet == arabicCharset,
-                     fontChanges, lf.lfEscapement % 3600 != 0});
+                     fontChanges, lf.lfEscapement % 3600 != 0, fallbacks, sorts});
     }
 
     // Records that paint (each clipped by the current clip).

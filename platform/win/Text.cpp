@@ -404,7 +404,8 @@ int Count(const FcFontSet* sorted)
 
 } // namespace
 
-int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held, int* fontChanges)
+int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held, int* fontChanges,
+                  int* fallbacks, int* sorts)
 {
     std::lock_guard lock(TextLock());
     // The text as a layout is given it.
@@ -432,6 +433,8 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
         return *runs.back().Fonts;
     };
     int tried = 0, changes = 0;
+    // The files of the fonts other than the first sorted that characters are drawn in.
+    std::set<std::string> fallbackFiles;
     std::pair<const FaceFonts*, int> last{nullptr, 0};
     GUnicodeScript script = G_UNICODE_SCRIPT_COMMON, lastScript = script;
     // Whether the script's letters are written right to left (their runs are priced with the
@@ -456,6 +459,10 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
         tried = std::max(tried, first);
         const FcFontSet* sorted = fonts.Sorted.get();
         const std::pair<const FaceFonts*, int> now{&fonts, first};
+        FcChar8* file = nullptr;
+        if (first > 0 && Count(sorted) > first &&
+            FcPatternGetString(sorted->fonts[first], FC_FILE, 0, &file) == FcResultMatch)
+            fallbackFiles.insert(reinterpret_cast<const char*>(file));
         // A run starts where the script changes, and where the font does: the same font file
         // sorted for another run is the same font.
         if (last.first && script != lastScript && lastScript != G_UNICODE_SCRIPT_COMMON && !backwards &&
@@ -477,6 +484,10 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
     }
     if (fontChanges)
         *fontChanges = changes;
+    if (fallbacks)
+        *fallbacks = int(fallbackFiles.size());
+    if (sorts)
+        *sorts = int(runs.size());
     return tried;
 }
 
@@ -696,6 +707,25 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
     TextWorkDone().LayoutChars += std::int64_t(text.size());
     if (TextWorkDone().CountGlyphs)
         CountFontsTried(font, layout.get());
+    if (TextWorkDone().CountGlyphs) {
+        // The fonts other than the one pango loads for the description that runs are drawn in,
+        // each counted once for each description.
+        static std::set<std::pair<std::string, std::string>> fallbacks;
+        if (fallbacks.size() > 4096)
+            fallbacks.clear();
+        const TOwnedGChars described(pango_font_description_to_string(font.Desc.get()));
+        TOwnedGObject<PangoFont> own(pango_context_load_font(ContextFor(font.Hinted), font.Desc.get()));
+        for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+                PangoFont* drawn = static_cast<PangoGlyphItem*>(r->data)->item->analysis.font;
+                if (!drawn || drawn == own.get())
+                    continue;
+                TOwnedFontDescription other(pango_font_describe(drawn));
+                const TOwnedGChars name(pango_font_description_to_string(other.get()));
+                if (fallbacks.emplace(described.get(), name.get()).second)
+                    ++TextWorkDone().FallbackFonts;
+            }
+    }
     if (TextWorkDone().CountGlyphs)
         // Runs in a font or a script other than the run's before them (runs of each direction
         // are counted with the characters of both directions).
@@ -914,6 +944,33 @@ std::int64_t InkPixels(const PangoGlyphItem& item)
     return pixels;
 }
 
+// Counts the glyphs of the run drawn for the first time in the font (its realisation), as they
+// are rasterised: the pixels of their ink boxes, and how many of them are made at an angle.
+void CountRasterised(const TextFont& font, const TextRun& run, bool rotated)
+{
+    static std::set<std::pair<std::uint64_t, PangoGlyph>> made;
+    if (made.size() > 1 << 20)
+        made.clear();
+    auto count = [&](const PangoGlyphItem& item) {
+        for (int i = 0; i < item.glyphs->num_glyphs; ++i) {
+            const PangoGlyph g = item.glyphs->glyphs[i].glyph;
+            if (!made.emplace(font.Serial, g).second)
+                continue;
+            PangoRectangle ink{};
+            pango_font_get_glyph_extents(item.item->analysis.font, g, &ink, nullptr);
+            pango_extents_to_pixels(&ink, nullptr);
+            TextWorkDone().RasterPixels += std::int64_t(ink.width) * ink.height;
+            TextWorkDone().RotatedGlyphs += rotated ? 1 : 0;
+        }
+    };
+    if (run.Glyphs)
+        count(*run.Glyphs);
+    else if (run.Layout)
+        for (GSList* line = pango_layout_get_lines_readonly(run.Layout); line; line = line->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next)
+                count(*static_cast<const PangoGlyphItem*>(r->data));
+}
+
 // The pixels of the ink boxes of every glyph the run draws.
 std::int64_t InkPixels(const TextRun& run)
 {
@@ -1041,8 +1098,10 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
         area = area.Intersect(*clip);
     if (area.Empty())
         return;
-    if (TextWorkDone().CountGlyphs)
+    if (TextWorkDone().CountGlyphs) {
         TextWorkDone().GlyphPixels += InkPixels(run);
+        CountRasterised(font, run, angle != 0);
+    }
     // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
     // is written out around its text.
     const bool whole = angle == 0 && inked.Intersect(area) == inked;

@@ -855,6 +855,9 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     made.FacesSorted = done.FacesSorted - before.FacesSorted;
     made.Runs = done.Runs - before.Runs;
     made.RotatedFonts = done.RotatedFonts - before.RotatedFonts;
+    made.RasterPixels = done.RasterPixels - before.RasterPixels;
+    made.RotatedGlyphs = done.RotatedGlyphs - before.RotatedGlyphs;
+    made.FallbackFonts = done.FallbackFonts - before.FallbackFonts;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
     made.GlyphsApart = done.GlyphsApart - before.GlyphsApart;
@@ -872,20 +875,30 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // on its own 0.5 us, 20 units; each point of a glyph's outline stroked with a pen of `pen` device
 // pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork); a face
 // matched at a size for the first time 2.5 ms, 40,000 units or more, past the `afforded` ones (the
-// first four of a picture, which every frame affords beside its budget); a font loaded at a size
-// for characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4;
-// a run of a line beyond its first (drawn in a font of its own) 3 us, 150; a font realised at an
-// escapement (its glyphs made at that angle) 60 us, 3,000.
+// first four of a picture, which every frame affords beside its budget, with most of what laying
+// out its first 8,192 characters costs); a font pango tries at a size for characters the face lacks, its
+// coverage looked at, 10 us, 250, and one it loads and draws them in (found from pango's own runs) 0.3 ms,
+// 10,000; a rectangle of a clip text is drawn through 200 ns, 4; a run of a line beyond its first
+// (drawn in a font of its own) 3 us, 150; a font realised at an escapement (its glyphs made at that
+// angle) 60 us, 3,000, and each glyph made at that angle 10 us, 300; 64 pixels of a glyph
+// rasterised the first time its font draws it 0.5 us, 12 units (glyphs of an em of 500 to 2,000
+// pixels).
 constexpr int FacesAfforded = 4;
 constexpr double LeastFaceMatchWork = 40000;
+constexpr double CharsAfforded = 8192;
 std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = FacesAfforded)
 {
     const double facesPriced = double(std::max<std::int64_t>(w.FacesMatched - afforded, 0));
+    // Each afforded character is priced at 8 units or more (a third of the least below).
+    const double charsPriced =
+        afforded ? double(w.LayoutChars) - std::min(double(w.LayoutChars), CharsAfforded) * 2 / 3
+                 : double(w.LayoutChars);
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        facesPriced * LeastFaceMatchWork + double(w.FontsTried) * 10000 +
-                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
+                        double(w.RasterPixels) / 64 * 12 + facesPriced * LeastFaceMatchWork +
+                        double(w.FontsTried) * 250 + double(w.FallbackFonts) * 10000 +
+                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + charsPriced * 20 +
                         double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 + double(w.Runs) * 150 +
-                        double(w.RotatedFonts) * 3000 +
+                        double(w.RotatedFonts) * 3000 + double(w.RotatedGlyphs) * 300 +
                         double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
 
@@ -948,7 +961,9 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                         << "the account leaves out work the text did: " << counted.FontsRealised << " fonts, "
                         << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters, "
                         << counted.FacesMatched << " faces matched, " << counted.FontsTried
-                        << " fonts tried, " << counted.ClipRects << " clip rectangles, " << counted.BidiChars
+                        << " fonts tried, " << counted.FallbackFonts << " drawn in, " << counted.RasterPixels
+                        << " pixels rasterised, " << counted.RotatedGlyphs << " glyphs at an angle, "
+                        << counted.ClipRects << " clip rectangles, " << counted.BidiChars
                         << " characters of both directions, " << counted.Runs << " runs, "
                         << counted.RotatedFonts << " rotated fonts: " << least
                         << " units at least, priced at " << t.Work;
@@ -1244,8 +1259,10 @@ namespace {
 // whole picture behind a title, a gradient of four pieces (a sky and a ground band) with a frame,
 // a logo (a filled flower of 300 points and a ring), 60 text labels in boxes, a pie of 12
 // slices with a legend, and a bar chart of 8 bars with a bold title, axis labels and a legend (each
-// in a size of its own).
-enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie, TitledBars };
+// in a size of its own); and, in frames of their own, a printed page (a heading, 60 lines in Times and
+// a table of 20 rows in Courier under rules, some 8,000 characters) and a chart of 640 x 480 whose
+// title, subtitle, axis title and legend are Chinese in Arial, Times and Courier.
+enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie, TitledBars, Page, ChineseChart };
 
 const char* CommonName(Common c)
 {
@@ -1256,15 +1273,27 @@ const char* CommonName(Common c)
                                         "logo",
                                         "text labels",
                                         "pie chart",
-                                        "titled bar chart"};
+                                        "titled bar chart",
+                                        "printed page",
+                                        "chart with Chinese titles"};
     return names[int(c)];
 }
 
 HENHMETAFILE RecordCommon(Common c)
 {
     constexpr int side = 512;
-    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    const SIZE frame = c == Common::Page           ? SIZE{2480, 3508}
+                       : c == Common::ChineseChart ? SIZE{640, 480}
+                                                   : SIZE{side, side};
+    const RECT picture{0, 0, frame.cx * 2540 / 96, frame.cy * 2540 / 96};
     HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    std::vector<HFONT> fonts;
+    auto font = [&](int height, const char* face, int escapement = 0, int weight = FW_NORMAL,
+                    BYTE italic = 0) {
+        fonts.push_back(
+            CreateFont(height, 0, escapement, escapement, weight, italic, 0, 0, 0, 0, 0, 0, 0, face));
+        SelectObject(rec, fonts.back());
+    };
     auto label = [&](int x, int y, const std::string& text) {
         TextOut(rec, x, y, text.c_str(), int(text.size()));
     };
@@ -1386,8 +1415,54 @@ HENHMETAFILE RecordCommon(Common c)
         DeleteObject(legend);
         break;
     }
+    case Common::Page: {
+        const int line = 2480 / 80;
+        font(-2 * line, "Arial", 0, FW_BOLD);
+        label(line * 4, line, "Winners of the company prize draw");
+        font(-line, "Times New Roman");
+        for (int i = 0; i < 60; ++i)
+            label(line * 4, line * (4 + i),
+                  "Line " + std::to_string(i) + ": the winner of prize number " + std::to_string(i * 37) +
+                      " is the employee of the month, drawn at the company event.");
+        font(-line, "Courier New");
+        for (int i = 0; i < 20; ++i) {
+            label(line * 4, line * (66 + i),
+                  std::to_string(1000 + i) + "  Jos\xC3\xA9 M\xC3\xBCller-\xC3\x98stergaard   " +
+                      std::to_string(i * 13) + " EUR");
+            MoveToEx(rec, line * 4, line * (67 + i), nullptr);
+            LineTo(rec, 2480 - line * 4, line * (67 + i));
+        }
+        break;
     }
-    return CloseEnhMetaFile(rec);
+    case Common::ChineseChart: {
+        font(-18, "Arial", 0, FW_BOLD);
+        label(200, 10, "\xE6\xAF\x8F\xE6\x9C\x88\xE6\x8A\xBD\xE7\x8D\x8E Prizes");
+        font(-12, "Times New Roman", 0, FW_NORMAL, 1);
+        label(220, 34, "\xE5\x85\xAC\xE5\x8F\xB8\xE6\xB4\xBB\xE5\x8B\x95 2026");
+        font(-11, "Arial");
+        for (int i = 0; i < 12; ++i) {
+            label(60 + i * 45, 440, std::to_string(2014 + i));
+            Rectangle(rec, 60 + i * 45, 430 - (i * 37 % 300), 90 + i * 45, 430);
+        }
+        for (int i = 0; i <= 10; ++i) {
+            label(10, 430 - i * 35, std::to_string(i * 100));
+            MoveToEx(rec, 50, 430 - i * 35, nullptr);
+            LineTo(rec, 600, 430 - i * 35);
+        }
+        font(-11, "Arial", 900);
+        label(20, 300, "\xE7\x8D\x8E\xE5\x93\x81");
+        font(-10, "Courier New");
+        for (int i = 0; i < 4; ++i) {
+            Rectangle(rec, 520, 60 + i * 16, 530, 70 + i * 16);
+            label(534, 58 + i * 16, "\xE7\xB3\xBB\xE5\x88\x97 " + std::to_string(i + 1));
+        }
+        break;
+    }
+    }
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    for (HFONT f : fonts)
+        DeleteObject(f);
+    return mf;
 }
 
 } // namespace
@@ -1397,7 +1472,7 @@ HENHMETAFILE RecordCommon(Common c)
 TEST(PictureWorkOracle, OrdinaryPicturesAreDrawnInCellsOfEverySize)
 {
     for (Common c : {Common::LineChart, Common::Map, Common::Gradient, Common::Bands, Common::Logo,
-                     Common::Labels, Common::Pie, Common::TitledBars}) {
+                     Common::Labels, Common::Pie, Common::TitledBars, Common::Page, Common::ChineseChart}) {
         HENHMETAFILE mf = RecordCommon(c);
         ASSERT_NE(mf, nullptr);
         MetafileInfo info{};
