@@ -38,7 +38,8 @@
 // bidi text, far tab stops, glyph by glyph at advances given; K = 31 to 35 text whose cost is in
 // what pango does before drawing it, drawn straight onto the bitmap at sizes never drawn before:
 // a face at a new size for each character, lines of twelve scripts the face lacks, upright lines
-// under a checkerboard clip, glyphs of a huge em, right-to-left marks between Latin letters. The
+// under a checkerboard clip, glyphs of a huge em, right-to-left marks between Latin letters, lines
+// each at an escapement of its own, Latin letters by turns with letters the face lacks. The
 // price is a bound on the real work when ns_per_unit stays at or below the anchor's.
 
 #include "platform/forms/Forms.h"
@@ -860,12 +861,17 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
     case 32:
     case 33:
     case 34:
-    case 35: {
+    case 35:
+    case 36:
+    case 37: {
         // Text at sizes (weights) never drawn before: K = 31 Vertices characters each in a face at a
         // size of its own; K = 32 Vertices lines of twelve scripts the face lacks, each at a size of
         // its own; K = 33 Vertices lines of "WWW" in a font of 40 pixels under a clip of 1,200
         // squares of a pixel; K = 34 Vertices letters in a font of Pen pixels; K = 35 a line of
-        // Vertices Latin letters with a right-to-left mark after every other one.
+        // Vertices Latin letters with a right-to-left mark after every other one; K = 36 Vertices lines
+        // of "Hello" in a font of 40 pixels, each at an escapement of its own; K = 37 a line of
+        // Vertices Latin letters by turns with a letter the face lacks (Pen 1: U+1D400, 2: an emoji),
+        // a run of its own for each character.
         static int Serial = 0;
         const int Weight = 100 + ++Serial % 900;
         auto Font = [&](int Em) { return CreateFont(-Em, 0, 0, 0, Weight, 0, 0, 0, 0, 0, 0, 0, 0, "Arial"); };
@@ -902,6 +908,19 @@ void DrawCase(HDC Dc, int K, int Pen, int Vertices, int Side)
                 const char Letter = char('A' + I % 26);
                 TextOut(Dc, 0, 0, &Letter, 1);
             }
+        } else if (K == 36) {
+            for (int I = 0; I < Vertices; ++I) {
+                DeleteObject(SelectObject(Dc, CreateFont(-40, 0, (Serial * 7 + I) % 3599 + 1, 0, FW_NORMAL, 0,
+                                                         0, 0, 0, 0, 0, 0, 0, "Arial")));
+                TextOut(Dc, Side / 2, Side / 2, "Hello", 5);
+            }
+        } else if (K == 37) {
+            SelectObject(Dc, Font(11));
+            const std::u16string Other = Pen == 1 ? u"\U0001D400" : u"\U0001F600";
+            std::u16string Text = u"0" + std::u16string(1, char16_t(u'0' + Serial % 10));
+            for (int I = 0; I < Vertices; ++I)
+                Text += I % 2 ? Other : std::u16string(1, char16_t(u'a' + I % 26));
+            ExtTextOutW(Dc, 0, 20, 0, nullptr, Text.data(), UINT(Text.size()), nullptr);
         } else {
             SelectObject(Dc, Font(11));
             std::u16string Text = u"0" + std::u16string(1, char16_t(u'0' + Serial % 10));
@@ -1048,7 +1067,9 @@ void BM_MetafileDrawPrice(benchmark::State& State)
                                         "lines of scripts the face lacks, each at a size of its own",
                                         "upright lines under a checkerboard clip",
                                         "letters of a huge em",
-                                        "right-to-left marks between Latin letters"};
+                                        "right-to-left marks between Latin letters",
+                                        "lines each at an escapement of its own",
+                                        "Latin letters by turns with letters the face lacks"};
     State.SetLabel(Names[K]);
     if (Refused)
         State.SkipWithError("the picture costs more than its frame affords");
@@ -1083,6 +1104,8 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->ArgsProduct({{33}, {1}, {100, 1000}})
     ->ArgsProduct({{34}, {1000, 4000, 9000}, {1, 4}})
     ->ArgsProduct({{35}, {1}, {1000, 10000, 40000}})
+    ->ArgsProduct({{36}, {1}, {100, 1000}})
+    ->ArgsProduct({{37}, {1, 2}, {1000, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)

@@ -190,6 +190,8 @@ private:
     HDC Dc;
     const GdiMetafile& Mf;
     MetafilePrice* Price = nullptr;
+    // The fonts sorted for each face the picture's text is drawn in, held while it is priced.
+    gdi::FaceSortsHeld FaceSorts;
     std::int64_t Most = 0;
     int Level = 0;
     std::shared_ptr<const gdi::Region> BaseClip;
@@ -596,9 +598,11 @@ private:
         std::string match = gdi::FaceMatchKey(lf);
         match.append(reinterpret_cast<const char*>(&height), sizeof height);
         constexpr BYTE hebrewCharset = 177, arabicCharset = 178;
+        int fontChanges = 0, fallbacks = 0, sorts = 1;
+        const int tried = gdi::FontsTriedFor(lf, text, &FaceSorts, &fontChanges, &fallbacks, &sorts);
         Price->Text(font, height, text, paintArea, how,
-                    {match, gdi::FontsTriedFor(lf, text),
-                     lf.lfCharSet == hebrewCharset || lf.lfCharSet == arabicCharset});
+                    {match, tried, lf.lfCharSet == hebrewCharset || lf.lfCharSet == arabicCharset,
+                     fontChanges, lf.lfEscapement % 3600 != 0, fallbacks, sorts});
     }
 
     // Records that paint (each clipped by the current clip).

@@ -50,13 +50,22 @@ struct ClipSize {
 
 // Beside a font itself, drawing text in it may match its face at its size (Match tells the face
 // and size apart from every other, however many fonts differ only in what pango does not match;
-// empty: the font's own key), load the first FontsTried fonts sorted for the face at that size
+// empty: the font's own key), try the first FontsTried fonts sorted for the face at that size
 // (looking for the characters the face lacks), and lay the text out right to left whatever it
-// holds (its charset is written so).
+// holds (its charset is written so); its characters change font FontChanges times (each change a
+// run shaped and drawn on its own), and the font is drawn at an angle (Rotated: its glyphs made
+// at that angle).
 struct TextFace {
     std::string_view Match;
     int FontsTried = 0;
     bool RightToLeft = false;
+    int FontChanges = 0;
+    bool Rotated = false;
+    // Of the fonts tried, how many the characters are drawn in (loaded and laid out with: the rest
+    // only have their coverage looked at), and how many sorts of the face the text's runs are drawn
+    // from (one for each language of its letters, and one for emoji).
+    int Fallbacks = 0;
+    int Sorts = 1;
 };
 
 struct MetafilePrice {
@@ -147,8 +156,14 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> Fonts;
     std::uint64_t Realisations = 0, LastFont = 0;
     std::set<std::pair<std::uint64_t, std::uint32_t>> Rasterised;
-    // The faces matched at a size, each with the fonts loaded for it.
-    std::map<std::string, int, std::less<>> Matched;
+    // The faces matched at a size, each with the fonts tried and loaded for it and the sorts made
+    // for it.
+    struct FaceMatched {
+        int Tried = 0, Fallbacks = 0, Sorts = 1;
+    };
+    std::map<std::string, FaceMatched, std::less<>> Matched;
+    // The characters the picture's text laid out.
+    double CharsLaidOut = 0;
 };
 
 // Leaves the picture only its first records that, drawn into width x height device pixels, cost

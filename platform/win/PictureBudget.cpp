@@ -163,28 +163,53 @@ constexpr double RegionMadeVisits = 200;
 // units. The realised fonts are kept, 512 of them; past half as many in one picture (other
 // drawing realises fonts too) each change of font is priced as a realisation again. A face is
 // matched once for each name (every unknown name stands for the same families), but pango matches
-// it again for each size, weight and slant, sorting every font of the machine for it: some 2.5 ms
-// (/31), priced at 100,000 units (/31 plays at some 24 ns a unit, above the anchor). For a
-// character the face lacks pango loads the fonts sorted for it at the size, one by one, until one
-// has it (every one for a character none has): some 0.3 ms a font (/32, lines of twelve scripts
-// at sizes of their own), priced at 20,000 units.
+// it again for each size, weight and slant, sorting every font of the machine for it (and again
+// for the language of the text's letters): some 1.5 to 2 ms (/31, beside many sizes drawn before),
+// priced at 140,000 units; each sort beyond the first a line is drawn from (letters of another
+// language, emoji) some 0.1 ms, 6,000 units. For a character the face lacks pango tries the fonts
+// sorted for it at the size, one by one, until one has it (every one for a character none has):
+// a font tried only has its coverage looked at, some 20 us (a chart's Chinese titles, whose fonts
+// try eight before the one that has them, drawn cold beside the same chart in Latin), 1,000 units;
+// the font the characters are drawn in is loaded at the size and laid out with: some 0.3 ms a font
+// (/32, lines of twelve scripts at sizes of their own), priced at 20,000 units.
 constexpr double FontRealisedWork = 2000;
 constexpr std::size_t FontsKept = 256;
-constexpr double FaceMatchWork = 100000;
+constexpr double FaceMatchWork = 140000;
+constexpr double FaceSortWork = 6000;
+constexpr double FontCheckedWork = 1000;
 constexpr double FontTriedWork = 20000;
 // The first faces a picture matches at new sizes (a chart's title, axis labels, legend and a
 // subtitle) are afforded beside its frame's budget, in a cell of 32 pixels as in a page: they cost
 // as much in any frame, and no other work of the picture may spend what they are afforded.
 constexpr std::size_t FacesAfforded = 4;
+// So is laying out its first characters, as many as a printed page holds (a heading, 60 lines and
+// a table, some 6,000 characters: 7 to 10 ms however small it is shown), each but what drawing it
+// costs at least (its place in the line, some 8 units).
+constexpr double CharsAfforded = 8192;
+constexpr double CharAffordedWork = 40;
 // Text drawn through a clip that cuts its glyphs builds the clip of each of its rectangles for
 // each draw: some 400 ns a rectangle (/33), 24 units.
 constexpr double TextClipSpanWork = 24;
-// A glyph is rasterised whole at its size the first time it is drawn in a realised font: its box
-// is at most an em wide and one and a half tall for the faces drawn with, 2 units for each 64 of
-// its pixels; and it is painted through what the clip leaves of it every time it is drawn, a unit
-// for 64 pixels (/13, glyphs of 128 and 512 pixels all at one place: 9 to 21 ns a unit).
+// Text whose characters change font (letters the face lacks between its own) is cut into a run at
+// each change, each itemised, shaped and drawn on its own: some 5 us a run (/37, Latin letters by
+// turns with mathematical letters or emoji), 320 units.
+constexpr double FontRunWork = 320;
+// A font drawn at an escapement makes its glyphs anew at that angle (its own scaled font): some
+// 0.2 ms for a line of five letters at a new angle (/36), 12,000 units beside its realisation; and
+// each glyph drawn in it is painted at that angle on its own, not from the glyphs kept upright:
+// lines of 200 Latin letters each at an angle of its own across a frame of 2,048 pixels some 3.3
+// ms a line, 4.5 to 16 us a glyph drawn, 600 units (and 0.9 ms a line where the frame of 512
+// pixels shows a third of it).
+constexpr double RotatedFontWork = 12000;
+constexpr double RotatedGlyphWork = 600;
+// A glyph is rasterised whole at its size the first time it is drawn in a realised font, however
+// little of it the frame shows: its box is at most an em wide and one and a half tall for the
+// faces drawn with, 8 to 13 ns a pixel (two glyphs of an em of 500 to 2,000 pixels, drawn once
+// into a cell of 512), 32 units for each 64 of its pixels; and it is painted through what the clip
+// leaves of it every time it is drawn, a unit for 64 pixels (/13, glyphs of 128 and 512 pixels all
+// at one place: 9 to 21 ns a unit).
 constexpr double GlyphBoxPerEmSquare = 1.5;
-constexpr double GlyphRasterWorkPer64 = 2;
+constexpr double GlyphRasterWorkPer64 = 32;
 constexpr double GlyphPaintWorkPer64 = 1;
 // Each character is shaped and laid out: a line laid out for the first time (a picture drawn once,
 // or text past what the layouts kept hold) some 0.6 to 1 us a character in a font of 11 pixels, up
@@ -271,8 +296,10 @@ std::int64_t MetafilePrice::LeastDrawingWork()
 
 std::int64_t MetafilePrice::LeastTextWork(std::uint64_t bytes)
 {
-    // At least a character for every four bytes, each laid out at the least any layout costs.
-    return Units(double(bytes / 4) * std::min({LineCharWork, BoxCharWork, EachGlyphWork}));
+    // At least a character for every four bytes, each laid out at the least any layout costs,
+    // past those a picture is afforded.
+    return Units(double(bytes / 4) * std::min({LineCharWork, BoxCharWork, EachGlyphWork}) -
+                 CharsAfforded * CharAffordedWork);
 }
 
 ClipSize ClipSize::OfSpans(double spans)
@@ -489,21 +516,32 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
     if (matched == Matched.end()) {
         if (Matched.size() >= FacesAfforded)
             work += FaceMatchWork;
-        matched = Matched.emplace(std::string(match), 0).first;
+        matched = Matched.emplace(std::string(match), FaceMatched{}).first;
     }
-    if (face.FontsTried > matched->second) {
-        work += (face.FontsTried - matched->second) * FontTriedWork;
-        matched->second = face.FontsTried;
+    FaceMatched& m = matched->second;
+    if (face.FontsTried > m.Tried) {
+        work += (face.FontsTried - m.Tried) * FontCheckedWork;
+        m.Tried = face.FontsTried;
+    }
+    if (face.Fallbacks > m.Fallbacks) {
+        work += (face.Fallbacks - m.Fallbacks) * FontTriedWork;
+        m.Fallbacks = face.Fallbacks;
+    }
+    if (face.Sorts > m.Sorts) {
+        work += (face.Sorts - m.Sorts) * FaceSortWork;
+        m.Sorts = face.Sorts;
     }
     auto known = Fonts.find(font);
     if (known == Fonts.end() || (Fonts.size() > FontsKept && known->second != LastFont)) {
         // Realised (again: the glyphs it had are gone with it).
-        work += FontRealisedWork;
+        work += FontRealisedWork + (face.Rotated ? RotatedFontWork : 0);
         if (known == Fonts.end())
             known = Fonts.emplace(std::string(font), 0).first;
         known->second = ++Realisations;
     }
     LastFont = known->second;
+    if (how != Layout::EachGlyph)
+        work += face.FontChanges * FontRunWork;
     const double box = em * em * GlyphBoxPerEmSquare;
     const double painted = std::clamp(paintArea, 0.0, box);
     // Letters written right to left (Hebrew, Arabic and the scripts beside them, and their
@@ -527,7 +565,11 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
         i += n;
         if (Rasterised.emplace(LastFont, ch).second)
             work += box / 64 * GlyphRasterWorkPer64;
-        work += painted / 64 * GlyphPaintWorkPer64 + perChar;
+        work += painted / 64 * GlyphPaintWorkPer64 + perChar + (face.Rotated ? RotatedGlyphWork : 0);
+        if (CharsLaidOut < CharsAfforded) {
+            ++CharsLaidOut;
+            work -= CharAffordedWork;
+        }
     }
     Work = Add(Work, Units(work));
 }

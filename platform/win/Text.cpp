@@ -12,6 +12,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-fontmap.h>
+#include <unicode/uchar.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #ifndef DRAWMERE_FONT_MAP
 #define DRAWMERE_FONT_MAP "platform/fonts/fonts.conf"
@@ -82,6 +84,13 @@ PangoFontMap* FontMap()
     return map;
 }
 
+// The language text is laid out in, whatever the locale: the one the fonts were sorted for.
+PangoLanguage* ContextLanguage()
+{
+    static PangoLanguage* const language = pango_language_from_string("zh-tw");
+    return language;
+}
+
 PangoContext* ContextFor(bool hinted)
 {
     TOwnedGObject<PangoContext>& owned = Contexts[hinted ? 1 : 0];
@@ -98,7 +107,7 @@ PangoContext* ContextFor(bool hinted)
         pango_cairo_context_set_font_options(ctx, o); // takes a copy
         pango_cairo_context_set_resolution(ctx, 96);
         pango_context_set_round_glyph_positions(ctx, hinted);
-        pango_context_set_language(ctx, pango_language_from_string("zh-tw"));
+        pango_context_set_language(ctx, ContextLanguage());
     }
     return owned.get();
 }
@@ -229,6 +238,8 @@ double CellPerEm(const LOGFONTA& lf)
 std::shared_ptr<const TextFont> Realise(const LOGFONTA& lf, double deviceHeight, bool cellHeight, bool hinted)
 {
     ++TextWorkDone().FontsRealised;
+    if (lf.lfEscapement % 3600 != 0)
+        ++TextWorkDone().RotatedFonts;
     static std::uint64_t serials = 0;
     auto tf = std::make_shared<TextFont>();
     tf->Serial = ++serials;
@@ -277,57 +288,126 @@ std::string FaceMatchKey(const LOGFONTA& lf)
            (lf.lfItalic ? "|i" : "|r");
 }
 
-namespace {
-
-// The fonts pango tries for a face in turn (every font sorted for it, as pango sorts them; pango
-// loads each at the size drawn at until one has the character), and the first of them that has
-// each character asked about.
+// The fonts pango tries in turn for a face of one weight and slant, for the characters of one
+// language (every font sorted for them, as pango sorts them; pango loads each at the size drawn
+// at until one has the character), and the first of them that has each character asked about.
 struct FaceFonts {
     THandleOwner<FcFontSet, FcFontSetDestroy> Sorted;
     std::unordered_map<gunichar, int> First;
 };
 
-FaceFonts& FontsOfFace(const LOGFONTA& lf)
+namespace {
+
+// The fonts sorted for the faces drawn with last: sorting every font of the machine for a face
+// takes some 0.1 ms, so the sorts asked for most recently are kept.
+constexpr std::size_t kFaceSortsKept = 64;
+
+// Pango itemises the text by script and emoji presentation: each run is drawn from the fonts
+// sorted for the face (the family "emoji" for emoji) in the language of its script, the
+// context's (ContextLanguage) when that language is written in it.
+PangoLanguage* LanguageOf(GUnicodeScript script)
 {
-    // Told apart by families and slant, and bold or not: the weights between sort a face's fonts
-    // alike, and a picture of every weight sorts no more often.
-    static std::map<std::string, FaceFonts> faces;
-    const std::string key =
-        FaceFamilies(FaceName(lf)) + (lf.lfWeight >= 600 ? "|b" : "|n") + (lf.lfItalic ? "|i" : "|r");
-    auto it = faces.find(key);
-    if (it != faces.end())
-        return it->second;
-    if (faces.size() > 64)
-        faces.clear();
-    FcPattern* pattern = FcPatternCreate();
-    const std::string families = FaceFamilies(FaceName(lf));
-    for (std::size_t from = 0; from <= families.size();) {
-        const std::size_t to = std::min(families.find(',', from), families.size());
-        FcPatternAddString(pattern, FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(families.substr(from, to - from).c_str()));
-        from = to + 1;
+    // Scripts newer than pango's list are written in no language it knows.
+    if (script <= G_UNICODE_SCRIPT_SIGNWRITING) {
+        if (pango_language_includes_script(ContextLanguage(), PangoScript(script)))
+            return ContextLanguage();
+        if (PangoLanguage* sample = pango_script_get_sample_language(PangoScript(script)))
+            return sample;
     }
-    FcPatternAddInteger(pattern, FC_WEIGHT, lf.lfWeight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("zh-tw"));
-    FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FaceFonts& made = faces[key];
-    made.Sorted.reset(FcFontSort(FontConfig(), pattern, FcFalse, nullptr, &result));
-    FcPatternDestroy(pattern);
-    return made;
+    return pango_language_from_string("xx");
+}
+
+// The fonts pango sorts for `families` at the LOGFONT's weight and slant in `language`: found in
+// `held` (the sorts one pricing asked for, kept for it whatever the shared cache lets go), then
+// in the shared cache, else sorted.
+std::shared_ptr<FaceFonts> FontsOfFace(const std::string& families, const LOGFONTA& lf,
+                                       PangoLanguage* language, FaceSortsHeld* held)
+{
+    const int weight = lf.lfWeight <= 0 ? 400 : std::clamp(int(lf.lfWeight), 100, 1000);
+    std::string key = families + '|' + std::to_string(weight) + (lf.lfItalic ? "|i|" : "|r|") +
+                      pango_language_to_string(language);
+    if (held)
+        if (auto it = held->find(key); it != held->end())
+            return it->second;
+    using Entry = std::pair<std::string, std::shared_ptr<FaceFonts>>;
+    static std::list<Entry> recent;
+    static std::unordered_map<std::string, std::list<Entry>::iterator> index;
+    std::shared_ptr<FaceFonts> found;
+    if (auto it = index.find(key); it != index.end()) {
+        recent.splice(recent.begin(), recent, it->second);
+        found = it->second->second;
+    } else {
+        ++TextWorkDone().FacesSorted;
+        found = std::make_shared<FaceFonts>();
+        FcPattern* pattern = FcPatternCreate();
+        for (std::size_t from = 0; from <= families.size();) {
+            const std::size_t to = std::min(families.find(',', from), families.size());
+            FcPatternAddString(pattern, FC_FAMILY,
+                               reinterpret_cast<const FcChar8*>(families.substr(from, to - from).c_str()));
+            from = to + 1;
+        }
+        FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight));
+        FcPatternAddInteger(pattern, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddString(pattern, FC_LANG,
+                           reinterpret_cast<const FcChar8*>(pango_language_to_string(language)));
+        FcConfigSubstitute(FontConfig(), pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        found->Sorted.reset(FcFontSort(FontConfig(), pattern, FcFalse, nullptr, &result));
+        FcPatternDestroy(pattern);
+        recent.emplace_front(key, found);
+        index.emplace(recent.front().first, recent.begin());
+        while (recent.size() > kFaceSortsKept) {
+            index.erase(recent.back().first);
+            recent.pop_back();
+        }
+    }
+    if (held)
+        held->emplace(std::move(key), found);
+    return found;
+}
+
+// The first of the fonts sorted that has the character (the last when none has it).
+int FirstHaving(FaceFonts& face, gunichar c)
+{
+    const FcFontSet* sorted = face.Sorted.get();
+    auto [at, added] = face.First.emplace(c, sorted->nfont - 1);
+    if (added) {
+        if (face.First.size() > 65536) {
+            face.First.clear();
+            at = face.First.emplace(c, sorted->nfont - 1).first;
+        }
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcCharSet* has = nullptr;
+            if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
+                FcCharSetHasChar(has, c)) {
+                at->second = i;
+                break;
+            }
+        }
+    }
+    return at->second;
+}
+
+// Whether pango draws the character from the fonts sorted for emoji: one shown as an emoji
+// unless asked otherwise, or asked to be by the variation selector after it.
+bool DrawnAsEmoji(gunichar c, gunichar next)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
+           (next == 0xFE0F && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI));
+}
+
+int Count(const FcFontSet* sorted)
+{
+    return sorted ? sorted->nfont : 0;
 }
 
 } // namespace
 
-int FontsTriedFor(const LOGFONTA& lf, const std::string& text)
+int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held, int* fontChanges,
+                  int* fallbacks, int* sorts)
 {
     std::lock_guard lock(TextLock());
-    FaceFonts& face = FontsOfFace(lf);
-    const FcFontSet* sorted = face.Sorted.get();
-    if (!sorted || sorted->nfont == 0)
-        return 0;
     // The text as a layout is given it.
     std::string clean;
     const std::string* utf8 = &text;
@@ -336,39 +416,90 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text)
         clean = Utf16ToUtf8(w.data(), int(w.size()));
         utf8 = &clean;
     }
-    FcCharSet* own = nullptr;
-    FcPatternGetCharSet(sorted->fonts[0], FC_CHARSET, 0, &own);
-    int tried = 0;
-    for (const char* p = utf8->c_str(); *p && tried < sorted->nfont - 1; p = g_utf8_next_char(p)) {
+    const std::string families = FaceFamilies(FaceName(lf));
+    // The sorts of this text's runs (a run's language and whether it is emoji), looked up once.
+    struct RunFonts {
+        PangoLanguage* Language;
+        bool Emoji;
+        std::shared_ptr<FaceFonts> Fonts;
+    };
+    std::vector<RunFonts> runs;
+    auto fontsFor = [&](PangoLanguage* language, bool emoji) -> FaceFonts& {
+        for (const RunFonts& r : runs)
+            if (r.Language == language && r.Emoji == emoji)
+                return *r.Fonts;
+        runs.push_back(
+            {language, emoji, FontsOfFace(emoji ? std::string("emoji") : families, lf, language, held)});
+        return *runs.back().Fonts;
+    };
+    int tried = 0, changes = 0;
+    // The files of the fonts other than the first sorted that characters are drawn in.
+    std::set<std::string> fallbackFiles;
+    std::pair<const FaceFonts*, int> last{nullptr, 0};
+    GUnicodeScript script = G_UNICODE_SCRIPT_COMMON, lastScript = script;
+    // Whether the script's letters are written right to left (their runs are priced with the
+    // characters of both directions).
+    bool backwards = false, lastBackwards = false;
+    for (const char* p = utf8->c_str(); *p; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
-        // Controls and format characters draw nothing of any font.
-        if (c < 0x20 || g_unichar_type(c) == G_UNICODE_FORMAT || (own && FcCharSetHasChar(own, c)))
-            continue;
-        auto [at, added] = face.First.emplace(c, sorted->nfont - 1);
-        if (added) {
-            if (face.First.size() > 65536) {
-                face.First.clear();
-                at = face.First.emplace(c, sorted->nfont - 1).first;
-            }
-            for (int i = 1; i < sorted->nfont; ++i) {
-                FcCharSet* has = nullptr;
-                if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &has) == FcResultMatch &&
-                    FcCharSetHasChar(has, c)) {
-                    at->second = i;
-                    break;
-                }
-            }
+        // Neutral characters and marks belong to the run of the script before them.
+        const GUnicodeScript own = g_unichar_get_script(c);
+        if (own != G_UNICODE_SCRIPT_COMMON && own != G_UNICODE_SCRIPT_INHERITED &&
+            own != G_UNICODE_SCRIPT_UNKNOWN) {
+            script = own;
+            const UCharDirection d = u_charDirection(UChar32(c));
+            backwards = d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC;
         }
-        tried = std::max(tried, at->second);
+        // Controls and format characters draw nothing of any font.
+        if (c < 0x20 || g_unichar_type(c) == G_UNICODE_FORMAT)
+            continue;
+        const char* after = g_utf8_next_char(p);
+        FaceFonts& fonts = fontsFor(LanguageOf(script), DrawnAsEmoji(c, *after ? g_utf8_get_char(after) : 0));
+        const int first = Count(fonts.Sorted.get()) > 0 ? FirstHaving(fonts, c) : 0;
+        tried = std::max(tried, first);
+        const FcFontSet* sorted = fonts.Sorted.get();
+        const std::pair<const FaceFonts*, int> now{&fonts, first};
+        FcChar8* file = nullptr;
+        if (first > 0 && Count(sorted) > first &&
+            FcPatternGetString(sorted->fonts[first], FC_FILE, 0, &file) == FcResultMatch)
+            fallbackFiles.insert(reinterpret_cast<const char*>(file));
+        // A run starts where the script changes, and where the font does: the same font file
+        // sorted for another run is the same font.
+        if (last.first && script != lastScript && lastScript != G_UNICODE_SCRIPT_COMMON && !backwards &&
+            !lastBackwards) {
+            ++changes;
+        } else if (last.first && now != last) {
+            FcChar8 *a = nullptr, *b = nullptr;
+            const FcFontSet* before = last.first->Sorted.get();
+            const bool same =
+                Count(sorted) > first && Count(before) > last.second &&
+                FcPatternGetString(sorted->fonts[first], FC_FILE, 0, &a) == FcResultMatch &&
+                FcPatternGetString(before->fonts[last.second], FC_FILE, 0, &b) == FcResultMatch &&
+                std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0;
+            changes += same ? 0 : 1;
+        }
+        last = now;
+        lastScript = script;
+        lastBackwards = backwards;
     }
+    if (fontChanges)
+        *fontChanges = changes;
+    if (fallbacks)
+        *fallbacks = int(fallbackFiles.size());
+    if (sorts)
+        *sorts = int(runs.size());
     return tried;
 }
 
-int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font)
+int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font, PangoLanguage* language, bool emoji)
 {
     std::lock_guard lock(TextLock());
-    const FcFontSet* sorted = FontsOfFace(lf).Sorted.get();
-    if (!sorted || sorted->nfont == 0)
+    if (!language)
+        language = ContextLanguage();
+    const std::shared_ptr<FaceFonts> fonts =
+        FontsOfFace(emoji ? std::string("emoji") : FaceFamilies(FaceName(lf)), lf, language, nullptr);
+    const FcFontSet* sorted = fonts->Sorted.get();
+    if (Count(sorted) == 0)
         return 0;
     if (!font)
         return sorted->nfont - 1;
@@ -507,14 +638,21 @@ namespace {
 // tried before the one each run is drawn in, and all of them for a glyph no font has.
 void CountFontsTried(const TextFont& font, PangoLayout* layout)
 {
+    const char* text = pango_layout_get_text(layout);
     int most = 0;
     for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next)
         for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
             const auto* run = static_cast<const PangoGlyphItem*>(r->data);
-            most = std::max(most, FontsTriedBefore(font.Log, run->item->analysis.font));
+            const PangoAnalysis& a = run->item->analysis;
+            const char* first = text + run->item->offset;
+            const char* second = g_utf8_next_char(first);
+            const bool emoji = run->item->length > 0 &&
+                               DrawnAsEmoji(g_utf8_get_char(first),
+                                            second < first + run->item->length ? g_utf8_get_char(second) : 0);
+            most = std::max(most, FontsTriedBefore(font.Log, a.font, a.language, emoji));
             for (int i = 0; i < run->glyphs->num_glyphs; ++i)
                 if (run->glyphs->glyphs[i].glyph & PANGO_GLYPH_UNKNOWN_FLAG)
-                    most = std::max(most, FontsTriedBefore(font.Log, nullptr));
+                    most = std::max(most, FontsTriedBefore(font.Log, nullptr, a.language, emoji));
         }
     // Each font is loaded once for each description (face and size) of the font.
     static std::map<std::string, int> tried;
@@ -569,6 +707,38 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
     TextWorkDone().LayoutChars += std::int64_t(text.size());
     if (TextWorkDone().CountGlyphs)
         CountFontsTried(font, layout.get());
+    if (TextWorkDone().CountGlyphs) {
+        // The fonts other than the one pango loads for the description that runs are drawn in,
+        // each counted once for each description.
+        static std::set<std::pair<std::string, std::string>> fallbacks;
+        if (fallbacks.size() > 4096)
+            fallbacks.clear();
+        const TOwnedGChars described(pango_font_description_to_string(font.Desc.get()));
+        TOwnedGObject<PangoFont> own(pango_context_load_font(ContextFor(font.Hinted), font.Desc.get()));
+        for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+                PangoFont* drawn = static_cast<PangoGlyphItem*>(r->data)->item->analysis.font;
+                if (!drawn || drawn == own.get())
+                    continue;
+                TOwnedFontDescription other(pango_font_describe(drawn));
+                const TOwnedGChars name(pango_font_description_to_string(other.get()));
+                if (fallbacks.emplace(described.get(), name.get()).second)
+                    ++TextWorkDone().FallbackFonts;
+            }
+    }
+    if (TextWorkDone().CountGlyphs)
+        // Runs in a font or a script other than the run's before them (runs of each direction
+        // are counted with the characters of both directions).
+        for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next) {
+            const PangoAnalysis* before = nullptr;
+            for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+                const PangoAnalysis& a = static_cast<PangoGlyphItem*>(r->data)->item->analysis;
+                if (before && (a.font != before->font ||
+                               (a.script != before->script && a.level % 2 == 0 && before->level % 2 == 0)))
+                    ++TextWorkDone().Runs;
+                before = &a;
+            }
+        }
     if (TextWorkDone().CountGlyphs) {
         bool rightToLeft = false;
         for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l && !rightToLeft; l = l->next)
@@ -774,6 +944,33 @@ std::int64_t InkPixels(const PangoGlyphItem& item)
     return pixels;
 }
 
+// Counts the glyphs of the run drawn for the first time in the font (its realisation), as they
+// are rasterised: the pixels of their ink boxes, and how many of them are made at an angle.
+void CountRasterised(const TextFont& font, const TextRun& run, bool rotated)
+{
+    static std::set<std::pair<std::uint64_t, PangoGlyph>> made;
+    if (made.size() > 1 << 20)
+        made.clear();
+    auto count = [&](const PangoGlyphItem& item) {
+        for (int i = 0; i < item.glyphs->num_glyphs; ++i) {
+            const PangoGlyph g = item.glyphs->glyphs[i].glyph;
+            if (!made.emplace(font.Serial, g).second)
+                continue;
+            PangoRectangle ink{};
+            pango_font_get_glyph_extents(item.item->analysis.font, g, &ink, nullptr);
+            pango_extents_to_pixels(&ink, nullptr);
+            TextWorkDone().RasterPixels += std::int64_t(ink.width) * ink.height;
+            TextWorkDone().RotatedGlyphs += rotated ? 1 : 0;
+        }
+    };
+    if (run.Glyphs)
+        count(*run.Glyphs);
+    else if (run.Layout)
+        for (GSList* line = pango_layout_get_lines_readonly(run.Layout); line; line = line->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next)
+                count(*static_cast<const PangoGlyphItem*>(r->data));
+}
+
 // The pixels of the ink boxes of every glyph the run draws.
 std::int64_t InkPixels(const TextRun& run)
 {
@@ -901,8 +1098,10 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
         area = area.Intersect(*clip);
     if (area.Empty())
         return;
-    if (TextWorkDone().CountGlyphs)
+    if (TextWorkDone().CountGlyphs) {
         TextWorkDone().GlyphPixels += InkPixels(run);
+        CountRasterised(font, run, angle != 0);
+    }
     // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
     // is written out around its text.
     const bool whole = angle == 0 && inked.Intersect(area) == inked;

@@ -8,6 +8,7 @@
 #include <pango/pangocairo.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,11 +69,17 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
 // rectangles of the clips text was drawn through, and, while CountGlyphs is set, the pixels of
 // the glyphs drawn (each glyph's ink box, rasterised whole however little of it shows), the
 // characters of layouts made anew that hold text written right to left, and the fonts loaded at a
-// size (tried in turn) for characters the face lacks.
+// size (tried in turn) for characters the face lacks, and the runs of the layouts made anew in a
+// font other than the run's before them; the fonts realised at an escapement; and every font of
+// the machine sorted for a face (FontsTriedFor and FontsTriedBefore); the pixels of the ink boxes
+// of glyphs drawn for the first time in their font (rasterised), and how many of those were made at
+// an angle; and the fonts other than the one pango loads for a font's description that runs of its
+// layouts were drawn in, once for each description (found from pango's runs, not from the sorts).
 struct TextWork {
     std::int64_t FontsRealised = 0, FacesMatched = 0, CharsLaidOut = 0, GlyphPixels = 0;
     std::int64_t LayoutChars = 0, GlyphsApart = 0, OutlinePoints = 0, BidiChars = 0;
-    std::int64_t FontsTried = 0, ClipRects = 0;
+    std::int64_t FontsTried = 0, ClipRects = 0, FacesSorted = 0, Runs = 0, RotatedFonts = 0;
+    std::int64_t RasterPixels = 0, RotatedGlyphs = 0, FallbackFonts = 0;
     bool CountGlyphs = false;
 };
 TextWork& TextWorkDone();
@@ -82,9 +89,20 @@ TextWork& TextWorkDone();
 // slant; and the fonts it loads at that size beside the face's own, trying them in turn, for the
 // characters of the UTF-8 text the face lacks (or before the font `font` drawn with; all of them
 // for none).
+// `fallbacks` is told how many fonts other than the first sorted the characters are drawn in (each
+// loaded at the size and laid out with; the fonts tried before them only have their coverage
+// looked at), `sorts` how many sorts of the face its runs are drawn from (one for each language and
+// for emoji). `fontChanges` is told how often the font changes from one character to the next (each change a
+// run pango shapes and draws on its own). `held` keeps the fonts sorted for the faces asked about, for a
+// caller that asks about them again (a picture's pricing: no face is sorted twice for it, whatever else was
+// drawn between). The fonts tried before `font` are counted among those sorted for a run of that language (of
+// emoji or not).
+struct FaceFonts;
+using FaceSortsHeld = std::map<std::string, std::shared_ptr<FaceFonts>, std::less<>>;
 std::string FaceMatchKey(const LOGFONTA& lf);
-int FontsTriedFor(const LOGFONTA& lf, const std::string& text);
-int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font);
+int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held = nullptr,
+                  int* fontChanges = nullptr, int* fallbacks = nullptr, int* sorts = nullptr);
+int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font, PangoLanguage* language, bool emoji);
 
 // Converts device units to logical ones along each axis.
 int ToLogicalWidth(const DeviceContext& dc, double deviceWidth);

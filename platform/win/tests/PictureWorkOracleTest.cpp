@@ -640,7 +640,9 @@ enum class Texty {
     HebrewCharset,
     ClippedText,
     HugeGlyph,
-    SupplementaryBidi
+    SupplementaryBidi,
+    Escapements,
+    LettersTheFaceLacksByTurns
 };
 
 const char* TextyName(Texty t)
@@ -659,7 +661,9 @@ const char* TextyName(Texty t)
                                         "bytes of a Hebrew charset between Latin letters",
                                         "text under a checkerboard clip",
                                         "a glyph of a huge em",
-                                        "right-to-left letters of a far plane"};
+                                        "right-to-left letters of a far plane",
+                                        "lines each at an escapement of its own",
+                                        "Latin letters by turns with letters the face lacks"};
     return names[int(t)];
 }
 
@@ -719,6 +723,24 @@ void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
         for (int i = 0; int(text.size()) < n * 100; ++i)
             text += i % 4 == 1   ? u"\U00010900"
                     : i % 4 == 3 ? u"\U0001E922"
+                                 : std::u16string(1, char16_t(u'a' + i % 26));
+        SelectObject(dc, font(-11));
+        ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
+        break;
+    }
+    case Texty::Escapements:
+        for (int i = 0; i < n; ++i) {
+            DeleteObject(SelectObject(dc, CreateFont(-side / 8, 0, (fresh * 7 + i) % 3599 + 1, 0, weight, 0,
+                                                     0, 0, 0, 0, 0, 0, 0, "Arial")));
+            TextOut(dc, side / 2, side / 2, "Hello", 5);
+        }
+        break;
+    case Texty::LettersTheFaceLacksByTurns: {
+        // Each character a run of its own, in a font of its own.
+        std::u16string text;
+        for (int i = 0; int(text.size()) < n * 100; ++i)
+            text += i % 4 == 1   ? u"\U0001D400"
+                    : i % 4 == 3 ? u"\U0001F600"
                                  : std::u16string(1, char16_t(u'a' + i % 26));
         SelectObject(dc, font(-11));
         ExtTextOutW(dc, 0, side / 2, 0, nullptr, text.data(), UINT(text.size()), nullptr);
@@ -830,6 +852,12 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     made.FacesMatched = done.FacesMatched - before.FacesMatched;
     made.FontsTried = done.FontsTried - before.FontsTried;
     made.ClipRects = done.ClipRects - before.ClipRects;
+    made.FacesSorted = done.FacesSorted - before.FacesSorted;
+    made.Runs = done.Runs - before.Runs;
+    made.RotatedFonts = done.RotatedFonts - before.RotatedFonts;
+    made.RasterPixels = done.RasterPixels - before.RasterPixels;
+    made.RotatedGlyphs = done.RotatedGlyphs - before.RotatedGlyphs;
+    made.FallbackFonts = done.FallbackFonts - before.FallbackFonts;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
     made.GlyphsApart = done.GlyphsApart - before.GlyphsApart;
@@ -847,17 +875,30 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // on its own 0.5 us, 20 units; each point of a glyph's outline stroked with a pen of `pen` device
 // pixels what the join drawn there costs (a unit at least for a thin pen, see LeastJoinWork); a face
 // matched at a size for the first time 2.5 ms, 40,000 units or more, past the `afforded` ones (the
-// first four of a picture, which every frame affords beside its budget); a font loaded at a size
-// for characters the face lacks 0.3 ms, 10,000; a rectangle of a clip text is drawn through 200 ns, 4.
+// first four of a picture, which every frame affords beside its budget, with most of what laying
+// out its first 8,192 characters costs); a font pango tries at a size for characters the face lacks, its
+// coverage looked at, 10 us, 250, and one it loads and draws them in (found from pango's own runs) 0.3 ms,
+// 10,000; a rectangle of a clip text is drawn through 200 ns, 4; a run of a line beyond its first
+// (drawn in a font of its own) 3 us, 150; a font realised at an escapement (its glyphs made at that
+// angle) 60 us, 3,000, and each glyph made at that angle 10 us, 300; 64 pixels of a glyph
+// rasterised the first time its font draws it 0.5 us, 12 units (glyphs of an em of 500 to 2,000
+// pixels).
 constexpr int FacesAfforded = 4;
 constexpr double LeastFaceMatchWork = 40000;
+constexpr double CharsAfforded = 8192;
 std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = FacesAfforded)
 {
     const double facesPriced = double(std::max<std::int64_t>(w.FacesMatched - afforded, 0));
+    // Each afforded character is priced at 8 units or more (a third of the least below).
+    const double charsPriced =
+        afforded ? double(w.LayoutChars) - std::min(double(w.LayoutChars), CharsAfforded) * 2 / 3
+                 : double(w.LayoutChars);
     return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        facesPriced * LeastFaceMatchWork + double(w.FontsTried) * 10000 +
-                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + double(w.LayoutChars) * 20 +
-                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 +
+                        double(w.RasterPixels) / 64 * 12 + facesPriced * LeastFaceMatchWork +
+                        double(w.FontsTried) * 250 + double(w.FallbackFonts) * 10000 +
+                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + charsPriced * 20 +
+                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 + double(w.Runs) * 150 +
+                        double(w.RotatedFonts) * 3000 + double(w.RotatedGlyphs) * 300 +
                         double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
 
@@ -872,10 +913,11 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
     int played = 0, refused = 0, fresh = 1;
-    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
-                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi,
-                       Texty::ScriptsAtSizes, Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset,
-                       Texty::ClippedText, Texty::HugeGlyph, Texty::SupplementaryBidi})
+    for (Texty kind :
+         {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
+          Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi, Texty::ScriptsAtSizes,
+          Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset, Texty::ClippedText,
+          Texty::HugeGlyph, Texty::SupplementaryBidi, Texty::Escapements, Texty::LettersTheFaceLacksByTurns})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -919,9 +961,12 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                         << "the account leaves out work the text did: " << counted.FontsRealised << " fonts, "
                         << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters, "
                         << counted.FacesMatched << " faces matched, " << counted.FontsTried
-                        << " fonts tried, " << counted.ClipRects << " clip rectangles, " << counted.BidiChars
-                        << " characters of both directions: " << least << " units at least, priced at "
-                        << t.Work;
+                        << " fonts tried, " << counted.FallbackFonts << " drawn in, " << counted.RasterPixels
+                        << " pixels rasterised, " << counted.RotatedGlyphs << " glyphs at an angle, "
+                        << counted.ClipRects << " clip rectangles, " << counted.BidiChars
+                        << " characters of both directions, " << counted.Runs << " runs, "
+                        << counted.RotatedFonts << " rotated fonts: " << least
+                        << " units at least, priced at " << t.Work;
                 } else {
                     ++refused;
                     // The frame affords its budget and the first faces matched.
@@ -968,6 +1013,125 @@ TEST(PictureWorkOracle, TextOfBothDirectionsIsPricedAlikeWhateverCharactersMakeI
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_GE(double(price(c.marked)), c.near * double(price(c.counterpart)));
+    }
+}
+
+// For a character the face lacks pango loads, one by one, the fonts sorted for the run the
+// character is itemised into: emoji from those sorted for emoji, letters of a script the layout's
+// language is not written in from those sorted for their script's language, each at the face's
+// own weight and slant. The fonts a picture's text is priced at trying are those drawing it tries,
+// for every weight and slant (at least those for a character and its variation selector, whose
+// cluster pango may draw from a font before the first that has the character).
+TEST(PictureWorkOracle, FontsTriedForCharactersTheFaceLacksArePricedAsDrawn)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 256, 256);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const struct {
+        const char* name;
+        std::u16string text;
+        bool exact;
+    } samples[] = {{"an emoji", u"\U0001F600", true},
+                   {"an Armenian letter", u"\u0561", true},
+                   {"a Georgian letter", u"\u10D0", true},
+                   {"Latin letters and an emoji", u"ab\U0001F600", true},
+                   {"a heart asked to be an emoji", u"\u2764\uFE0F", false},
+                   {"Armenian, Thai and Devanagari letters", u"\u0561\u0E01\u0915", true}};
+    int em = 301; // sizes never drawn at before: each font tried is loaded anew
+    for (const char* face : {"Arial", "Courier New"})
+        for (const auto& sample : samples)
+            for (int weight : {100, 300, 700})
+                for (BYTE italic : {0, 1}) {
+                    LOGFONTA lf{};
+                    lf.lfHeight = -(em++);
+                    lf.lfWeight = weight;
+                    lf.lfItalic = italic;
+                    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+                    const std::string utf8 = gdi::Utf16ToUtf8(sample.text.data(), int(sample.text.size()));
+                    const int priced = gdi::FontsTriedFor(lf, utf8);
+                    HFONT font = CreateFontIndirect(&lf);
+                    HGDIOBJ was = SelectObject(dc, font);
+                    const gdi::TextWork counted = CountTextWork([&] {
+                        ExtTextOutW(dc, 0, 20, 0, nullptr, sample.text.data(), UINT(sample.text.size()),
+                                    nullptr);
+                    });
+                    DeleteObject(SelectObject(dc, was));
+                    SCOPED_TRACE(std::string(sample.name) + " in " + face + " of weight " +
+                                 std::to_string(weight) + (italic ? " italic" : ""));
+                    EXPECT_LE(counted.FontsTried, priced);
+                    if (sample.exact)
+                        EXPECT_EQ(counted.FontsTried, priced);
+                }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// Pango draws a line in runs, a new one where the font changes and where the script does (Latin,
+// Greek and Cyrillic in one face alike): a line's text is priced at the runs drawing it makes.
+TEST(PictureWorkOracle, RunsOfALineArePricedAsDrawn)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 256, 256);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const struct {
+        const char* name;
+        std::u16string text;
+        int runs;
+    } samples[] = {
+        {"Latin letters", u"Prize draw 2026", 1},
+        {"Latin, Greek and Cyrillic letters by turns", u"ab\u03b1\u03b2\u0431\u0432ab\u03b1\u03b2", 5},
+        {"Latin and Greek words between digits and spaces", u"draw 12 \u03b1\u03b2\u03b3 34 draw", 3},
+        {"Latin letters and an emoji", u"ab\U0001F600cd", 3},
+        {"Greek letters and an emoji", u"\u03b1\U0001F600\u03b2", 3}};
+    int em = 401; // sizes of their own
+    for (const char* face : {"Arial", "Times New Roman"})
+        for (const auto& sample : samples) {
+            LOGFONTA lf{};
+            lf.lfHeight = -(em++);
+            std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+            const std::string utf8 = gdi::Utf16ToUtf8(sample.text.data(), int(sample.text.size()));
+            int changes = -1;
+            gdi::FontsTriedFor(lf, utf8, nullptr, &changes);
+            HFONT font = CreateFontIndirect(&lf);
+            HGDIOBJ was = SelectObject(dc, font);
+            const gdi::TextWork counted = CountTextWork([&] {
+                ExtTextOutW(dc, 0, 20, 0, nullptr, sample.text.data(), UINT(sample.text.size()), nullptr);
+            });
+            DeleteObject(SelectObject(dc, was));
+            SCOPED_TRACE(std::string(sample.name) + " in " + face);
+            EXPECT_EQ(counted.Runs, sample.runs - 1) << "runs drawn";
+            EXPECT_EQ(changes, sample.runs - 1) << "runs priced";
+        }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
+// The fonts of the machine are sorted once for each face a picture draws with, however many faces
+// it cycles through and however often: pricing the picture sorts no face twice (it is priced at
+// what drawing it costs, not at sorting fonts record by record).
+TEST(PictureWorkOracle, PricingSortsEachFaceOnce)
+{
+    for (int faces : {8, 66, 90}) {
+        SCOPED_TRACE(std::to_string(faces) + " faces");
+        const RECT picture{0, 0, 1024 * 2540 / 96, 1024 * 2540 / 96};
+        HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+        HGDIOBJ old = GetCurrentObject(rec, OBJ_FONT);
+        // Faces told apart by their weight, drawn in turn, again and again.
+        for (int round = 0; round < 6; ++round)
+            for (int f = 0; f < faces; ++f) {
+                DeleteObject(SelectObject(rec, CreateFont(-12, 0, 0, 0, 100 + f * 10, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                          f % 2 ? "Courier New" : "Arial")));
+                TextOutW(rec, f, 20, u"a\u0561", 2);
+            }
+        DeleteObject(SelectObject(rec, old));
+        HENHMETAFILE mf = CloseEnhMetaFile(rec);
+        ASSERT_NE(mf, nullptr);
+        const gdi::TextWork counted = CountTextWork([&] { MetafileDrawPrice(mf, 4096, 4096); });
+        // Each face sorted for its Latin letter's language and for its Armenian letter's.
+        EXPECT_LE(counted.FacesSorted, 2 * faces);
+        DeleteEnhMetaFile(mf);
     }
 }
 
@@ -1095,8 +1259,10 @@ namespace {
 // whole picture behind a title, a gradient of four pieces (a sky and a ground band) with a frame,
 // a logo (a filled flower of 300 points and a ring), 60 text labels in boxes, a pie of 12
 // slices with a legend, and a bar chart of 8 bars with a bold title, axis labels and a legend (each
-// in a size of its own).
-enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie, TitledBars };
+// in a size of its own); and, in frames of their own, a printed page (a heading, 60 lines in Times and
+// a table of 20 rows in Courier under rules, some 8,000 characters) and a chart of 640 x 480 whose
+// title, subtitle, axis title and legend are Chinese in Arial, Times and Courier.
+enum class Common { LineChart, Map, Gradient, Bands, Logo, Labels, Pie, TitledBars, Page, ChineseChart };
 
 const char* CommonName(Common c)
 {
@@ -1107,15 +1273,27 @@ const char* CommonName(Common c)
                                         "logo",
                                         "text labels",
                                         "pie chart",
-                                        "titled bar chart"};
+                                        "titled bar chart",
+                                        "printed page",
+                                        "chart with Chinese titles"};
     return names[int(c)];
 }
 
 HENHMETAFILE RecordCommon(Common c)
 {
     constexpr int side = 512;
-    const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+    const SIZE frame = c == Common::Page           ? SIZE{2480, 3508}
+                       : c == Common::ChineseChart ? SIZE{640, 480}
+                                                   : SIZE{side, side};
+    const RECT picture{0, 0, frame.cx * 2540 / 96, frame.cy * 2540 / 96};
     HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+    std::vector<HFONT> fonts;
+    auto font = [&](int height, const char* face, int escapement = 0, int weight = FW_NORMAL,
+                    BYTE italic = 0) {
+        fonts.push_back(
+            CreateFont(height, 0, escapement, escapement, weight, italic, 0, 0, 0, 0, 0, 0, 0, face));
+        SelectObject(rec, fonts.back());
+    };
     auto label = [&](int x, int y, const std::string& text) {
         TextOut(rec, x, y, text.c_str(), int(text.size()));
     };
@@ -1237,8 +1415,54 @@ HENHMETAFILE RecordCommon(Common c)
         DeleteObject(legend);
         break;
     }
+    case Common::Page: {
+        const int line = 2480 / 80;
+        font(-2 * line, "Arial", 0, FW_BOLD);
+        label(line * 4, line, "Winners of the company prize draw");
+        font(-line, "Times New Roman");
+        for (int i = 0; i < 60; ++i)
+            label(line * 4, line * (4 + i),
+                  "Line " + std::to_string(i) + ": the winner of prize number " + std::to_string(i * 37) +
+                      " is the employee of the month, drawn at the company event.");
+        font(-line, "Courier New");
+        for (int i = 0; i < 20; ++i) {
+            label(line * 4, line * (66 + i),
+                  std::to_string(1000 + i) + "  Jos\xC3\xA9 M\xC3\xBCller-\xC3\x98stergaard   " +
+                      std::to_string(i * 13) + " EUR");
+            MoveToEx(rec, line * 4, line * (67 + i), nullptr);
+            LineTo(rec, 2480 - line * 4, line * (67 + i));
+        }
+        break;
     }
-    return CloseEnhMetaFile(rec);
+    case Common::ChineseChart: {
+        font(-18, "Arial", 0, FW_BOLD);
+        label(200, 10, "\xE6\xAF\x8F\xE6\x9C\x88\xE6\x8A\xBD\xE7\x8D\x8E Prizes");
+        font(-12, "Times New Roman", 0, FW_NORMAL, 1);
+        label(220, 34, "\xE5\x85\xAC\xE5\x8F\xB8\xE6\xB4\xBB\xE5\x8B\x95 2026");
+        font(-11, "Arial");
+        for (int i = 0; i < 12; ++i) {
+            label(60 + i * 45, 440, std::to_string(2014 + i));
+            Rectangle(rec, 60 + i * 45, 430 - (i * 37 % 300), 90 + i * 45, 430);
+        }
+        for (int i = 0; i <= 10; ++i) {
+            label(10, 430 - i * 35, std::to_string(i * 100));
+            MoveToEx(rec, 50, 430 - i * 35, nullptr);
+            LineTo(rec, 600, 430 - i * 35);
+        }
+        font(-11, "Arial", 900);
+        label(20, 300, "\xE7\x8D\x8E\xE5\x93\x81");
+        font(-10, "Courier New");
+        for (int i = 0; i < 4; ++i) {
+            Rectangle(rec, 520, 60 + i * 16, 530, 70 + i * 16);
+            label(534, 58 + i * 16, "\xE7\xB3\xBB\xE5\x88\x97 " + std::to_string(i + 1));
+        }
+        break;
+    }
+    }
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    for (HFONT f : fonts)
+        DeleteObject(f);
+    return mf;
 }
 
 } // namespace
@@ -1248,7 +1472,7 @@ HENHMETAFILE RecordCommon(Common c)
 TEST(PictureWorkOracle, OrdinaryPicturesAreDrawnInCellsOfEverySize)
 {
     for (Common c : {Common::LineChart, Common::Map, Common::Gradient, Common::Bands, Common::Logo,
-                     Common::Labels, Common::Pie, Common::TitledBars}) {
+                     Common::Labels, Common::Pie, Common::TitledBars, Common::Page, Common::ChineseChart}) {
         HENHMETAFILE mf = RecordCommon(c);
         ASSERT_NE(mf, nullptr);
         MetafileInfo info{};
