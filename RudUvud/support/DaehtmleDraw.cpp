@@ -435,6 +435,10 @@ void THTMLRenderer::Image(TPass Pass, const AnsiString& Tag, const TRect& R, TRe
             if (Pass == psDraw)
                 DrawIconEx(Canvas->Handle(), Q.DrawX, R.Top, Icon, DrawW, DrawH, 0, nullptr, DI_NORMAL);
         }
+    } else if (CheckHeight && Sized) {
+        // Measured, not painted: a picture given a size takes it, nothing of it read or decoded.
+        BoxW = W * PpiX / 96;
+        BoxH = H * PpiY / 96;
     } else {
         // Stretched into W x H when sized: decoded for as many pixels of the device.
         Integer ShowW = 0, ShowH = 0;
@@ -971,10 +975,11 @@ bool HTMLDrawEx(TCanvas* Canvas, const AnsiString& Markup, const TRect& Rect, TC
     LPtoDP(Dc, Shown, 2);
     const Integer ShownWidth = ShowsAny ? std::abs(Shown[1].X - Shown[0].X) : 0;
     const Integer ShownHeight = ShowsAny ? std::abs(Shown[1].Y - Shown[0].Y) : 0;
-    // The cell's pictures share the budget of one picture shown in it: in the part of the cell the
-    // canvas shows (its clip box), whatever rectangle the caller lays the markup out in (a measure
-    // lays it out 65,535 pixels down, a printout over a whole page).
-    PictureMeter Pictures(CellPictureBudget(ShownWidth, ShownHeight));
+    // The cell's pictures share the budget of one picture shown in the part of the cell the canvas
+    // shows (its clip box), whatever rectangle the caller lays the markup out in (a measure lays it
+    // out 65,535 pixels down, a printout over a whole page), up to a cell's ceiling; each picture
+    // spends at most what the size it is shown at is worth.
+    PictureMeter Pictures(CellPicturesBudget(ShownWidth, ShownHeight));
     E.Pictures = &Pictures;
     CtrlRect = TRect{0, 0, 0, 0};
     CtrlVal.clear();

@@ -126,24 +126,31 @@ TSharedStills& SharedStills()
     return Stills;
 }
 
-// Reads a whole regular file of at most MaxPictureFileSize bytes; false for anything else
+// The files read inside the account under way (a cell's pictures), by the file itself: a file
+// named many ways is read and paid for once, its bytes shared by the pictures of every name.
+struct TAccountFiles {
+    std::uint64_t Account = 0;
+    std::map<TPictureFileKey, std::weak_ptr<const std::vector<Byte>>> Read;
+};
+thread_local TAccountFiles AccountFiles;
+
+// Reads a whole regular file of at most MaxPictureFileSize bytes; nullptr for anything else
 // (devices, pipes and directories never end or make no sense as pictures). The open file is what
 // is looked at, so a file swapped for a pipe or a device is refused, not waited on or read. Inside
 // an account (a cell's pictures) reading is part of the picture's work: a file of more than the
-// account has left is refused before any of it is read.
-bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPictureFileKey& Key)
+// account has left is refused before any of it is read, and one the account read already (under
+// any name) is not read again.
+std::shared_ptr<const std::vector<Byte>> ReadPictureFile(const AnsiString& FileName, TPictureFileKey& Key)
 {
     if (FileName.empty())
-        return false;
+        return nullptr;
     const int In = FileOpen(FileName, fmOpenRead | fmShareDenyNone);
     if (In < 0)
-        return false;
+        return nullptr;
     TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
     if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
-        return false;
-    if (PictureMeter* Account = PictureMeter::Current(); Account && !Account->Reads(Info.st_size))
-        return false;
+        return nullptr;
     Key = TPictureFileKey{true,
                           std::uint64_t(Info.st_dev),
                           std::uint64_t(Info.st_ino),
@@ -152,10 +159,20 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
                           std::int64_t(Info.st_mtim.tv_nsec),
                           std::int64_t(Info.st_ctim.tv_sec),
                           std::int64_t(Info.st_ctim.tv_nsec)};
-    Bytes.resize(std::size_t(Info.st_size));
+    PictureMeter* Account = PictureMeter::Current();
+    if (Account) {
+        if (AccountFiles.Account != Account->Serial())
+            AccountFiles = TAccountFiles{Account->Serial(), {}};
+        if (auto Found = AccountFiles.Read.find(Key); Found != AccountFiles.Read.end())
+            if (std::shared_ptr<const std::vector<Byte>> Kept = Found->second.lock())
+                return Kept;
+        if (!Account->Reads(Info.st_size))
+            return nullptr;
+    }
+    auto Bytes = std::make_shared<std::vector<Byte>>(std::size_t(Info.st_size));
     std::size_t Read = 0;
-    while (Read < Bytes.size()) {
-        const ssize_t N = ::read(In, Bytes.data() + Read, Bytes.size() - Read);
+    while (Read < Bytes->size()) {
+        const ssize_t N = ::read(In, Bytes->data() + Read, Bytes->size() - Read);
         if (N < 0 && errno == EINTR)
             continue;
         if (N <= 0)
@@ -163,8 +180,10 @@ bool ReadPictureFile(const AnsiString& FileName, std::vector<Byte>& Bytes, TPict
         Read += std::size_t(N);
         FileBytesRead += N;
     }
-    Bytes.resize(Read);
-    return true;
+    Bytes->resize(Read);
+    if (Account)
+        AccountFiles.Read[Key] = Bytes;
+    return Bytes;
 }
 
 bool IsJpeg(const std::vector<Byte>& Bytes)
@@ -172,17 +191,21 @@ bool IsJpeg(const std::vector<Byte>& Bytes)
     return Bytes.size() >= 3 && Bytes[0] == 0xFF && Bytes[1] == 0xD8;
 }
 
-// A JPEG shown at FitWidth x FitHeight (both above 0) is decoded at the least size covering that.
+// A still shown at FitWidth x FitHeight (both above 0) is decoded only as large as that: a JPEG
+// at the least of its scaled sizes covering it, a bitmap or a PNG row by row into the size shown,
+// an icon's image that fills it; 0 x 0: at its own size.
 HBITMAP DecodeStill(const std::vector<Byte>& Bytes, Integer FitWidth, Integer FitHeight)
 {
     const Byte* P = Bytes.data();
     const std::size_t N = Bytes.size();
+    if (FitWidth <= 0 || FitHeight <= 0)
+        FitWidth = FitHeight = 0;
     if (N >= 2 && P[0] == 'B' && P[1] == 'M')
-        return LoadBmp(P, N);
+        return LoadBmp(P, N, FitWidth, FitHeight);
     if (N >= 8 && std::memcmp(P, "\x89PNG", 4) == 0)
-        return LoadPng(P, N);
+        return LoadPng(P, N, FitWidth, FitHeight);
     if (IsJpeg(Bytes))
-        return FitWidth > 0 && FitHeight > 0 ? LoadJpeg(P, N, FitWidth, FitHeight) : LoadJpeg(P, N);
+        return LoadJpeg(P, N, FitWidth, FitHeight);
     if (N >= 6 && P[0] == 0 && P[1] == 0 && (P[2] == 1 || P[2] == 2) && P[3] == 0) {
         std::vector<IconImage> Images = LoadIco(P, N);
         TOwnedBitmap Best;
@@ -256,7 +279,7 @@ void THTMLPicture::Assign(TPersistent* Source)
     ResetFrames();
     FFrame = 1;
     if (!Source) {
-        FData.clear();
+        FShared.reset();
         return;
     }
     auto* Other = dynamic_cast<THTMLPicture*>(Source);
@@ -265,9 +288,9 @@ void THTMLPicture::Assign(TPersistent* Source)
     FStretch = Other->FStretch;
     FFrame = Other->FFrame;
     FID = Other->FID;
-    FData = Other->FData;
+    FShared = Other->FShared;
     FFile = Other->FFile;
-    if (!FData.empty()) {
+    if (!Bytes().empty()) {
         FEmpty = false;
         try {
             LoadPicture();
@@ -294,12 +317,12 @@ void THTMLPicture::LoadPicture()
             std::size_t Index = FFrame >= 1 && std::size_t(FFrame) <= Layout.Frames.size() ? FFrame - 1 : 0;
             FFrameXPos = Layout.Frames[Index].Left;
             FFrameYPos = Layout.Frames[Index].Top;
-            Bitmap = GifDecodeFrame(FData.data(), FData.size(), Layout, Index);
-        } else if (IsWinMetafile(FData.data(), FData.size())) {
+            Bitmap = GifDecodeFrame(Bytes().data(), Bytes().size(), Layout, Index);
+        } else if (IsWinMetafile(Bytes().data(), Bytes().size())) {
             // Played when drawn, at the size drawn, for the part shown: a cell of a drawing of
             // any size costs what the cell's area is worth.
             int W = 0, H = 0;
-            if (!WinMetafileSize(FData.data(), FData.size(), W, H))
+            if (!WinMetafileSize(Bytes().data(), Bytes().size(), W, H))
                 throw Exception(SImageInvalidFormat);
             FMetafile = true;
             FMetafileWidth = W;
@@ -337,7 +360,7 @@ void THTMLPicture::DecodeStillShown()
         }
     }
     ++StillsDecoded;
-    HBITMAP Bitmap = DecodeStill(FData, W, H);
+    HBITMAP Bitmap = DecodeStill(Bytes(), W, H);
     if (!Bitmap)
         throw EInvalidGraphic(SImageInvalidFormat);
     auto Decoded = std::make_shared<TBitmap>();
@@ -359,21 +382,22 @@ void THTMLPicture::DecodeStillShown()
 void THTMLPicture::ReadBytes(TStream* Stream)
 {
     const Int64 Count = Stream->Size() - Stream->Position();
-    FData.assign(std::size_t(Count > 0 ? Count : 0), 0);
+    auto Read = std::make_shared<std::vector<Byte>>(std::size_t(Count > 0 ? Count : 0), 0);
     FFile = TPictureFileKey{};
-    if (!FData.empty())
-        Stream->ReadBuffer(FData.data(), Integer(FData.size()));
+    if (!Read->empty())
+        Stream->ReadBuffer(Read->data(), Integer(Read->size()));
+    FShared = std::move(Read);
     ResetFrames();
-    FEmpty = FData.empty();
+    FEmpty = Bytes().empty();
 }
 
 void THTMLPicture::LoadFromFile(const AnsiString& FileName)
 {
-    std::vector<Byte> Bytes;
     TPictureFileKey Key;
-    if (!ReadPictureFile(FileName, Bytes, Key))
+    std::shared_ptr<const std::vector<Byte>> File = ReadPictureFile(FileName, Key);
+    if (!File)
         return;
-    FData = std::move(Bytes);
+    FShared = std::move(File);
     FFile = Key;
     ResetFrames();
     FEmpty = false;
@@ -384,7 +408,7 @@ void THTMLPicture::LoadFromFile(const AnsiString& FileName)
     try {
         // A metafile refused before keeps its size (it is played only when drawn, see
         // DrawMetafile); a picture of another kind refused before for as much is not decoded again.
-        if (Refused && !IsWinMetafile(FData.data(), FData.size()))
+        if (Refused && !IsWinMetafile(Bytes().data(), Bytes().size()))
             throw Exception(SImageInvalidFormat);
         LoadPicture();
     } catch (const Exception&) {
@@ -419,8 +443,8 @@ void THTMLPicture::ReadData(TStream* Stream)
 
 void THTMLPicture::SaveToStream(TStream* Stream)
 {
-    if (Stream && !FData.empty())
-        Stream->WriteBuffer(FData.data(), Integer(FData.size()));
+    if (Stream && !Bytes().empty())
+        Stream->WriteBuffer(Bytes().data(), Integer(Bytes().size()));
 }
 
 void THTMLPicture::WriteData(TStream* Stream)
@@ -508,7 +532,7 @@ void THTMLPicture::DrawMetafile(TCanvas* ACanvas, const TRect& Rect)
         FPlayedHeight = H;
         FPlayedPart = Part;
         try {
-            if (HBITMAP Bitmap = PlayWinMetafilePart(FData.data(), FData.size(), W, H,
+            if (HBITMAP Bitmap = PlayWinMetafilePart(Bytes().data(), Bytes().size(), W, H,
                                                      RECT{Part.Left, Part.Top, Part.Right, Part.Bottom})) {
                 FPlayed = std::make_unique<TBitmap>();
                 FPlayed->SetHandle(Bitmap);
@@ -530,19 +554,29 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
 {
     if (W <= 0 || H <= 0)
         W = H = 0;
-    // What is asked for only grows: a picture shown at several sizes is decoded for the largest.
-    if (FShowWidth == 0 && FShowHeight == 0 && !FData.empty())
+    FShowWidth = W;
+    FShowHeight = H;
+    if (!FDecoded || FMetafile || IsGIFFile())
         return;
-    FShowWidth = W == 0 ? 0 : std::max(W, FShowWidth);
-    FShowHeight = H == 0 ? 0 : std::max(H, FShowHeight);
-    // Decoded for less than that: decoded again, the smaller one kept when that is refused.
-    const bool Covered = FDecodedForWidth == 0 || (FShowWidth != 0 && FShowWidth <= FDecodedForWidth &&
-                                                   FShowHeight <= FDecodedForHeight);
-    if (!FDecoded || Covered || !IsJpeg(FData))
+    // The still decoded serves while it covers the size shown and is at most twice as large (a
+    // picture shown at two near sizes is not decoded for each); else it is decoded again, from
+    // the bytes kept, for the size shown now, a larger one given up (the one held kept when that
+    // is refused).
+    const Integer HeldW = FDecodedForWidth != 0 ? FDecodedForWidth : FDecoded->Width();
+    const Integer HeldH = FDecodedForWidth != 0 ? FDecodedForHeight : FDecoded->Height();
+    const bool Serves =
+        W == 0 ? FDecodedForWidth == 0
+               : (FDecodedForWidth == 0 || (W <= HeldW && H <= HeldH)) && HeldW <= 2 * W && HeldH <= 2 * H;
+    if (Serves)
         return;
+    const std::shared_ptr<TBitmap> Held = FDecoded;
+    const Integer HeldForW = FDecodedForWidth, HeldForH = FDecodedForHeight;
     try {
         DecodeStillShown();
     } catch (const EInvalidGraphic&) {
+        FDecoded = Held;
+        FDecodedForWidth = HeldForW;
+        FDecodedForHeight = HeldForH;
     }
 }
 
@@ -591,13 +625,13 @@ Integer THTMLPicture::GetMaxHeight() const
 const TGifLayout& THTMLPicture::GifLayout()
 {
     if (!FGifLayout)
-        FGifLayout = std::make_unique<TGifLayout>(GifWalk(FData.data(), FData.size()));
+        FGifLayout = std::make_unique<TGifLayout>(GifWalk(Bytes().data(), Bytes().size()));
     return *FGifLayout;
 }
 
 bool THTMLPicture::IsGIFFile() const
 {
-    return FData.size() > 4 && std::memcmp(FData.data(), "GIF8", 4) == 0;
+    return Bytes().size() > 4 && std::memcmp(Bytes().data(), "GIF8", 4) == 0;
 }
 
 Integer THTMLPicture::GetFrameCount()
@@ -623,7 +657,7 @@ Integer THTMLPicture::GetFrameTime(Integer n)
 void THTMLPicture::SetFrame(Integer n)
 {
     FFrame = n;
-    if (FData.empty())
+    if (Bytes().empty())
         return;
     LoadPicture();
     if (OnFrameChange)

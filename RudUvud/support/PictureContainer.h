@@ -87,9 +87,10 @@ public:
     // resolution.
     void Draw(TCanvas* ACanvas, const TRect& Rect) override;
     // The device pixels the picture is shown in, stretched (0 x 0, as at first: its natural size).
-    // A JPEG is decoded only as large as that needs (at a half, a quarter or an eighth of its size
-    // by the decoder's own scaling), and decoded again, from the bytes kept, when shown larger;
-    // set it before loading to decode at that size at once.
+    // A still is decoded only as large as that needs (a JPEG at a half, a quarter or an eighth of
+    // its size by the decoder's own scaling, a bitmap or PNG row by row into the size shown), and
+    // decoded again, from the bytes kept, when shown larger, or at less than half the size it was
+    // decoded for (the larger one given up); set it before loading to decode at that size at once.
     void ShowAt(Integer W, Integer H);
 
     // The animation's screen size when the file gives one, else Width/Height.
@@ -125,7 +126,7 @@ public:
     bool DownLoadBusy() const { return FBusy; }
     Integer LogPixels() const { return FLogPixels; }
     void SetLogPixels(Integer Value) { FLogPixels = Value > 0 ? Value : 96; }
-    const std::vector<Byte>& Data() const { return FData; }
+    const std::vector<Byte>& Data() const { return Bytes(); }
     // Whether the picture is read and can be drawn (a metafile is read for its size only: it is
     // played when drawn, at the size it is drawn at, for the part the canvas shows).
     bool Decoded() const { return FDecoded != nullptr || FMetafile; }
@@ -155,7 +156,13 @@ private:
     // The GIF file's frames, walked once for the bytes (every frame step and delay reads them).
     const TGifLayout& GifLayout();
 
-    std::vector<Byte> FData;
+    // The file's bytes, shared by every picture of the file read in the same cell.
+    std::shared_ptr<const std::vector<Byte>> FShared;
+    const std::vector<Byte>& Bytes() const
+    {
+        static const std::vector<Byte> None;
+        return FShared ? *FShared : None;
+    }
     // The file the bytes were read from (when they were): a refusal is remembered for it.
     TPictureFileKey FFile;
     std::unique_ptr<TGifLayout> FGifLayout;
@@ -165,7 +172,7 @@ private:
     // The size asked for by ShowAt, and the one FDecoded was decoded for (0 x 0: its own).
     Integer FShowWidth = 0, FShowHeight = 0;
     Integer FDecodedForWidth = 0, FDecodedForHeight = 0;
-    // Decodes FData (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
+    // Decodes the bytes (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
     // picture of the same file decoded for that size which another keeps.
     void DecodeStillShown();
     // A metafile: its own size, and the part last played for a drawing of it (once refused for a

@@ -5,8 +5,11 @@
 // AC scan twice, the DC refinement last) shown 8 x 8 in the same cell; K = 2 twelve of them in a
 // wide, low row of 1200 x 24; K = 3 twelve measured as a grid sizing a row does (laid out 65,535
 // pixels down on a canvas of a pixel); K = 4 one file of 32 MB (a JPEG of a pixel behind comments)
-// named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16. Counters: the cell's work (its
-// account, reading included), the bytes of files read and the pictures shown.
+// named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16; K = 6 one dense JPEG (as in 1)
+// shown 8 x 8 in a cell of 200 x 40; K = 7 sixty distinct files of it shown 8 x 8 in a cell of 1000
+// x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown
+// 200 x 40 in a cell of 200 x 40. Counters: the cell's work (its account, reading included), the
+// bytes of files read and the pictures shown.
 
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/PictureContainer.h"
@@ -52,6 +55,42 @@ AnsiString Tags(const std::string& File, int Count, int Side)
     return Markup;
 }
 
+// One tag naming File shown W x H.
+AnsiString Sized(const std::string& File, int W, int H)
+{
+    return ("<IMG SRC=\"file://" + File + "\" WIDTH=\"" + std::to_string(W) + "\" HEIGHT=\"" +
+            std::to_string(H) + "\">")
+        .c_str();
+}
+
+// A grey bitmap of W x H in 8-bit runs: a few bytes a row however wide.
+hostile::Bytes FlatRle8Bmp(int W, int H)
+{
+    hostile::Bytes Row;
+    for (int Left = W; Left > 0; Left -= 255)
+        Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 1});
+    Row.insert(Row.end(), {0, 0});
+    hostile::Bytes Data;
+    for (int Y = 0; Y < H; ++Y)
+        Data.insert(Data.end(), Row.begin(), Row.end());
+    Data.insert(Data.end(), {0, 1});
+    const unsigned Palette = 256 * 4, Offset = 14 + 40 + Palette;
+    hostile::Bytes File{'B', 'M'};
+    hostile::Put32(File, Offset + unsigned(Data.size()));
+    hostile::Put32(File, 0);
+    hostile::Put32(File, Offset);
+    for (unsigned V : {40u, unsigned(W), unsigned(H)})
+        hostile::Put32(File, V);
+    hostile::Put16(File, 1);
+    hostile::Put16(File, 8);
+    for (unsigned V : {1u /* BI_RLE8 */, unsigned(Data.size()), 2835u, 2835u, 256u, 0u})
+        hostile::Put32(File, V);
+    File.resize(File.size() + Palette, 0);
+    File[14 + 40 + 4] = File[14 + 40 + 5] = File[14 + 40 + 6] = 0x80;
+    File.insert(File.end(), Data.begin(), Data.end());
+    return File;
+}
+
 struct TCellCase {
     AnsiString Markup;
     int CanvasW, CanvasH;
@@ -95,11 +134,39 @@ TCellCase MakeCase(int K)
         File.insert(File.end(), Jpeg.begin() + 2, Jpeg.end());
         return {Tags(Write("comments.jpg", File), 40, 1), 200, 40, {0, 0, 200, 40}, false};
     }
-    default:
+    case 5:
         Kind.Side = 8192;
         Kind.Flat = true;
         return {
             Tags(Write("flat.jpg", hostile::MakeJpeg(Kind).Data), 1, 16), 200, 40, {0, 0, 200, 40}, false};
+    case 6:
+    case 7: {
+        Kind.Arith = true;
+        Kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+        Kind.Repeats = 2;
+        Kind.Dense = true;
+        const hostile::Bytes Dense = hostile::MakeJpeg(Kind).Data;
+        if (K == 6)
+            return {Tags(Write("dense-one.jpg", Dense), 1, 8), 200, 40, {0, 0, 200, 40}, false};
+        AnsiString Markup;
+        for (int I = 0; I < 60; ++I)
+            Markup += Tags(Write("dense" + std::to_string(I) + ".jpg", Dense), 1, 8);
+        return {Markup, 1000, 1000, {0, 0, 1000, 1000}, false};
+    }
+    case 8: {
+        TBitmap Flat;
+        Flat.SetSize(5600, 5600);
+        Flat.Canvas()->Brush()->SetColor(0x808080);
+        Flat.Canvas()->FillRect(TRect{0, 0, 5600, 5600});
+        const Bytes Png = SavePng(Flat.Handle());
+        return {Sized(Write("flat.png", hostile::Bytes(Png.begin(), Png.end())), 200, 40),
+                200,
+                40,
+                {0, 0, 200, 40},
+                false};
+    }
+    default:
+        return {Sized(Write("rle.bmp", FlatRle8Bmp(5600, 5600)), 200, 40), 200, 40, {0, 0, 200, 40}, false};
     }
 }
 
@@ -143,12 +210,16 @@ void BM_PictureCell(benchmark::State& State)
                                         "12 dense arithmetic JPEGs, 1200 x 24",
                                         "12 dense arithmetic JPEGs, measured",
                                         "one 32 MB file named 40 ways",
-                                        "flat 8192 x 8192 JPEG at 16 x 16"};
+                                        "flat 8192 x 8192 JPEG at 16 x 16",
+                                        "one dense arithmetic JPEG at 8 x 8, 200 x 40",
+                                        "60 distinct dense arithmetic JPEGs, 1000 x 1000",
+                                        "flat 5600 x 5600 PNG at 200 x 40",
+                                        "flat 5600 x 5600 RLE8 BMP at 200 x 40"};
     State.SetLabel(Names[State.range(0)]);
 }
 
 } // namespace
 
-BENCHMARK(BM_PictureCell)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PictureCell)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -13,6 +13,12 @@ namespace gdi {
 
 namespace {
 
+// Each 64 pixels of a row decoded (runs or plain rows, into the size shown or a whole surface):
+// 4.4 ns a pixel in runs of 8 bits (a flat RLE8 bitmap of 5,600 x 5,600 shown 200 x 40, release
+// build, load average 23, BM_PictureCell/9), some 280 ns for 64: priced at 6 units, about 47 ns a
+// unit, below the JPEG's slowest path (75 to 90 ns).
+constexpr std::int64_t DibWorkPer64 = 6;
+
 int MaskShift(DWORD m)
 {
     int s = 0;
@@ -54,8 +60,8 @@ BYTE Expand(DWORD v, DWORD mask)
 ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
     : FWidth(std::clamp(width, 1, MaxDibSide)), FHeight(std::clamp(height, 1, MaxDibSide)),
       FOutWidth(std::clamp(outWidth, 1, FWidth)), FOutHeight(std::clamp(outHeight, 1, FHeight)),
-      FColumn(size_t(FWidth)), FSums(size_t(FOutWidth) * FOutHeight * 4),
-      FCounts(size_t(FOutWidth) * FOutHeight)
+      FColumn(size_t(FWidth)), FKept(size_t(FOutWidth) * FOutHeight), FSums(size_t(FOutWidth) * 4),
+      FCounts(size_t(FOutWidth))
 {
     for (int x = 0; x < FWidth; ++x)
         FColumn[size_t(x)] = int(std::int64_t(x) * FOutWidth / FWidth);
@@ -63,17 +69,36 @@ ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
 
 std::int64_t ShrinkingSink::Bytes() const
 {
-    return std::int64_t(FColumn.size()) * 4 + std::int64_t(FSums.size()) * 8 +
-           std::int64_t(FCounts.size()) * 4;
+    return std::int64_t(FColumn.size()) * 4 + std::int64_t(FKept.size()) * 4 +
+           std::int64_t(FSums.size()) * 8 + std::int64_t(FCounts.size()) * 4;
+}
+
+std::uint32_t ShrinkingSink::Mean(int x) const
+{
+    const std::uint64_t n = FCounts[size_t(x)];
+    if (n == 0)
+        return 0;
+    const std::uint64_t* sum = &FSums[size_t(x) * 4];
+    return std::uint32_t((sum[0] + n / 2) / n) | std::uint32_t((sum[1] + n / 2) / n) << 8 |
+           std::uint32_t((sum[2] + n / 2) / n) << 16 | std::uint32_t((sum[3] + n / 2) / n) << 24;
 }
 
 void ShrinkingSink::Row(int y, const std::uint32_t* pixels)
 {
     if (y < 0 || y >= FHeight)
         return;
-    const size_t base = size_t(std::int64_t(y) * FOutHeight / FHeight) * size_t(FOutWidth);
+    const int kept = int(std::int64_t(y) * FOutHeight / FHeight);
+    if (kept != FRow) {
+        // The rows of the kept row before are all in: it is kept as their means.
+        if (FRow >= 0)
+            for (int x = 0; x < FOutWidth; ++x)
+                FKept[size_t(FRow) * size_t(FOutWidth) + size_t(x)] = Mean(x);
+        std::fill(FSums.begin(), FSums.end(), 0);
+        std::fill(FCounts.begin(), FCounts.end(), 0);
+        FRow = kept;
+    }
     for (int x = 0; x < FWidth; ++x) {
-        const size_t at = base + size_t(FColumn[size_t(x)]);
+        const size_t at = size_t(FColumn[size_t(x)]);
         const std::uint32_t p = pixels[x];
         std::uint64_t* sum = &FSums[at * 4];
         sum[0] += p & 0xFF;
@@ -93,17 +118,8 @@ cairo_surface_t* ShrinkingSink::Finish() const
     const int stride = cairo_image_surface_get_stride(owned.get());
     for (int y = 0; y < FOutHeight; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + size_t(y) * size_t(stride));
-        for (int x = 0; x < FOutWidth; ++x) {
-            const size_t at = size_t(y) * size_t(FOutWidth) + size_t(x);
-            const std::uint64_t n = FCounts[at];
-            if (n == 0) {
-                row[x] = 0;
-                continue;
-            }
-            const std::uint64_t* sum = &FSums[at * 4];
-            row[x] = std::uint32_t((sum[0] + n / 2) / n) | std::uint32_t((sum[1] + n / 2) / n) << 8 |
-                     std::uint32_t((sum[2] + n / 2) / n) << 16 | std::uint32_t((sum[3] + n / 2) / n) << 24;
-        }
+        for (int x = 0; x < FOutWidth; ++x)
+            row[x] = y == FRow ? Mean(x) : FKept[size_t(y) * size_t(FOutWidth) + size_t(x)];
     }
     cairo_surface_mark_dirty(owned.get());
     return owned.release();
@@ -187,7 +203,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
     // The work of every row, and what is held, count against the read under way; decoding into a
     // sink holds one row and the sink instead of the whole picture.
     PictureMeter* meter = PictureMeter::Current();
-    const std::int64_t rowWork = 1 + width / 64;
+    const std::int64_t rowWork = (1 + width / 64) * DibWorkPer64;
     if (meter &&
         (!meter->Hold(sink ? sink->Bytes() + std::int64_t(width) * 4 : std::int64_t(width) * height * 4) ||
          !meter->Charge(rowWork * height)))

@@ -27,8 +27,10 @@ struct DibDescription {
     bool KeepAlpha = false;      // 32-bit pixels keep their alpha byte (icons)
 };
 
-// The pixels of a picture arriving row by row, kept only at a smaller size: each pixel kept is
-// the mean of those it covers (premultiplied ARGB). Rows that never arrive stay see-through.
+// The pixels of a picture arriving row by row (top down or bottom up, rows skipped or not), kept
+// only at a smaller size: each pixel kept is the mean of those it covers (premultiplied ARGB).
+// Only the kept row the rows arriving fall in is summed, so it holds the kept picture and a row
+// of sums, never more than the picture itself. Rows that never arrive stay see-through.
 class ShrinkingSink {
 public:
     ShrinkingSink(int width, int height, int outWidth, int outHeight);
@@ -46,9 +48,14 @@ public:
 
 private:
     int FWidth, FHeight, FOutWidth, FOutHeight;
+    // The mean of the pixels added into column x of the kept row summed.
+    std::uint32_t Mean(int x) const;
+
     std::vector<int> FColumn;           // the column kept of each column
-    std::vector<std::uint64_t> FSums;   // four channels of each pixel kept
-    std::vector<std::uint32_t> FCounts; // pixels added into each kept pixel
+    std::vector<std::uint32_t> FKept;   // the kept rows done
+    std::vector<std::uint64_t> FSums;   // four channels of each pixel of the kept row summed
+    std::vector<std::uint32_t> FCounts; // pixels added into each of them
+    int FRow = -1;                      // the kept row summed
 };
 
 // The size a picture of width x height is kept at to fit fitWidth x fitHeight: scaled down,

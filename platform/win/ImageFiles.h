@@ -20,9 +20,10 @@ public:
 using Bytes = std::vector<std::uint8_t>;
 
 // ---- What reading one picture may cost ----
-// A reader counts its work in units of 64 pixels of the file visited once: a JPEG block decoded
-// in one of its scans (and once more when it is drawn out), 64 pixels of a PNG, BMP, GIF or icon
-// row decoded, and so many for each scan, pass or image started whatever it holds. What it holds
+// A reader counts its work in units of what 64 pixels of the file visited once cost on a JPEG's
+// path: a JPEG block decoded in one of its scans (and once more when it is drawn out), 64 pixels
+// of a PNG, BMP, GIF or icon row decoded at the price measured for its format (several units),
+// and so many for each scan, pass or image started whatever it holds. What it holds
 // at once (pixels, the coefficients of a JPEG of several scans, a PNG's rows) counts as bytes. A
 // read that would go past its budget stops there and raises EInvalidGraphic, so a file made to
 // cost without bound (scans repeated, sizes declared huge, runs that claim whole screens) is
@@ -34,6 +35,9 @@ struct PictureBudget {
 // The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a photo of 30
 // megapixels in ten scans in a cell of up to 128 x 128 pixels, growing with the cell's area beyond.
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
+// The budget all the pictures of a cell of fitWidth x fitHeight share: a picture's, up to that
+// of the smallest cell, so a cell of any size, however many pictures it shows, costs no more.
+PictureBudget CellPicturesBudget(int fitWidth, int fitHeight);
 // The budget of a picture read at its full size: what an ordinary file of its declared size
 // takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height);
@@ -73,6 +77,8 @@ public:
     std::int64_t Work() const { return FWork; }
     std::int64_t Bytes() const { return FBytes; }
     bool Refused() const { return FRefused; }
+    // A number no other meter of the thread had: what a read kept for this account is known by.
+    std::uint64_t Serial() const { return FSerial; }
     // The meter of the read under way on this thread, or nullptr.
     static PictureMeter* Current();
 
@@ -81,6 +87,7 @@ private:
     std::int64_t FWork = 0, FBytes = 0;
     bool FRefused = false;
     PictureMeter* FOuter = nullptr;
+    std::uint64_t FSerial = 0;
 };
 
 // What the picture readers of this thread did since the last reset: reads, work, the most bytes

@@ -55,12 +55,14 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 // the decoder (zero, sign, magnitude category and bits), all of them predictable, so a file of a
 // few kilobytes can hold millions of them. Measured on such files beside ordinary photos
 // (bench/platform): a visit of an arithmetic-coded block about three units, each arithmetic
-// coefficient of its band about two, each Huffman one a thirty-second. Prices are kept in
-// sixty-fourths of a unit.
+// coefficient of its band about two, each Huffman one a thirty-second. An arithmetic-coded
+// picture with every coefficient present (a legal 1024 x 1024 file, 8.2 million units at those
+// prices) took 90 ns a unit in a grid cell, past the 75 the other formats are priced at: each of
+// its coefficients is priced at two and a half. Prices are kept in sixty-fourths of a unit.
 constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
 constexpr std::int64_t ArithVisit64 = 3 * 64;
-constexpr std::int64_t ArithCoefficient64 = 2 * 64;
+constexpr std::int64_t ArithCoefficient64 = 5 * 32;
 // What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
 // anew), priced high enough that a small picture of thousands of empty scans stays past even the
 // least budget.

@@ -10,12 +10,17 @@
 namespace {
 
 thread_local PictureMeter* CurrentMeter = nullptr;
+thread_local std::uint64_t MetersMade = 0;
 
 // A cell of up to this area (128 x 128) gets the least budget.
 constexpr std::int64_t LeastBudgetArea = 128 * 128;
 // Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
-// scans over a photo of 30 megapixels (two thirds of a second at most on an ordinary machine).
+// scans over a photo of 30 megapixels, or a PNG of 4096 x 4096 (some 0.6 s at most on a machine
+// at a load of 25, every format priced at about 75 ns a unit on its slowest path).
 constexpr std::int64_t CellWorkPerPixel = 512;
+// All the pictures of a cell, however large and however many it shows, may spend at most what
+// those of the smallest cell may.
+constexpr std::int64_t CellPicturesMostWork = LeastBudgetArea * CellWorkPerPixel;
 // Bytes held for each pixel of the cell: at 128 x 128, 128 MB, the coefficients of a progressive
 // photo of 30 megapixels (colour sampled 4:2:2 or less) and its rows decoded.
 constexpr std::int64_t CellBytesPerPixel = 8192;
@@ -39,6 +44,13 @@ PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
     PictureBudget b;
     b.Work = area * CellWorkPerPixel;
     b.Bytes = area * CellBytesPerPixel;
+    return b;
+}
+
+PictureBudget CellPicturesBudget(int fitWidth, int fitHeight)
+{
+    PictureBudget b = CellPictureBudget(fitWidth, fitHeight);
+    b.Work = std::min(b.Work, CellPicturesMostWork);
     return b;
 }
 
@@ -629,7 +641,8 @@ void MetafilePrice::ClipReset()
     Work = Add(Work, Units(BaseClip.Spans / ClipSpansPerWork) + 1);
 }
 
-PictureMeter::PictureMeter(const PictureBudget& budget) : FBudget(budget), FOuter(CurrentMeter)
+PictureMeter::PictureMeter(const PictureBudget& budget)
+    : FBudget(budget), FOuter(CurrentMeter), FSerial(++MetersMade)
 {
     CurrentMeter = this;
     // A read inside another may spend only what the outer one has left.

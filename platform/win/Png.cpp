@@ -63,8 +63,13 @@ struct PngSource {
     size_t Pos;
 };
 
-// Every 64 bytes read count one, as 64 pixels do.
+// Every 64 bytes read count one.
 constexpr std::int64_t PngBytesPerWork = 64;
+// Each 64 pixels of a row decoded: inflated, unfiltered, expanded to 32 bits, premultiplied and
+// gone into the size shown, 14.4 ns a pixel (a flat PNG of 5,600 x 5,600 shown 200 x 40, release
+// build, load average 23, BM_PictureCell/8), some 920 ns for 64: priced at 16 units, about 58 ns a
+// unit, below the JPEG's slowest path (75 to 90 ns), room for a slower filter or wider rows.
+constexpr std::int64_t PngWorkPer64 = 16;
 
 void ReadPng(png_structp png, png_bytep out, png_size_t n)
 {
@@ -149,7 +154,7 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     if (meter) {
         meter->Narrow(FullPictureBudget(w, h));
         const bool streamed = r->Sink && !interlaced;
-        if (!meter->Charge(std::int64_t(h) * (1 + w / 64) * (interlaced ? 2 : 1)) ||
+        if (!meter->Charge(std::int64_t(h) * (1 + w / 64) * PngWorkPer64 * (interlaced ? 2 : 1)) ||
             !meter->Hold(streamed ? r->Sink->Bytes() + std::int64_t(w) * 4
                                   : std::int64_t(w) * h * 4 + (r->Sink ? r->Sink->Bytes() : 0)))
             png_error(png, "the picture costs more than it may be read for");

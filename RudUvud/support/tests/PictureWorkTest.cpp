@@ -710,11 +710,11 @@ void LayOut(const AnsiString& Markup, THTMLPictureCache& Cache, int CanvasW, int
 } // namespace
 
 // A cell's pictures, reading their files included, cost no more than the cell's area is worth: the
-// area the canvas shows of the rectangle the markup is laid out in (a measure lays it out 65,535
-// pixels down on a canvas of a pixel, a printout past the page), whatever its shape (a grid row is
-// wide and low). The cell below names one file of 8 MB (no picture: reading it is its whole cost)
-// 20 ways; it is read only while the budget of a square cell of the same area lasts, and a file the
-// cell cannot pay for is not read at all. A cell of 256 x 256 affords every name.
+// area the canvas shows of the rectangle the markup is laid out in (a printout lays it out past the
+// page), whatever its shape (a grid row is wide and low). The cell below names one file of 8 MB (no
+// picture: reading it is its whole cost) 20 ways: the file is read once, whatever name, and paid
+// for once. A cell measured (as a grid sizing a row does: laid out 65,535 pixels down on a canvas
+// of a pixel) reads nothing of pictures given a size.
 TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
 {
     uitest::Start();
@@ -742,10 +742,12 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
         {"a square of 256", 256, 256, {0, 0, 256, 256}, false, 256},
         // Worth its device pixels, not the logical units they are mapped from.
         {"mapped from 5000 x 1000 onto 200 x 40", 200, 40, {0, 0, 5000, 1000}, false, 90, {5000, 1000}},
+        // However large, within the ceiling of a cell.
+        {"a cell of 1000 x 1000", 1000, 1000, {0, 0, 1000, 1000}, false, 1000},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.What);
-        const PictureBudget Budget = CellPictureBudget(C.Side, C.Side);
+        const PictureBudget Budget = CellPicturesBudget(C.Side, C.Side);
         THTMLPictureCache Cache;
         PictureReaderTally() = PictureTally{};
         const std::int64_t Before = PictureFileBytesRead();
@@ -754,41 +756,100 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
         EXPECT_EQ(Read % Size, 0) << "a file read in part";
         EXPECT_LE(Read, Budget.Work * FileBytesPerWork);
         EXPECT_LE(PictureReaderTally().Work, Budget.Work);
-        if (Budget.Work * FileBytesPerWork >= Names * Size)
-            EXPECT_EQ(Read, Names * Size) << "a cell that affords every name";
-        else
-            EXPECT_GT(Read, 0) << "a cell that affords some names";
+        EXPECT_LE(PictureReaderTally().Work, CellPictureBudget(256, 256).Work) << "past a cell's ceiling";
+        EXPECT_EQ(Read, C.Measure ? 0 : Size) << "read once for every name";
     }
 }
 
-// A JPEG in a cell is decoded only as large as the cell shows it (by the decoder's scaling: the
-// least of an eighth, a quarter or a half of its side that covers the size shown), decoded again
-// when shown larger, whole when shown at its own size, and never smaller again.
-TEST(PictureWork, JpegInACellIsDecodedAtTheSizeItIsShown)
+namespace {
+
+// A grey bitmap of W x H in 8-bit runs: a few bytes a row however wide.
+hostile::Bytes FlatRle8Bmp(int W, int H)
+{
+    hostile::Bytes Row;
+    for (int Left = W; Left > 0; Left -= 255)
+        Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 1});
+    Row.insert(Row.end(), {0, 0});
+    hostile::Bytes Data;
+    for (int Y = 0; Y < H; ++Y)
+        Data.insert(Data.end(), Row.begin(), Row.end());
+    Data.insert(Data.end(), {0, 1});
+    const unsigned Palette = 256 * 4, Offset = 14 + 40 + Palette;
+    hostile::Bytes File{'B', 'M'};
+    hostile::Put32(File, Offset + unsigned(Data.size()));
+    hostile::Put32(File, 0);
+    hostile::Put32(File, Offset);
+    for (unsigned V : {40u, unsigned(W), unsigned(H)})
+        hostile::Put32(File, V);
+    hostile::Put16(File, 1);
+    hostile::Put16(File, 8);
+    for (unsigned V : {1u /* BI_RLE8 */, unsigned(Data.size()), 2835u, 2835u, 256u, 0u})
+        hostile::Put32(File, V);
+    File.resize(File.size() + Palette, 0);
+    File[14 + 40 + 4] = File[14 + 40 + 5] = File[14 + 40 + 6] = 0x80;
+    File.insert(File.end(), Data.begin(), Data.end());
+    return File;
+}
+
+// A grey picture of Side x Side as a PNG or an uncompressed bitmap.
+hostile::Bytes FlatPicture(int Side, bool Png)
+{
+    TBitmap Flat;
+    Flat.SetSize(Side, Side);
+    Flat.Canvas()->Brush()->SetColor(0x808080);
+    Flat.Canvas()->FillRect(TRect{0, 0, Side, Side});
+    const Bytes File = Png ? SavePng(Flat.Handle()) : SaveBmp(Flat.Handle(), 24);
+    return hostile::Bytes(File.begin(), File.end());
+}
+
+} // namespace
+
+// A still picture in a cell is decoded only as large as the cell shows it, whatever its format: a
+// JPEG by the decoder's scaling (the least of an eighth, a quarter or a half of its side that
+// covers the size shown), a PNG or a bitmap (runs too) row by row into the size shown. It is
+// decoded again when shown larger, whole when shown at its own size, and smaller again once shown
+// small, the large decode given up.
+TEST(PictureWork, AStillInACellIsDecodedAtTheSizeItIsShownWhateverItsFormat)
 {
     uitest::Start();
     uitest::TempFolder Folder("drawmere-picture-work");
+    const int Side = 2048;
     hostile::JpegKind Kind;
     Kind.Components = 3;
-    Kind.Side = 2048;
+    Kind.Side = Side;
     Kind.Flat = true;
-    const std::string Name = Folder.Path().string() + "/photo.jpg";
-    WriteFile(Name, hostile::MakeJpeg(Kind).Data);
-    const AnsiString Own = ("<IMG SRC=\"file://" + Name + "\">").c_str();
+    struct Format {
+        const char* Name;
+        hostile::Bytes Bytes;
+        bool Scaled; // decoded at a scale of the JPEG decoder's, else at the size shown
+    };
+    const Format Formats[] = {
+        {"photo.jpg", hostile::MakeJpeg(Kind).Data, true},
+        {"flat.png", FlatPicture(Side, true), false},
+        {"flat.bmp", FlatPicture(Side, false), false},
+        {"runs.bmp", FlatRle8Bmp(Side, Side), false},
+    };
     struct Step {
         int Shown; // 0: at its own size
-        int Cell, Decoded;
+        int Cell, Scaled;
     };
-    const Step Steps[] = {{16, 200, 256}, {100, 200, 256}, {300, 400, 512}, {0, 400, 2048}, {16, 200, 2048}};
-    THTMLPictureCache Cache;
-    for (const Step& S : Steps) {
-        SCOPED_TRACE("shown at " + std::to_string(S.Shown));
-        LayOut(S.Shown ? ImgTags({Name}, S.Shown) : Own, Cache, S.Cell, S.Cell, TRect{0, 0, S.Cell, S.Cell},
-               false);
-        THTMLPicture* Picture = Cache.FindPicture(("file://" + Name).c_str());
-        ASSERT_TRUE(Picture && Picture->Decoded());
-        EXPECT_EQ(Picture->Width(), S.Decoded);
-        EXPECT_EQ(Picture->Height(), S.Decoded);
+    const Step Steps[] = {{16, 200, 256}, {100, 200, 256}, {300, 400, 512}, {0, 400, Side}, {16, 200, 256}};
+    for (const Format& F : Formats) {
+        SCOPED_TRACE(F.Name);
+        const std::string Name = Folder.Path().string() + "/" + F.Name;
+        WriteFile(Name, F.Bytes);
+        const AnsiString Own = ("<IMG SRC=\"file://" + Name + "\">").c_str();
+        THTMLPictureCache Cache;
+        for (const Step& S : Steps) {
+            SCOPED_TRACE("shown at " + std::to_string(S.Shown));
+            LayOut(S.Shown ? ImgTags({Name}, S.Shown) : Own, Cache, S.Cell, S.Cell,
+                   TRect{0, 0, S.Cell, S.Cell}, false);
+            THTMLPicture* Picture = Cache.FindPicture(("file://" + Name).c_str());
+            ASSERT_TRUE(Picture && Picture->Decoded());
+            const int Decoded = F.Scaled ? S.Scaled : S.Shown ? S.Shown : Side;
+            EXPECT_EQ(Picture->Width(), Decoded);
+            EXPECT_EQ(Picture->Height(), Decoded);
+        }
     }
 }
 
@@ -883,4 +944,178 @@ TEST(PictureWork, AFilesDecodeIsSharedByEveryNameItIsReadBy)
         EXPECT_EQ(PictureStillsDecoded() - Before, S.Decodes);
         EXPECT_EQ(Shown(S.Cache), int(Names.size()));
     }
+}
+
+// A small cell affords an ordinary photo (baseline or progressive, of a few megapixels) shown in it,
+// but not a legal arithmetic-coded JPEG of 1024 x 1024 whose every coefficient is present in each
+// scan (well over a second of CPU for the cell's least budget of before); a large cell affords
+// no more than its ceiling, however many such pictures it shows small: of twelve of 512 x 512,
+// each within a picture's budget, it shows some.
+TEST(PictureWork, ACellShowsOrdinaryPhotosAndRefusesTheCostliestJpegs)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const std::string Dir = Folder.Path().string();
+    hostile::JpegKind Dense;
+    Dense.Side = 1024;
+    Dense.Arith = true;
+    Dense.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    Dense.Repeats = 2;
+    Dense.Dense = true;
+    const hostile::Bytes DenseFile = hostile::MakeJpeg(Dense).Data;
+    Dense.Side = 512;
+    const hostile::Bytes SmallerDense = hostile::MakeJpeg(Dense).Data;
+    hostile::JpegKind Baseline, Progressive;
+    Baseline.Components = Progressive.Components = 3;
+    Baseline.Side = 1024;
+    Progressive.Side = 2048;
+    Progressive.Script = hostile::JpegScript::Progressive;
+    struct Case {
+        const char* What;
+        hostile::Bytes Bytes;
+        int Files, Side, CellW, CellH;
+        enum { None, Some, All } Shown;
+    };
+    const Case Cases[] = {
+        {"a baseline photo", hostile::MakeJpeg(Baseline).Data, 1, 40, 200, 40, Case::All},
+        {"a progressive photo", hostile::MakeJpeg(Progressive).Data, 1, 40, 200, 40, Case::All},
+        {"a dense arithmetic JPEG", DenseFile, 1, 8, 200, 40, Case::None},
+        {"eight dense arithmetic JPEGs in a large cell", DenseFile, 8, 8, 1000, 1000, Case::None},
+        // Each within a picture's budget, not all within the cell's ceiling.
+        {"twelve smaller dense JPEGs in a large cell", SmallerDense, 12, 8, 1000, 1000, Case::Some},
+    };
+    int Files = 0;
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.What);
+        std::vector<std::string> Names;
+        for (int I = 0; I < C.Files; ++I) {
+            Names.push_back(Dir + "/photo" + std::to_string(++Files) + ".jpg");
+            WriteFile(Names.back(), C.Bytes);
+        }
+        THTMLPictureCache Cache;
+        PictureReaderTally() = PictureTally{};
+        const std::int64_t Before = PictureStillsDecoded();
+        DrawCell(ImgTags(Names, C.Side), Cache, C.CellW, C.CellH);
+        int Shown = 0;
+        for (Integer I = 0; I < Cache.Count(); ++I)
+            Shown += Cache.GetPicture(I)->Decoded();
+        EXPECT_LE(PictureReaderTally().Work, CellPicturesBudget(C.CellW, C.CellH).Work);
+        EXPECT_LE(PictureReaderTally().Work, 3 * CellPictureBudget(0, 0).Work) << "past a cell's ceiling";
+        switch (C.Shown) {
+        case Case::All:
+            EXPECT_EQ(Shown, C.Files);
+            break;
+        case Case::Some:
+            EXPECT_GT(Shown, 0);
+            EXPECT_LT(Shown, C.Files) << "every one shown: past a cell's ceiling";
+            break;
+        case Case::None:
+            EXPECT_EQ(Shown, 0) << "decoded the costliest JPEG in a cell";
+            EXPECT_LE(PictureStillsDecoded() - Before, C.Files);
+            break;
+        }
+    }
+}
+
+// A large PNG or bitmap (runs or plain rows) shown in a cell holds no more than the size it is
+// shown at and a row, spends no more than the cell's budget (a large cell no more than its
+// ceiling, however many pictures it shows), and a repaint decodes nothing: the small picture kept
+// is drawn again.
+TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const std::string Dir = Folder.Path().string();
+    struct Kind {
+        const char* Name;
+        hostile::Bytes Bytes;
+    };
+    const Kind Kinds[] = {
+        {"png", FlatPicture(1536, true)},
+        {"bmp", FlatPicture(1024, false)},
+        {"rle.bmp", FlatRle8Bmp(2048, 2048)},
+    };
+    struct Cell {
+        const char* What;
+        int Files, Shown, W, H;
+    };
+    const Cell Cells[] = {
+        {"shown 200 x 40 in a row", 1, 40, 200, 40},
+        {"shown 16 x 16 in a row", 1, 16, 200, 40},
+        {"shown 1000 x 1000 in a large cell", 1, 1000, 1000, 1000},
+        {"twelve shown 8 x 8 in a large cell", 12, 8, 1000, 1000},
+    };
+    int Made = 0;
+    for (const Kind& K : Kinds) {
+        for (const Cell& C : Cells) {
+            SCOPED_TRACE(std::string(K.Name) + ": " + C.What);
+            std::vector<std::string> Names;
+            for (int I = 0; I < C.Files; ++I) {
+                Names.push_back(Dir + "/still" + std::to_string(++Made) + "." + K.Name);
+                WriteFile(Names.back(), K.Bytes);
+            }
+            THTMLPictureCache Cache;
+            PictureReaderTally() = PictureTally{};
+            DrawCell(ImgTags(Names, C.Shown), Cache, C.W, C.H);
+            const PictureTally First = PictureReaderTally();
+            EXPECT_LE(First.Work, CellPicturesBudget(C.W, C.H).Work);
+            // The files' bytes, and for each picture 36 bytes a pixel of its size shown and a row.
+            EXPECT_LE(First.MostBytes,
+                      C.Files * (std::int64_t(K.Bytes.size()) + 36 * (C.Shown * C.Shown + 4096)) + (1 << 20))
+                << "held more than the size shown";
+            int Shown = 0;
+            for (Integer I = 0; I < Cache.Count(); ++I) {
+                THTMLPicture* Picture = Cache.GetPicture(I);
+                if (!Picture->Decoded())
+                    continue;
+                ++Shown;
+                EXPECT_LE(Picture->Width(), 3 * C.Shown);
+                EXPECT_LE(Picture->Height(), 3 * C.Shown);
+            }
+            EXPECT_GT(Shown, 0) << "an ordinary picture refused";
+            PictureReaderTally() = PictureTally{};
+            const std::int64_t Decodes = PictureStillsDecoded();
+            DrawCell(ImgTags(Names, C.Shown), Cache, C.W, C.H);
+            EXPECT_EQ(PictureStillsDecoded(), Decodes) << "decoded again to be repainted";
+            EXPECT_EQ(PictureReaderTally().Work, 0);
+        }
+    }
+}
+
+// A cell measured (not painted, as a grid sizing its rows does) reads and decodes none of the
+// pictures given a size, and takes the height painting it takes.
+TEST(PictureWork, AMeasuredCellDecodesNothing)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    hostile::JpegKind Kind;
+    Kind.Components = 3;
+    Kind.Side = 512;
+    const std::string Dir = Folder.Path().string();
+    const std::vector<std::string> Names = {Dir + "/photo.jpg", Dir + "/flat.png", Dir + "/runs.bmp"};
+    WriteFile(Names[0], hostile::MakeJpeg(Kind).Data);
+    WriteFile(Names[1], FlatPicture(512, true));
+    WriteFile(Names[2], FlatRle8Bmp(512, 512));
+    const AnsiString Markup = ImgTags(Names, 30);
+    auto Height = [&](THTMLPictureCache& Cache, bool Measure) {
+        TBitmap Canvas;
+        Canvas.SetSize(200, 40);
+        AnsiString AnchorVal, Strip, Focus, Hint, ID, Val, Type;
+        Integer XSize = 0, YSize = 0, Links = 0, MouseLink = 0;
+        TRect MouseRect{}, CtrlRect{};
+        HTMLDrawEx(Canvas.Canvas(), Markup, TRect{0, 0, 200, 40}, nullptr, -1, -1, -1, 0, 1, false, Measure,
+                   false, false, true, false, true, false, 1.0, 0xFF0000, clNone, clNone, 0x808080, AnchorVal,
+                   Strip, Focus, Hint, XSize, YSize, Links, MouseLink, MouseRect, CtrlRect, ID, Val, Type,
+                   &Cache, nullptr, nullptr);
+        return YSize;
+    };
+    THTMLPictureCache Measured, Painted;
+    const std::int64_t Read = PictureFileBytesRead(), Decodes = PictureStillsDecoded();
+    PictureReaderTally() = PictureTally{};
+    const Integer MeasuredHeight = Height(Measured, true);
+    EXPECT_EQ(PictureFileBytesRead(), Read);
+    EXPECT_EQ(PictureStillsDecoded(), Decodes);
+    EXPECT_EQ(PictureReaderTally().Work, 0);
+    EXPECT_EQ(Height(Painted, false), MeasuredHeight);
+    EXPECT_EQ(PictureStillsDecoded() - Decodes, 3) << "the pictures painted";
 }
