@@ -598,11 +598,13 @@ private:
         std::string match = gdi::FaceMatchKey(lf);
         match.append(reinterpret_cast<const char*>(&height), sizeof height);
         constexpr BYTE hebrewCharset = 177, arabicCharset = 178;
-        int fontChanges = 0, fallbacks = 0, sorts = 1;
-        const int tried = gdi::FontsTriedFor(lf, text, &FaceSorts, &fontChanges, &fallbacks, &sorts);
+        int fontChanges = 0, fallbacks = 0;
+        std::vector<std::string> sorts;
+        const int tried = gdi::FontsTriedFor(lf, text, &FaceSorts, &fontChanges, &fallbacks, &sorts,
+                                             how == MetafilePrice::Layout::EachGlyph);
         Price->Text(font, height, text, paintArea, how,
                     {match, tried, lf.lfCharSet == hebrewCharset || lf.lfCharSet == arabicCharset,
-                     fontChanges, lf.lfEscapement % 3600 != 0, fallbacks, sorts});
+                     fontChanges, lf.lfEscapement % 3600 != 0, fallbacks, &sorts});
     }
 
     // Records that paint (each clipped by the current clip).

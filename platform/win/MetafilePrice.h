@@ -62,10 +62,11 @@ struct TextFace {
     int FontChanges = 0;
     bool Rotated = false;
     // Of the fonts tried, how many the characters are drawn in (loaded and laid out with: the rest
-    // only have their coverage looked at), and how many sorts of the face the text's runs are drawn
-    // from (one for each language of its letters, and one for emoji).
+    // only have their coverage looked at), and the sorts of the face the text's runs are drawn from
+    // (one for each language of its letters, and one for emoji), each named: the face at its size
+    // is sorted once for each, whatever text asks for it.
     int Fallbacks = 0;
-    int Sorts = 1;
+    const std::vector<std::string>* Sorts = nullptr;
 };
 
 struct MetafilePrice {
@@ -159,7 +160,8 @@ private:
     // The faces matched at a size, each with the fonts tried and loaded for it and the sorts made
     // for it.
     struct FaceMatched {
-        int Tried = 0, Fallbacks = 0, Sorts = 1;
+        int Tried = 0, Fallbacks = 0;
+        std::set<std::string, std::less<>> Sorts;
     };
     std::map<std::string, FaceMatched, std::less<>> Matched;
     // The characters the picture's text laid out.

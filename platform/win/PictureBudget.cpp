@@ -539,10 +539,11 @@ void MetafilePrice::Text(std::string_view font, double em, std::string_view text
         work += (face.Fallbacks - m.Fallbacks) * FontTriedWork;
         m.Fallbacks = face.Fallbacks;
     }
-    if (face.Sorts > m.Sorts) {
-        work += (face.Sorts - m.Sorts) * FaceSortWork;
-        m.Sorts = face.Sorts;
-    }
+    // Each sort beyond the first the face is drawn from at its size.
+    if (face.Sorts)
+        for (const std::string& sort : *face.Sorts)
+            if (m.Sorts.insert(sort).second && m.Sorts.size() > 1)
+                work += FaceSortWork;
     auto known = Fonts.find(font);
     if (known == Fonts.end() || (Fonts.size() > FontsKept && known->second != LastFont)) {
         // Realised (again: the glyphs it had are gone with it).

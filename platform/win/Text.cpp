@@ -405,7 +405,7 @@ int Count(const FcFontSet* sorted)
 } // namespace
 
 int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held, int* fontChanges,
-                  int* fallbacks, int* sorts)
+                  int* fallbacks, std::vector<std::string>* sorts, bool apart)
 {
     std::lock_guard lock(TextLock());
     // The text as a layout is given it.
@@ -442,7 +442,10 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
     bool backwards = false, lastBackwards = false;
     for (const char* p = utf8->c_str(); *p; p = g_utf8_next_char(p)) {
         const gunichar c = g_utf8_get_char(p);
-        // Neutral characters and marks belong to the run of the script before them.
+        // Neutral characters and marks belong to the run of the script before them (drawn apart,
+        // to none: a layout of neutral characters alone is in no script's language).
+        if (apart)
+            script = G_UNICODE_SCRIPT_COMMON;
         const GUnicodeScript own = g_unichar_get_script(c);
         if (own != G_UNICODE_SCRIPT_COMMON && own != G_UNICODE_SCRIPT_INHERITED &&
             own != G_UNICODE_SCRIPT_UNKNOWN) {
@@ -486,8 +489,11 @@ int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* he
         *fontChanges = changes;
     if (fallbacks)
         *fallbacks = int(fallbackFiles.size());
-    if (sorts)
-        *sorts = int(runs.size());
+    if (sorts) {
+        sorts->clear();
+        for (const RunFonts& r : runs)
+            sorts->push_back(std::string(pango_language_to_string(r.Language)) + (r.Emoji ? "|emoji" : ""));
+    }
     return tried;
 }
 
@@ -724,6 +730,24 @@ TOwnedLayout MakeLayout(const TextFont& font, const std::string& text, const Lay
                 const TOwnedGChars name(pango_font_description_to_string(other.get()));
                 if (fallbacks.emplace(described.get(), name.get()).second)
                     ++TextWorkDone().FallbackFonts;
+            }
+    }
+    if (TextWorkDone().CountGlyphs) {
+        // The languages the runs of each description are drawn in, past the first.
+        static std::set<std::pair<std::string, std::string>> languages;
+        static std::set<std::string> described;
+        if (languages.size() > 4096) {
+            languages.clear();
+            described.clear();
+        }
+        const TOwnedGChars name(pango_font_description_to_string(font.Desc.get()));
+        for (GSList* l = pango_layout_get_lines_readonly(layout.get()); l; l = l->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(l->data)->runs; r; r = r->next) {
+                const PangoAnalysis& a = static_cast<PangoGlyphItem*>(r->data)->item->analysis;
+                if (!languages.emplace(name.get(), pango_language_to_string(a.language)).second)
+                    continue;
+                if (!described.insert(name.get()).second)
+                    ++TextWorkDone().LanguagesDrawn;
             }
     }
     if (TextWorkDone().CountGlyphs)
@@ -984,6 +1008,19 @@ std::int64_t InkPixels(const TextRun& run)
     return pixels;
 }
 
+// The glyphs the run draws.
+std::int64_t GlyphCount(const TextRun& run)
+{
+    if (run.Glyphs)
+        return run.Glyphs->glyphs->num_glyphs;
+    std::int64_t glyphs = 0;
+    if (run.Layout)
+        for (GSList* line = pango_layout_get_lines_readonly(run.Layout); line; line = line->next)
+            for (GSList* r = static_cast<PangoLayoutLine*>(line->data)->runs; r; r = r->next)
+                glyphs += static_cast<const PangoGlyphItem*>(r->data)->glyphs->num_glyphs;
+    return glyphs;
+}
+
 // Adds upright shaped text at (x, y) (its line's top left, in the DC's surface coordinates less
 // its origin) to the DC's pending text, as pango_cairo_show_glyph_item would show it: the same
 // glyphs at the same places, the same clusters of text. False where it cannot wait (glyphs
@@ -1101,6 +1138,8 @@ void DrawRun(DeviceContext& dc, const TextFont& font, const TextRun& run, double
     if (TextWorkDone().CountGlyphs) {
         TextWorkDone().GlyphPixels += InkPixels(run);
         CountRasterised(font, run, angle != 0);
+        if (angle != 0)
+            TextWorkDone().RotatedGlyphsDrawn += GlyphCount(run);
     }
     // A clip that leaves every glyph whole is left out: on a printer or in a metafile each clip
     // is written out around its text.

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gdi {
 
@@ -74,12 +75,16 @@ bool DrawShapedText(DeviceContext& dc, const TextFont& font, const std::string& 
 // the machine sorted for a face (FontsTriedFor and FontsTriedBefore); the pixels of the ink boxes
 // of glyphs drawn for the first time in their font (rasterised), and how many of those were made at
 // an angle; and the fonts other than the one pango loads for a font's description that runs of its
-// layouts were drawn in, once for each description (found from pango's runs, not from the sorts).
+// layouts were drawn in, once for each description (found from pango's runs, not from the sorts);
+// every glyph drawn at an angle, each time it is drawn; and the languages beyond the first that
+// runs of a font's description were drawn in, once for each description and language (each a sort
+// of the face's fonts pango makes for it; found from pango's runs, not from the sorts).
 struct TextWork {
     std::int64_t FontsRealised = 0, FacesMatched = 0, CharsLaidOut = 0, GlyphPixels = 0;
     std::int64_t LayoutChars = 0, GlyphsApart = 0, OutlinePoints = 0, BidiChars = 0;
     std::int64_t FontsTried = 0, ClipRects = 0, FacesSorted = 0, Runs = 0, RotatedFonts = 0;
     std::int64_t RasterPixels = 0, RotatedGlyphs = 0, FallbackFonts = 0;
+    std::int64_t RotatedGlyphsDrawn = 0, LanguagesDrawn = 0;
     bool CountGlyphs = false;
 };
 TextWork& TextWorkDone();
@@ -91,17 +96,19 @@ TextWork& TextWorkDone();
 // for none).
 // `fallbacks` is told how many fonts other than the first sorted the characters are drawn in (each
 // loaded at the size and laid out with; the fonts tried before them only have their coverage
-// looked at), `sorts` how many sorts of the face its runs are drawn from (one for each language and
-// for emoji). `fontChanges` is told how often the font changes from one character to the next (each change a
-// run pango shapes and draws on its own). `held` keeps the fonts sorted for the faces asked about, for a
-// caller that asks about them again (a picture's pricing: no face is sorted twice for it, whatever else was
-// drawn between). The fonts tried before `font` are counted among those sorted for a run of that language (of
-// emoji or not).
+// looked at), `sorts` the sorts of the face its runs are drawn from (one for each language, and one
+// for emoji in each), each by a name of its own. `fontChanges` is told how often the font changes from one
+// character to the next (each change a run pango shapes and draws on its own). `held` keeps the fonts sorted
+// for the faces asked about, for a caller that asks about them again (a picture's pricing: no face is sorted
+// twice for it, whatever else was drawn between). The fonts tried before `font` are counted among those
+// sorted for a run of that language (of emoji or not). `apart`: each character is drawn on its own (a layout
+// of its own).
 struct FaceFonts;
 using FaceSortsHeld = std::map<std::string, std::shared_ptr<FaceFonts>, std::less<>>;
 std::string FaceMatchKey(const LOGFONTA& lf);
 int FontsTriedFor(const LOGFONTA& lf, const std::string& text, FaceSortsHeld* held = nullptr,
-                  int* fontChanges = nullptr, int* fallbacks = nullptr, int* sorts = nullptr);
+                  int* fontChanges = nullptr, int* fallbacks = nullptr,
+                  std::vector<std::string>* sorts = nullptr, bool apart = false);
 int FontsTriedBefore(const LOGFONTA& lf, PangoFont* font, PangoLanguage* language, bool emoji);
 
 // Converts device units to logical ones along each axis.

@@ -642,7 +642,9 @@ enum class Texty {
     HugeGlyph,
     SupplementaryBidi,
     Escapements,
-    LettersTheFaceLacksByTurns
+    LettersTheFaceLacksByTurns,
+    RotatedLines,
+    LanguagesAtFourSizes
 };
 
 const char* TextyName(Texty t)
@@ -663,7 +665,9 @@ const char* TextyName(Texty t)
                                         "a glyph of a huge em",
                                         "right-to-left letters of a far plane",
                                         "lines each at an escapement of its own",
-                                        "Latin letters by turns with letters the face lacks"};
+                                        "Latin letters by turns with letters the face lacks",
+                                        "lines all at one escapement",
+                                        "lines of Latin, Greek and Cyrillic words at four sizes"};
     return names[int(t)];
 }
 
@@ -733,6 +737,23 @@ void DrawTexty(HDC dc, Texty kind, int n, int side, int fresh)
             DeleteObject(SelectObject(dc, CreateFont(-side / 8, 0, (fresh * 7 + i) % 3599 + 1, 0, weight, 0,
                                                      0, 0, 0, 0, 0, 0, 0, "Arial")));
             TextOut(dc, side / 2, side / 2, "Hello", 5);
+        }
+        break;
+    case Texty::RotatedLines:
+        // One font at an angle: its glyphs are made at that angle once, and each drawn at it on
+        // its own every time.
+        SelectObject(dc, CreateFont(-side / 16, 0, (fresh * 7) % 3599 + 1, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    "Arial"));
+        for (int i = 0; i < n; ++i)
+            TextOut(dc, i * 7 % side, i * 13 % side, "Prize draw 2026 won", 19);
+        break;
+    case Texty::LanguagesAtFourSizes:
+        // Letters the face has, of three languages: each face at each size has the machine's
+        // fonts sorted for each of them.
+        for (int i = 0; i < n; ++i) {
+            DeleteObject(SelectObject(dc, font(-(10 + i % 4 * 3))));
+            ExtTextOutW(dc, i * 7 % side, i * 13 % side, 0, nullptr, u"draw \u03b1\u03b2 \u0431\u0432", 10,
+                        nullptr);
         }
         break;
     case Texty::LettersTheFaceLacksByTurns: {
@@ -857,6 +878,8 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
     made.RotatedFonts = done.RotatedFonts - before.RotatedFonts;
     made.RasterPixels = done.RasterPixels - before.RasterPixels;
     made.RotatedGlyphs = done.RotatedGlyphs - before.RotatedGlyphs;
+    made.RotatedGlyphsDrawn = done.RotatedGlyphsDrawn - before.RotatedGlyphsDrawn;
+    made.LanguagesDrawn = done.LanguagesDrawn - before.LanguagesDrawn;
     made.FallbackFonts = done.FallbackFonts - before.FallbackFonts;
     made.CharsLaidOut = done.CharsLaidOut - before.CharsLaidOut;
     made.GlyphPixels = done.GlyphPixels - before.GlyphPixels;
@@ -880,7 +903,9 @@ template <class F> gdi::TextWork CountTextWork(F&& f)
 // coverage looked at, 10 us, 250, and one it loads and draws them in (found from pango's own runs) 0.3 ms,
 // 10,000; a rectangle of a clip text is drawn through 200 ns, 4; a run of a line beyond its first
 // (drawn in a font of its own) 3 us, 150; a font realised at an escapement (its glyphs made at that
-// angle) 60 us, 3,000, and each glyph made at that angle 10 us, 300; 64 pixels of a glyph
+// angle) 60 us, 3,000, and each glyph drawn at that angle (each time, not only when made) 4.5 us,
+// 300; each language beyond the first a face's runs are drawn in at a size (the machine's fonts
+// sorted for it) 0.1 ms, 3,000; 64 pixels of a glyph
 // rasterised the first time its font draws it 0.5 us, 12 units (glyphs of an em of 500 to 2,000
 // pixels).
 constexpr int FacesAfforded = 4;
@@ -893,13 +918,13 @@ std::int64_t LeastTextWork(const gdi::TextWork& w, int pen, int afforded = Faces
     const double charsPriced =
         afforded ? double(w.LayoutChars) - std::min(double(w.LayoutChars), CharsAfforded) * 2 / 3
                  : double(w.LayoutChars);
-    return std::int64_t(double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 +
-                        double(w.RasterPixels) / 64 * 12 + facesPriced * LeastFaceMatchWork +
-                        double(w.FontsTried) * 250 + double(w.FallbackFonts) * 10000 +
-                        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + charsPriced * 20 +
-                        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 + double(w.Runs) * 150 +
-                        double(w.RotatedFonts) * 3000 + double(w.RotatedGlyphs) * 300 +
-                        double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
+    return std::int64_t(
+        double(w.FontsRealised) * 1500 + double(w.GlyphPixels) / 64 * 0.5 + double(w.RasterPixels) / 64 * 12 +
+        facesPriced * LeastFaceMatchWork + double(w.FontsTried) * 250 + double(w.FallbackFonts) * 10000 +
+        double(w.ClipRects) * 4 + double(w.CharsLaidOut) * 0.25 + charsPriced * 20 +
+        double(w.BidiChars) * 100 + double(w.GlyphsApart) * 20 + double(w.Runs) * 150 +
+        double(w.RotatedFonts) * 3000 + double(w.RotatedGlyphsDrawn) * 300 + double(w.LanguagesDrawn) * 3000 +
+        double(w.OutlinePoints) * (pen > 1 ? LeastJoinWork(pen) : 1));
 }
 
 } // namespace
@@ -913,11 +938,14 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) / 2;
     int played = 0, refused = 0, fresh = 1;
-    for (Texty kind :
-         {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
-          Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi, Texty::ScriptsAtSizes,
-          Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset, Texty::ClippedText,
-          Texty::HugeGlyph, Texty::SupplementaryBidi, Texty::Escapements, Texty::LettersTheFaceLacksByTurns})
+    // What the drawing of the rotated lines and of the words of three languages counted: the
+    // oracle holds only where these are counted at all.
+    std::int64_t rotatedDrawn = 0, languagesDrawn = 0;
+    for (Texty kind : {Texty::BigGlyphs, Texty::FontSwitches, Texty::LongWrappedText, Texty::ChartLabels,
+                       Texty::StrokedPath, Texty::GlyphByGlyph, Texty::TinyLine, Texty::Bidi,
+                       Texty::ScriptsAtSizes, Texty::UnknownFaces, Texty::BidiControls, Texty::HebrewCharset,
+                       Texty::ClippedText, Texty::HugeGlyph, Texty::SupplementaryBidi, Texty::Escapements,
+                       Texty::LettersTheFaceLacksByTurns, Texty::RotatedLines, Texty::LanguagesAtFourSizes})
         for (int n : {2, 20, 200})
             for (int frameSide : {side, side / 8}) {
                 SCOPED_TRACE(std::to_string(n) + " " + TextyName(kind) + " in a frame of " +
@@ -932,6 +960,10 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                 SetWindowExtEx(dc, side, side, nullptr);
                 SetViewportExtEx(dc, frameSide, frameSide, nullptr);
                 const gdi::TextWork counted = CountTextWork([&] { DrawTexty(dc, kind, n, side, ++fresh); });
+                if (kind == Texty::RotatedLines)
+                    rotatedDrawn += counted.RotatedGlyphsDrawn;
+                if (kind == Texty::LanguagesAtFourSizes)
+                    languagesDrawn += counted.LanguagesDrawn;
                 SetMapMode(dc, MM_TEXT);
                 FillRect(dc, &frame, white);
 
@@ -962,10 +994,11 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
                         << counted.GlyphPixels << " glyph pixels, " << counted.CharsLaidOut << " characters, "
                         << counted.FacesMatched << " faces matched, " << counted.FontsTried
                         << " fonts tried, " << counted.FallbackFonts << " drawn in, " << counted.RasterPixels
-                        << " pixels rasterised, " << counted.RotatedGlyphs << " glyphs at an angle, "
-                        << counted.ClipRects << " clip rectangles, " << counted.BidiChars
-                        << " characters of both directions, " << counted.Runs << " runs, "
-                        << counted.RotatedFonts << " rotated fonts: " << least
+                        << " pixels rasterised, " << counted.RotatedGlyphs << " glyphs made at an angle, "
+                        << counted.RotatedGlyphsDrawn << " drawn at an angle, " << counted.LanguagesDrawn
+                        << " languages beyond a face's first, " << counted.ClipRects << " clip rectangles, "
+                        << counted.BidiChars << " characters of both directions, " << counted.Runs
+                        << " runs, " << counted.RotatedFonts << " rotated fonts: " << least
                         << " units at least, priced at " << t.Work;
                 } else {
                     ++refused;
@@ -982,6 +1015,9 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
             }
     EXPECT_GT(played, 0);
     EXPECT_GT(refused, 0);
+    EXPECT_GE(rotatedDrawn, 19 * (2 + 20 + 200) * 2) << "glyphs drawn at an angle";
+    // Two beyond the first for each face at each size (in the frame of 32 pixels sizes coincide).
+    EXPECT_GE(languagesDrawn, 2 * (2 + 4 + 4)) << "languages beyond a face's first";
 }
 
 // Every directional control makes runs of a direction of their own, and letters written right to
