@@ -206,19 +206,8 @@ HBITMAP DecodeStill(const std::vector<Byte>& Bytes, Integer FitWidth, Integer Fi
         return LoadPng(P, N, FitWidth, FitHeight);
     if (IsJpeg(Bytes))
         return LoadJpeg(P, N, FitWidth, FitHeight);
-    if (N >= 6 && P[0] == 0 && P[1] == 0 && (P[2] == 1 || P[2] == 2) && P[3] == 0) {
-        std::vector<IconImage> Images = LoadIco(P, N);
-        TOwnedBitmap Best;
-        int BestArea = -1;
-        for (IconImage& I : Images) {
-            TOwnedBitmap Image(I.Image);
-            if (I.Width * I.Height > BestArea) {
-                Best = std::move(Image);
-                BestArea = I.Width * I.Height;
-            }
-        }
-        return Best.release();
-    }
+    if (N >= 6 && P[0] == 0 && P[1] == 0 && (P[2] == 1 || P[2] == 2) && P[3] == 0)
+        return LoadIcoFit(P, N, FitWidth, FitHeight).Image;
     if (IsWinMetafile(P, N))
         return PlayWinMetafile(P, N);
     return nullptr;

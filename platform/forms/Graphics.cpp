@@ -1185,26 +1185,13 @@ void TIcon::SetHeight(Integer Value)
 void TIcon::LoadFromStream(TStream* Stream)
 {
     std::vector<Byte> Data = ReadPictureBytes(Stream);
-    std::vector<IconImage> Images = LoadIco(Data.data(), Data.size());
-    // Every image is owned here; the chosen one moves to the icon, the others go with the scope.
-    std::vector<TOwnedBitmap> Owned;
-    for (const IconImage& I : Images)
-        Owned.emplace_back(I.Image);
-    if (Images.empty())
-        throw EInvalidGraphic(SInvalidIcon);
-    // The image nearest the system icon size, the deepest of equal sizes.
-    const int Want = 32;
-    size_t Best = 0;
-    auto Score = [&](const IconImage& I) { return std::abs(I.Width - Want) + std::abs(I.Height - Want); };
-    for (size_t I = 1; I < Images.size(); ++I) {
-        const int S = Score(Images[I]), B = Score(Images[Best]);
-        if (S < B || (S == B && Images[I].BitCount > Images[Best].BitCount))
-            Best = I;
-    }
+    // The image nearest the system icon size, the deepest of equal sizes: only it is decoded.
+    const IconImage Nearest = LoadIcoNearest(Data.data(), Data.size(), 32);
+    TOwnedBitmap Image(Nearest.Image);
     Clear();
-    FImage = std::move(Owned[Best]);
-    FWidth = Images[Best].Width;
-    FHeight = Images[Best].Height;
+    FImage = std::move(Image);
+    FWidth = Nearest.Width;
+    FHeight = Nearest.Height;
     FData = std::move(Data);
     Changed();
 }

@@ -4,9 +4,9 @@
 // progressive) and colour layout, with their scans in ordinary order or repeated (the AC scans
 // over and over with the DC refinement last, so that nothing is complete until the end; the
 // first scan repeated; the last one repeated after everything is complete); Windows metafiles of
-// many costly records; GIF files of many frames. Each JPEG comes with the scans it holds and the
-// least work decoding them takes, so that a reader's account of its work can be checked against
-// what the file really asks for. Tests use them at a small size, benchmarks at full size.
+// many costly records; GIF files of many frames; icon files of a huge image or of many. Each JPEG comes with
+// the scans it holds and the least work decoding them takes, so that a reader's account of its work can be
+// checked against what the file really asks for. Tests use them at a small size, benchmarks at full size.
 
 #include <jpeglib.h>
 
@@ -522,6 +522,80 @@ inline Bytes ManyFrameGif(std::size_t frames)
         b.insert(b.end(), {2, 2, 0x4C, 0x01, 0});
     }
     b.push_back(0x3B);
+    return b;
+}
+
+// ---- Icons
+
+inline std::uint32_t Crc32(const std::uint8_t* p, std::size_t n)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+// The PNG `png` (any sound one) with its header claiming w x h: a reader that believes the header
+// before it has decoded anything is refused, or fails, at once.
+inline Bytes PngClaiming(Bytes png, std::uint32_t w, std::uint32_t h)
+{
+    if (png.size() < 33)
+        return png;
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = std::uint8_t(w >> (24 - 8 * i));
+        png[20 + i] = std::uint8_t(h >> (24 - 8 * i));
+    }
+    const std::uint32_t crc = Crc32(png.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        png[29 + i] = std::uint8_t(crc >> (24 - 8 * i));
+    return png;
+}
+
+// An icon's DIB image of side x side at 32 bits, grey without alpha, and its mask (none of it
+// see-through).
+inline Bytes IconDib(int side)
+{
+    Bytes b;
+    for (unsigned v : {40u, unsigned(side), unsigned(2 * side)})
+        Put32(b, v);
+    Put16(b, 1);
+    Put16(b, 32);
+    for (int i = 0; i < 6; ++i)
+        Put32(b, 0);
+    for (std::size_t i = 0; i < std::size_t(side) * side; ++i)
+        b.insert(b.end(), {0x80, 0x80, 0x80, 0});
+    b.resize(b.size() + std::size_t((side + 31) / 32 * 4) * side, 0);
+    return b;
+}
+
+// An icon file of `count` directory entries, entry i naming images[i % images.size()] (each image
+// stored once, so tens of thousands of entries take a few bytes each).
+inline Bytes IconFile(const std::vector<Bytes>& images, std::size_t count)
+{
+    count = std::min<std::size_t>(count, 65535);
+    Bytes b;
+    Put16(b, 0);
+    Put16(b, 1);
+    Put16(b, unsigned(count));
+    std::vector<std::size_t> offsets;
+    std::size_t at = 6 + 16 * count;
+    for (const Bytes& image : images) {
+        offsets.push_back(at);
+        at += image.size();
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = i % images.size();
+        b.insert(b.end(), {0, 0, 0, 0});
+        Put16(b, 1);
+        Put16(b, 32);
+        Put32(b, unsigned(images[k].size()));
+        Put32(b, unsigned(offsets[k]));
+    }
+    for (const Bytes& image : images)
+        b.insert(b.end(), image.begin(), image.end());
     return b;
 }
 

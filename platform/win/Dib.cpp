@@ -40,20 +40,34 @@ int MaskBits(DWORD m)
     return n;
 }
 
-BYTE Expand(DWORD v, DWORD mask)
-{
-    if (!mask)
-        return 0;
-    int bits = MaskBits(mask);
-    v = (v & mask) >> MaskShift(mask);
-    if (bits >= 8)
-        return BYTE(v >> (bits - 8));
-    // Spread the few bits over the byte (5 bits: 31 → 255).
-    DWORD out = 0;
-    for (int filled = 0; filled < 8; filled += bits)
-        out = (out << bits) | v;
-    return BYTE(out >> (bits * ((8 + bits - 1) / bits) - 8));
-}
+// One colour of a pixel of bit fields: where its bits lie, and what each value of them stands for
+// as a byte (a few bits spread over the byte: 5 bits, 31 -> 255), worked out once for the picture
+// so that a pixel costs the same whatever masks the file declares.
+class Channel {
+public:
+    explicit Channel(DWORD mask) : FMask(mask), FShift(MaskShift(mask)), FBits(MaskBits(mask))
+    {
+        if (!mask || FBits >= 8)
+            return;
+        for (DWORD v = 0; v < (DWORD(1) << FBits); ++v) {
+            DWORD out = 0;
+            for (int filled = 0; filled < 8; filled += FBits)
+                out = (out << FBits) | v;
+            FSpread[v] = BYTE(out >> (FBits * ((8 + FBits - 1) / FBits) - 8));
+        }
+    }
+    BYTE operator()(DWORD v) const
+    {
+        v = (v & FMask) >> FShift;
+        // Bits of the mask above its lowest run (a mask of no one run) are not the colour's.
+        return FBits >= 8 ? BYTE(v >> (FBits - 8)) : FSpread[v & ((DWORD(1) << FBits) - 1)];
+    }
+
+private:
+    DWORD FMask;
+    int FShift, FBits;
+    BYTE FSpread[128]{};
+};
 
 } // namespace
 
@@ -189,6 +203,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
         gm = d.Masks[1];
         bm = d.Masks[2];
     }
+    const Channel red(rm), green(gm), blue(bm);
     std::vector<std::uint32_t> palette;
     if (bpp <= 8) {
         size_t count = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << bpp) : size_t(1) << bpp;
@@ -288,7 +303,13 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
             return fail("Bitmap data is truncated");
         for (int row = 0; row < height; ++row) {
             const std::uint8_t* r = bits + rowBytes * size_t(row);
+            const std::uint8_t* mask =
+                d.Mask && !d.KeepAlpha ? d.Mask + d.MaskRowBytes * size_t(row) : nullptr;
             for (int x = 0; x < width; ++x) {
+                if (mask && (mask[x / 8] & (0x80 >> (x % 8)))) {
+                    out(row, x) = 0;
+                    continue;
+                }
                 std::uint32_t c = 0;
                 switch (bpp) {
                 case 1:
@@ -302,8 +323,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
                     break;
                 case 16: {
                     DWORD v = r[x * 2] | (r[x * 2 + 1] << 8);
-                    c = (std::uint32_t(Expand(v, rm)) << 16) | (std::uint32_t(Expand(v, gm)) << 8) |
-                        Expand(v, bm);
+                    c = (std::uint32_t(red(v)) << 16) | (std::uint32_t(green(v)) << 8) | blue(v);
                     break;
                 }
                 case 24:
@@ -312,8 +332,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
                 case 32: {
                     DWORD v = DWORD(r[x * 4]) | (DWORD(r[x * 4 + 1]) << 8) | (DWORD(r[x * 4 + 2]) << 16) |
                               (DWORD(r[x * 4 + 3]) << 24);
-                    c = (std::uint32_t(Expand(v, rm)) << 16) | (std::uint32_t(Expand(v, gm)) << 8) |
-                        Expand(v, bm);
+                    c = (std::uint32_t(red(v)) << 16) | (std::uint32_t(green(v)) << 8) | blue(v);
                     if (d.KeepAlpha) {
                         // Premultiplied, as the surface stores it.
                         std::uint32_t a = r[x * 4 + 3];

@@ -25,6 +25,10 @@ struct DibDescription {
     size_t PaletteBytes = 0;
     size_t PaletteEntrySize = 4; // 3 in the oldest (core) headers
     bool KeepAlpha = false;      // 32-bit pixels keep their alpha byte (icons)
+    // An icon's one-bit mask after its colour rows, a row of MaskRowBytes for each (in the same
+    // order): a pixel whose bit is set is see-through. Not looked at when KeepAlpha is set.
+    const std::uint8_t* Mask = nullptr;
+    size_t MaskRowBytes = 0;
 };
 
 // The pixels of a picture arriving row by row (top down or bottom up, rows skipped or not), kept

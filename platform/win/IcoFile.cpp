@@ -8,7 +8,10 @@
 #include "platform/win/ImageFiles.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -23,8 +26,10 @@ std::uint16_t U16(const std::uint8_t* p)
     return std::uint16_t(p[0] | (p[1] << 8));
 }
 
-// Decodes one DIB image of an icon with its mask applied; throws on malformed data.
-cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size)
+// Decodes one DIB image of an icon with its mask applied, into the sink when there is one (row by
+// row: the picture is never held whole); throws on malformed data and on a picture past the read's
+// budget (an ordinary picture of its size at most).
+cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size, int fitWidth, int fitHeight)
 {
     if (size < 40)
         throw EInvalidGraphic(SInvalidIcon);
@@ -51,6 +56,8 @@ cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size)
     int w = d.Header.biWidth, h = d.Header.biHeight;
     if (w <= 0 || w > 1024 || h > 1024)
         throw EInvalidGraphic(SInvalidIcon);
+    if (PictureMeter* meter = PictureMeter::Current())
+        meter->Narrow(FullPictureBudget(w, h));
     size_t colourBytes = ((size_t(w) * bpp + 31) / 32) * 4 * size_t(h);
     size_t maskRow = ((size_t(w) + 31) / 32) * 4;
     // 32-bit images with any alpha use it; otherwise the mask decides.
@@ -59,24 +66,19 @@ cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size)
         for (size_t i = 3; i < colourBytes && !alpha; i += 4)
             alpha = p[bitsStart + i] != 0;
     d.KeepAlpha = alpha;
+    if (bitsStart + colourBytes + maskRow * size_t(h) <= size) {
+        d.Mask = p + bitsStart + colourBytes;
+        d.MaskRowBytes = maskRow;
+    }
+    int keptWidth = w, keptHeight = h;
+    gdi::FitPictureSize(w, h, fitWidth, fitHeight, &keptWidth, &keptHeight);
+    std::optional<gdi::ShrinkingSink> sink;
+    if (keptWidth < w || keptHeight < h)
+        sink.emplace(w, h, keptWidth, keptHeight);
     std::string error;
-    cairo_surface_t* s = gdi::DecodeDib(d, p + bitsStart, size - bitsStart, &error);
+    cairo_surface_t* s = gdi::DecodeDib(d, p + bitsStart, size - bitsStart, &error, sink ? &*sink : nullptr);
     if (!s)
         throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + error);
-    unsigned char* data = cairo_image_surface_get_data(s);
-    int stride = cairo_image_surface_get_stride(s);
-    const std::uint8_t* mask = p + bitsStart + colourBytes;
-    bool haveMask = bitsStart + colourBytes + maskRow * size_t(h) <= size;
-    for (int row = 0; row < h; ++row) {
-        auto* out = reinterpret_cast<std::uint32_t*>(data + (h - 1 - row) * stride);
-        for (int x = 0; x < w; ++x) {
-            if (alpha)
-                continue; // the image's own alpha rules
-            bool transparent = haveMask && (mask[size_t(row) * maskRow + x / 8] & (0x80 >> (x % 8)));
-            out[x] = transparent ? 0 : (out[x] | 0xFF000000u);
-        }
-    }
-    cairo_surface_mark_dirty(s);
     return s;
 }
 
@@ -102,20 +104,7 @@ cairo_surface_t* DecodeIconImage(const std::uint8_t* p, size_t bytes, int fitWid
             throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + why);
         return s;
     }
-    TOwnedSurface s(DecodeIconDib(p, bytes));
-    const int w = cairo_image_surface_get_width(s.get()), h = cairo_image_surface_get_height(s.get());
-    int keptWidth = w, keptHeight = h;
-    gdi::FitPictureSize(w, h, fitWidth, fitHeight, &keptWidth, &keptHeight);
-    if (keptWidth == w && keptHeight == h)
-        return s.release();
-    gdi::ShrinkingSink sink(w, h, keptWidth, keptHeight);
-    meter.Keep(sink.Bytes(), SInvalidIcon);
-    meter.Spend(std::int64_t(h) * (1 + w / 64), SInvalidIcon);
-    sink.Surface(s.get());
-    cairo_surface_t* kept = sink.Finish();
-    if (!kept)
-        throw EInvalidGraphic(SInvalidIcon);
-    return kept;
+    return DecodeIconDib(p, bytes, fitWidth, fitHeight);
 }
 
 } // namespace
@@ -162,9 +151,16 @@ std::vector<IconImage> LoadIco(const void* data, size_t size)
     return images;
 }
 
-IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
+namespace {
+
+// The image of an icon file that `better` (an image, the best before it) prefers among those
+// whose headers are sound, chosen from the headers alone, decoded at most fitWidth x fitHeight
+// (0 x 0: its own size) within `budget`.
+template <class Better>
+IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeight,
+                        const PictureBudget& budget, Better better)
 {
-    PictureMeter meter(CellPictureBudget(fitWidth, fitHeight));
+    PictureMeter meter(budget);
     const auto* p = static_cast<const std::uint8_t*>(data);
     if (!p || size < 6 || U16(p) != 0 || (U16(p + 2) != 1 && U16(p + 2) != 2))
         throw EInvalidGraphic(SInvalidIcon);
@@ -172,9 +168,6 @@ IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
     if (count == 0 || 6 + size_t(count) * 16 > size)
         throw EInvalidGraphic(SInvalidIcon);
     meter.Spend(std::int64_t(count) * IconEntryWork, SInvalidIcon);
-    // Of the images whose headers are sound, the smallest that fills the cell, else the largest;
-    // more colours break ties.
-    const int bound = std::max(fitWidth, fitHeight);
     int chosen = -1;
     IconImage best;
     std::uint32_t bestOffset = 0, bestBytes = 0;
@@ -207,18 +200,7 @@ IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
             img.Height = hh;
             img.BitCount = U16(h + 14);
         }
-        const int side = std::max(img.Width, img.Height), bestSide = std::max(best.Width, best.Height);
-        bool better = chosen < 0;
-        if (!better) {
-            const bool reaches = side >= bound, bestReaches = bestSide >= bound;
-            if (reaches != bestReaches)
-                better = reaches;
-            else if (side != bestSide)
-                better = reaches ? side < bestSide : side > bestSide;
-            else
-                better = img.BitCount > best.BitCount;
-        }
-        if (better) {
+        if (chosen < 0 || better(img, best)) {
             chosen = i;
             best = img;
             bestOffset = offset;
@@ -232,4 +214,34 @@ IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
         throw EInvalidGraphic(std::string(SInvalidIcon) + ": the icon costs more than it may be read for");
     best.Image = CreateBitmapFromSurface(s.get());
     return best;
+}
+
+} // namespace
+
+IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight)
+{
+    // The smallest that fills the cell, else the largest; more colours break ties. No size asked
+    // for: the largest, at its own size.
+    const int bound = fitWidth > 0 && fitHeight > 0 ? std::max(fitWidth, fitHeight) : INT_MAX;
+    return LoadIcoChosen(data, size, fitWidth, fitHeight, CellPictureBudget(fitWidth, fitHeight),
+                         [bound](const IconImage& img, const IconImage& best) {
+                             const int side = std::max(img.Width, img.Height),
+                                       bestSide = std::max(best.Width, best.Height);
+                             const bool reaches = side >= bound, bestReaches = bestSide >= bound;
+                             if (reaches != bestReaches)
+                                 return reaches;
+                             if (side != bestSide)
+                                 return reaches ? side < bestSide : side > bestSide;
+                             return img.BitCount > best.BitCount;
+                         });
+}
+
+IconImage LoadIcoNearest(const void* data, size_t size, int want)
+{
+    auto score = [want](const IconImage& i) { return std::abs(i.Width - want) + std::abs(i.Height - want); };
+    return LoadIcoChosen(data, size, 0, 0, FullPictureBudget(IconFileSide, IconFileSide),
+                         [&](const IconImage& img, const IconImage& best) {
+                             return score(img) < score(best) ||
+                                    (score(img) == score(best) && img.BitCount > best.BitCount);
+                         });
 }

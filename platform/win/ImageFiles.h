@@ -127,5 +127,9 @@ std::vector<IconImage> LoadIco(const void* data, size_t size);
 // The image of an icon file shown in a cell of fitWidth x fitHeight, kept at that size (scaled
 // down, proportions kept): of its images the smallest that fills the cell, else the largest
 // (more colours break ties), chosen from the images' own headers; only that one is decoded,
-// within CellPictureBudget. Width, Height and BitCount are those of the image in the file.
+// within CellPictureBudget; 0 x 0: the largest, at its own size. Width, Height and BitCount are
+// those of the image in the file.
 IconImage LoadIcoFit(const void* data, size_t size, int fitWidth, int fitHeight);
+// The image of an icon file nearest `want` pixels square (more colours break ties), chosen from
+// the images' headers and only that one decoded, at its own size.
+IconImage LoadIcoNearest(const void* data, size_t size, int want);

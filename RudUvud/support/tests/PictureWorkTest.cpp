@@ -11,6 +11,7 @@
 #include "RudUvud/support/PictureContainer.h"
 #include "RudUvud/support/WinMetafile.h"
 
+#include "platform/forms/Graphics.h"
 #include "platform/rtl/Streams.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/HostilePictures.h"
@@ -1017,7 +1018,8 @@ TEST(PictureWork, ACellShowsOrdinaryPhotosAndRefusesTheCostliestJpegs)
     }
 }
 
-// A large PNG or bitmap (runs or plain rows) shown in a cell holds no more than the size it is
+// A large PNG, bitmap (runs or plain rows) or icon (its largest image a bitmap or a PNG, or a
+// directory of tens of thousands of images) shown in a cell holds no more than the size it is
 // shown at and a row, spends no more than the cell's budget (a large cell no more than its
 // ceiling, however many pictures it shows), and a repaint decodes nothing: the small picture kept
 // is drawn again.
@@ -1034,6 +1036,9 @@ TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
         {"png", FlatPicture(1536, true)},
         {"bmp", FlatPicture(1024, false)},
         {"rle.bmp", FlatRle8Bmp(2048, 2048)},
+        {"ico", hostile::IconFile({hostile::IconDib(1024)}, 1)},
+        {"png.ico", hostile::IconFile({FlatPicture(1536, true)}, 1)},
+        {"many.ico", hostile::IconFile({hostile::IconDib(16), hostile::IconDib(1024)}, 65535)},
     };
     struct Cell {
         const char* What;
@@ -1078,6 +1083,85 @@ TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
             DrawCell(ImgTags(Names, C.Shown), Cache, C.W, C.H);
             EXPECT_EQ(PictureStillsDecoded(), Decodes) << "decoded again to be repainted";
             EXPECT_EQ(PictureReaderTally().Work, 0);
+        }
+    }
+}
+
+// Icons made to cost, on every path that reads them (a cell's mini-HTML, a picture from bytes and
+// from a file at its own size, an icon loaded from a stream): an image whose PNG header claims a
+// huge size is refused before its rows are decoded, and a directory naming one large image tens of
+// thousands of times decodes one image (or is refused) within the budget, never every entry.
+TEST(PictureWork, HostileIconsCostNoMoreThanOneOrdinaryImageOnEveryPath)
+{
+    uitest::Start();
+    uitest::TempFolder Folder("drawmere-picture-work");
+    const std::string Dir = Folder.Path().string();
+    struct Kind {
+        const char* Name;
+        hostile::Bytes Bytes;
+        enum { Refused, Shown, Either } Expected;
+    };
+    const Kind Kinds[] = {
+        {"a PNG claiming 30000 x 30000",
+         hostile::IconFile({hostile::PngClaiming(FlatPicture(16, true), 30000, 30000)}, 1), Kind::Refused},
+        // Shown where the small image is chosen, refused where the large one is.
+        {"a PNG claiming 30000 x 30000 among small bitmaps",
+         hostile::IconFile({hostile::IconDib(16), hostile::PngClaiming(FlatPicture(16, true), 30000, 30000)},
+                           64),
+         Kind::Either},
+        {"65,535 entries of a bitmap of 1024 x 1024", hostile::IconFile({hostile::IconDib(1024)}, 65535),
+         Kind::Shown},
+    };
+    // A picture of 1024 x 1024 read at its own size: its pixels twice, the file, and what the
+    // readers hold beside.
+    const std::int64_t MostBytes = 8 * 1024 * 1024 + 2 * (1 << 20) + 65535 * 16;
+    int Made = 0;
+    for (const Kind& K : Kinds) {
+        const std::string Name = Dir + "/icon" + std::to_string(++Made) + ".ico";
+        WriteFile(Name, K.Bytes);
+        struct Read {
+            const char* Path;
+            std::function<bool()> Run;
+            std::int64_t Budget;
+        };
+        const Read Reads[] = {
+            {"a cell",
+             [&] {
+                 THTMLPictureCache Cache;
+                 DrawCell(ImgTags({Name}, 32), Cache);
+                 return Cache.Count() > 0 && Cache.GetPicture(0)->Decoded();
+             },
+             CellPicturesBudget(200, 40).Work},
+            {"a picture from bytes", [&] { return ReadThrough(Path::Stream, K.Bytes, Dir); },
+             CellPictureBudget(0, 0).Work},
+            {"a picture from a file", [&] { return ReadThrough(Path::File, K.Bytes, Dir); },
+             CellPictureBudget(0, 0).Work},
+            {"an icon from a stream",
+             [&] {
+                 TIcon Icon;
+                 TMemoryStream S;
+                 S.WriteBuffer(K.Bytes.data(), Integer(K.Bytes.size()));
+                 S.Seek(0, soBeginning);
+                 try {
+                     Icon.LoadFromStream(&S);
+                 } catch (const EInvalidGraphic&) {
+                     return false;
+                 }
+                 return !Icon.Empty();
+             },
+             FullPictureBudget(1024, 1024).Work},
+        };
+        for (const Read& R : Reads) {
+            SCOPED_TRACE(std::string(K.Name) + " through " + R.Path);
+            PictureReaderTally() = PictureTally{};
+            const bool Shown = R.Run();
+            const PictureTally T = PictureReaderTally();
+            EXPECT_LE(T.MostWork, R.Budget);
+            EXPECT_LE(T.MostBytes, MostBytes) << "held more than one picture of its largest image";
+            if (K.Expected == Kind::Refused)
+                EXPECT_FALSE(Shown) << "decoded a picture its header makes too large";
+            if (K.Expected == Kind::Shown)
+                EXPECT_TRUE(Shown) << "an icon with a sound image refused";
         }
     }
 }
