@@ -1020,6 +1020,47 @@ TEST(PictureWorkOracle, TextIsPricedByTheGlyphsFontsAndLayoutItMakes)
     EXPECT_GE(languagesDrawn, 2 * (2 + 4 + 4)) << "languages beyond a face's first";
 }
 
+// Pango sorts the machine's fonts for a face at a size once for each language its runs are drawn
+// in: a picture drawing words of three languages in a face at forty sizes is priced above the same
+// picture in Latin letters alone (as many glyphs, as many characters, the same faces matched) by at
+// least what the languages beyond each face's first, counted where the text is drawn, cost.
+TEST(PictureWorkOracle, EachLanguageAFaceIsDrawnInAtASizeIsPricedOnce)
+{
+    const int side = 512;
+    auto draw = [&](HDC dc, const char16_t* text) {
+        for (int i = 0; i < 80; ++i) {
+            DeleteObject(
+                SelectObject(dc, CreateFont(-(30 + i % 40), 0, 0, 0, 555, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")));
+            ExtTextOutW(dc, i * 7 % side, i * 13 % side, 0, nullptr, text, 10, nullptr);
+        }
+        DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+    };
+    const char16_t* const languages = u"draw \u03b1\u03b2 \u0431\u0432";
+    const char16_t* const latin = u"draw xy zq";
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, side, side);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const gdi::TextWork counted = CountTextWork([&] { draw(dc, languages); });
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    auto price = [&](const char16_t* text) {
+        const RECT picture{0, 0, side * 2540 / 96, side * 2540 / 96};
+        HDC rec = CreateEnhMetaFile(nullptr, nullptr, &picture, nullptr);
+        draw(rec, text);
+        HENHMETAFILE mf = CloseEnhMetaFile(rec);
+        const std::int64_t p = MetafileDrawPrice(mf, side, side);
+        DeleteEnhMetaFile(mf);
+        return p;
+    };
+    EXPECT_GE(counted.LanguagesDrawn, 2 * 40) << "two languages beyond the first for each size";
+    const std::int64_t priced = price(languages), latinPriced = price(latin);
+    EXPECT_GE(priced - latinPriced, counted.LanguagesDrawn * 3000)
+        << priced << " against " << latinPriced << " in Latin letters alone: " << counted.LanguagesDrawn
+        << " languages, " << counted.FallbackFonts << " fonts drawn in, " << counted.FontsTried << " tried, "
+        << counted.FacesSorted << " sorted";
+}
+
 // Every directional control makes runs of a direction of their own, and letters written right to
 // left beyond the first plane make a line of both directions as those of the first plane do: a
 // line holding them is priced near what the same line holding their counterparts is (a mark of
