@@ -8,12 +8,35 @@
 // named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16; K = 6 one dense JPEG (as in 1)
 // shown 8 x 8 in a cell of 200 x 40; K = 7 sixty distinct files of it shown 8 x 8 in a cell of 1000
 // x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown
-// 200 x 40 in a cell of 200 x 40. Counters: the cell's work (its account, reading included), the
-// bytes of files read and the pictures shown.
+// 200 x 40 in a cell of 200 x 40. K = 10 to 18 each format's slowest path at about a picture's
+// whole least budget (8.4 million units), shown 128 x 128: flat RLE8 and RLE4 bitmaps of 7200 x
+// 7200, plain bitmaps of 1, 4, 16 and 32 bits (bit fields of one bit each at the top of the pixel),
+// a flat PNG of 5600 x 5600, a dense arithmetic-coded sequential JPEG of 1024 x 1024, an icon of a
+// bitmap of 1024 x 1024. Counters: the cell's work (its account, reading included), the bytes of
+// files read, the pictures shown, and ns_per_unit (CPU for each unit of the account), which should
+// stay near the anchor's formats' for every format.
+//
+// Figures (release build, load average 24 to 30, 2026-12-17, bitmaps priced at 6 units for 64
+// pixels): ns_per_unit RLE8 58-65, RLE4 60, 1 bit 44, 4 bits 29, 16 bits 27, 32 bits 12, icon 12,
+// PNG 48-59, JPEG 55-69; at the whole budget the PNG 380-469 ms (7.9 M units), the RLE8 bitmap
+// 288-319 ms (4.9 M). Bitmaps are now priced at 8 units for 64 pixels; in a run at load average 18:
+// ns_per_unit RLE8 46.6, RLE4 46.3 (6.6 M units, 306 and 304 ms), 1 bit 28, 4 bits 22, 16 bits
+// 24, 32 bits 11, icon 10, PNG 50-51 (7.9 M units, 395-404 ms), JPEG 54: at the whole least budget
+// (8.4 M units) every format's slowest path some 0.39 to 0.45 s. Before, 16- and 32-bit bit fields
+// worked out each mask's shift and width for every pixel and colour.
+//
+// A grid cell of 256 x 256 showing a picture of text stretched (BM_MetafileTextCell/K, each
+// repaint): K = 0 the anchor, an ordinary photo; K = 1 a text-heavy chart, K = 2 lines each at an
+// escapement of its own (see TextMetafile). At load average 18: the photo 7.3 ms a repaint, the
+// chart 1.5 ms (66,600 units, 23 ns a unit); the 20 rotated lines (20 fonts at angles of their own
+// and 380 glyphs drawn at them) and the pictures ten times larger are refused in 0.2 to 1.5 ms.
 
+#include "RudUvud/core/RudUvud.h"
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/PictureContainer.h"
+#include "platform/forms/Forms.h"
 #include "platform/testing/BenchStart.h"
+#include "platform/testing/Harness.h"
 #include "platform/testing/HostilePictures.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/ImageFiles.h"
@@ -87,6 +110,46 @@ hostile::Bytes FlatRle8Bmp(int W, int H)
         hostile::Put32(File, V);
     File.resize(File.size() + Palette, 0);
     File[14 + 40 + 4] = File[14 + 40 + 5] = File[14 + 40 + 6] = 0x80;
+    File.insert(File.end(), Data.begin(), Data.end());
+    return File;
+}
+
+// A grey bitmap of W x H of Bits bits a pixel, plain rows (16 and 32 bits: bit fields of one bit
+// each at the top of the pixel, the most shifting to reach) or in 4-bit runs (Rle4).
+hostile::Bytes PlainBmp(int W, int H, int Bits, bool Rle4 = false)
+{
+    hostile::Bytes Data;
+    const unsigned Colours = Bits <= 8 ? 1u << Bits : 0, Masks = Bits >= 16 ? 12 : 0;
+    if (Rle4) {
+        hostile::Bytes Row;
+        for (int Left = W; Left > 0; Left -= 255)
+            Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 0x11});
+        Row.insert(Row.end(), {0, 0});
+        for (int Y = 0; Y < H; ++Y)
+            Data.insert(Data.end(), Row.begin(), Row.end());
+        Data.insert(Data.end(), {0, 1});
+    } else {
+        const std::size_t RowBytes = (std::size_t(W) * Bits + 31) / 32 * 4;
+        Data.assign(RowBytes * std::size_t(H), 0x55);
+    }
+    const unsigned Offset = 14 + 40 + Masks + Colours * 4;
+    hostile::Bytes File{'B', 'M'};
+    hostile::Put32(File, Offset + unsigned(Data.size()));
+    hostile::Put32(File, 0);
+    hostile::Put32(File, Offset);
+    for (unsigned V : {40u, unsigned(W), unsigned(H)})
+        hostile::Put32(File, V);
+    hostile::Put16(File, 1);
+    hostile::Put16(File, unsigned(Bits));
+    const unsigned Compression = Rle4 ? 2u /* BI_RLE4 */ : Masks ? 3u /* BI_BITFIELDS */ : 0u;
+    for (unsigned V : {Compression, unsigned(Data.size()), 2835u, 2835u, Colours, 0u})
+        hostile::Put32(File, V);
+    if (Masks)
+        for (unsigned M : Bits == 16 ? std::initializer_list<unsigned>{0x8000u, 0x4000u, 0x2000u}
+                                     : std::initializer_list<unsigned>{0x80000000u, 0x40000000u, 0x20000000u})
+            hostile::Put32(File, M);
+    for (unsigned I = 0; I < Colours; ++I)
+        hostile::Put32(File, I * 0x010101u);
     File.insert(File.end(), Data.begin(), Data.end());
     return File;
 }
@@ -165,9 +228,52 @@ TCellCase MakeCase(int K)
                 {0, 0, 200, 40},
                 false};
     }
-    default:
+    case 9:
         return {Sized(Write("rle.bmp", FlatRle8Bmp(5600, 5600)), 200, 40), 200, 40, {0, 0, 200, 40}, false};
     }
+    // Each format's slowest path at about the whole of a picture's least budget, shown 128 x 128.
+    hostile::Bytes File;
+    const char* Name = "";
+    switch (K) {
+    case 10:
+        File = FlatRle8Bmp(7200, 7200), Name = "budget-rle8.bmp";
+        break;
+    case 11:
+        File = PlainBmp(7200, 7200, 4, true), Name = "budget-rle4.bmp";
+        break;
+    case 12:
+        File = PlainBmp(6400, 6400, 1), Name = "budget-1.bmp";
+        break;
+    case 13:
+        File = PlainBmp(3300, 3300, 4), Name = "budget-4.bmp";
+        break;
+    case 14:
+        File = PlainBmp(2700, 2700, 16), Name = "budget-16.bmp";
+        break;
+    case 15:
+        File = PlainBmp(1900, 1900, 32), Name = "budget-32.bmp";
+        break;
+    case 16: {
+        TBitmap Flat;
+        Flat.SetSize(5600, 5600);
+        Flat.Canvas()->Brush()->SetColor(0x808080);
+        Flat.Canvas()->FillRect(TRect{0, 0, 5600, 5600});
+        const Bytes Png = SavePng(Flat.Handle());
+        File.assign(Png.begin(), Png.end()), Name = "budget.png";
+        break;
+    }
+    case 17: {
+        Kind.Side = 1024;
+        Kind.Arith = true;
+        Kind.Dense = true;
+        File = hostile::MakeJpeg(Kind).Data, Name = "budget.jpg";
+        break;
+    }
+    default:
+        File = hostile::IconFile({hostile::IconDib(1024)}, 1), Name = "budget.ico";
+        break;
+    }
+    return {Sized(Write(Name, File), 128, 128), 128, 128, {0, 0, 128, 128}, false};
 }
 
 void BM_PictureCell(benchmark::State& State)
@@ -205,6 +311,8 @@ void BM_PictureCell(benchmark::State& State)
     State.counters["work"] = double(Tally.Work);
     State.counters["read_mb"] = double(Read) / (1 << 20);
     State.counters["shown"] = Shown;
+    State.counters["ns_per_unit"] =
+        Tally.Work > 0 ? 1e9 * Cpu / double(State.iterations()) / double(Tally.Work) : 0;
     static const char* const Names[] = {"anchor: ordinary photo",
                                         "60 dense arithmetic JPEGs, 200 x 40",
                                         "12 dense arithmetic JPEGs, 1200 x 24",
@@ -214,12 +322,105 @@ void BM_PictureCell(benchmark::State& State)
                                         "one dense arithmetic JPEG at 8 x 8, 200 x 40",
                                         "60 distinct dense arithmetic JPEGs, 1000 x 1000",
                                         "flat 5600 x 5600 PNG at 200 x 40",
-                                        "flat 5600 x 5600 RLE8 BMP at 200 x 40"};
+                                        "flat 5600 x 5600 RLE8 BMP at 200 x 40",
+                                        "budget: RLE8 BMP 7200 x 7200 at 128",
+                                        "budget: RLE4 BMP 7200 x 7200 at 128",
+                                        "budget: 1-bit BMP 6400 x 6400 at 128",
+                                        "budget: 4-bit BMP 3300 x 3300 at 128",
+                                        "budget: 16-bit bit fields BMP 2700 x 2700 at 128",
+                                        "budget: 32-bit bit fields BMP 1900 x 1900 at 128",
+                                        "budget: flat PNG 5600 x 5600 at 128",
+                                        "budget: dense arithmetic sequential JPEG 1024 at 128",
+                                        "budget: icon of a 1024 x 1024 bitmap at 128"};
     State.SetLabel(Names[State.range(0)]);
+}
+
+// A picture of text recorded over 1024 x 1024 logical pixels: K = 1 a text-heavy chart (300
+// labels in three fonts and a paragraph of 1,500 characters wrapped into a box), K = 2 20 lines of
+// 19 letters each at an escapement of its own; K = 3 and 4 the same ten times over (3,000 labels
+// and 15,000 characters, 200 lines), which a cell refuses.
+HENHMETAFILE TextMetafile(int K)
+{
+    const int Times = K >= 3 ? 10 : 1;
+    K = K >= 3 ? K - 2 : K;
+    const RECT Frame{0, 0, 1024 * 2540 / 96, 1024 * 2540 / 96};
+    HDC Rec = CreateEnhMetaFile(nullptr, nullptr, &Frame, nullptr);
+    HGDIOBJ Old = GetCurrentObject(Rec, OBJ_FONT);
+    if (K == 1) {
+        for (int I = 0; I < 200 * Times; ++I) {
+            if (I % 700 == 0)
+                DeleteObject(SelectObject(Rec, CreateFont(-(9 + I / 700 * 3), 0, 0, 0, 400, 0, 0, 0, 0, 0, 0,
+                                                          0, 0, I / 700 % 2 ? "Times New Roman" : "Arial")));
+            const std::string Label = "Prize " + std::to_string(I * 37 % 10000);
+            TextOut(Rec, I * 53 % 980, I * 29 % 1000, Label.c_str(), int(Label.size()));
+        }
+        std::string Paragraph;
+        while (Paragraph.size() < std::size_t(1500 * Times))
+            Paragraph += "The draw of the week picks a winner among the tickets sold. ";
+        RECT Box{20, 600, 1000, 1000};
+        DrawText(Rec, Paragraph.c_str(), int(Paragraph.size()), &Box, DT_WORDBREAK);
+    } else {
+        for (int I = 0; I < 20 * Times; ++I) {
+            DeleteObject(SelectObject(
+                Rec, CreateFont(-24, 0, (I * 17) % 3599 + 1, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")));
+            TextOut(Rec, 100 + I * 37 % 800, 100 + I * 59 % 800, "Prize draw 2026 won", 19);
+        }
+    }
+    DeleteObject(SelectObject(Rec, Old));
+    return CloseEnhMetaFile(Rec);
+}
+
+// A grid cell of 256 x 256 showing a picture stretched (BM_MetafileTextCell/K), repainted, in CPU
+// time of the process: K = 0 the anchor, an ordinary photo of 1024 x 1024 (colour, baseline,
+// noise); K = 1 to 4 the text pictures of TextMetafile. Counters: the pictures' work (their
+// accounts), the plays refused.
+void BM_MetafileTextCell(benchmark::State& State)
+{
+    uitest::StartBenchmark();
+    const int K = int(State.range(0));
+    TForm* Form = uitest::BenchForm(400, 400, TSize{1600, 1000});
+    TDidAririzEvar* G = New<TDidAririzEvar>(Form);
+    G->SetParent(Form);
+    G->SetBounds(0, 0, 300, 300);
+    G->SetColCount(2);
+    G->SetRowCount(2);
+    G->SetColWidths(1, 256);
+    G->SetRowHeights(1, 256);
+    TPicture Picture;
+    if (K == 0) {
+        hostile::JpegKind Kind;
+        Kind.Side = 1024;
+        Kind.Components = 3;
+        Picture.LoadFromFile(Write("anchor-photo.jpg", hostile::MakeJpeg(Kind).Data).c_str());
+    } else {
+        Picture.Metafile()->SetHandle(TextMetafile(K));
+    }
+    G->CreateCellGraphic(1, 1)->SetPicture(&Picture, false, Stretch, 0, haLeft, vaTop);
+    uitest::PumpUntilIdle();
+    double Cpu = 0;
+    PictureTally Tally;
+    for (auto _ : State) {
+        PictureReaderTally() = PictureTally{};
+        const double Start = ProcessCpuSeconds();
+        G->Invalidate();
+        uitest::PumpUntilIdle();
+        Cpu += ProcessCpuSeconds() - Start;
+        Tally = PictureReaderTally();
+    }
+    State.counters["cpu_ms"] = 1000 * Cpu / double(State.iterations());
+    State.counters["work"] = double(Tally.Work);
+    State.counters["refused"] = double(Tally.Refused);
+    static const char* const Names[] = {"anchor: ordinary photo", "text-heavy chart metafile",
+                                        "20 lines each at an escapement", "ten times the chart",
+                                        "200 lines each at an escapement"};
+    State.SetLabel(Names[K]);
+    G->Free();
 }
 
 } // namespace
 
-BENCHMARK(BM_PictureCell)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MetafileTextCell)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+BENCHMARK(BM_PictureCell)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -14,10 +14,13 @@ namespace gdi {
 namespace {
 
 // Each 64 pixels of a row decoded (runs or plain rows, into the size shown or a whole surface):
-// 4.4 ns a pixel in runs of 8 bits (a flat RLE8 bitmap of 5,600 x 5,600 shown 200 x 40, release
-// build, load average 23, BM_PictureCell/9), some 280 ns for 64: priced at 6 units, about 47 ns a
-// unit, below the JPEG's slowest path (75 to 90 ns).
-constexpr std::int64_t DibWorkPer64 = 6;
+// runs of 8 or 4 bits are the slowest path, some 350 to 390 ns for 64 pixels (flat RLE8 and RLE4
+// bitmaps of 7,200 x 7,200 shown 128 x 128, release build, load average 24 to 30,
+// BM_PictureCell/10 and /11), 58 to 65 ns a unit at 6 units beside 48 to 59 ns for a PNG's and
+// 55 to 69 for a JPEG's slowest path in the same runs: priced at 8 units, 46 ns a unit measured, so a
+// bitmap at a cell's whole least budget costs no more than a PNG or JPEG does. Plain rows of 1 to
+// 32 bits (bit fields of any masks too) cost 12 to 44 ns a unit, most of it reading the file.
+constexpr std::int64_t DibWorkPer64 = 8;
 
 int MaskShift(DWORD m)
 {
