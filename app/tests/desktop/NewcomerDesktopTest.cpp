@@ -1543,7 +1543,12 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 // client's keys: keys typed while no window of the program has the focus are not the program's.
 // Measured (optimised program): the focus set to none by another program at 0 ms lost keys, and the
 // keys after them went astray (a message box left open). With keys read as they come (sanitized
-// program, one run): the same case at 0 ms left the editor inactive.
+// program, one run): the same case at 0 ms left the editor inactive. Each case at its three speeds
+// in turn (sanitized program, one run on a busy machine): the window destroyed, hidden, its program
+// ended and the two around its focus held at every speed; the focus set to none at 15 ms lost keys
+// and left a message box open. With the focus set to none the server sends the keys typed to no
+// window at all, so no program takes them: this case (and the focus following the pointer with the
+// pointer away from the program) is to compare with a plain GTK entry under the same doing.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 {
     using namespace otherclient;
@@ -1611,7 +1616,8 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfter
 // so that the keys still reach the editor; the test is to order the two otherwise.
 // Measured: passed the one run of the optimised program and one of two of the sanitized one; the
 // other stored "qqshown" (the keys typed into the other window reached the editor). With keys read
-// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded).
+// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded);
+// a later run on a busy machine stored "qqshown" again.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
 {
     using namespace otherclient;
@@ -1908,7 +1914,10 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheProgramAndAGtkEntryArePutAwayReachNeith
 // reaches the editor, in order, at full speed and at 100 ms a key.
 // Left out of runs: not stable. Measured (sanitized program): 5 of 5 runs quiet, 4 of 5 loaded; the
 // fifth stored "restarted4=1", the Tab typed while the window manager restarted lost. With keys
-// read as they come: one run failed alike at 100 ms ("restarted4=1").
+// read as they come: one run failed alike at 100 ms ("restarted4=1"); a later one on a busy machine
+// passed. The Tab is typed while the old manager has let the windows go and the new one has yet to
+// frame them and hand the focus back: where the server sends it then is the window managers' doing,
+// and the case is to compare with a plain GTK entry typed into while the manager restarts.
 TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
