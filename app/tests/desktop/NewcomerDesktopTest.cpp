@@ -1174,14 +1174,18 @@ bool RunSteps(const std::filesystem::path& Folder, const std::vector<Step>& Step
 
 } // namespace
 
-// Names a typing tool sends through spare key codes, each typed into the editor of a fresh
-// program under a window manager at full speed and at 15 ms a key, on a quiet and on a loaded
-// machine: the prize stored holds every character a plain GTK entry takes of the same keys in the
-// same run: the whole name, both. The name's characters off the key map are given spare key codes
-// of their own as the editor opens (as a user's layout has them), and a marker key typed after
-// that is waited for in the program and in the entry before the name: each reads every key of the
-// name by that map. (A typing tool that maps a spare key code for each key and back at once races
-// the reader, which names the key by the map it has when it comes to it.)
+// Names a typing tool sends through spare key codes, typed into the editor under a window manager
+// at full speed and at 15 ms a key, on a quiet and on a loaded machine: each prize stored holds
+// every character a plain GTK entry takes of the same keys in the same run: the whole name, both.
+// The names go in groups whose characters off the key map fit the spare key codes together: for
+// each group one GTK entry, and on a quiet and on a loaded machine one program that stores a
+// prize for each name at each speed (a case letter of the key map, then the name), the entry
+// then taking each name at each speed in turn. The group's characters off the key map are given
+// spare key codes of their own as the first program's list opens (as a user's layout has them),
+// and a marker key typed after that is waited for in the program and in the entry before the
+// names: each reads every key of them by that map. (A typing tool that maps a spare key code for
+// each key and back at once races the reader, which names the key by the map it has when it comes
+// to it.)
 TEST_F(NewcomerDesktop, TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1198,36 +1202,79 @@ TEST_F(NewcomerDesktop, TypedNamesOutsideTheKeyMapAreStoredAsAGtkEntryTakesThem)
         "e\xcc\x81 n\xcc\x83",        // combining accents
         "«»¿¡ €£¥ §¶",                // signs of Latin-1 and beyond
     };
-    for (const bool Loaded : {false, true}) {
-        std::optional<BusyCores> Load;
-        if (Loaded)
-            Load.emplace();
-        for (const int Delay : {0, 15}) {
-            for (size_t I = 0; I < Names.size(); ++I) {
-                if (Only && std::atoi(Only) != int(I))
-                    continue;
-                SCOPED_TRACE(Names[I] + " at " + std::to_string(Delay) + " ms, " +
-                             (Loaded ? "loaded" : "quiet"));
-                for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
-                    std::filesystem::remove_all(Entry.path());
-                // After a letter of the key map, so that a name the program took none of is still
-                // stored, and the program ends by the keys.
-                otherclient::SpareKeys Spare;
-                const std::vector<Step> Steps = {
-                    {Keys({"F2", "F2"}) + Type("n"), "", [&] { return MapOffTheKeyMap(Spare, Names[I]); }},
-                    {Marker() + Type(Names[I]) + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) +
-                         Keys(Exit),
-                     ""}};
-                ASSERT_TRUE(RunSteps(Folder(), Steps, Delay));
-                std::string Ours = StoredPrizes(Folder());
-                ASSERT_TRUE(Ours.starts_with("n") && Ours.ends_with("=4 ")) << Ours;
-                Ours = Ours.substr(1, Ours.size() - 4);
-                const std::optional<std::string> Theirs =
-                    EntryPeer().Takes(Type(Names[I]), [Delay] { return Delay; });
-                ASSERT_TRUE(Theirs.has_value());
-                EXPECT_EQ(Ours, Names[I]);
-                EXPECT_EQ(*Theirs, Names[I]);
+    // The names in groups, in their order, each group's characters off the key map fitting the
+    // spare key codes together.
+    std::vector<std::vector<size_t>> Groups;
+    {
+        const otherclient::SpareKeys Probe;
+        std::string Together;
+        for (size_t I = 0; I < Names.size(); ++I) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            ASSERT_TRUE(Probe.Fits(Names[I])) << Names[I] << " alone has more characters off the key map "
+                                              << "than there are spare key codes";
+            if (Groups.empty() || !Probe.Fits(Together + Names[I])) {
+                Groups.emplace_back();
+                Together.clear();
             }
+            Groups.back().push_back(I);
+            Together += Names[I];
+        }
+    }
+    const int Delays[] = {0, 15};
+    for (const std::vector<size_t>& Group : Groups) {
+        std::string Along, Typed;
+        for (const size_t I : Group) {
+            Along += (Along.empty() ? "" : ", ") + Names[I];
+            Typed += Names[I];
+        }
+        SCOPED_TRACE(Along);
+        otherclient::SpareKeys Spare;
+        // Shown before the program, whose main window then takes the focus.
+        EntryPeer Entry;
+        ASSERT_TRUE(Entry.Ready([] { return 0; }));
+        for (const bool Loaded : {false, true}) {
+            SCOPED_TRACE(Loaded ? "loaded" : "quiet");
+            std::optional<BusyCores> Load;
+            if (Loaded)
+                Load.emplace();
+            for (const auto& Left : std::filesystem::directory_iterator(Folder()))
+                std::filesystem::remove_all(Left.path());
+            // Each name after a case letter of the key map (a to g at full speed, h to n at 15
+            // ms), so that a name the program took none of is still stored, and the program
+            // ends by the keys.
+            std::string Wanted;
+            {
+                Program P(Folder());
+                ASSERT_TRUE(P.Started());
+                ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+                ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+                ASSERT_TRUE(MapOffTheKeyMap(Spare, Typed));
+                ASSERT_TRUE(Send(
+                    Marker(), [] { return 0; }, [&P] { return P.TookTheMarker(); }));
+                for (size_t D = 0; D < std::size(Delays); ++D) {
+                    Typing Prizes;
+                    for (const size_t I : Group) {
+                        const std::string Letter(1, char('a' + D * Names.size() + I));
+                        Prizes = Prizes + Keys({"F2"}) + Type(Letter + Names[I]) + Keys({"Tab"}) + Type("4") +
+                                 Keys({"F4"});
+                        Wanted += Letter + Names[I] + "=4 ";
+                    }
+                    ASSERT_TRUE(Send(Prizes, [&] { return Delays[D]; }));
+                }
+                ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
+                int Status = 0;
+                EndsByTheKeys(P, Status);
+            }
+            EXPECT_EQ(StoredPrizes(Folder()), Wanted);
+            for (const int Delay : Delays)
+                for (const size_t I : Group) {
+                    SCOPED_TRACE("the GTK entry, " + Names[I] + " at " + std::to_string(Delay) + " ms");
+                    const std::optional<std::string> Theirs =
+                        Entry.Takes(Type(Names[I]), [Delay] { return Delay; });
+                    ASSERT_TRUE(Theirs.has_value());
+                    EXPECT_EQ(*Theirs, Names[I]);
+                }
         }
     }
 }
@@ -1418,13 +1465,16 @@ struct Disturbance {
     std::function<std::string(const std::function<int()>& Delays, const std::function<bool()>& Marked)> Run;
     std::string Stored;
     bool Opens = false; // the disturbance opens the editor itself
+    // Run once before the case's first prize and once after its last (a key map changed by hand,
+    // then put back): empty, or why it could not.
+    std::function<std::string()> Before = nullptr, After = nullptr;
 };
 
-// The program under a window manager with busy loops beside it: a prize for each disturbance,
-// each typed into a new prize's editor at full speed, at 15 ms a key and at a person's speed (60
-// to 150 ms, drawn anew for each key), all in one run of the program. Every prize is stored as
-// typed, and the program ends by the keys. One round, or DRAWMERE_OTHER_RUNS rounds;
-// DRAWMERE_PROBE_CASE keeps one disturbance alone.
+// The program under a window manager with busy loops beside it: for each disturbance a prize at
+// full speed, at 15 ms a key and at a person's speed (60 to 150 ms, drawn anew for each key), each
+// typed into a new prize's editor, all in one run of the program. Every prize is stored as typed,
+// and the program ends by the keys. One round, or DRAWMERE_OTHER_RUNS rounds; DRAWMERE_PROBE_CASE
+// keeps one disturbance alone.
 void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturbance>& Cases)
 {
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
@@ -1443,15 +1493,17 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
         {
             BusyCores Load;
             ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
-            for (const int Speed : {0, 15, -1}) {
-                SCOPED_TRACE(Speed < 0 ? std::string("60 to 150 ms") : std::to_string(Speed) + " ms");
-                const std::function<int()> Delays = [&] {
-                    return Speed < 0 ? int(Random() % 91) + 60 : Speed;
-                };
-                for (size_t I = 0; I < Cases.size(); ++I) {
-                    if (Only && std::atoi(Only) != int(I))
-                        continue;
-                    SCOPED_TRACE(Cases[I].What);
+            for (size_t I = 0; I < Cases.size(); ++I) {
+                if (Only && std::atoi(Only) != int(I))
+                    continue;
+                SCOPED_TRACE(Cases[I].What);
+                if (Cases[I].Before)
+                    ASSERT_EQ(Cases[I].Before(), "");
+                for (const int Speed : {0, 15, -1}) {
+                    SCOPED_TRACE(Speed < 0 ? std::string("60 to 150 ms") : std::to_string(Speed) + " ms");
+                    const std::function<int()> Delays = [&] {
+                        return Speed < 0 ? int(Random() % 91) + 60 : Speed;
+                    };
                     // The editor this F2 opens, not the last one, which the program may have
                     // yet to close (it reads the keys in turn): the other program's doing comes
                     // once the editor is on the screen.
@@ -1464,6 +1516,8 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
                     ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
                     Stored += Cases[I].Stored + "=4 ";
                 }
+                if (Cases[I].After)
+                    ASSERT_EQ(Cases[I].After(), "");
             }
             ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
             int Status = 0;
@@ -1489,7 +1543,12 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 // client's keys: keys typed while no window of the program has the focus are not the program's.
 // Measured (optimised program): the focus set to none by another program at 0 ms lost keys, and the
 // keys after them went astray (a message box left open). With keys read as they come (sanitized
-// program, one run): the same case at 0 ms left the editor inactive.
+// program, one run): the same case at 0 ms left the editor inactive. Each case at its three speeds
+// in turn (sanitized program, one run on a busy machine): the window destroyed, hidden, its program
+// ended and the two around its focus held at every speed; the focus set to none at 15 ms lost keys
+// and left a message box open. With the focus set to none the server sends the keys typed to no
+// window at all, so no program takes them: this case (and the focus following the pointer with the
+// pointer away from the program) is to compare with a plain GTK entry under the same doing.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 {
     using namespace otherclient;
@@ -1557,7 +1616,8 @@ TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfter
 // so that the keys still reach the editor; the test is to order the two otherwise.
 // Measured: passed the one run of the optimised program and one of two of the sanitized one; the
 // other stored "qqshown" (the keys typed into the other window reached the editor). With keys read
-// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded).
+// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded);
+// a later run on a busy machine stored "qqshown" again.
 TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
 {
     using namespace otherclient;
@@ -1854,7 +1914,10 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheProgramAndAGtkEntryArePutAwayReachNeith
 // reaches the editor, in order, at full speed and at 100 ms a key.
 // Left out of runs: not stable. Measured (sanitized program): 5 of 5 runs quiet, 4 of 5 loaded; the
 // fifth stored "restarted4=1", the Tab typed while the window manager restarted lost. With keys
-// read as they come: one run failed alike at 100 ms ("restarted4=1").
+// read as they come: one run failed alike at 100 ms ("restarted4=1"); a later one on a busy machine
+// passed. The Tab is typed while the old manager has let the windows go and the new one has yet to
+// frame them and hand the focus back: where the server sends it then is the window managers' doing,
+// and the case is to compare with a plain GTK entry typed into while the manager restarts.
 TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -1918,63 +1981,32 @@ TEST_F(NewcomerDesktop, CharactersTypedWithAltGrAfterTheKeyMapWasChangedByHandAr
             << "scripts/install-deps installs openbox, x11-utils, x11-xkb-utils and x11-xserver-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
-    // The German layout changed by Change, Text typed in it, the US layout loaded again.
-    const auto TypedAfter = [](std::string Change, std::string Text) {
-        return
-            [Change, Text](const std::function<int()>& Delays, const std::function<bool()>&) -> std::string {
-                if (!KeyMapShell("setxkbmap de && " + Change))
-                    return "the key map was not changed";
-                const bool Sent = Send(Type(Text), Delays);
-                KeyMapShell("setxkbmap us");
-                return Sent ? "" : "not typed";
-            };
+    // The German layout changed by Change once, Text typed in it at each speed, the US layout
+    // loaded again after the last: a map written back whole costs the window manager and every
+    // program hundreds of readings of it.
+    const auto Typed = [](std::string Text) {
+        return [Text](const std::function<int()>& Delays, const std::function<bool()>&) -> std::string {
+            return Send(Type(Text), Delays) ? "" : "not typed";
+        };
+    };
+    const auto Changed = [](std::string Change) {
+        return [Change]() -> std::string {
+            return KeyMapShell("setxkbmap de && " + Change) ? "" : "the key map was not changed";
+        };
+    };
+    const auto Back = []() -> std::string {
+        return KeyMapShell("setxkbmap us") ? "" : "the US layout was not loaded again";
     };
     TypeThrough(
         Folder(),
         {
-            {"AltGr moved to Mod3",
-             TypedAfter("xmodmap -e 'clear mod5' -e 'add mod3 = ISO_Level3_Shift'", "at@home"), "at@home"},
-            {"the key map written back",
-             TypedAfter("F=$(mktemp) && xmodmap -pke >\"$F\" && xmodmap \"$F\"; S=$?; rm -f \"$F\"; exit $S",
-                        "mail@€{5}"),
-             "mail@€{5}"},
+            {"AltGr moved to Mod3", Typed("at@home"), "at@home", false,
+             Changed("xmodmap -e 'clear mod5' -e 'add mod3 = ISO_Level3_Shift'"), Back},
+            {"the key map written back", Typed("mail@€{5}"), "mail@€{5}", false,
+             Changed("F=$(mktemp) && xmodmap -pke >\"$F\" && xmodmap \"$F\"; S=$?; rm -f \"$F\"; exit $S"),
+             Back},
         });
     KeyMapShell("setxkbmap us");
-}
-
-// The file windows of the list (Export F5's and Import F6's) under a window manager: Esc typed
-// while one opens, at full speed and at a person's speed, cancels that window alone, and the keys
-// after it reach the list and the editor: the prize typed is stored and the program ends by the
-// keys.
-TEST_F(NewcomerDesktop, EscTypedWhileAFileWindowOpensCancelsItAlone)
-{
-    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
-        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    WindowManager Wm;
-    ASSERT_TRUE(Wm.Started());
-    const Typing Prize =
-        Keys({"F2"}) + Type("Lamp") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
-    struct Case {
-        const char* What;
-        const char* Key;
-        int Delay;
-    };
-    const std::vector<Case> Cases = {
-        {"the export's file window at full speed", "F5", 0},
-        {"the import's file window at 100 ms a key", "F6", 100},
-    };
-    for (const Case& C : Cases) {
-        SCOPED_TRACE(C.What);
-        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
-            std::filesystem::remove_all(Entry.path());
-        Program P(Folder());
-        ASSERT_TRUE(P.Started());
-        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-        ASSERT_TRUE(Send(Keys({"F2", C.Key, "Escape"}) + Prize, [&C] { return C.Delay; }));
-        int Status = 0;
-        EndsByTheKeys(P, Status);
-        EXPECT_EQ(StoredPrizes(Folder()), "Lamp=4 ");
-    }
 }
 
 namespace {
@@ -1991,33 +2023,46 @@ struct FileWindowsCase {
     std::string Stalls = "";
 };
 
-// Opens and closes the file windows of the case, types a prize after them and exits: the prize
-// is stored.
+// Opens and closes the file windows of each case in turn, in one run of the program (under one
+// window manager, or with none, as the cases ask: all alike), and types a prize of its own after
+// them (Lamp1, Lamp2, ...) into the list's editor, closing the list; a marker key after it is
+// waited for until the program has taken it, so that each case starts from the main window with
+// every key before read. The program ends by the keys after the last case, and every prize is
+// stored.
 void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vector<FileWindowsCase>& Cases)
 {
-    const Typing Prize =
-        Keys({"F2"}) + Type("Lamp") + Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit);
-    for (const FileWindowsCase& C : Cases) {
+    ASSERT_FALSE(Cases.empty());
+    const bool Manager = Cases.front().Manager;
+    for (const FileWindowsCase& C : Cases)
+        ASSERT_EQ(C.Manager, Manager) << C.What << ": one window manager, or none, for every case";
+    for (const auto& Entry : std::filesystem::directory_iterator(Folder))
+        std::filesystem::remove_all(Entry.path());
+    std::optional<WindowManager> Wm;
+    if (Manager) {
+        Wm.emplace();
+        ASSERT_TRUE(Wm->Started());
+    } else {
+        // Whatever the tests before left: the keys go where the pointer is.
+        ASSERT_EQ(otherclient::NoWindowManager(), "");
+    }
+    Program P(Folder);
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    std::string Stored;
+    for (size_t I = 0; I < Cases.size(); ++I) {
+        const FileWindowsCase& C = Cases[I];
         SCOPED_TRACE(C.What);
-        for (const auto& Entry : std::filesystem::directory_iterator(Folder))
-            std::filesystem::remove_all(Entry.path());
-        std::optional<WindowManager> Wm;
-        if (C.Manager) {
-            Wm.emplace();
-            ASSERT_TRUE(Wm->Started());
-        } else {
-            // Whatever the tests before left: the keys go where the pointer is.
-            ASSERT_EQ(otherclient::NoWindowManager(), "");
-        }
+        const std::string Name = "Lamp" + std::to_string(I + 1);
+        const Typing Closed = Keys({"Escape"}) + Marker();
+        const auto Taken = [&P] { return P.TookTheMarker(); };
         std::optional<BusyCores> Busy;
         if (C.Busy)
             Busy.emplace();
-        Program P(Folder);
-        ASSERT_TRUE(P.Started());
-        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
         const auto Delay = [&C] { return C.Delay; };
         if (C.Stalls.empty()) {
-            ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows) + Prize, Delay));
+            ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows) + Keys({"F2"}) + Type(Name) + Keys({"Tab"}) +
+                                 Type("4") + Keys({"F4"}) + Closed,
+                             Delay, Taken));
         } else {
             ASSERT_TRUE(Send(Keys({"F2"}) + Keys(C.Windows), Delay));
             ASSERT_TRUE(ActiveWindowIs(C.Stalls, P)) << VisibleWindows();
@@ -2025,7 +2070,7 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
             ASSERT_TRUE(Wm->Stop());
             ASSERT_TRUE(Send(Keys({"Escape"}), Delay));
             const bool Gone = WindowGone(C.Stalls);
-            const bool Typed = Send(Keys({"F2"}) + Type("Lamp"), Delay);
+            const bool Typed = Send(Keys({"F2"}) + Type(Name), Delay);
             ASSERT_TRUE(Wm->GoOn());
             ASSERT_TRUE(Gone && Typed);
             // The F2 typed while the manager was stopped opens the editor: lost, the keys after
@@ -2034,15 +2079,32 @@ void TypeAroundFileWindows(const std::filesystem::path& Folder, const std::vecto
                 << "waited two minutes for the editor the F2 typed after the " << C.Stalls
                 << " window closed opens; windows shown:\n"
                 << VisibleWindows();
-            ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), Delay));
+            ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4"}) + Closed, Delay, Taken));
         }
-        int Status = 0;
-        EndsByTheKeys(P, Status);
-        EXPECT_EQ(StoredPrizes(Folder), "Lamp=4 ");
+        Stored += Name + "=4 ";
     }
+    ASSERT_TRUE(Send(Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    EXPECT_EQ(StoredPrizes(Folder), Stored);
 }
 
 } // namespace
+
+// The file windows of the list (Export F5's and Import F6's) under a window manager: Esc typed
+// while one opens, at full speed and at a person's speed, cancels that window alone, and the keys
+// after it reach the list and the editor: the prize typed is stored and the program ends by the
+// keys.
+TEST_F(NewcomerDesktop, EscTypedWhileAFileWindowOpensCancelsItAlone)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    TypeAroundFileWindows(
+        Folder(), {
+                      {"the export's file window at full speed", true, false, {"F5", "Escape"}, 0},
+                      {"the import's file window at 100 ms a key", true, false, {"F6", "Escape"}, 100},
+                  });
+}
 
 // The list's file windows opened and closed by keys, one after another, under a window manager
 // and with none, at full speed and at a person's speed, on a quiet and on a loaded machine: every

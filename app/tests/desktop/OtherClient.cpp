@@ -407,7 +407,8 @@ SpareKeys::~SpareKeys()
     XCloseDisplay(D);
 }
 
-std::string SpareKeys::Map(const std::string& Text, const std::vector<std::string>& Symbols)
+std::string SpareKeys::Plan(const std::string& Text, const std::vector<std::string>& Symbols,
+                            std::vector<unsigned long>& Wanted, std::vector<unsigned>& Spare) const
 {
     if (!D)
         return "no connection to the X server";
@@ -419,7 +420,6 @@ std::string SpareKeys::Map(const std::string& Text, const std::vector<std::strin
     const std::vector<KeySym> Map(Syms, Syms + (Max - Min + 1) * Per);
     XFree(Syms);
     const auto Typed = [&](KeySym S) { return std::find(Map.begin(), Map.end(), S) != Map.end(); };
-    std::vector<unsigned> Spare;
     // Key code 8 stands for no key in XKB's key names.
     for (int Code = std::max(Min, 9); Code <= Max; ++Code)
         if (std::all_of(Map.begin() + (Code - Min) * Per, Map.begin() + (Code - Min + 1) * Per,
@@ -427,7 +427,6 @@ std::string SpareKeys::Map(const std::string& Text, const std::vector<std::strin
             Spare.push_back(unsigned(Code));
     // Each character by the symbol a typing tool looks for: Latin-1 by its code, the rest as
     // Unicode symbols.
-    std::vector<KeySym> Wanted;
     for (size_t I = 0; I < Text.size();) {
         const unsigned char Lead = static_cast<unsigned char>(Text[I]);
         const int Length = Lead < 0x80 ? 1 : Lead < 0xE0 ? 2 : Lead < 0xF0 ? 3 : 4;
@@ -449,6 +448,22 @@ std::string SpareKeys::Map(const std::string& Text, const std::vector<std::strin
     if (Wanted.size() > Spare.size())
         return std::to_string(Wanted.size()) + " characters off the key map, " +
                std::to_string(Spare.size()) + " spare key codes";
+    return "";
+}
+
+bool SpareKeys::Fits(const std::string& Text) const
+{
+    std::vector<unsigned long> Wanted;
+    std::vector<unsigned> Spare;
+    return Plan(Text, {}, Wanted, Spare).empty();
+}
+
+std::string SpareKeys::Map(const std::string& Text, const std::vector<std::string>& Symbols)
+{
+    std::vector<unsigned long> Wanted;
+    std::vector<unsigned> Spare;
+    if (std::string Why = Plan(Text, Symbols, Wanted, Spare); !Why.empty())
+        return Why;
     for (size_t I = 0; I < Wanted.size(); ++I) {
         KeySym Both[2] = {Wanted[I], Wanted[I]};
         XChangeKeyboardMapping(D, int(Spare[I]), 2, Both, 1);

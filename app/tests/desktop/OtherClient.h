@@ -131,8 +131,15 @@ public:
     // "Multi_key"), that no key types yet a spare key code. Empty, or why it could not (too few
     // spare key codes).
     std::string Map(const std::string& Text, const std::vector<std::string>& Symbols = {});
+    // Whether Map(Text) would find a spare key code for each character of Text that no key types
+    // now (those Map gave earlier included).
+    bool Fits(const std::string& Text) const;
 
 private:
+    // The symbols Map would give key codes, and the spare key codes; empty, or why it could not.
+    std::string Plan(const std::string& Text, const std::vector<std::string>& Symbols,
+                     std::vector<unsigned long>& Wanted, std::vector<unsigned>& Spare) const;
+
     ::_XDisplay* D = nullptr;
     std::vector<unsigned> Used;
 };
