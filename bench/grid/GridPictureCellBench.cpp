@@ -8,8 +8,14 @@
 // named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16; K = 6 one dense JPEG (as in 1)
 // shown 8 x 8 in a cell of 200 x 40; K = 7 sixty distinct files of it shown 8 x 8 in a cell of 1000
 // x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown
-// 200 x 40 in a cell of 200 x 40. Counters: the cell's work (its account, reading included), the
-// bytes of files read and the pictures shown.
+// 200 x 40 in a cell of 200 x 40; K = 10 and on, one picture shown 200 x 40 in that cell: flat PNGs
+// of every row Paeth-filtered (16-bit RGBA of 5600 and 2896, 8-bit RGBA of 5600 and 4096,
+// interlaced 16-bit RGBA of 4096 and 2048), and BMPs of random pixels of 4096 x 4096 of each depth
+// (1, 4, 8, 16, 24 bits; 16 bits in bit fields of one high bit each and of odd masks) and of 2896 x
+// 2896 (32 bits, plain and in such bit fields; 32 MB, the most a file may take), and
+// flat RLE4 and RLE8 ones of 8192 x 8192. Counters: the cell's work (its account, reading
+// included), the bytes of files read, the pictures shown, and the CPU a unit of the account cost
+// (ns_per_unit: above the anchor's, the format is priced below its cost).
 
 #include "RudUvud/support/Daehtmle.h"
 #include "RudUvud/support/PictureContainer.h"
@@ -91,6 +97,99 @@ hostile::Bytes FlatRle8Bmp(int W, int H)
     return File;
 }
 
+// A BMP of random pixels of Side x Side at Bpp bits, of a grey palette (8 bits or fewer) or of
+// the bit fields Masks (16 and 32 bits; none: plain).
+hostile::Bytes RandomBmp(int Side, int Bpp, const unsigned* Masks)
+{
+    const std::size_t Stride = (std::size_t(Side) * std::size_t(Bpp) + 31) / 32 * 4;
+    const unsigned Colours = Bpp <= 8 ? 1u << Bpp : 0;
+    const unsigned Offset = 14 + 40 + (Masks ? 12 : 0) + Colours * 4;
+    hostile::Bytes File{'B', 'M'};
+    hostile::Put32(File, unsigned(Offset + Stride * std::size_t(Side)));
+    hostile::Put32(File, 0);
+    hostile::Put32(File, Offset);
+    for (unsigned V : {40u, unsigned(Side), unsigned(Side)})
+        hostile::Put32(File, V);
+    hostile::Put16(File, 1);
+    hostile::Put16(File, unsigned(Bpp));
+    for (unsigned V : {Masks ? 3u : 0u, unsigned(Stride * std::size_t(Side)), 2835u, 2835u, Colours, 0u})
+        hostile::Put32(File, V);
+    for (int I = 0; Masks && I < 3; ++I)
+        hostile::Put32(File, Masks[I]);
+    for (unsigned I = 0; I < Colours; ++I)
+        hostile::Put32(File, (I * 255 / (Colours - 1)) * 0x010101u);
+    unsigned Seed = 7;
+    for (std::size_t I = 0; I < Stride * std::size_t(Side); ++I) {
+        Seed = Seed * 1103515245u + 12345u;
+        File.push_back(std::uint8_t(Seed >> 16));
+    }
+    return File;
+}
+
+// A flat RLE4 bitmap of W x H: runs of two colours by turns.
+hostile::Bytes FlatRle4Bmp(int W, int H)
+{
+    hostile::Bytes File = FlatRle8Bmp(W, H);
+    // The same runs as four-bit ones, with a palette of 16.
+    hostile::Bytes Out(File.begin(), File.begin() + 14 + 40);
+    Out[28] = 4;
+    Out[30] = 2; // BI_RLE4
+    Out[46] = 16;
+    Out[47] = 0;
+    hostile::Bytes Palette(16 * 4, 0x80);
+    Out.insert(Out.end(), Palette.begin(), Palette.end());
+    const unsigned Offset = unsigned(Out.size());
+    for (std::size_t I = 14 + 40 + 256 * 4; I < File.size(); I += 2)
+        Out.insert(Out.end(), {File[I], std::uint8_t(File[I] ? 0x12 : File[I + 1])});
+    Out[10] = std::uint8_t(Offset);
+    Out[11] = std::uint8_t(Offset >> 8);
+    const unsigned Size = unsigned(Out.size());
+    for (int I = 0; I < 4; ++I)
+        Out[2 + I] = std::uint8_t(Size >> (8 * I));
+    return Out;
+}
+
+struct TOneFile {
+    const char* Name;
+    hostile::Bytes (*Make)();
+};
+
+hostile::Bytes PngOf(int Depth, int Side, bool Interlaced)
+{
+    hostile::PngKind Kind;
+    Kind.Depth = Depth;
+    Kind.Side = Side;
+    Kind.Interlaced = Interlaced;
+    return hostile::MakePng(Kind);
+}
+
+const unsigned OddMasks16[3] = {0x8001, 0x0550, 0x2AAA};
+const unsigned OddMasks32[3] = {0xFFF00000, 0x000FFC00, 0x000003FF};
+
+// The pictures of K = 10 and on, each shown 200 x 40 in a cell of 200 x 40.
+const TOneFile OneFiles[] = {
+    {"16-bit RGBA Paeth PNG 5600 x 5600", [] { return PngOf(16, 5600, false); }},
+    {"16-bit RGBA Paeth PNG 2896 x 2896", [] { return PngOf(16, 2896, false); }},
+    {"8-bit RGBA Paeth PNG 5600 x 5600", [] { return PngOf(8, 5600, false); }},
+    {"8-bit RGBA Paeth PNG 4096 x 4096", [] { return PngOf(8, 4096, false); }},
+    {"interlaced 16-bit RGBA Paeth PNG 4096 x 4096", [] { return PngOf(16, 4096, true); }},
+    {"interlaced 16-bit RGBA Paeth PNG 2048 x 2048", [] { return PngOf(16, 2048, true); }},
+    {"16-bit BMP, masks of one high bit, 4096 x 4096", [] { return hostile::HighBitFieldsBmp(4096, 16); }},
+    {"32-bit BMP, masks of one high bit, 2896 x 2896", [] { return hostile::HighBitFieldsBmp(2896, 32); }},
+    {"16-bit BMP, odd masks, 4096 x 4096", [] { return RandomBmp(4096, 16, OddMasks16); }},
+    {"32-bit BMP, odd masks, 2896 x 2896", [] { return RandomBmp(2896, 32, OddMasks32); }},
+    {"1-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 1, nullptr); }},
+    {"4-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 4, nullptr); }},
+    {"8-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 8, nullptr); }},
+    {"16-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 16, nullptr); }},
+    {"24-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 24, nullptr); }},
+    {"32-bit BMP 2896 x 2896", [] { return RandomBmp(2896, 32, nullptr); }},
+    {"flat RLE4 BMP 8192 x 8192", [] { return FlatRle4Bmp(8192, 8192); }},
+    {"flat RLE8 BMP 8192 x 8192", [] { return FlatRle8Bmp(8192, 8192); }},
+};
+constexpr int OneFileFirst = 10;
+constexpr int OneFileCount = int(sizeof OneFiles / sizeof OneFiles[0]);
+
 struct TCellCase {
     AnsiString Markup;
     int CanvasW, CanvasH;
@@ -165,8 +264,14 @@ TCellCase MakeCase(int K)
                 {0, 0, 200, 40},
                 false};
     }
-    default:
+    case 9:
         return {Sized(Write("rle.bmp", FlatRle8Bmp(5600, 5600)), 200, 40), 200, 40, {0, 0, 200, 40}, false};
+    default: {
+        const TOneFile& One = OneFiles[K - OneFileFirst];
+        const bool Png = std::string(One.Name).find("PNG") != std::string::npos;
+        return {
+            Sized(Write(Png ? "one.png" : "one.bmp", One.Make()), 200, 40), 200, 40, {0, 0, 200, 40}, false};
+    }
     }
 }
 
@@ -205,6 +310,8 @@ void BM_PictureCell(benchmark::State& State)
     State.counters["work"] = double(Tally.Work);
     State.counters["read_mb"] = double(Read) / (1 << 20);
     State.counters["shown"] = Shown;
+    State.counters["ns_per_unit"] =
+        Tally.Work > 0 ? 1e9 * Cpu / double(State.iterations()) / double(Tally.Work) : 0;
     static const char* const Names[] = {"anchor: ordinary photo",
                                         "60 dense arithmetic JPEGs, 200 x 40",
                                         "12 dense arithmetic JPEGs, 1200 x 24",
@@ -215,11 +322,15 @@ void BM_PictureCell(benchmark::State& State)
                                         "60 distinct dense arithmetic JPEGs, 1000 x 1000",
                                         "flat 5600 x 5600 PNG at 200 x 40",
                                         "flat 5600 x 5600 RLE8 BMP at 200 x 40"};
-    State.SetLabel(Names[State.range(0)]);
+    const int K = int(State.range(0));
+    State.SetLabel(K < OneFileFirst ? Names[K] : OneFiles[K - OneFileFirst].Name);
 }
 
 } // namespace
 
-BENCHMARK(BM_PictureCell)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PictureCell)
+    ->DenseRange(0, OneFileFirst + OneFileCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -19,43 +19,45 @@ namespace {
 // unit, below the JPEG's slowest path (75 to 90 ns).
 constexpr std::int64_t DibWorkPer64 = 6;
 
-int MaskShift(DWORD m)
-{
-    int s = 0;
-    while (m && !(m & 1)) {
-        m >>= 1;
-        ++s;
+// One colour's bit field: where it starts, how many bits it has, and what each of its values
+// becomes as a byte, worked out once for the picture (the pixels then only shift, mask and look up).
+struct MaskChannel {
+    explicit MaskChannel(DWORD mask)
+    {
+        if (!mask)
+            return;
+        while (!(mask >> Shift & 1))
+            ++Shift;
+        while (Shift + Bits < 32 && (mask >> (Shift + Bits) & 1))
+            ++Bits;
+        ++MasksWorkedOut();
+        Mask = Bits >= 32 ? 0xFFFFFFFFu : ((DWORD(1) << Bits) - 1);
+        // Fewer than 8 bits are spread over the byte (5 bits: 31 -> 255); 8 or more keep the top 8.
+        if (Bits < 8)
+            for (DWORD v = 0; v <= Mask; ++v) {
+                DWORD out = 0;
+                for (int filled = 0; filled < 8; filled += Bits)
+                    out = (out << Bits) | v;
+                Spread[v] = BYTE(out >> (Bits * ((8 + Bits - 1) / Bits) - 8));
+            }
     }
-    return s;
-}
-
-int MaskBits(DWORD m)
-{
-    m >>= MaskShift(m);
-    int n = 0;
-    while (m & 1) {
-        m >>= 1;
-        ++n;
+    BYTE operator()(DWORD v) const
+    {
+        v = (v >> Shift) & Mask;
+        return Bits < 8 ? Spread[v] : BYTE(v >> (Bits - 8));
     }
-    return n;
-}
-
-BYTE Expand(DWORD v, DWORD mask)
-{
-    if (!mask)
-        return 0;
-    int bits = MaskBits(mask);
-    v = (v & mask) >> MaskShift(mask);
-    if (bits >= 8)
-        return BYTE(v >> (bits - 8));
-    // Spread the few bits over the byte (5 bits: 31 → 255).
-    DWORD out = 0;
-    for (int filled = 0; filled < 8; filled += bits)
-        out = (out << bits) | v;
-    return BYTE(out >> (bits * ((8 + bits - 1) / bits) - 8));
-}
+    int Shift = 0, Bits = 0;
+    DWORD Mask = 0;
+    BYTE Spread[128]{};
+};
 
 } // namespace
+
+std::int64_t& MasksWorkedOut()
+{
+    thread_local std::int64_t count = 0;
+    return count;
+}
 
 ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
     : FWidth(std::clamp(width, 1, MaxDibSide)), FHeight(std::clamp(height, 1, MaxDibSide)),
@@ -189,6 +191,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
         gm = d.Masks[1];
         bm = d.Masks[2];
     }
+    const MaskChannel red(rm), green(gm), blue(bm);
     std::vector<std::uint32_t> palette;
     if (bpp <= 8) {
         size_t count = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << bpp) : size_t(1) << bpp;
@@ -302,8 +305,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
                     break;
                 case 16: {
                     DWORD v = r[x * 2] | (r[x * 2 + 1] << 8);
-                    c = (std::uint32_t(Expand(v, rm)) << 16) | (std::uint32_t(Expand(v, gm)) << 8) |
-                        Expand(v, bm);
+                    c = (std::uint32_t(red(v)) << 16) | (std::uint32_t(green(v)) << 8) | blue(v);
                     break;
                 }
                 case 24:
@@ -312,8 +314,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
                 case 32: {
                     DWORD v = DWORD(r[x * 4]) | (DWORD(r[x * 4 + 1]) << 8) | (DWORD(r[x * 4 + 2]) << 16) |
                               (DWORD(r[x * 4 + 3]) << 24);
-                    c = (std::uint32_t(Expand(v, rm)) << 16) | (std::uint32_t(Expand(v, gm)) << 8) |
-                        Expand(v, bm);
+                    c = (std::uint32_t(red(v)) << 16) | (std::uint32_t(green(v)) << 8) | blue(v);
                     if (d.KeepAlpha) {
                         // Premultiplied, as the surface stores it.
                         std::uint32_t a = r[x * 4 + 3];

@@ -69,6 +69,10 @@ void FitPictureSize(int width, int height, int fitWidth, int fitHeight, int* out
 cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size, std::string* error,
                            ShrinkingSink* sink = nullptr);
 
+// How many colour masks of bit-field pixels DecodeDib has worked out (where each starts, how many
+// bits it has) on this thread: three a picture, however many pixels it has (tests read it).
+std::int64_t& MasksWorkedOut();
+
 } // namespace gdi
 
 namespace gdi {
