@@ -81,4 +81,7 @@ namespace gdi {
 // against the read under way (PictureMeter::Current).
 cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth = 0,
                                 int fitHeight = 0);
+// How many rows (of each pass of an interlaced picture) PNG decoding has inflated and unfiltered
+// on this thread (tests read it).
+std::int64_t& PngRowsDecoded();
 } // namespace gdi

@@ -103,6 +103,11 @@ void ReadPng(png_structp png, png_bytep out, png_size_t n)
 
 void PngWarning(png_structp, png_const_charp) {}
 
+void RowDecoded(png_structp, png_uint_32, int)
+{
+    ++gdi::PngRowsDecoded();
+}
+
 // One decode, owned by DecodePng's frame. ReadImage, the function that calls setjmp, keeps only
 // plain pointers into it, so when libpng jumps back out of it no destructor is skipped, and the
 // library's structures, the surface and the row table are released however decoding ends.
@@ -150,6 +155,7 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
                                           't', '\0', 'i', 'T', 'X',  't', '\0'};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, TextChunks, 3);
     png_set_read_fn(png, src, ReadPng);
+    png_set_read_status_fn(png, RowDecoded);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (std::int64_t(w) * h > gdi::MaxDibPixels) {
@@ -275,6 +281,12 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 } // namespace
 
 namespace gdi {
+
+std::int64_t& PngRowsDecoded()
+{
+    thread_local std::int64_t rows = 0;
+    return rows;
+}
 
 cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth, int fitHeight)
 {

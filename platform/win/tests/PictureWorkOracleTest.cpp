@@ -191,6 +191,7 @@ TEST(PictureWorkOracle, PngReadsArePricedByTheirRowsAsStoredAndRefuseWhatCostsMo
                 const PictureBudget budget = cell > 0 ? CellPictureBudget(cell, cell) : PictureBudget{};
                 const std::int64_t least = hostile::LeastPngWork(kind);
                 PictureReaderTally() = PictureTally{};
+                const std::int64_t rowsBefore = gdi::PngRowsDecoded();
                 bool ok = true;
                 try {
                     DeleteObject(LoadPng(file.data(), file.size(), cell, cell));
@@ -204,6 +205,8 @@ TEST(PictureWorkOracle, PngReadsArePricedByTheirRowsAsStoredAndRefuseWhatCostsMo
                 if (ok) {
                     ++loaded;
                     EXPECT_GE(t.Work, least) << "the account leaves out work the rows took";
+                    if (!kind.Interlaced)
+                        EXPECT_EQ(gdi::PngRowsDecoded() - rowsBefore, kindSide);
                     if (cell > 0)
                         EXPECT_LE(least, budget.Work) << "loaded a file whose rows cost more than its budget";
                 } else {
@@ -212,6 +215,7 @@ TEST(PictureWorkOracle, PngReadsArePricedByTheirRowsAsStoredAndRefuseWhatCostsMo
                     // What was charged is the file's bytes read up to the refusal: no row.
                     EXPECT_LE(t.Work, std::int64_t(file.size()) / 8 + 64)
                         << "refused only after doing the work";
+                    EXPECT_EQ(gdi::PngRowsDecoded(), rowsBefore) << "rows decoded before the refusal";
                     // Rows are priced at the dearest filter before it is known: a row of another
                     // filter may cost a little over a third of its price, never less.
                     EXPECT_GT(least, budget.Work / 3) << "refused a file costing well within its budget";
