@@ -7,8 +7,9 @@
 // pixels down on a canvas of a pixel); K = 4 one file of 32 MB (a JPEG of a pixel behind comments)
 // named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16; K = 6 one dense JPEG (as in 1)
 // shown 8 x 8 in a cell of 200 x 40; K = 7 sixty distinct files of it shown 8 x 8 in a cell of 1000
-// x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown
-// 200 x 40 in a cell of 200 x 40; K = 10 and on, one picture shown 200 x 40 in that cell: flat PNGs
+// x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB; its rows, priced at the dearest filter, cost
+// more than the cell's budget: refused) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown 200 x 40
+// in a cell of 200 x 40; K = 10 and on, one picture shown 200 x 40 in that cell: flat PNGs
 // of every row Paeth-filtered (16-bit RGBA of 5600 and 2896, 8-bit RGBA of 5600 and 4096,
 // interlaced 16-bit RGBA of 4096 and 2048), and BMPs of random pixels of 4096 x 4096 of each depth
 // (1, 4, 8, 16, 24 bits; 16 bits in bit fields of one high bit each and of odd masks) and of 2896 x
