@@ -7,14 +7,22 @@
 // pixels down on a canvas of a pixel); K = 4 one file of 32 MB (a JPEG of a pixel behind comments)
 // named forty ways; K = 5 a flat JPEG of 8192 x 8192 shown 16 x 16; K = 6 one dense JPEG (as in 1)
 // shown 8 x 8 in a cell of 200 x 40; K = 7 sixty distinct files of it shown 8 x 8 in a cell of 1000
-// x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown
-// 200 x 40 in a cell of 200 x 40. K = 10 to 18 each format's slowest path at about a picture's
-// whole least budget (8.4 million units), shown 128 x 128: flat RLE8 and RLE4 bitmaps of 7200 x
+// x 1000; K = 8 a flat PNG of 5600 x 5600 (42 KB; its rows, priced at the dearest filter, cost
+// more than the cell's budget: refused) and K = 9 a flat RLE8 bitmap of 5600 x 5600 shown 200 x 40
+// in a cell of 200 x 40; K = 10 and on, one picture shown 200 x 40 in that cell: flat PNGs
+// of every row Paeth-filtered (16-bit RGBA of 5600 and 2896, 8-bit RGBA of 5600 and 4096,
+// interlaced 16-bit RGBA of 4096 and 2048), and BMPs of random pixels of 4096 x 4096 of each depth
+// (1, 4, 8, 16, 24 bits; 16 bits in bit fields of one high bit each and of odd masks) and of 2896 x
+// 2896 (32 bits, plain and in such bit fields; 32 MB, the most a file may take), and
+// flat RLE4 and RLE8 ones of 8192 x 8192. Counters: the cell's work (its account, reading
+// included), the bytes of files read, the pictures shown, and the CPU a unit of the account cost
+// (ns_per_unit: above the anchor's, the format is priced below its cost).
+//
+// After those, K = 28 to 36: each format's slowest path at about a picture's whole least budget
+// (8.4 million units), shown 128 x 128 in a cell of 128 x 128: flat RLE8 and RLE4 bitmaps of 7200 x
 // 7200, plain bitmaps of 1, 4, 16 and 32 bits (bit fields of one bit each at the top of the pixel),
 // a flat PNG of 5600 x 5600, a dense arithmetic-coded sequential JPEG of 1024 x 1024, an icon of a
-// bitmap of 1024 x 1024. Counters: the cell's work (its account, reading included), the bytes of
-// files read, the pictures shown, and ns_per_unit (CPU for each unit of the account), which should
-// stay near the anchor's formats' for every format.
+// bitmap of 1024 x 1024 (numbered 10 to 18 in the figures below, taken before the cases above).
 //
 // Figures (release build, load average 24 to 30, 2026-12-17, bitmaps priced at 6 units for 64
 // pixels): ns_per_unit RLE8 58-65, RLE4 60, 1 bit 44, 4 bits 29, 16 bits 27, 32 bits 12, icon 12,
@@ -114,6 +122,58 @@ hostile::Bytes FlatRle8Bmp(int W, int H)
     return File;
 }
 
+// A BMP of random pixels of Side x Side at Bpp bits, of a grey palette (8 bits or fewer) or of
+// the bit fields Masks (16 and 32 bits; none: plain).
+hostile::Bytes RandomBmp(int Side, int Bpp, const unsigned* Masks)
+{
+    const std::size_t Stride = (std::size_t(Side) * std::size_t(Bpp) + 31) / 32 * 4;
+    const unsigned Colours = Bpp <= 8 ? 1u << Bpp : 0;
+    const unsigned Offset = 14 + 40 + (Masks ? 12 : 0) + Colours * 4;
+    hostile::Bytes File{'B', 'M'};
+    hostile::Put32(File, unsigned(Offset + Stride * std::size_t(Side)));
+    hostile::Put32(File, 0);
+    hostile::Put32(File, Offset);
+    for (unsigned V : {40u, unsigned(Side), unsigned(Side)})
+        hostile::Put32(File, V);
+    hostile::Put16(File, 1);
+    hostile::Put16(File, unsigned(Bpp));
+    for (unsigned V : {Masks ? 3u : 0u, unsigned(Stride * std::size_t(Side)), 2835u, 2835u, Colours, 0u})
+        hostile::Put32(File, V);
+    for (int I = 0; Masks && I < 3; ++I)
+        hostile::Put32(File, Masks[I]);
+    for (unsigned I = 0; I < Colours; ++I)
+        hostile::Put32(File, (I * 255 / (Colours - 1)) * 0x010101u);
+    unsigned Seed = 7;
+    for (std::size_t I = 0; I < Stride * std::size_t(Side); ++I) {
+        Seed = Seed * 1103515245u + 12345u;
+        File.push_back(std::uint8_t(Seed >> 16));
+    }
+    return File;
+}
+
+// A flat RLE4 bitmap of W x H: runs of two colours by turns.
+hostile::Bytes FlatRle4Bmp(int W, int H)
+{
+    hostile::Bytes File = FlatRle8Bmp(W, H);
+    // The same runs as four-bit ones, with a palette of 16.
+    hostile::Bytes Out(File.begin(), File.begin() + 14 + 40);
+    Out[28] = 4;
+    Out[30] = 2; // BI_RLE4
+    Out[46] = 16;
+    Out[47] = 0;
+    hostile::Bytes Palette(16 * 4, 0x80);
+    Out.insert(Out.end(), Palette.begin(), Palette.end());
+    const unsigned Offset = unsigned(Out.size());
+    for (std::size_t I = 14 + 40 + 256 * 4; I < File.size(); I += 2)
+        Out.insert(Out.end(), {File[I], std::uint8_t(File[I] ? 0x12 : File[I + 1])});
+    Out[10] = std::uint8_t(Offset);
+    Out[11] = std::uint8_t(Offset >> 8);
+    const unsigned Size = unsigned(Out.size());
+    for (int I = 0; I < 4; ++I)
+        Out[2 + I] = std::uint8_t(Size >> (8 * I));
+    return Out;
+}
+
 // A grey bitmap of W x H of Bits bits a pixel, plain rows (16 and 32 bits: bit fields of one bit
 // each at the top of the pixel, the most shifting to reach) or in 4-bit runs (Rle4).
 hostile::Bytes PlainBmp(int W, int H, int Bits, bool Rle4 = false)
@@ -153,6 +213,47 @@ hostile::Bytes PlainBmp(int W, int H, int Bits, bool Rle4 = false)
     File.insert(File.end(), Data.begin(), Data.end());
     return File;
 }
+
+struct TOneFile {
+    const char* Name;
+    hostile::Bytes (*Make)();
+};
+
+hostile::Bytes PngOf(int Depth, int Side, bool Interlaced)
+{
+    hostile::PngKind Kind;
+    Kind.Depth = Depth;
+    Kind.Side = Side;
+    Kind.Interlaced = Interlaced;
+    return hostile::MakePng(Kind);
+}
+
+const unsigned OddMasks16[3] = {0x8001, 0x0550, 0x2AAA};
+const unsigned OddMasks32[3] = {0xFFF00000, 0x000FFC00, 0x000003FF};
+
+// The pictures of K = 10 and on, each shown 200 x 40 in a cell of 200 x 40.
+const TOneFile OneFiles[] = {
+    {"16-bit RGBA Paeth PNG 5600 x 5600", [] { return PngOf(16, 5600, false); }},
+    {"16-bit RGBA Paeth PNG 2896 x 2896", [] { return PngOf(16, 2896, false); }},
+    {"8-bit RGBA Paeth PNG 5600 x 5600", [] { return PngOf(8, 5600, false); }},
+    {"8-bit RGBA Paeth PNG 4096 x 4096", [] { return PngOf(8, 4096, false); }},
+    {"interlaced 16-bit RGBA Paeth PNG 4096 x 4096", [] { return PngOf(16, 4096, true); }},
+    {"interlaced 16-bit RGBA Paeth PNG 2048 x 2048", [] { return PngOf(16, 2048, true); }},
+    {"16-bit BMP, masks of one high bit, 4096 x 4096", [] { return hostile::HighBitFieldsBmp(4096, 16); }},
+    {"32-bit BMP, masks of one high bit, 2896 x 2896", [] { return hostile::HighBitFieldsBmp(2896, 32); }},
+    {"16-bit BMP, odd masks, 4096 x 4096", [] { return RandomBmp(4096, 16, OddMasks16); }},
+    {"32-bit BMP, odd masks, 2896 x 2896", [] { return RandomBmp(2896, 32, OddMasks32); }},
+    {"1-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 1, nullptr); }},
+    {"4-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 4, nullptr); }},
+    {"8-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 8, nullptr); }},
+    {"16-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 16, nullptr); }},
+    {"24-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 24, nullptr); }},
+    {"32-bit BMP 2896 x 2896", [] { return RandomBmp(2896, 32, nullptr); }},
+    {"flat RLE4 BMP 8192 x 8192", [] { return FlatRle4Bmp(8192, 8192); }},
+    {"flat RLE8 BMP 8192 x 8192", [] { return FlatRle8Bmp(8192, 8192); }},
+};
+constexpr int OneFileFirst = 10;
+constexpr int OneFileCount = int(sizeof OneFiles / sizeof OneFiles[0]);
 
 struct TCellCase {
     AnsiString Markup;
@@ -231,10 +332,16 @@ TCellCase MakeCase(int K)
     case 9:
         return {Sized(Write("rle.bmp", FlatRle8Bmp(5600, 5600)), 200, 40), 200, 40, {0, 0, 200, 40}, false};
     }
+    if (K < OneFileFirst + OneFileCount) {
+        const TOneFile& One = OneFiles[K - OneFileFirst];
+        const bool Png = std::string(One.Name).find("PNG") != std::string::npos;
+        return {
+            Sized(Write(Png ? "one.png" : "one.bmp", One.Make()), 200, 40), 200, 40, {0, 0, 200, 40}, false};
+    }
     // Each format's slowest path at about the whole of a picture's least budget, shown 128 x 128.
     hostile::Bytes File;
     const char* Name = "";
-    switch (K) {
+    switch (K - (OneFileFirst + OneFileCount) + 10) {
     case 10:
         File = FlatRle8Bmp(7200, 7200), Name = "budget-rle8.bmp";
         break;
@@ -322,17 +429,20 @@ void BM_PictureCell(benchmark::State& State)
                                         "one dense arithmetic JPEG at 8 x 8, 200 x 40",
                                         "60 distinct dense arithmetic JPEGs, 1000 x 1000",
                                         "flat 5600 x 5600 PNG at 200 x 40",
-                                        "flat 5600 x 5600 RLE8 BMP at 200 x 40",
-                                        "budget: RLE8 BMP 7200 x 7200 at 128",
-                                        "budget: RLE4 BMP 7200 x 7200 at 128",
-                                        "budget: 1-bit BMP 6400 x 6400 at 128",
-                                        "budget: 4-bit BMP 3300 x 3300 at 128",
-                                        "budget: 16-bit bit fields BMP 2700 x 2700 at 128",
-                                        "budget: 32-bit bit fields BMP 1900 x 1900 at 128",
-                                        "budget: flat PNG 5600 x 5600 at 128",
-                                        "budget: dense arithmetic sequential JPEG 1024 at 128",
-                                        "budget: icon of a 1024 x 1024 bitmap at 128"};
-    State.SetLabel(Names[State.range(0)]);
+                                        "flat 5600 x 5600 RLE8 BMP at 200 x 40"};
+    static const char* const BudgetNames[] = {"budget: RLE8 BMP 7200 x 7200 at 128",
+                                              "budget: RLE4 BMP 7200 x 7200 at 128",
+                                              "budget: 1-bit BMP 6400 x 6400 at 128",
+                                              "budget: 4-bit BMP 3300 x 3300 at 128",
+                                              "budget: 16-bit bit fields BMP 2700 x 2700 at 128",
+                                              "budget: 32-bit bit fields BMP 1900 x 1900 at 128",
+                                              "budget: flat PNG 5600 x 5600 at 128",
+                                              "budget: dense arithmetic sequential JPEG 1024 at 128",
+                                              "budget: icon of a 1024 x 1024 bitmap at 128"};
+    const int K = int(State.range(0));
+    State.SetLabel(K < OneFileFirst                 ? Names[K]
+                   : K < OneFileFirst + OneFileCount ? OneFiles[K - OneFileFirst].Name
+                                                     : BudgetNames[K - OneFileFirst - OneFileCount]);
 }
 
 // A picture of text recorded over 1024 x 1024 logical pixels: K = 1 a text-heavy chart (300
@@ -421,6 +531,9 @@ void BM_MetafileTextCell(benchmark::State& State)
 
 BENCHMARK(BM_MetafileTextCell)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-BENCHMARK(BM_PictureCell)->DenseRange(0, 18)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PictureCell)
+    ->DenseRange(0, OneFileFirst + OneFileCount + 8)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -4,11 +4,15 @@
 // progressive) and colour layout, with their scans in ordinary order or repeated (the AC scans
 // over and over with the DC refinement last, so that nothing is complete until the end; the
 // first scan repeated; the last one repeated after everything is complete); Windows metafiles of
-// many costly records; GIF files of many frames; icon files of a huge image or of many. Each JPEG comes with
-// the scans it holds and the least work decoding them takes, so that a reader's account of its work can be
-// checked against what the file really asks for. Tests use them at a small size, benchmarks at full size.
+// many costly records; GIF files of many frames; icon files of a huge image or of many; PNG files
+// of every depth, colour layout, filter and interlacing; BMP files of bit fields whose masks take
+// the longest to work out. Each JPEG comes with the scans it holds and the least work decoding them
+// takes (each PNG with the least work its rows take), so that a reader's account of its work can be
+// checked against what the file really asks for. Tests use them at a small size, benchmarks at full
+// size.
 
 #include <jpeglib.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -596,6 +600,108 @@ inline Bytes IconFile(const std::vector<Bytes>& images, std::size_t count)
     }
     for (const Bytes& image : images)
         b.insert(b.end(), image.begin(), image.end());
+
+// ---- PNG
+
+enum class PngFilter { None = PNG_FILTER_NONE, Sub = PNG_FILTER_SUB, Paeth = PNG_FILTER_PAETH };
+
+struct PngKind {
+    int Depth = 8; // bits a channel: 8 or 16
+    bool Alpha = true;
+    bool Grey = false;
+    PngFilter Filter = PngFilter::Paeth; // the filter of every row
+    bool Interlaced = false;
+    int Side = 256;
+};
+
+inline std::string KindName(const PngKind& k)
+{
+    return std::to_string(k.Depth) + "-bit " + (k.Grey ? "grey" : "RGB") + (k.Alpha ? "A " : " ") +
+           (k.Filter == PngFilter::Paeth ? "Paeth "
+            : k.Filter == PngFilter::Sub ? "Sub "
+                                         : "unfiltered ") +
+           (k.Interlaced ? "interlaced " : "") + std::to_string(k.Side) + "²";
+}
+
+// The bytes of a row as stored.
+inline std::int64_t PngStoredRowBytes(const PngKind& k)
+{
+    const int channels = (k.Grey ? 1 : 3) + (k.Alpha ? 1 : 0);
+    return std::int64_t(k.Side) * channels * k.Depth / 8;
+}
+
+// A flat picture of the kind, most tightly compressed (a few kilobytes for millions of pixels).
+inline Bytes MakePng(const PngKind& k)
+{
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + n);
+        },
+        [](png_structp) {});
+    const int type = k.Grey ? (k.Alpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY)
+                            : (k.Alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB);
+    png_set_IHDR(png, info, png_uint_32(k.Side), png_uint_32(k.Side), k.Depth, type,
+                 k.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, 0, int(k.Filter));
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    // Only once the header is written does the writer know the picture is interlaced.
+    const int passes = k.Interlaced ? png_set_interlace_handling(png) : 1;
+    const std::vector<png_byte> row(std::size_t(PngStoredRowBytes(k)), 0x5A);
+    for (int p = 0; p < passes; ++p)
+        for (int y = 0; y < k.Side; ++y)
+            png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// The least work, in units of the JPEG anchor's block (75 ns on its slowest path), that decoding a
+// PNG of the kind takes, measured with the picture-cell bench (release build, load average 25):
+// unfiltering 64 bytes of a row as stored some 250 ns with Paeth, 140 ns with no filter or Sub
+// (inflating them included), and bringing 64 pixels to premultiplied 8-bit colour some 300 ns.
+inline std::int64_t LeastPngWork(const PngKind& k)
+{
+    const std::int64_t storedPer64 = k.Filter == PngFilter::Paeth ? 250 : 140, pixelsPer64 = 300, unit = 75;
+    return std::int64_t(k.Side) * (PngStoredRowBytes(k) / 64 * storedPer64 + k.Side / 64 * pixelsPer64) /
+           unit;
+}
+
+// ---- BMP
+
+// A BMP of random pixels of 16 or 32 bits whose colours are bit fields of one bit each, the highest
+// ones (0x8000, 0x4000, 0x2000 at 16 bits; 0x80000000, 0x40000000, 0x20000000 at 32): each mask is
+// the longest to find the start of and its one bit the most to spread over a byte.
+inline Bytes HighBitFieldsBmp(int side, int bitsPerPixel)
+{
+    const std::size_t stride = (std::size_t(side) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
+    const unsigned offset = 14 + 40 + 12;
+    Bytes b{'B', 'M'};
+    Put32(b, unsigned(offset + stride * std::size_t(side)));
+    Put32(b, 0);
+    Put32(b, offset);
+    Put32(b, 40);
+    Put32(b, unsigned(side));
+    Put32(b, unsigned(side));
+    Put16(b, 1);
+    Put16(b, unsigned(bitsPerPixel));
+    for (unsigned v : {3u /* BI_BITFIELDS */, unsigned(stride * std::size_t(side)), 2835u, 2835u, 0u, 0u})
+        Put32(b, v);
+    const unsigned top = bitsPerPixel == 16 ? 0x8000u : 0x80000000u;
+    for (unsigned mask : {top, top >> 1, top >> 2})
+        Put32(b, mask);
+    b.reserve(b.size() + stride * std::size_t(side));
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < stride * std::size_t(side); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b.push_back(std::uint8_t(seed >> 16));
+    }
     return b;
 }
 

@@ -16,63 +16,51 @@ namespace {
 // Each 64 pixels of a row decoded (runs or plain rows, into the size shown or a whole surface):
 // runs of 8 or 4 bits are the slowest path, some 350 to 390 ns for 64 pixels (flat RLE8 and RLE4
 // bitmaps of 7,200 x 7,200 shown 128 x 128, release build, load average 24 to 30,
-// BM_PictureCell/10 and /11), 58 to 65 ns a unit at 6 units beside 48 to 59 ns for a PNG's and
+// BM_PictureCell/28 and /29), 58 to 65 ns a unit at 6 units beside 48 to 59 ns for a PNG's and
 // 55 to 69 for a JPEG's slowest path in the same runs: priced at 8 units, 46 ns a unit measured, so a
 // bitmap at a cell's whole least budget costs no more than a PNG or JPEG does. Plain rows of 1 to
 // 32 bits (bit fields of any masks too) cost 12 to 44 ns a unit, most of it reading the file.
 constexpr std::int64_t DibWorkPer64 = 8;
 
-int MaskShift(DWORD m)
-{
-    int s = 0;
-    while (m && !(m & 1)) {
-        m >>= 1;
-        ++s;
-    }
-    return s;
-}
-
-int MaskBits(DWORD m)
-{
-    m >>= MaskShift(m);
-    int n = 0;
-    while (m & 1) {
-        m >>= 1;
-        ++n;
-    }
-    return n;
-}
-
-// One colour of a pixel of bit fields: where its bits lie, and what each value of them stands for
-// as a byte (a few bits spread over the byte: 5 bits, 31 -> 255), worked out once for the picture
-// so that a pixel costs the same whatever masks the file declares.
-class Channel {
-public:
-    explicit Channel(DWORD mask) : FMask(mask), FShift(MaskShift(mask)), FBits(MaskBits(mask))
+// One colour's bit field: where it starts, how many bits it has, and what each of its values
+// becomes as a byte, worked out once for the picture (the pixels then only shift, mask and look up).
+struct MaskChannel {
+    explicit MaskChannel(DWORD mask)
     {
-        if (!mask || FBits >= 8)
+        if (!mask)
             return;
-        for (DWORD v = 0; v < (DWORD(1) << FBits); ++v) {
-            DWORD out = 0;
-            for (int filled = 0; filled < 8; filled += FBits)
-                out = (out << FBits) | v;
-            FSpread[v] = BYTE(out >> (FBits * ((8 + FBits - 1) / FBits) - 8));
-        }
+        while (!(mask >> Shift & 1))
+            ++Shift;
+        while (Shift + Bits < 32 && (mask >> (Shift + Bits) & 1))
+            ++Bits;
+        ++MasksWorkedOut();
+        Mask = Bits >= 32 ? 0xFFFFFFFFu : ((DWORD(1) << Bits) - 1);
+        // Fewer than 8 bits are spread over the byte (5 bits: 31 -> 255); 8 or more keep the top 8.
+        if (Bits < 8)
+            for (DWORD v = 0; v <= Mask; ++v) {
+                DWORD out = 0;
+                for (int filled = 0; filled < 8; filled += Bits)
+                    out = (out << Bits) | v;
+                Spread[v] = BYTE(out >> (Bits * ((8 + Bits - 1) / Bits) - 8));
+            }
     }
     BYTE operator()(DWORD v) const
     {
-        v = (v & FMask) >> FShift;
-        // Bits of the mask above its lowest run (a mask of no one run) are not the colour's.
-        return FBits >= 8 ? BYTE(v >> (FBits - 8)) : FSpread[v & ((DWORD(1) << FBits) - 1)];
+        v = (v >> Shift) & Mask;
+        return Bits < 8 ? Spread[v] : BYTE(v >> (Bits - 8));
     }
-
-private:
-    DWORD FMask;
-    int FShift, FBits;
-    BYTE FSpread[128]{};
+    int Shift = 0, Bits = 0;
+    DWORD Mask = 0;
+    BYTE Spread[128]{};
 };
 
 } // namespace
+
+std::int64_t& MasksWorkedOut()
+{
+    thread_local std::int64_t count = 0;
+    return count;
+}
 
 ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
     : FWidth(std::clamp(width, 1, MaxDibSide)), FHeight(std::clamp(height, 1, MaxDibSide)),
@@ -206,7 +194,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
         gm = d.Masks[1];
         bm = d.Masks[2];
     }
-    const Channel red(rm), green(gm), blue(bm);
+    const MaskChannel red(rm), green(gm), blue(bm);
     std::vector<std::uint32_t> palette;
     if (bpp <= 8) {
         size_t count = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << bpp) : size_t(1) << bpp;

@@ -73,6 +73,10 @@ void FitPictureSize(int width, int height, int fitWidth, int fitHeight, int* out
 cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, size_t size, std::string* error,
                            ShrinkingSink* sink = nullptr);
 
+// How many colour masks of bit-field pixels DecodeDib has worked out (where each starts, how many
+// bits it has) on this thread: three a picture, however many pixels it has (tests read it).
+std::int64_t& MasksWorkedOut();
+
 } // namespace gdi
 
 namespace gdi {
@@ -81,4 +85,7 @@ namespace gdi {
 // against the read under way (PictureMeter::Current).
 cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth = 0,
                                 int fitHeight = 0);
+// How many rows (of each pass of an interlaced picture) PNG decoding has inflated and unfiltered
+// on this thread (tests read it).
+std::int64_t& PngRowsDecoded();
 } // namespace gdi

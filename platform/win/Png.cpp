@@ -65,11 +65,29 @@ struct PngSource {
 
 // Every 64 bytes read count one.
 constexpr std::int64_t PngBytesPerWork = 64;
-// Each 64 pixels of a row decoded: inflated, unfiltered, expanded to 32 bits, premultiplied and
-// gone into the size shown, 14.4 ns a pixel (a flat PNG of 5,600 x 5,600 shown 200 x 40, release
-// build, load average 23, BM_PictureCell/8), some 920 ns for 64: priced at 16 units, about 58 ns a
-// unit, below the JPEG's slowest path (75 to 90 ns), room for a slower filter or wider rows.
-constexpr std::int64_t PngWorkPer64 = 16;
+// A row's work, known from the header before any row is inflated. Each row's bytes as stored
+// (width x channels x bit depth) are inflated and unfiltered, and the filter of a row is only
+// known once it is inflated: every row is priced at the dearest, Paeth, whose generic loop over
+// pixels of 6 or 8 bytes (16-bit colour, with or without alpha) is the format's slowest path. Then
+// each pixel is brought to 8-bit BGRA, premultiplied and gone into the size shown, whatever it was
+// stored as. Measured in a release build shown 200 x 40 in a row cell (BM_PictureCell/11, /13 and
+// /15, load average 25, beside the photo anchor of /0): every row Paeth, 8-bit RGBA 21 ns a pixel,
+// 16-bit RGBA 37 ns, some 4 ns for each byte stored and 5 for each pixel brought to 8-bit colour.
+// Priced at 5 units for each 64 bytes of a row as stored and 8 for each 64 pixels (an 8-bit RGBA
+// row 28 units for 64 pixels, a 16-bit one 48), they cost 47 to 49 ns a unit, under the 58 to 75
+// ns the budgets assume.
+constexpr std::int64_t PngStoredWorkPer64 = 5;
+constexpr std::int64_t PngPixelWorkPer64 = 8;
+// An interlaced picture is read in seven passes, each row of the picture visited in every pass and
+// the pixels of each pass put in place among those of the others, then held whole until its last
+// pass: 16-bit RGBA Paeth 60 ns a pixel, 1.6 times a plain one's; priced at twice a row's price
+// (40 ns a unit).
+constexpr std::int64_t PngInterlacedTimes = 2;
+
+std::int64_t PngRowWork(std::int64_t width, std::int64_t storedRowBytes)
+{
+    return (1 + storedRowBytes / 64) * PngStoredWorkPer64 + (1 + width / 64) * PngPixelWorkPer64;
+}
 
 void ReadPng(png_structp png, png_bytep out, png_size_t n)
 {
@@ -84,6 +102,11 @@ void ReadPng(png_structp png, png_bytep out, png_size_t n)
 }
 
 void PngWarning(png_structp, png_const_charp) {}
+
+void RowDecoded(png_structp, png_uint_32, int)
+{
+    ++gdi::PngRowsDecoded();
+}
 
 // One decode, owned by DecodePng's frame. ReadImage, the function that calls setjmp, keeps only
 // plain pointers into it, so when libpng jumps back out of it no destructor is skipped, and the
@@ -132,6 +155,7 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
                                           't', '\0', 'i', 'T', 'X',  't', '\0'};
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, TextChunks, 3);
     png_set_read_fn(png, src, ReadPng);
+    png_set_read_status_fn(png, RowDecoded);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     if (std::int64_t(w) * h > gdi::MaxDibPixels) {
@@ -139,6 +163,9 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
         return false;
     }
     int colorType = png_get_color_type(png, info);
+    // The bytes of a row as stored (before any change below).
+    const std::int64_t storedRowBytes =
+        (std::int64_t(w) * png_get_channels(png, info) * png_get_bit_depth(png, info) + 7) / 8;
     png_set_expand(png);
     png_set_strip_16(png);
     if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
@@ -152,9 +179,14 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     // Every row once, or in the passes of an interlaced picture; held: the rows of the picture,
     // or one row and the smaller size it goes into.
     if (meter) {
-        meter->Narrow(FullPictureBudget(w, h));
+        // Its rows' price, and beside it what a picture of its size may take to be read.
+        const std::int64_t rowsWork =
+            std::int64_t(h) * PngRowWork(w, storedRowBytes) * (interlaced ? PngInterlacedTimes : 1);
+        PictureBudget whole = FullPictureBudget(w, h);
+        whole.Work += rowsWork;
+        meter->Narrow(whole);
         const bool streamed = r->Sink && !interlaced;
-        if (!meter->Charge(std::int64_t(h) * (1 + w / 64) * PngWorkPer64 * (interlaced ? 2 : 1)) ||
+        if (!meter->Charge(rowsWork) ||
             !meter->Hold(streamed ? r->Sink->Bytes() + std::int64_t(w) * 4
                                   : std::int64_t(w) * h * 4 + (r->Sink ? r->Sink->Bytes() : 0)))
             png_error(png, "the picture costs more than it may be read for");
@@ -249,6 +281,12 @@ cairo_status_t WritePng(void* closure, const unsigned char* data, unsigned int l
 } // namespace
 
 namespace gdi {
+
+std::int64_t& PngRowsDecoded()
+{
+    thread_local std::int64_t rows = 0;
+    return rows;
+}
 
 cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth, int fitHeight)
 {

@@ -1033,12 +1033,18 @@ TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
         hostile::Bytes Bytes;
     };
     const Kind Kinds[] = {
-        {"png", FlatPicture(1536, true)},
+        // Of a size twelve of which fit one cell's budget: a PNG's rows are priced at the dearest
+        // filter of their bytes as stored.
+        {"png", FlatPicture(1200, true)},
         {"bmp", FlatPicture(1024, false)},
         {"rle.bmp", FlatRle8Bmp(2048, 2048)},
         {"ico", hostile::IconFile({hostile::IconDib(1024)}, 1)},
         {"png.ico", hostile::IconFile({FlatPicture(1536, true)}, 1)},
         {"many.ico", hostile::IconFile({hostile::IconDib(16), hostile::IconDib(1024)}, 65535)},
+        {"paeth16.png",
+         hostile::MakePng(hostile::PngKind{16, true, false, hostile::PngFilter::Paeth, false, 896})},
+        {"bits16.bmp", hostile::HighBitFieldsBmp(1024, 16)},
+        {"bits32.bmp", hostile::HighBitFieldsBmp(724, 32)},
     };
     struct Cell {
         const char* What;

@@ -156,6 +156,117 @@ TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
     }
 }
 
+// PNG files of every depth, colour layout and filter, plain and interlaced, read for a small cell
+// and at full size: the account covers the least work their rows take as stored (a 16-bit
+// RGBA row unfiltered by Paeth costs twice an 8-bit one's, three times an unfiltered 8-bit RGB
+// one's), stays within the read's budget, and a file whose rows cost more than a cell's budget
+// is refused before any row is inflated.
+TEST(PictureWorkOracle, PngReadsArePricedByTheirRowsAsStoredAndRefuseWhatCostsMoreBeforeDoingIt)
+{
+    using hostile::PngFilter;
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const struct {
+        int Depth;
+        bool Alpha, Grey;
+        PngFilter Filter;
+        bool Interlaced;
+    } kinds[] = {
+        {8, false, false, PngFilter::None, false},  {8, true, false, PngFilter::Paeth, false},
+        {16, true, false, PngFilter::Paeth, false}, {16, false, false, PngFilter::Sub, false},
+        {16, true, true, PngFilter::Paeth, false},  {8, true, false, PngFilter::Paeth, true},
+        {16, true, false, PngFilter::Paeth, true},
+    };
+    int loaded = 0, refused = 0;
+    for (const auto& k : kinds)
+        // An ordinary size, and one of the report's whose rows cost more than a small cell's budget.
+        for (const int kindSide : {side, 4096})
+            for (int cell : {32, 0}) {
+                if (kindSide > side && cell == 0)
+                    continue; // read whole at full size: seconds under the sanitizers
+                const hostile::PngKind kind{k.Depth, k.Alpha, k.Grey, k.Filter, k.Interlaced, kindSide};
+                SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                const Bytes file = hostile::MakePng(kind);
+                // At full size a PNG may spend its rows' price, known from its header, beside
+                // what reading a picture of its size takes: only a cell's budget bounds it here.
+                const PictureBudget budget = cell > 0 ? CellPictureBudget(cell, cell) : PictureBudget{};
+                const std::int64_t least = hostile::LeastPngWork(kind);
+                PictureReaderTally() = PictureTally{};
+                const std::int64_t rowsBefore = gdi::PngRowsDecoded();
+                bool ok = true;
+                try {
+                    DeleteObject(LoadPng(file.data(), file.size(), cell, cell));
+                } catch (const EInvalidGraphic&) {
+                    ok = false;
+                }
+                const PictureTally t = PictureReaderTally();
+                ASSERT_EQ(t.Reads, 1);
+                if (cell > 0)
+                    EXPECT_LE(t.MostWork, budget.Work);
+                if (ok) {
+                    ++loaded;
+                    EXPECT_GE(t.Work, least) << "the account leaves out work the rows took";
+                    if (!kind.Interlaced)
+                        EXPECT_EQ(gdi::PngRowsDecoded() - rowsBefore, kindSide);
+                    if (cell > 0)
+                        EXPECT_LE(least, budget.Work) << "loaded a file whose rows cost more than its budget";
+                } else {
+                    ++refused;
+                    EXPECT_EQ(t.Refused, 1);
+                    // What was charged is the file's bytes read up to the refusal: no row.
+                    EXPECT_LE(t.Work, std::int64_t(file.size()) / 8 + 64)
+                        << "refused only after doing the work";
+                    EXPECT_EQ(gdi::PngRowsDecoded(), rowsBefore) << "rows decoded before the refusal";
+                    // Rows are priced at the dearest filter before it is known: a row of another
+                    // filter may cost a little over a third of its price, never less.
+                    EXPECT_GT(least, budget.Work / 3) << "refused a file costing well within its budget";
+                }
+            }
+    EXPECT_GT(loaded, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// Bit-field pixels of 16 and 32 bits whose masks are one high bit each (the longest to find the
+// start of, their bit spread over a whole byte): each mask is worked out once for the picture,
+// not for each pixel, whether it is read whole or for a cell, and each pixel's bit still gives a
+// whole colour or none.
+TEST(PictureWorkOracle, BitFieldMasksAreWorkedOutOnceAPicture)
+{
+    const int side = 256;
+    for (int bits : {16, 32})
+        for (int cell : {0, 32}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits for a cell of " + std::to_string(cell));
+            const Bytes file = hostile::HighBitFieldsBmp(side, bits);
+            const std::int64_t before = gdi::MasksWorkedOut();
+            HBITMAP bmp = LoadBmp(file.data(), file.size(), cell, cell);
+            EXPECT_LE(gdi::MasksWorkedOut() - before, 3) << "masks worked out again for pixels";
+            if (cell > 0) {
+                DeleteObject(bmp);
+                continue;
+            }
+            // Every pixel's colour from its own bits: 0 or 255 in each channel.
+            cairo_surface_t* s = GetBitmapSurface(bmp);
+            ASSERT_TRUE(s);
+            cairo_surface_flush(s);
+            const unsigned char* data = cairo_image_surface_get_data(s);
+            const int stride = cairo_image_surface_get_stride(s);
+            const std::size_t fileStride = std::size_t(side) * std::size_t(bits) / 8;
+            const std::uint8_t* pixels = file.data() + 14 + 40 + 12;
+            int wrong = 0;
+            for (int y = 0; y < side; y += 17)
+                for (int x = 0; x < side; x += 13) {
+                    const std::uint8_t* p =
+                        pixels + std::size_t(side - 1 - y) * fileStride + std::size_t(x) * bits / 8;
+                    const unsigned top = p[bits / 8 - 1]; // the byte of the three high bits
+                    const std::uint32_t want = 0xFF000000u | (top & 0x80 ? 0xFF0000u : 0) |
+                                               (top & 0x40 ? 0xFF00u : 0) | (top & 0x20 ? 0xFFu : 0);
+                    wrong +=
+                        reinterpret_cast<const std::uint32_t*>(data + std::size_t(y) * stride)[x] != want;
+                }
+            EXPECT_EQ(wrong, 0);
+            DeleteObject(bmp);
+        }
+}
+
 // An OS/2 bitmap's height is an unsigned word and its rows always run bottom up: a height past
 // the signed range is refused, not read as a top-down picture of another height.
 TEST(PictureWorkOracle, CoreHeaderBitmapTallerThanTheSignedRangeIsRefused)
