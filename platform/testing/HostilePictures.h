@@ -600,6 +600,8 @@ inline Bytes IconFile(const std::vector<Bytes>& images, std::size_t count)
     }
     for (const Bytes& image : images)
         b.insert(b.end(), image.begin(), image.end());
+    return b;
+}
 
 // ---- PNG
 

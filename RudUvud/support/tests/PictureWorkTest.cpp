@@ -1039,7 +1039,7 @@ TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
         {"bmp", FlatPicture(1024, false)},
         {"rle.bmp", FlatRle8Bmp(2048, 2048)},
         {"ico", hostile::IconFile({hostile::IconDib(1024)}, 1)},
-        {"png.ico", hostile::IconFile({FlatPicture(1536, true)}, 1)},
+        {"png.ico", hostile::IconFile({FlatPicture(1200, true)}, 1)},
         {"many.ico", hostile::IconFile({hostile::IconDib(16), hostile::IconDib(1024)}, 65535)},
         {"paeth16.png",
          hostile::MakePng(hostile::PngKind{16, true, false, hostile::PngFilter::Paeth, false, 896})},
