@@ -93,7 +93,7 @@ class RowModel {
 public:
     RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31,
              bool Grouped = false)
-        : G(AG), U(AU), Rng(Seed), ListRng(Seed + 7919), FPersistent(Persistent)
+        : G(AG), U(AU), Rng(Seed), ListRng(Seed + 7919), ReadRng(Seed + 104729), FPersistent(Persistent)
     {
         FSessions = FSessions || Grouped;
         G->SetColCount(5);
@@ -1676,23 +1676,38 @@ public:
             return Edit();
         case 20: { // saved and read straight back: every row keeps its texts, hidden ones too
             const std::string Path = ::testing::TempDir() + "row-model-read-back";
+            std::string Name;
             switch (Pick(3)) {
             case 0:
                 G->SaveToFile(Path);
                 G->LoadFromFile(Path);
-                return "native file read back";
+                Name = "native file read back";
+                break;
             case 1: {
                 TMemoryStream S;
                 G->SaveToStream(&S);
                 S.SetPosition(0);
                 G->LoadFromStream(&S);
-                return "native stream read back";
+                Name = "native stream read back";
+                break;
             }
             default:
                 G->SaveToCSV(Path);
                 G->LoadFromCSV(Path);
-                return "CSV read back";
+                Name = "CSV read back";
             }
+            // Half the time the last change is undone right after: it finds its own row and
+            // cell in what was read (a choice of its own, so that the other steps stay as drawn).
+            if (ReadRng() % 2 == 0 && Level > 0) {
+                if (const std::string F = CheckGrouped(); !F.empty())
+                    return Fail(Name + ": " + F);
+                NoteNodes();
+                U->Undo();
+                --Level;
+                Undo(Steps[Level]);
+                Name += "; undo";
+            }
+            return Name;
         }
         case 17: { // the program takes the sort back: inside the groups, as it sorts
             G->QUnSort();
@@ -2603,6 +2618,7 @@ private:
     TRudUvudUndoRedo* U;
     std::mt19937 Rng;
     std::mt19937 ListRng; // the pick-list edits' own choices
+    std::mt19937 ReadRng; // whether a read back is undone at once
     bool FPersistent;
     std::vector<TModelRow> Rows;
     std::vector<bool> FColHidden;
