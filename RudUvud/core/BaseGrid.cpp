@@ -28,7 +28,23 @@ TCellProperties::TCellProperties(TBaseGrid* AOwner, Integer ACol, Integer ARow, 
 {
 }
 
-TCellProperties::~TCellProperties() = default;
+TCellProperties::~TCellProperties()
+{
+    if (IsBlockBase())
+        if (TCellRecordStore* S = Store())
+            S->BlockBaseChanged(false);
+}
+
+void TCellProperties::SetBlockPlace(bool Base, Integer SpanX, Integer SpanY)
+{
+    const bool Was = IsBlockBase();
+    FIsBaseCell = Base;
+    FCellSpanX = SpanX;
+    FCellSpanY = SpanY;
+    if (Was != IsBlockBase())
+        if (TCellRecordStore* S = Store())
+            S->BlockBaseChanged(!Was);
+}
 
 void TCellProperties::operator delete(TCellProperties* P, std::destroying_delete_t)
 {
@@ -89,8 +105,7 @@ void TCellProperties::PutImage(const TImage& I)
     FOwnerRow = I.OwnerRow;
     FBrushColor = I.BrushColor;
     FFontColor = I.FontColor;
-    FCellSpanX = I.CellSpanX;
-    FCellSpanY = I.CellSpanY;
+    SetBlockPlace(I.IsBaseCell, I.CellSpanX, I.CellSpanY);
     FFontSize = I.FontSize;
     FFontName = I.FontName;
     FBrushStyle = I.BrushStyle;
@@ -101,7 +116,6 @@ void TCellProperties::PutImage(const TImage& I)
     FEditor = I.Editor;
     FGradientDirection = I.GradientDirection;
     FWordWrap = I.WordWrap;
-    FIsBaseCell = I.IsBaseCell;
     FReadOnly = I.ReadOnly;
     FWideFontSize = I.WideFontSize;
     FNameInExtra = I.NameInExtra;
@@ -123,9 +137,7 @@ void TCellProperties::Assign(TPersistent* Source)
     }
     if (S == this)
         return;
-    FIsBaseCell = S->FIsBaseCell;
-    FCellSpanX = S->FCellSpanX;
-    FCellSpanY = S->FCellSpanY;
+    SetBlockPlace(S->FIsBaseCell, S->FCellSpanX, S->FCellSpanY);
     FOwnerRow = S->FOwnerRow;
     FOwnerCol = S->FOwnerCol;
     FAlignment = S->FAlignment;
@@ -764,11 +776,9 @@ TGridRect TBaseGrid::FullCell(Integer ACol, Integer ARow) const
 
 void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NRows)
 {
-    // Blocks reaching before the first cell have no place in the store (they count all the same).
-    if (ACol < 0 || ARow < 0 || NCols < 1 || NRows < 1) {
-        ++FMergeCount;
+    // Blocks reaching before the first cell have no place in the store.
+    if (ACol < 0 || ARow < 0 || NCols < 1 || NRows < 1)
         return;
-    }
     // The block takes the real rows from the first display row's to the last one's: rows hidden
     // between them are in it too, their cells covered in their store entries.
     MergeRealRows(ACol, BlockRealRow(ARow), NCols, BlockRealRow(ARow + NRows - 1));
@@ -776,7 +786,6 @@ void TBaseGrid::MergeCells(Integer ACol, Integer ARow, Integer NCols, Integer NR
 
 void TBaseGrid::MergeRealRows(Integer ACol, Integer Top, Integer NCols, Integer Last)
 {
-    ++FMergeCount;
     if (ACol < 0 || Top < 0 || NCols < 1 || Last < Top)
         return;
     // The block takes the place of every block it reaches: a block it covered in part would keep
@@ -865,7 +874,6 @@ void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
         return;
     const Integer SX = std::max<Integer>(BP->CellSpanX(), 0);
     const Integer SY = std::max<Integer>(BP->CellSpanY(), 0);
-    const bool Merged = BP->CellSpanX() >= 0 && BP->CellSpanY() >= 0 && (SX > 0 || SY > 0);
     for (Integer I = ACol; I <= ACol + SX; ++I)
         for (Integer J = ARealRow; J <= ARealRow + SY; ++J)
             if (TCellProperties* P = RealRecordAt(I, J)) {
@@ -876,10 +884,6 @@ void TBaseGrid::SplitRealBlock(Integer ACol, Integer ARealRow)
     for (Integer I = ACol; I <= ACol + SX; ++I)
         for (Integer J = BlockShownRow(ARealRow); J < BlockShownRow(ARealRow + SY + 1); ++J)
             RepaintCell(I, J);
-    // As SplitCells: only a block that was merged lowers the count, or the blocks still standing
-    // would be passed by (an image taken then would leave them out).
-    if (Merged)
-        --FMergeCount;
 }
 
 void TBaseGrid::UndoMergeBlock(Integer ACol, Integer ARealRow, Integer NCols, Integer NRows, bool Merge)
@@ -897,7 +901,6 @@ void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
     TCellProperties* BP = B.Record;
     const Integer SX = BP ? std::max<Integer>(BP->CellSpanX(), 0) : 0;
     const Integer SY = BP ? std::max<Integer>(BP->CellSpanY(), 0) : 0;
-    const bool Merged = BP && BP->CellSpanX() >= 0 && BP->CellSpanY() >= 0;
     // Every cell of the block, in shown and hidden rows.
     for (Integer I = B.Col; I <= B.Col + SX; ++I)
         for (Integer J = B.RealRow; J <= B.RealRow + SY; ++J) {
@@ -920,10 +923,6 @@ void TBaseGrid::SplitCells(Integer ACol, Integer ARow)
     for (Integer I = B.Col; I <= B.Col + SX; ++I)
         for (Integer J = B.Top; J <= B.Bottom; ++J)
             RepaintCell(I, J);
-    // Only a block that was merged lowers the count: a plain cell split would bring it to 0 while
-    // other blocks stand, and the row changes that keep blocks whole would pass them by.
-    if (Merged)
-        --FMergeCount;
 }
 
 Integer TBaseGrid::MinRowSpan(Integer ARow) const

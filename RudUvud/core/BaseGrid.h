@@ -82,9 +82,9 @@ public:
     TFontStyles FontStyle() const;
     void SetFontStyle(TFontStyles V);
     Integer CellSpanX() const { return FCellSpanX; }
-    void SetCellSpanX(Integer V) { FCellSpanX = V; }
+    void SetCellSpanX(Integer V) { SetBlockPlace(FIsBaseCell, V, FCellSpanY); }
     Integer CellSpanY() const { return FCellSpanY; }
-    void SetCellSpanY(Integer V) { FCellSpanY = V; }
+    void SetCellSpanY(Integer V) { SetBlockPlace(FIsBaseCell, FCellSpanX, V); }
     Integer BorderWidth() const { return FExtra ? FExtra->BorderWidth : 0; }
     void SetBorderWidth(Integer V)
     {
@@ -110,7 +110,12 @@ public:
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool V);
     bool IsBaseCell() const { return FIsBaseCell; }
-    void SetIsBaseCell(bool V) { FIsBaseCell = V; }
+    void SetIsBaseCell(bool V) { SetBlockPlace(V, FCellSpanX, FCellSpanY); }
+    // The first cell of a merged block of more than one cell.
+    bool IsBlockBase() const
+    {
+        return FIsBaseCell && FCellSpanX >= 0 && FCellSpanY >= 0 && (FCellSpanX > 0 || FCellSpanY > 0);
+    }
     TColumnCalcType CalcType() const { return static_cast<TColumnCalcType>(FCalcType); }
     void SetCalcType(TColumnCalcType V) { FCalcType = static_cast<unsigned>(V) & 7u; }
     TObject* CalcObject() const { return FExtra ? FExtra->CalcObject : nullptr; }
@@ -161,6 +166,8 @@ private:
     // A record in a slot of AOwner's store.
     TCellProperties(TBaseGrid* AOwner, Integer ACol, Integer ARow, TInStore);
     void Repaint();
+    // Every change of the record's place in a block: the store counts the block bases it holds.
+    void SetBlockPlace(bool Base, Integer SpanX, Integer SpanY);
 
     // The fields few cells set.
     struct TExtra {
@@ -264,7 +271,9 @@ public:
     void SetDefaultWordWrap(bool Value) { FDefaultWordWrap = Value; }
     bool PropertiesCreated() const { return FPropsCreated; }
     void SetPropertiesCreated(bool Value) { FPropsCreated = Value; }
-    Integer MergeCount() const { return FMergeCount; }
+    // The merged blocks in the store's records: every record that is the first cell of a block
+    // counts itself, whatever change made it one (a merge, a read, undo, rows moved).
+    Integer MergeCount() const { return static_cast<Integer>(FRecordStore.BlockBaseCount()); }
     Integer PaintCounter() const { return FPaintCounter; }
 
     // ---- Virtual operations introduced here ----
@@ -658,7 +667,6 @@ private:
     TGridSelectionStyle FSelectionStyle = ssDefault;
     bool FShowSelection = true;
     bool FPropsCreated = false;
-    Integer FMergeCount = 0;
     TCellRecordStore FRecordStore{this, sizeof(TCellProperties)};
     TFreedKept* FFreedKept = nullptr;
 };

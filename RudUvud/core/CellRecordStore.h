@@ -41,6 +41,10 @@ public:
     // True when P is the start of a live slot of this store. Never reads the object at P.
     bool Holds(const void* P) const;
     std::size_t LiveCount() const { return FLive; }
+    // The live records that are the first cell of a merged block; each record tells the store
+    // when it becomes one or stops being one (see TCellProperties::SetBlockPlace).
+    std::size_t BlockBaseCount() const { return FBlockBases; }
+    void BlockBaseChanged(bool Now) { Now ? ++FBlockBases : --FBlockBases; }
     // Every live slot, in no particular order.
     std::vector<void*> LiveSlots() const;
     // The store a slot handed out by some store belongs to.
@@ -63,6 +67,7 @@ private:
     std::size_t FSlotBytes;
     std::uint32_t FSlotsPerSlab;
     std::size_t FLive = 0;
+    std::size_t FBlockBases = 0;
     std::vector<std::uintptr_t> FSlabs; // slab addresses, ascending
     TSlab* FOpen = nullptr;             // slabs with a free slot, linked through the slabs
     mutable std::uintptr_t FLastSlab = 0;

@@ -136,12 +136,19 @@ TEST_F(BaseGridTest, OneByOneMergeAndBadBlocks)
     G->MergeCells(2, 2, 1, 1);
     EXPECT_FALSE(G->IsMergedCell(2, 2));
     EXPECT_EQ(G->GetCellProperties(2, 2)->CellSpanX(), 0);
-    // Blocks reaching before the first cell or of no size change no cell.
+    // Blocks reaching before the first cell or of no size change no cell; none of these is a
+    // block, so none counts as one.
     G->MergeCells(-1, 0, 2, 2);
     G->MergeCells(4, 4, 0, 3);
     EXPECT_FALSE(G->HasCellProperties(0, 0));
     EXPECT_FALSE(G->HasCellProperties(4, 4));
-    EXPECT_EQ(G->MergeCount(), 3);
+    EXPECT_EQ(G->MergeCount(), 0);
+    // Splitting cells of no block leaves the count where it is.
+    G->SplitCells(2, 2);
+    G->SplitCells(3, 3);
+    EXPECT_EQ(G->MergeCount(), 0);
+    G->MergeCells(1, 1, 2, 1);
+    EXPECT_EQ(G->MergeCount(), 1);
 }
 
 TEST_F(BaseGridTest, SpanIdentity)

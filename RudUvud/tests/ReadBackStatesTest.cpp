@@ -8,6 +8,7 @@
 //
 // GRID_READBACK_SEEDS=<n> runs more states than the default.
 
+#include "RudUvud/core/UndoRedo.h"
 #include "RudUvud/core/VorUvovIzerirez.h"
 #include "RudUvud/tests/GridTestSupport.h"
 #include "RudUvud/tests/RandomGridStates.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -182,4 +184,57 @@ TEST_F(ReadBackStatesTest, AnEmptyCheckBoxCellComesBackEmptyWithItsState)
             G->Free();
             Twin->Free();
         }
+}
+
+// A change registered for undo, the grid written and read back, then undone: undo finds the
+// changed cell in what was read, in its own row, and every other cell stays where a twin that was
+// written and read back without the change holds it. A quarter of the states (each trip is
+// undone in each one).
+TEST_F(ReadBackStatesTest, AChangeUndoneAfterAReadBackFindsItsOwnCell)
+{
+    const uitest::TempFolder Temp{"read-back-undo"};
+    int Failed = 0;
+    for (int Seed = 1; Seed <= std::max(1, Seeds() / 4) && Failed < 5; ++Seed) {
+        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
+        for (const readback::TTrip& Trip : Trips()) {
+            SCOPED_TRACE("seed " + std::to_string(Seed) + ", " + Trip.Name + ": " + S.Describe());
+            TDidAririzEvar* G = gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
+            TDidAririzEvar* Twin = gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1);
+            auto* U = New<TRudUvudUndoRedo>(Form);
+            G->SetUndoRedo(U);
+            gridstates::Lay(G, S);
+            gridstates::Lay(Twin, S);
+            // A shown data cell outside any block, the lower the better (rows moved by a sort,
+            // a grouping or hidden rows above it).
+            Integer EC = -1, ER = -1;
+            for (Integer D = G->RowCount() - 1; D >= G->FixedRows() && EC < 0; --D)
+                for (Integer C = G->FixedCols(); C < G->ColCount() && EC < 0; ++C)
+                    if (!G->IsMergedCell(C, D) && G->Cells(C, D).rfind("c", 0) == 0) {
+                        EC = C;
+                        ER = D;
+                    }
+            if (EC < 0) { // every group contracted
+                G->Free();
+                Twin->Free();
+                U->Free();
+                continue;
+            }
+            const AnsiString Was = G->Cells(EC, ER);
+            U->RegisterChange(EC, ER, Was, "changed");
+            G->SetCells(EC, ER, "changed");
+            TPlace Place{Temp.File("grid"), {}};
+            Trip.Save(G, Place);
+            Trip.Load(G, Place);
+            Trip.Save(Twin, Place);
+            Trip.Load(Twin, Place);
+            U->Undo();
+            const std::string Got = gridstates::Plain(G);
+            const std::string Want = gridstates::Plain(Twin);
+            EXPECT_EQ(Got, Want) << "undone: " << Was;
+            Failed += Got != Want;
+            G->Free();
+            Twin->Free();
+            U->Free();
+        }
+    }
 }

@@ -10,7 +10,8 @@
 // grid saved and read straight back into itself (native file and stream, CSV), pick lists left by
 // Enter, Tab, Esc or GotoCell on a text they lack (the cell takes only an item the user chose).
 // After each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
-// model's, and redrawing is on.
+// model's, redrawing is on, every covered cell's record lies in the block of the first cell it
+// names (hidden rows and columns too) and the grid counts exactly the blocks that stand.
 //
 // A bounded number of seeds and steps runs by default; GRID_MODEL_SEEDS=<n>,
 // GRID_MODEL_STEPS=<n> and GRID_MODEL_ROWS=<n> run more (for a long run under the sanitizers or
@@ -92,7 +93,7 @@ class RowModel {
 public:
     RowModel(TDidAririzEvar* AG, TRudUvudUndoRedo* AU, unsigned Seed, bool Persistent, Integer RowCount = 31,
              bool Grouped = false)
-        : G(AG), U(AU), Rng(Seed), ListRng(Seed + 7919), FPersistent(Persistent)
+        : G(AG), U(AU), Rng(Seed), ListRng(Seed + 7919), ReadRng(Seed + 104729), FPersistent(Persistent)
     {
         FSessions = FSessions || Grouped;
         G->SetColCount(5);
@@ -1045,6 +1046,45 @@ public:
         if (G->GetSelectedRowCount() != Marks)
             return "marked row count " + std::to_string(G->GetSelectedRowCount()) +
                    " != " + std::to_string(Marks);
+        return BlocksHold();
+    }
+
+    // The cell's record by real column and real row, hidden rows too (nullptr: none).
+    const TCellProperties* RecordOf(Integer C, Integer R) const
+    {
+        if (G->BlockRowHidden(R)) {
+            const TGridCell* H = G->BlockHiddenCell(C, R);
+            return H ? G->AsRecord(H->Object) : nullptr;
+        }
+        return G->AsRecord(G->Objects(C, G->BlockShownRow(R)));
+    }
+
+    // Every covered cell's record names a first cell whose block reaches it, and the grid's
+    // block count is the number of blocks standing.
+    std::string BlocksHold() const
+    {
+        auto IsBlockBase = [](const TCellProperties* B) {
+            return B->IsBaseCell() && B->CellSpanX() >= 0 && B->CellSpanY() >= 0 &&
+                   B->CellSpanX() + B->CellSpanY() > 0;
+        };
+        Integer Blocks = 0;
+        for (Integer C = 0; C < G->TotalColCount(); ++C)
+            for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+                const TCellProperties* CP = RecordOf(C, R);
+                if (!CP)
+                    continue;
+                Blocks += IsBlockBase(CP);
+                const Integer X = CP->CellSpanX(), Y = CP->CellSpanY();
+                if (CP->IsBaseCell() || X < 0 || Y < 0)
+                    continue;
+                const TCellProperties* B = RecordOf(C - X, R - Y);
+                if (!B || !IsBlockBase(B) || B->CellSpanX() < X || B->CellSpanY() < Y)
+                    return "covered cell " + std::to_string(C) + "," + std::to_string(R) +
+                           " (real) outside any block";
+            }
+        if (G->MergeCount() != Blocks)
+            return "merge count " + std::to_string(G->MergeCount()) + " with " + std::to_string(Blocks) +
+                   " blocks";
         return "";
     }
 
@@ -1636,23 +1676,38 @@ public:
             return Edit();
         case 20: { // saved and read straight back: every row keeps its texts, hidden ones too
             const std::string Path = ::testing::TempDir() + "row-model-read-back";
+            std::string Name;
             switch (Pick(3)) {
             case 0:
                 G->SaveToFile(Path);
                 G->LoadFromFile(Path);
-                return "native file read back";
+                Name = "native file read back";
+                break;
             case 1: {
                 TMemoryStream S;
                 G->SaveToStream(&S);
                 S.SetPosition(0);
                 G->LoadFromStream(&S);
-                return "native stream read back";
+                Name = "native stream read back";
+                break;
             }
             default:
                 G->SaveToCSV(Path);
                 G->LoadFromCSV(Path);
-                return "CSV read back";
+                Name = "CSV read back";
             }
+            // Half the time the last change is undone right after: it finds its own row and
+            // cell in what was read (a choice of its own, so that the other steps stay as drawn).
+            if (ReadRng() % 2 == 0 && Level > 0) {
+                if (const std::string F = CheckGrouped(); !F.empty())
+                    return Fail(Name + ": " + F);
+                NoteNodes();
+                U->Undo();
+                --Level;
+                Undo(Steps[Level]);
+                Name += "; undo";
+            }
+            return Name;
         }
         case 17: { // the program takes the sort back: inside the groups, as it sorts
             G->QUnSort();
@@ -2032,7 +2087,7 @@ public:
                     return "selected cell " + std::to_string(C) + " of " + M.Texts[0];
             }
         }
-        return "";
+        return BlocksHold();
     }
 
     // Every row shown, every filter and column back: the grid is the model in full.
@@ -2563,6 +2618,7 @@ private:
     TRudUvudUndoRedo* U;
     std::mt19937 Rng;
     std::mt19937 ListRng; // the pick-list edits' own choices
+    std::mt19937 ReadRng; // whether a read back is undone at once
     bool FPersistent;
     std::vector<TModelRow> Rows;
     std::vector<bool> FColHidden;
