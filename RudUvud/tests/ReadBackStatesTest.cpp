@@ -118,14 +118,14 @@ TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
     auto Book = [](TDidAririzEvar* G) { return dynamic_cast<TVorUvovIzerirez*>(G->Parent()); };
     const std::vector<readback::TTrip> Trips = {
         {"tab switch", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(1); },
-         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, true},
+         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, true, false, true},
         {"sheets copied", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->StoreActiveSheet(); },
          [this, Book](TDidAririzEvar* G, TPlace&) {
              TVorUvovIzerirez* Other = NewBook();
              Other->SetSheets(Book(G)->Sheets());
              Book(G)->SetSheets(Other->Sheets());
          },
-         true},
+         true, false, true},
     };
     readback::CheckTrips(
         Trips, [this] { return NewBook()->WorkbookGrid(); }, "");

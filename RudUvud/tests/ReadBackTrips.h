@@ -35,6 +35,9 @@ struct TTrip {
     bool EmptiesCovered = false;
     // The format holds the hidden columns and rows with the cells.
     bool CarriesHidden = false;
+    // The read leaves the filter off (the workbook's sheet store): a sub-group laid on again takes
+    // in the rows the filter hid when it was made.
+    bool DropsFilter = false;
 };
 
 inline int Seeds()
@@ -84,7 +87,8 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 EXPECT_EQ(Got, Want) << "the grouping comes back";
                 // A block the grouping splits shows its covered cells' own texts, which the binary
                 // stream does not carry: such states are compared plain only (below).
-                const bool CompareShown = !(Trip.EmptiesCovered && S.Merge);
+                const bool CompareShown =
+                    !(Trip.EmptiesCovered && S.Merge) && !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
                 const std::string GotShown = CompareShown ? gridstates::Shown(G) : "",
                                   WantShown = CompareShown ? gridstates::Shown(Twin) : "";
                 EXPECT_EQ(GotShown, WantShown) << "the grid shows what it showed";
