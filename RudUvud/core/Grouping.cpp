@@ -47,14 +47,13 @@ void TDidAririzEvar::ApplyCellColors(Integer ACol, Integer ARow, TColor Color, T
         SetFontColors(ACol, ARow, TextColor);
 }
 
-void TDidAririzEvar::MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor)
+void TDidAririzEvar::MergeGroupRow(Integer RC, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor)
 {
-    if (From < 0 || From >= ColCount())
+    if (RC < 0 || RC >= TotalColCount())
         return;
     // The block is kept by real columns: it starts at the one holding the row's text. A row opened
     // inside a merged data block keeps that block's cells: the header reaches up to the first of
     // them only.
-    const Integer RC = RealColIndex(From);
     Integer End = RC;
     while (End < TotalColCount()) {
         const TBlockBase B = BlockBase(End, ARow);
@@ -784,19 +783,47 @@ void TDidAririzEvar::Group(Integer ACol)
     GroupPlain(ACol, false);
 }
 
-void TDidAririzEvar::GroupAfterReading(Integer ACol, const std::vector<Integer>& SubCols)
+TDidAririzEvar::TPlainGrouping TDidAririzEvar::PlainGrouping()
 {
-    if (FNodes.GroupColumn != -1 || ACol < std::max<Integer>(FixedCols(), 1) || ACol >= ColCount())
-        return;
-    GroupPlain(ACol, true);
-    if (FNodes.GroupColumn == -1)
-        return;
-    for (const Integer C : SubCols)
-        if (C >= 0 && C < TotalColCount())
-            SubGroup(C);
+    TPlainGrouping P;
+    const Integer Place = GroupColPlace();
+    if (Place < 0)
+        return P;
+    // The grouped column goes back in at Place: the real columns from there on move one right.
+    auto Plain = [Place](Integer RC) { return RC >= Place ? RC + 1 : RC; };
+    const Integer Text = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+    P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1};
+    // The sub-groups' columns stay as they are: the grouping laid on again takes the grouped column
+    // out at Place again.
+    for (const auto& K : FNodes.SubGroups)
+        P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey)});
+    return P;
 }
 
-void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo)
+void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
+{
+    const Integer RC = P.Group.RealColumn;
+    if (FNodes.GroupColumn != -1 || RC < 1 || RC >= TotalColCount() || IsHiddenColumn(RC))
+        return;
+    const Integer D = DisplColIndex(RC);
+    if (D < std::max<Integer>(FixedCols(), 1))
+        return;
+    GroupPlain(D, true, &P.Group);
+    // A sub-group's column hidden after it was made is shown for the sub-group and hidden again,
+    // as it was.
+    for (const TPlainGrouping::TLevel& Sub : P.SubGroups) {
+        if (FNodes.GroupColumn == -1 || Sub.RealColumn < 0 || Sub.RealColumn >= TotalColCount())
+            return;
+        const bool Hidden = IsHiddenColumn(Sub.RealColumn);
+        if (Hidden)
+            UnHideColumn(Sub.RealColumn);
+        SubGroupAt(DisplColIndex(Sub.RealColumn), &Sub);
+        if (Hidden)
+            HideColumn(Sub.RealColumn);
+    }
+}
+
+void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo, const TPlainGrouping::TLevel* Laid)
 {
     // The data rows to group: the shown ones, or every real one.
     auto NoRows = [this, HiddenToo] {
@@ -820,7 +847,7 @@ void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo)
         return;
     const bool MoveRow = MoveRowBeforeGrouping(HeaderRowCount());
     THeldListener Held(OnCellsChanged);
-    GroupRowsBy(ACol, MoveRow);
+    GroupRowsBy(ACol, MoveRow, Laid);
 }
 
 Integer TDidAririzEvar::RealColAfterUnGroup(Integer ACol)
@@ -1058,7 +1085,7 @@ bool TDidAririzEvar::HiddenRowsOfRun(Integer RC, Integer First, Integer End, std
     return Moves;
 }
 
-void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
+void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow, const TPlainGrouping::TLevel* Laid)
 {
     const Integer First = HeaderRowCount();
     const TUpdateBracket Update(this);
@@ -1198,8 +1225,11 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     InsertRowsAt(Pos, RealPos);
     // Grouped by the last shown column, no column is left to show the header texts: the headers
     // stay empty then (a text past the shown columns would be dropped with a hidden header and
-    // taken for a new group value at UnGroup).
-    const Integer HC = H < ColCount() ? RealColIndex(H) : -1;
+    // taken for a new group value at UnGroup). A grouping laid on again has them where they were.
+    const Integer HC = !Laid ? (H < ColCount() ? RealColIndex(H) : -1)
+                       : Laid->TextRealColumn != RC && Laid->TextRealColumn < TotalColCount()
+                           ? Laid->TextRealColumn
+                           : -1;
     for (size_t K = 0; K < Plan.size(); ++K) {
         const Integer D = Pos[K];
         FNodes.GroupRows[GroupRowKey(RealRowIndex(D))] = Plan[K].Value;
@@ -1233,7 +1263,7 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     for (const TRealRow R : FSel.SelectedCells.RealRowsIn(TRealCol(RC)))
         FNodes.GroupColSelected.push_back(FCore.Rows.RowKey(R, TotalRowCount()));
     FNodes.GroupColMarked = FCore.Rows.ColMarks().Get(ACol);
-    FNodes.GroupColumn = ACol;
+    FNodes.GroupColumn = Laid ? Laid->Column : ACol;
     // Rows a smaller row count set aside keep their value of the column here too, an empty one
     // as well: the one place every write reaches while grouped, and UnGroup gives it back.
     // A row set aside with no cell at all comes back as a new row would: in its group.
@@ -1278,15 +1308,16 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow)
     }
     KeepGroupRecords(RC);
     RemoveCols(ACol, 1);
-    if (Look->MergeHeader || (Look->MergeSummary && Summary)) {
+    if (const Integer TC = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
+        TC >= 0 && (Look->MergeHeader || (Look->MergeSummary && Summary))) {
         for (Integer J = First; J < RowCount(); ++J) {
             // Only the rows made here: a node the program put on a data row keeps its cells.
             if (!FNodes.GroupRows.count(GroupRowKey(RealRowIndex(J))))
                 continue;
             if (Look->MergeHeader && NodeGraphic(J))
-                MergeGroupRow(1, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+                MergeGroupRow(TC, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
             else if (Look->MergeSummary && Summary && IsSummary(J))
-                MergeGroupRow(1, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+                MergeGroupRow(TC, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
         }
     }
     // A group whose rows are all hidden has its header and summary hidden with them (in the hide
@@ -1864,6 +1895,11 @@ void TDidAririzEvar::UnGroupRows()
 
 void TDidAririzEvar::SubGroup(Integer ACol)
 {
+    SubGroupAt(ACol, nullptr);
+}
+
+void TDidAririzEvar::SubGroupAt(Integer ACol, const TPlainGrouping::TLevel* Laid)
+{
     // Sub-groups are made inside groups: a grid that is not grouped has none to make them in.
     if (ACol < FixedCols() || ACol < 0 || ACol >= ColCount() || FNodes.GroupColumn == -1)
         return;
@@ -1878,10 +1914,10 @@ void TDidAririzEvar::SubGroup(Integer ACol)
         return;
     const bool MoveRow = MoveRowBeforeGrouping(FixedRows());
     THeldListener Held(OnCellsChanged);
-    SubGroupRows(ACol, MoveRow);
+    SubGroupRows(ACol, MoveRow, Laid);
 }
 
-void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
+void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow, const TPlainGrouping::TLevel* Laid)
 {
     const TUpdateBracket Update(this);
     TCounterHold Bulk(FNodes.Bulk);
@@ -1895,11 +1931,15 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
     TGrouping* Look = FGrouping.get();
     // The sub-header's text stands in the column after the sub-grouped one, or in that column
     // itself when it is the last: a header row has no cell past the last column.
+    // A sub-group laid on again has them where they were.
     const Integer H = ACol + 1 < ColCount() ? ACol + 1 : ACol;
     const Integer RC = RealColIndex(ACol);
-    const Integer HC = RealColIndex(H);
+    const Integer HC = Laid && Laid->TextRealColumn >= 0 && Laid->TextRealColumn < TotalColCount()
+                           ? Laid->TextRealColumn
+                           : RealColIndex(H);
+    const Integer AsCol = Laid ? Laid->Column : ACol;
     FNodes.SubGroups.push_back(
-        {ACol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC)), {}});
+        {AsCol, FCore.Rows.ColKey(TRealCol(RC)), {}, {}, {}, FCore.Rows.ColKey(TRealCol(HC)), {}});
     const size_t Index = FNodes.SubGroups.size() - 1;
     {
         // The walk sees the shown rows only: the hidden data rows keep their own values, yet are
@@ -1976,7 +2016,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
             }
         AddNode(From, RealEnd - From);
         if (TCellGraphic* G = NodeGraphic(At))
-            G->SetGroupTag(ACol);
+            G->SetGroupTag(AsCol);
     };
     // Prev: the value of the sub-group running; none right after a header or summary row, so
     // that the next data row always opens a sub-group.
@@ -2001,7 +2041,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
                 SetGridCell(HC, J, Cur);
                 Keep().Texts[GroupRowKey(RealRowIndex(J))] = Cur;
                 if (Look->MergeHeader) {
-                    MergeGroupRow(H, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
+                    MergeGroupRow(HC, J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 } else {
                     ApplyRowColors(J, Look->HeaderColor, Look->HeaderColorTo, Look->HeaderTextColor);
                 }
@@ -2043,7 +2083,7 @@ void TDidAririzEvar::SubGroupRows(Integer ACol, bool MoveRow)
             Keep().Rows.insert(GroupRowKey(RealRowIndex(J)));
             AddSummary(RealRowIndex(J));
             if (Look->MergeSummary) {
-                MergeGroupRow(H, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
+                MergeGroupRow(HC, J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             } else {
                 ApplyRowColors(J, Look->SummaryColor, Look->SummaryColorTo, Look->SummaryTextColor);
             }

@@ -69,6 +69,20 @@ bool NodePress(Integer ACol, Integer ARow, Integer X, Integer Y, TShiftState Shi
 
 public:
 // ======== Grouping (core/Grouping.cpp) ========
+// The grouping in force told by real columns, so that it can be laid on again over the grid made
+// plain and read back whatever columns are hidden or moved since it was made: the grouped column
+// as the grid ungrouped has it, and the real column its headers' texts stand in there (-1: none);
+// each sub-group, oldest first, with its column and its headers' column as the grid grouped has
+// them. Column is what GroupColumn and SubGroupColumns answer. Group.Column -1: not grouped.
+struct TPlainGrouping {
+    struct TLevel {
+        Integer Column = -1;
+        Integer RealColumn = -1;
+        Integer TextRealColumn = -1;
+    };
+    TLevel Group;
+    std::vector<TLevel> SubGroups;
+};
 // The grouped column (-1: not grouped). Sub-groups never change it: their columns are kept
 // apart, and ungrouping takes every sub-group away before the grouped column comes back.
 Integer GroupColumn() const;
@@ -146,18 +160,21 @@ void NodeFooter();
 void ApplyRowColors(Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ApplyCellColors(Integer ACol, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void ResetRowColors(Integer ARow, TColor Color, TColor ColorTo);
-// A header or summary row made by grouping, merged from shown column From to the last column
-// (hidden columns among them and after them included, so the row stays whole when they are shown),
-// its merged cell coloured; and the block of such a row taken apart again.
-void MergeGroupRow(Integer From, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
+// A header or summary row made by grouping, merged from real column RC (the one holding its text)
+// to the last column (hidden columns among them and after them included, so the row stays whole
+// when they are shown), its merged cell coloured; and the block of such a row taken apart again.
+void MergeGroupRow(Integer RC, Integer ARow, TColor Color, TColor ColorTo, TColor TextColor);
 void SplitGroupRow(Integer ARow);
 // The four grouping operations without the program's listener: each is made whole or taken back
 // by the public operation around it.
-void GroupRowsBy(Integer ACol, bool MoveRow = true);
+// Laid: a grouping laid on again (GroupAfterReading), its header texts in the real column it had
+// and answering for the column it did.
+void GroupRowsBy(Integer ACol, bool MoveRow = true, const TPlainGrouping::TLevel* Laid = nullptr);
 // Group on a grid not grouped; with HiddenToo hidden data rows are rows to group as well.
-void GroupPlain(Integer ACol, bool HiddenToo);
+void GroupPlain(Integer ACol, bool HiddenToo, const TPlainGrouping::TLevel* Laid = nullptr);
 void UnGroupRows();
-void SubGroupRows(Integer ACol, bool MoveRow = true);
+void SubGroupAt(Integer ACol, const TPlainGrouping::TLevel* Laid);
+void SubGroupRows(Integer ACol, bool MoveRow = true, const TPlainGrouping::TLevel* Laid = nullptr);
 // After the shown rows were sorted for grouping by real column RC: each hidden data row (real
 // rows First .. End - 1) the sort's runs hold goes right after the last shown row of its run
 // holding its value, and one whose value no shown row there holds where the sort puts that value
@@ -183,10 +200,12 @@ public:
 // columns back as they were), so that what is read lands in the grid's own rows and columns and
 // no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
 void UnGroupBeforeReading();
-// After such a read: the grid is grouped by display column ACol again, then sub-grouped by
-// SubCols, over every real row the read put back, also when none of them is shown (Group finds no
-// shown row to group then).
-void GroupAfterReading(Integer ACol, const std::vector<Integer>& SubCols);
+// The grouping in force, by real columns (see TPlainGrouping).
+TPlainGrouping PlainGrouping();
+// After a read into the plain grid: the grouping PlainGrouping told before it is laid on again
+// over every real row the read put back, each level by its own real column with its headers'
+// texts in their own real column, and GroupColumn and SubGroupColumns answer as before.
+void GroupAfterReading(const TPlainGrouping& P);
 // Whole rows emptied while grouped (display rows ARow1 to ARow2, with HiddenToo the hidden rows
 // among and around them as well): the rows' kept texts of the grouped column and of the
 // sub-grouped columns are emptied with them, so that neither UnGroup nor SubUnGroup brings them

@@ -34,8 +34,7 @@ void TGridSheet::Assign(TPersistent* Source)
     FSheetColWidths = S->FSheetColWidths;
     FSheetRowHeights = S->FSheetRowHeights;
     FSheetSortColumn = S->FSheetSortColumn;
-    FSheetGroupColumn = S->FSheetGroupColumn;
-    FSheetSubGroups = S->FSheetSubGroups;
+    FSheetGrouping = S->FSheetGrouping;
     SetName(S->FName);
 }
 
@@ -254,10 +253,10 @@ void TVorUvovIzerirez::SelectTab(Integer Index)
     FTabSet->OnChange = std::move(Handler);
 }
 
-void TVorUvovIzerirez::ShowHiddenCells()
+void TVorUvovIzerirez::MakeGridPlain()
 {
     TDidAririzEvar* G = FWorkbookGrid;
-    // Contracted nodes open first, so that no row is left in the hidden-row store.
+    G->UnGroupBeforeReading();
     G->ExpandAll();
     if (G->FilterActive())
         G->SetFilterActive(false);
@@ -276,23 +275,24 @@ void TVorUvovIzerirez::StoreActiveSheet()
     TDidAririzEvar* G = FWorkbookGrid;
     TGridSheet* S = FSheets->Items(FActiveSheet);
     S->FSheetData->Clear();
-    // The places shown, which come back once the sheet is grouped again.
+    // Contracted nodes open first, so that no row is left in the hidden-row store.
+    G->ExpandAll();
+    // The stream holds the grid plain and every real row and column, with the rows and columns
+    // the grid hides; the grid stays grouped as it is, and the grouping is kept beside the image.
+    // Fixed rows, fixed columns and footers are stored too.
+    S->FSheetGrouping = G->PlainGrouping();
+    const bool ExportFixed = G->IncludeFixedCells();
+    G->SetIncludeFixedCells(true);
+    {
+        const TScopeExit Back([G, ExportFixed] { G->SetIncludeFixedCells(ExportFixed); });
+        G->SaveToBinStream(S->FSheetData.get());
+    }
+    // The places and sizes shown, which come back once the sheet is grouped again.
     S->FSheetRow = G->Row();
     S->FSheetCol = G->Col();
     S->FSheetTopRow = G->TopRow();
     S->FSheetLeftCol = G->LeftCol();
     S->FSheetSortColumn = G->SortSettings()->Column;
-    // The grid leaves the sheet plain: the grouping is kept beside the image, and every value
-    // goes back into its own row and column for it (the grid takes another sheet next).
-    S->FSheetGroupColumn = G->GroupColumn();
-    S->FSheetSubGroups = G->SubGroupColumns();
-    G->UnGroupBeforeReading();
-    // Fixed rows, fixed columns and footers are stored too.
-    const bool ExportFixed = G->IncludeFixedCells();
-    G->SetIncludeFixedCells(true);
-    ShowHiddenCells();
-    G->SaveToBinStream(S->FSheetData.get());
-    G->SetIncludeFixedCells(ExportFixed);
     S->FSheetRowHeights.clear();
     for (Integer R = 0; R < G->RowCount(); ++R)
         S->FSheetRowHeights.push_back(G->RowHeights(R));
@@ -311,20 +311,18 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
     if (FActiveSheet >= 0)
         StoreActiveSheet();
     TGridSheet* T = FSheets->Items(Value);
-    // The grouping of the sheet the grid held goes with it.
-    G->UnGroupBeforeReading();
+    // Nothing the sheet the grid held laid over its cells stays over the next one's.
+    MakeGridPlain();
     if (T->FSheetData->Size() > 0) {
+        // The image goes into the plain grid, every cell into its own real row and column, and
+        // hides the rows and columns the sheet hid; the grouping is laid on again over it.
         T->FSheetData->SetPosition(0);
         G->LoadFromOwnBinStream(T->FSheetData.get());
+        G->GroupAfterReading(T->FSheetGrouping);
         for (Integer C = 0; C < Integer(T->FSheetColWidths.size()) && C < G->ColCount(); ++C)
             G->SetColWidths(C, T->FSheetColWidths[C]);
         for (Integer R = 0; R < Integer(T->FSheetRowHeights.size()) && R < G->RowCount(); ++R)
             G->SetRowHeights(R, T->FSheetRowHeights[R]);
-        if (T->FSheetGroupColumn >= 0 && T->FSheetGroupColumn < G->ColCount()) {
-            G->Group(T->FSheetGroupColumn);
-            for (const Integer C : T->FSheetSubGroups)
-                G->SubGroup(C);
-        }
         if (T->FSheetRow < G->RowCount())
             G->SetRow(T->FSheetRow);
         if (T->FSheetCol < G->ColCount())

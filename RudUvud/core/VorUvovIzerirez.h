@@ -9,9 +9,11 @@
 // The grid and the tab strip are made when the window is created: the grid is the workbook's
 // first child control when it has one (a grid placed on it), otherwise a new one.
 //
-// Rows hidden by filters or by hand, and hidden columns, are shown before a sheet is stored, so
-// that the cell stream (which holds the shown cells) keeps them: a sheet comes back unfiltered,
-// as it comes back with its nodes expanded.
+// A sheet is stored plain: its grouping is taken off for the write (every value back in its own
+// row and column) and kept beside the image by real columns, and the image holds every real row
+// and column with those the sheet hides. Entered again, the sheet is read into the grid made plain
+// and grouped again as it was left, its hidden rows and columns hidden: it comes back with its
+// nodes expanded and unfiltered, and leaving it changes nothing else in what the grid shows.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -56,8 +58,7 @@ private:
     std::vector<Integer> FSheetRowHeights;
     Integer FSheetSortColumn = -1;
     // The grouping the sheet was left with: the image holds it plain, and it is laid on again.
-    Integer FSheetGroupColumn = -1;
-    std::vector<Integer> FSheetSubGroups;
+    TDidAririzEvar::TPlainGrouping FSheetGrouping;
 };
 
 class TGridSheetCollection : public TCollection {
@@ -170,8 +171,9 @@ protected:
     void NCPaintProc();
 
 private:
-    // Shows every hidden row and column of the grid, so that the cell stream holds them.
-    void ShowHiddenCells();
+    // Takes off the grid what the sheet it held laid over its cells (grouping, contracted nodes,
+    // filter, hidden rows and columns) before it takes another sheet.
+    void MakeGridPlain();
     // Sets the tab strip's selection without asking OnSheetChange (the sheet is shown already).
     void SelectTab(Integer Index);
 

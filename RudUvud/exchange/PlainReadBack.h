@@ -27,14 +27,15 @@ inline void WritePlain(TDidAririzEvar* G, std::optional<TGroupingChange>& Plain)
     }
 }
 
-// Read fails by an exception, which leaves the grouping to the read's own TReadBack.
+// Read fails by an exception, which leaves the grouping to the read's own TReadBack. The grouping
+// is taken by real columns, so that it is laid on again over the columns it was made on, its
+// headers' texts where they stood, whatever columns were hidden or moved since.
 inline void ReadPlain(TDidAririzEvar* G, const std::function<void()>& Read)
 {
-    const Integer Grouped = G->GroupColumn();
-    const std::vector<Integer> SubGrouped = G->SubGroupColumns();
+    const TDidAririzEvar::TPlainGrouping Grouped = G->PlainGrouping();
     Read();
-    if (Grouped >= 0 && G->GroupColumn() == -1)
-        G->GroupAfterReading(Grouped, SubGrouped);
+    if (Grouped.Group.Column >= 0 && G->GroupColumn() == -1)
+        G->GroupAfterReading(Grouped);
 }
 
 // A field of a text file (native, CSV, XML, fixed width) for cell At (real column, display row).

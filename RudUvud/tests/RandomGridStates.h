@@ -2,8 +2,8 @@
 
 // Random grid states for the property tests: a titled grid of unique cell texts, and a state drawn
 // from a seed (grouped, sub-grouped or contracted, hidden rows and columns, the grouped column's
-// neighbours among them, a merged block, a filter, a sort, a node, a footer row) laid on it the same way
-// every time, so that twin grids can be compared cell by cell.
+// neighbours among them, a column hidden once grouped, a merged block, a filter, a sort, a node, a
+// footer row) laid on it the same way every time, so that twin grids can be compared cell by cell.
 
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -32,6 +32,9 @@ struct TState {
     std::string FilterOn;
     Integer Grouping = 0; // 0 none, 1 grouped, 2 sub-grouped too, 3 grouped and contracted
     bool Footer = false;  // a footer row after the data rows
+    // A column hidden (by title) once the grid is grouped and sub-grouped, by its real index: it
+    // may hold the group headers' texts, or be the sub-grouped column.
+    std::string HideAfter;
     std::string Describe() const
     {
         std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
@@ -47,6 +50,7 @@ struct TState {
         S += Filter ? ", filter " + FilterOn : ", no filter";
         S += ", grouping " + std::to_string(Grouping);
         S += Footer ? ", footer" : "";
+        S += HideAfter.empty() ? "" : ", then hidden column " + HideAfter;
         return S;
     }
 };
@@ -83,6 +87,9 @@ inline TState Draw(unsigned Seed)
     if (S.Grouping == 4)
         S.Grouping = 1;
     S.Footer = Pick(0, 2) == 0;
+    // Drawn last, so that the states drawn before it stay what they were.
+    if (Pick(0, 1))
+        S.HideAfter = Titles[Pick(0, Pick(0, 1) ? 1 : 4)];
     return S;
 }
 
@@ -90,6 +97,15 @@ inline Integer ShownColOf(TDidAririzEvar* G, const std::string& Title)
 {
     for (Integer C = 0; C < G->ColCount(); ++C)
         if (G->Cells(C, 0) == Title)
+            return C;
+    return -1;
+}
+
+// The real column titled Title (hidden or shown), -1 when none is: the grouped column is none.
+inline Integer RealColOf(TDidAririzEvar* G, const std::string& Title)
+{
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        if (G->GetCellsEx(C, 0) == Title)
             return C;
     return -1;
 }
@@ -148,6 +164,9 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
             if (S.Grouping == 3)
                 G->ContractAll();
         }
+    if (!S.HideAfter.empty())
+        if (const Integer C = RealColOf(G, S.HideAfter); C > 0)
+            G->HideColumn(C);
 }
 
 // What a grid holds, every real cell by its real row and column, once it is made plain: a block's
@@ -168,6 +187,29 @@ inline std::string Plain(TDidAririzEvar* G, bool CoveredTexts = true)
             S += !G->IsMergedNonBaseCell(C, R) ? G->GetCellsEx(C, R) + (G->IsMergedCell(C, R) ? "*|" : "|")
                  : CoveredTexts                ? G->Cells(C, R) + "~|"
                                                : "~|";
+        S += "\n";
+    }
+    return S;
+}
+
+// What the grid shows once its nodes are expanded and its filter is off: the hidden real columns,
+// and every shown cell by display row and column (a cell of a block but its base cell as a tilde:
+// the binary stream empties them), so the group headers with their texts where they stand.
+inline std::string Shown(TDidAririzEvar* G)
+{
+    G->ExpandAll();
+    if (G->FilterActive())
+        G->SetFilterActive(false);
+    std::string S = "hidden columns";
+    for (Integer C = 0; C < G->TotalColCount(); ++C)
+        if (G->IsHiddenColumn(C))
+            S += " " + std::to_string(C);
+    S += ", " + std::to_string(G->ColCount()) + " x " + std::to_string(G->RowCount()) + "\n";
+    for (Integer R = 0; R < G->RowCount(); ++R) {
+        for (Integer D = 0; D < G->ColCount(); ++D)
+            S += G->IsMergedCell(G->RealColIndex(D), R) && !G->IsBaseCell(G->RealColIndex(D), R)
+                     ? "~|"
+                     : G->Cells(D, R) + "|";
         S += "\n";
     }
     return S;

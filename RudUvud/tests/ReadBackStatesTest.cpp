@@ -1,8 +1,9 @@
 // Every way a grid's contents leave it and come back, over random grid states: grouped,
-// sub-grouped and contracted, hidden rows and columns anywhere (beside the grouped column too),
-// merged blocks, filters, sorts and nodes. The grid written and read back into itself, and the
-// workbook's sheet left and entered again, hold every real cell where a twin grid that stayed put
-// holds it, each cell found by its own text; the grouping comes back with them. The binary stream,
+// sub-grouped and contracted, hidden rows and columns anywhere (beside the grouped column too, and
+// hidden once grouped), merged blocks, filters, sorts and nodes. The grid written and read back
+// into itself, and the workbook's sheet left and entered again, hold every real cell where a twin
+// grid that stayed put holds it, each cell found by its own text; the grouping comes back with
+// them, the group headers' texts where they stood. The binary stream,
 // which holds the hidden columns and rows, read into a fresh grid equals it read back into the
 // writer (see ReadBackTrips.h).
 //
@@ -88,6 +89,14 @@ protected:
     void SetUp() override { Form = gridtest::NewForm(); }
     void TearDown() override { Form->Free(); }
     static int Seeds() { return readback::Seeds(); }
+    TVorUvovIzerirez* NewBook()
+    {
+        auto* W = New<TVorUvovIzerirez>(Form);
+        W->SetParent(Form);
+        W->SetBounds(0, 0, 500, 300);
+        uitest::PumpUntilIdle();
+        return W;
+    }
     TForm* Form = nullptr;
 };
 
@@ -102,40 +111,50 @@ TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
         Temp.File("grid"));
 }
 
+// The workbook's sheet store is one more write and read of the grid: a sheet left for another tab
+// and entered again, and the sheets given to another workbook and taken back from it. The sheet
+// comes back grouped as it was, every hidden row and column hidden again by its real index; its
+// nodes come back expanded and its filter off, which the comparison leaves out.
 TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
 {
-    auto NewBook = [this] {
-        auto* W = New<TVorUvovIzerirez>(Form);
-        W->SetParent(Form);
-        W->SetBounds(0, 0, 500, 300);
-        uitest::PumpUntilIdle();
-        return W;
+    auto Book = [](TDidAririzEvar* G) { return dynamic_cast<TVorUvovIzerirez*>(G->Parent()); };
+    const std::vector<readback::TTrip> Trips = {
+        {"tab switch", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(1); },
+         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, true, false, true},
+        {"sheets copied", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->StoreActiveSheet(); },
+         [this, Book](TDidAririzEvar* G, TPlace&) {
+             TVorUvovIzerirez* Other = NewBook();
+             Other->SetSheets(Book(G)->Sheets());
+             Book(G)->SetSheets(Other->Sheets());
+         },
+         true, false, true},
     };
+    readback::CheckTrips(
+        Trips, [this] { return NewBook()->WorkbookGrid(); }, "");
+}
+
+// Storing the active sheet leaves its grid as it was, grouped, filtered and hiding what it hid; only
+// its contracted nodes are opened.
+TEST_F(ReadBackStatesTest, StoringTheActiveSheetLeavesItsGridAsItWas)
+{
     int Failed = 0;
     for (int Seed = 1; Seed <= Seeds() && Failed < 5; ++Seed) {
-        TVorUvovIzerirez* W = NewBook();
-        TVorUvovIzerirez* Twin = NewBook();
-        gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
-        // A stored sheet comes back with its nodes expanded, and with every row and column shown.
-        if (S.Grouping == 3)
-            S.Grouping = 1;
+        const gridstates::TState S = gridstates::Draw(static_cast<unsigned>(Seed));
         SCOPED_TRACE("seed " + std::to_string(Seed) + ": " + S.Describe());
+        TVorUvovIzerirez* W = NewBook();
         TDidAririzEvar* G = W->WorkbookGrid();
-        TDidAririzEvar* T = Twin->WorkbookGrid();
+        TDidAririzEvar* T = NewBook()->WorkbookGrid();
         gridstates::Lay(G, S);
         gridstates::Lay(T, S);
-        W->SetActiveSheet(1);
-        W->SetActiveSheet(0);
-        const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(T);
-        EXPECT_EQ(Got, Want) << "the sheet comes back grouped as it was left";
-        const std::string GotCells = gridstates::Plain(G);
-        gridstates::Plain(T);
-        // The sheet is kept as a cell stream: covered cells come back empty.
-        const std::string WantCells = gridstates::Plain(T, false);
-        EXPECT_EQ(GotCells, WantCells);
-        Failed += Got != Want || GotCells != WantCells;
-        W->Free();
-        Twin->Free();
+        W->StoreActiveSheet();
+        T->ExpandAll();
+        const std::string Got = std::to_string(G->FilterActive()) + " " + std::to_string(G->NumHiddenRows()) +
+                                " " + gridstates::Grouping(G) + "\n" + gridstates::Shown(G);
+        const std::string Want = std::to_string(T->FilterActive()) + " " +
+                                 std::to_string(T->NumHiddenRows()) + " " + gridstates::Grouping(T) + "\n" +
+                                 gridstates::Shown(T);
+        EXPECT_EQ(Got, Want);
+        Failed += Got != Want;
     }
 }
 

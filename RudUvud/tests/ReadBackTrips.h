@@ -4,7 +4,8 @@
 // trip writes a grid and reads what it wrote, into the grid itself or into another one.
 //
 // Read back into the writer, every real cell is where a twin grid that stayed put holds it, each
-// found by its own text, and the grouping comes back. A format that carries what the grid hides
+// found by its own text, and the grouping comes back: the grid shows what the twin shows, once
+// both have their nodes expanded and their filters off. A format that carries what the grid hides
 // is read into a fresh grid too, which must then equal the writer read back: the same cells and
 // the same hidden columns and rows, by real index.
 
@@ -34,6 +35,9 @@ struct TTrip {
     bool EmptiesCovered = false;
     // The format holds the hidden columns and rows with the cells.
     bool CarriesHidden = false;
+    // The read leaves the filter off (the workbook's sheet store): a sub-group laid on again takes
+    // in the rows the filter hid when it was made.
+    bool DropsFilter = false;
 };
 
 inline int Seeds()
@@ -81,11 +85,18 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 Trip.Load(G, Place);
                 const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
                 EXPECT_EQ(Got, Want) << "the grouping comes back";
+                // A block the grouping splits shows its covered cells' own texts, which the binary
+                // stream does not carry: such states are compared plain only (below).
+                const bool CompareShown =
+                    !(Trip.EmptiesCovered && S.Merge) && !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
+                const std::string GotShown = CompareShown ? gridstates::Shown(G) : "",
+                                  WantShown = CompareShown ? gridstates::Shown(Twin) : "";
+                EXPECT_EQ(GotShown, WantShown) << "the grid shows what it showed";
                 const std::string GotCells = gridstates::Plain(G);
                 gridstates::Plain(Twin);
                 const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
                 EXPECT_EQ(GotCells, WantCells);
-                Failed += Got != Want || GotCells != WantCells;
+                Failed += Got != Want || GotShown != WantShown || GotCells != WantCells;
                 G->Free();
                 Twin->Free();
             }

@@ -3,6 +3,9 @@
 
 #include "RudUvud/core/VorUvovIzerirez.h"
 #include "RudUvud/tests/GridTestSupport.h"
+#include "RudUvud/tests/RandomGridStates.h"
+
+#include "platform/rtl/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +112,14 @@ TEST_F(WorkbookTest, HiddenRowsAndColumnsStayWithTheirSheet)
     G->UnHideRowsAll();
     EXPECT_EQ(G->Cells(1, 2), "");
     W->SetActiveSheet(0);
+    // Back with its row and column hidden again, every cell in its own real row and column.
+    EXPECT_TRUE(G->IsHiddenRow(2));
+    EXPECT_TRUE(G->IsHiddenColumn(3));
+    EXPECT_EQ(G->Cells(1, 2), "row 3");
+    EXPECT_EQ(G->GetCellsEx(1, 2), "row 2");
+    EXPECT_EQ(G->GetCellsEx(3, 1), "in a hidden column");
+    G->UnHideRowsAll();
+    G->UnHideColumnsAll();
     EXPECT_EQ(G->Cells(1, 2), "row 2");
     EXPECT_EQ(G->Cells(1, 4), "row 4");
     EXPECT_EQ(G->Cells(3, 1), "in a hidden column");
@@ -298,3 +309,43 @@ TEST_F(WorkbookTest, GridPlacedOnTheWorkbookIsUsed)
 }
 
 } // namespace
+
+// A grouped sheet left for another tab comes back grouped with every value and its group headers
+// (two header rows stay header rows), their texts in the column they stood in, also with a column
+// hidden once grouped. A read of the grid's own binary stream gives the grid back the same way.
+TEST_F(WorkbookTest, AGroupedSheetComesBackAsItWasLeft)
+{
+    G->SetColCount(6);
+    G->SetRowCount(9);
+    G->SetFixedRows(1);
+    G->SortSettings()->AutoSortForGrouping = false;
+    for (Integer C = 0; C < 6; ++C)
+        G->SetCells(C, 0, "h" + std::to_string(C));
+    for (Integer R = 1; R < 9; ++R)
+        for (Integer C = 0; C < 6; ++C)
+            G->SetCells(C, R,
+                        C == 3 ? (R < 5 ? "A" : "B") : "c" + std::to_string(C) + "r" + std::to_string(R));
+    G->Group(3);
+    ASSERT_EQ(G->RowCount(), 11);
+    G->HideColumn(gridstates::RealColOf(G, "h2"));
+    const std::string Left = gridstates::Shown(G);
+    ASSERT_NE(Left.find("|A|"), std::string::npos) << Left;
+
+    W->SetActiveSheet(1);
+    W->SetActiveSheet(0);
+    EXPECT_EQ(G->GroupColumn(), 3);
+    EXPECT_EQ(G->RowCount(), 11);
+    EXPECT_EQ(gridstates::Shown(G), Left);
+
+    TStringStream Out("");
+    G->SaveToBinStream(&Out);
+    TStringStream In(Out.DataString());
+    G->LoadFromBinStream(&In);
+    EXPECT_EQ(gridstates::Shown(G), Left);
+
+    G->UnGroup();
+    const Integer C = gridstates::RealColOf(G, "h3");
+    ASSERT_GT(C, 0);
+    for (Integer R = 1; R < 9; ++R)
+        EXPECT_EQ(G->GetCellsEx(C, R), R < 5 ? "A" : "B") << "row " << R;
+}
