@@ -114,6 +114,12 @@ std::string UpToNul(std::string s)
     return s;
 }
 
+// A UTF-16 byte-order mark at the start.
+bool HasByteOrderMark(const ClipBytes& b)
+{
+    return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+}
+
 // Zeros at the end only fill the block; one before other characters makes the data not whole.
 bool NulInside(const std::string& s)
 {
@@ -244,10 +250,10 @@ std::optional<std::string> HtmlFromCfHtml(const ClipBytes& cfHtml)
     return std::nullopt;
 }
 
-std::string DecodeForeignHtml(const ClipBytes& data)
+std::string DecodeHtmlBlock(const ClipBytes& data)
 {
     size_t size = std::min(data.size(), MaxClipboardBytes);
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+    if (HasByteOrderMark(data))
         return UpToNul(Utf16BytesToUtf8(data.data(), size));
     auto end = std::find(data.begin(), data.begin() + size, std::uint8_t(0));
     return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
@@ -255,14 +261,7 @@ std::string DecodeForeignHtml(const ClipBytes& data)
 
 std::optional<std::string> HtmlFromForeign(const ClipBytes& data)
 {
-    size_t size = std::min(data.size(), MaxClipboardBytes);
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
-        if (NulInside(Utf16BytesToUtf8(data.data(), size)))
-            return std::nullopt;
-    } else if (HasInnerNul(ClipBytes(data.begin(), data.begin() + size))) {
-        return std::nullopt;
-    }
-    return DecodeForeignHtml(data);
+    return ForeignText(data, HasByteOrderMark(data) ? ForeignCharset::Utf16 : ForeignCharset::Utf8);
 }
 
 ClipBytes DibToBmpFile(const ClipBytes& dib)
@@ -460,7 +459,8 @@ std::string UrlFromMozUrl(const ClipBytes& data)
 {
     if (data.size() > MaxUrlBytes * 4 + 16)
         return {};
-    return UrlFromForeign(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1)));
+    const std::optional<std::string> text = ForeignText(data, ForeignCharset::Utf16);
+    return text ? UrlFromForeign(*text) : std::string();
 }
 
 std::string LocalFileOfUri(const char* uri)
@@ -476,15 +476,51 @@ std::string LocalFileOfUri(const char* uri)
     return out;
 }
 
-std::optional<std::string> TextFromUtf8Target(const ClipBytes& data)
+std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset charset)
 {
-    // NULs at the end only fill the block; one inside is invalid to the check as well.
-    auto end = data.end();
-    while (end != data.begin() && *(end - 1) == 0)
-        --end;
-    std::string text(data.begin(), end);
-    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+    if (data.size() > MaxClipboardBytes)
         return std::nullopt;
+    if (charset != ForeignCharset::Utf16) {
+        // Zeros at the end only fill the block; one inside makes the text not whole.
+        auto end = data.end();
+        while (end != data.begin() && *(end - 1) == 0)
+            --end;
+        if (std::find(data.begin(), end, std::uint8_t(0)) != end)
+            return std::nullopt;
+        std::string text(data.begin(), end);
+        if (charset == ForeignCharset::Latin1) {
+            std::u16string wide; // each byte its code point
+            for (unsigned char c : text)
+                wide += char16_t(c);
+            return WideToAnsi(wide);
+        }
+        if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+            return std::nullopt;
+        return text;
+    }
+    size_t at = 0;
+    bool big = false;
+    if (HasByteOrderMark(data)) {
+        big = data[0] == 0xFE;
+        at = 2;
+    }
+    if ((data.size() - at) % 2)
+        return std::nullopt; // half a unit
+    std::vector<gunichar2> units;
+    units.reserve((data.size() - at) / 2);
+    for (; at < data.size(); at += 2)
+        units.push_back(big ? gunichar2(data[at] << 8 | data[at + 1])
+                            : gunichar2(data[at] | data[at + 1] << 8));
+    while (!units.empty() && units.back() == 0)
+        units.pop_back();
+    if (std::find(units.begin(), units.end(), gunichar2(0)) != units.end())
+        return std::nullopt;
+    // Strict: half a surrogate pair anywhere fails the conversion.
+    gchar* utf8 = g_utf16_to_utf8(units.data(), glong(units.size()), nullptr, nullptr, nullptr);
+    if (!utf8)
+        return std::nullopt;
+    std::string text(utf8);
+    g_free(utf8);
     return text;
 }
 
@@ -496,28 +532,39 @@ bool HasInnerNul(const ClipBytes& data)
     return std::find(data.begin(), end, std::uint8_t(0)) != end;
 }
 
-std::string UrlFromUriList(const ClipBytes& data)
+ForeignUris UrisFromForeign(const ClipBytes& data)
 {
-    if (HasInnerNul(data))
+    const std::optional<std::string> text = ForeignText(data, ForeignCharset::Utf8);
+    if (!text)
         return {};
-    std::string text(data.begin(), std::find(data.begin(), data.end(), std::uint8_t(0)));
+    std::vector<std::string> addresses;
     size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
         if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+            end = text->size();
+        std::string line = text->substr(at, end - at);
         at = end + 1;
-        if (line.empty() || line[0] == '#')
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
             continue;
-        std::string url = UrlFromForeign(line);
-        if (url.empty())
-            continue;
-        std::string scheme = url.substr(0, url.find(':'));
-        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                       [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-        if (scheme != "file")
-            return url;
+        addresses.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
     }
-    return {};
+    ForeignUris out;
+    for (const std::string& address : addresses) {
+        // A path that is no UTF-8 would come out as another name (U+FFFD in place of its bytes).
+        const std::string file = LocalFileOfUri(address.c_str());
+        if (file.empty() || !ForeignText(ClipBytes(file.begin(), file.end()), ForeignCharset::Utf8)) {
+            out.Files.clear();
+            break;
+        }
+        out.Files.push_back(file);
+    }
+    if (out.Files.empty() && addresses.size() == 1) {
+        std::string url = UrlFromForeign(addresses[0]);
+        // A file: address that names no file here is no link either.
+        if (g_ascii_strncasecmp(url.c_str(), "file:", 5) != 0)
+            out.Link = std::move(url);
+    }
+    return out;
 }

@@ -5,9 +5,10 @@
 //       program with. Every change of the entry's text is written to OUTFILE (through a rename,
 //       so a reader never sees half of it); the file is written first once the window is mapped.
 //
-//   platform_gtk_entry_peer source X Y HEX [TARGET] OUTFILE
-//       A window offering the bytes HEX names as text, byte for byte (zeros and control characters
-//       too, as a program may), or under the one target TARGET (a file list, text/uri-list, say):
+//   platform_gtk_entry_peer source X Y HEX|@FILE [TARGET] OUTFILE
+//       A window offering the bytes HEX names (or FILE holds) as text, byte for byte (zeros and
+//       control characters too, as a program may), or under the one target TARGET (a file list,
+//       text/uri-list, say):
 //       dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
@@ -103,13 +104,26 @@ std::string FromHex(const char* hex)
     return out;
 }
 
+// More than a command line holds (a text given in parts, INCR).
+std::string FromFile(const char* path)
+{
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &data, &size, nullptr))
+        return {};
+    std::string out(data, size);
+    g_free(data);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "entry" && argc == 5) || (mode == "source" && (argc == 6 || argc == 7)))) {
-        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX [TARGET] OUTFILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX|@FILE [TARGET] OUTFILE\n",
+                     argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
@@ -130,7 +144,7 @@ int main(int argc, char** argv)
         gtk_widget_show_all(window);
         gtk_widget_grab_focus(entry);
     } else {
-        Offered = FromHex(argv[4]);
+        Offered = argv[4][0] == '@' ? FromFile(argv[4] + 1) : FromHex(argv[4]);
         GtkWidget* box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, targetCount,
