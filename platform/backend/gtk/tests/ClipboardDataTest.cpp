@@ -235,7 +235,7 @@ TEST(ClipboardData, LinksFromOtherProgramsGiveOneCheckedAddress)
     withMark.push_back('x'); // an odd byte at the end: not whole
     EXPECT_EQ(UrlFromMozUrl(withMark), "");
     EXPECT_EQ(UrlFromMozUrl(ClipBytes{'h', 0, 0xFF}), "");
-    EXPECT_EQ(UrlFromMozUrl(ClipBytes{'h', 0, 0x00, 0xDC, ':', 0, 'x', 0}), ""); // half a pair
+    EXPECT_EQ(UrlFromMozUrl(ClipBytes{'h', 0, ':', 0, 'x', 0, 0x00, 0xDC}), ""); // half a pair
     EXPECT_EQ(WantedTargets({"STRING", "UniformResourceLocator", "text/x-moz-url"}),
               (std::vector<std::string>{"STRING", "text/x-moz-url"}));
 }
