@@ -127,6 +127,13 @@ bool NulInside(const std::string& s)
     return last != std::string::npos && s.find('\0') < last;
 }
 
+// A character a URI holds as it is: unreserved, reserved or '%' of an escape.
+bool IsUriCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
+}
+
 } // namespace
 
 std::string ClipText(const ClipboardFormats& formats)
@@ -466,7 +473,8 @@ std::string UrlFromMozUrl(const ClipBytes& data)
 std::string LocalFileOfUri(const char* uri)
 {
     gchar* host = nullptr;
-    gchar* file = uri ? g_filename_from_uri(uri, &host, nullptr) : nullptr;
+    // A query or a fragment makes the address something else than the plain file its path names.
+    gchar* file = uri && !std::strpbrk(uri, "?#") ? g_filename_from_uri(uri, &host, nullptr) : nullptr;
     std::string out;
     if (file && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0 ||
                  g_ascii_strcasecmp(host, g_get_host_name()) == 0))
@@ -487,6 +495,8 @@ std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset cha
             --end;
         if (std::find(data.begin(), end, std::uint8_t(0)) != end)
             return std::nullopt;
+        if (end == data.begin())
+            return std::nullopt; // nothing to take
         std::string text(data.begin(), end);
         if (charset == ForeignCharset::Latin1) {
             std::u16string wide; // each byte its code point
@@ -513,8 +523,8 @@ std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset cha
                             : gunichar2(data[at] | data[at + 1] << 8));
     while (!units.empty() && units.back() == 0)
         units.pop_back();
-    if (std::find(units.begin(), units.end(), gunichar2(0)) != units.end())
-        return std::nullopt;
+    if (units.empty() || std::find(units.begin(), units.end(), gunichar2(0)) != units.end())
+        return std::nullopt; // nothing to take, or not whole
     // Strict: half a surrogate pair anywhere fails the conversion.
     gchar* utf8 = g_utf16_to_utf8(units.data(), glong(units.size()), nullptr, nullptr, nullptr);
     if (!utf8)
@@ -522,6 +532,63 @@ std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset cha
     std::string text(utf8);
     g_free(utf8);
     return text;
+}
+
+std::optional<std::size_t> CompoundTextLength(const ClipBytes& data)
+{
+    auto end = data.end();
+    while (end != data.begin() && *(end - 1) == 0)
+        --end;
+    // What each half holds: bytes per character (0: no set) and whether it is a 96-character set.
+    struct Half {
+        int Width;
+        bool Of96;
+    };
+    Half gl{1, false}, gr{1, true}; // ASCII and the right half of Latin-1
+    std::size_t length = 0;
+    for (auto at = data.begin(); at != end;) {
+        const std::uint8_t c = *at;
+        if (c == 0x1B) {
+            // ESC ( F, ESC ) F: a 94-character set; ESC - F: a 96-character set (right half);
+            // ESC $ ( F, ESC $ ) F: a 94x94 set (F: A Chinese, B Japanese, C Korean).
+            const std::size_t left = std::size_t(end - at);
+            if (left >= 3 && (at[1] == '(' || at[1] == ')' || at[1] == '-') && at[2] >= 0x40 &&
+                at[2] <= 0x7E) {
+                (at[1] == '(' ? gl : gr) = Half{1, at[1] == '-'};
+                at += 3;
+            } else if (left >= 4 && at[1] == '$' && (at[2] == '(' || at[2] == ')') && at[3] >= 'A' &&
+                       at[3] <= 'C') {
+                (at[2] == '(' ? gl : gr) = Half{2, false};
+                at += 4;
+            } else {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (c == 0 || (c >= 0x80 && c < 0xA0))
+            return std::nullopt; // a zero inside, or a control of the right half
+        if (c <= 0x20 || c == 0x7F) {
+            ++at; // a control or a blank: one character whatever the sets
+            ++length;
+            continue;
+        }
+        const Half& half = c < 0x80 ? gl : gr;
+        if (std::size_t(end - at) < std::size_t(half.Width))
+            return std::nullopt; // a character cut short
+        for (int i = 0; i < half.Width; ++i) {
+            const std::uint8_t b = at[i];
+            if ((b & 0x80) != (c & 0x80))
+                return std::nullopt;
+            const std::uint8_t l = b & 0x7F;
+            if (!half.Of96 && (l == 0x20 || l == 0x7F))
+                return std::nullopt; // not in a 94-character set
+        }
+        at += half.Width;
+        ++length;
+    }
+    if (!length)
+        return std::nullopt; // nothing to take
+    return length;
 }
 
 bool HasInnerNul(const ClipBytes& data)
@@ -550,6 +617,11 @@ ForeignUris UrisFromForeign(const ClipBytes& data)
             continue;
         addresses.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
     }
+    // A raw character no URI holds (a CR alone, a tab, a blank, a byte beyond ASCII) would be
+    // taken as part of a name: two names run together, or another file than the one meant.
+    for (const std::string& address : addresses)
+        if (!std::all_of(address.begin(), address.end(), IsUriCharacter))
+            return {};
     ForeignUris out;
     for (const std::string& address : addresses) {
         // A path that is no UTF-8 would come out as another name (U+FFFD in place of its bytes).

@@ -81,27 +81,34 @@ std::string UrlFromForeign(const std::string& text);
 ClipBytes MakeMozUrl(const std::string& url);
 std::string UrlFromMozUrl(const ClipBytes& data);
 // What a URI list another program gives holds: the files it names when every address in it is a
-// file here (a path that is whole UTF-8), else the link when it is one address of another scheme
-// than file:, else nothing (comments and blank lines aside). The local part of a list is never
-// taken alone: a moving source would delete the whole list.
+// file here (a path that is whole UTF-8, no query, no fragment), nothing when an address holds a
+// character no URI holds raw (a control character, a blank, a byte beyond ASCII), else the link when it is
+// one address of another scheme than file:, else nothing (comments and blank lines aside). The local part of
+// a list is never taken alone: a moving source would delete the whole list.
 struct ForeignUris {
     std::vector<std::string> Files;
     std::string Link;
 };
 ForeignUris UrisFromForeign(const ClipBytes& data);
 // The local file a file: URI names, or empty: another host's file (file://host/path) is no file
-// here, even where the same path exists.
+// here, even where the same path exists, nor is an address with a query or a fragment.
 std::string LocalFileOfUri(const char* uri);
 
 // How another program's text is encoded.
 enum class ForeignCharset { Utf8, Utf16, Latin1 };
 // The one way text (and every address and file path in it) comes in from another program: the
 // block without its trailing zero units (UTF-16: without its byte-order mark, whose order it then
-// has, else little-endian), as UTF-8; none when the rest is not whole text of the charset (a zero
-// inside, bytes that are no UTF-8, an odd byte or half a surrogate pair in UTF-16). Such text is
-// refused whole, as a GTK entry refuses it, never taken cut at the zero or with U+FFFD in place of
+// has, else little-endian), as UTF-8; none when nothing is left (nothing to take), or when the rest
+// is not whole text of the charset (a zero inside, bytes that are no UTF-8, an odd byte or half a
+// surrogate pair in UTF-16). Such text is refused whole, as a GTK entry refuses it, never taken cut at the zero or with U+FFFD in place of
 // what was given.
 std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset charset);
+// The number of characters compound text (ISO 2022 as X programs give it) holds when it is whole:
+// only ASCII, Latin-1 and the other sets a designation names, each byte (or pair, in the Chinese,
+// Japanese and Korean sets) one its set can hold, tabs, line ends and the other plain controls.
+// None for anything else (an escape it does not know, a byte its set cannot hold, a zero inside),
+// and none when nothing is left once the trailing zeros are dropped.
+std::optional<std::size_t> CompoundTextLength(const ClipBytes& data);
 // Whether the block holds a zero before its trailing zeros.
 bool HasInnerNul(const ClipBytes& data);
 

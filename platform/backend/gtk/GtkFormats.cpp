@@ -195,7 +195,12 @@ std::optional<std::string> ForeignTextOf(GtkSelectionData* sd, const ClipBytes& 
         return ForeignText(bytes, ForeignCharset::Latin1);
     if (SameText(type, Utf16Target))
         return ForeignText(bytes, ForeignCharset::Utf16);
-    if (type == "COMPOUND_TEXT" && !HasInnerNul(bytes)) {
+    if (type == "COMPOUND_TEXT") {
+        // GDK's conversion drops what it cannot read (and, in a locale without the characters,
+        // everything): taken only when it gives every character the block holds.
+        const std::optional<std::size_t> length = CompoundTextLength(bytes);
+        if (!length)
+            return std::nullopt;
         ClipBytes whole = bytes;
         while (!whole.empty() && whole.back() == 0)
             whole.pop_back();
@@ -204,7 +209,7 @@ std::optional<std::string> ForeignTextOf(GtkSelectionData* sd, const ClipBytes& 
                                                                   gtk_selection_data_get_data_type(sd), 8,
                                                                   whole.data(), gint(whole.size()), &list);
         std::optional<std::string> text;
-        if (n == 1 && list[0])
+        if (n == 1 && list[0] && std::size_t(g_utf8_strlen(list[0], -1)) == *length)
             text = ForeignText(ClipBytes(list[0], list[0] + std::strlen(list[0])), ForeignCharset::Utf8);
         g_strfreev(list);
         return text;
@@ -214,11 +219,13 @@ std::optional<std::string> ForeignTextOf(GtkSelectionData* sd, const ClipBytes& 
 
 } // namespace
 
-void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
+bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 {
     gint length = gtk_selection_data_get_length(sd);
-    if (length < 0 || size_t(length) > MaxClipboardBytes)
-        return; // refused, or more than a clipboard format may hold
+    // Refused by the other program, more than a clipboard format may hold, or not bytes: every
+    // target read here is a block of bytes (format 8); 16 or 32 would be read as other text.
+    if (length < 0 || size_t(length) > MaxClipboardBytes || gtk_selection_data_get_format(sd) != 8)
+        return false;
     const guchar* p = gtk_selection_data_get_data(sd);
     ClipBytes bytes = p ? ClipBytes(p, p + length) : ClipBytes();
     const TOwnedGChars name(gdk_atom_name(gtk_selection_data_get_target(sd)));
@@ -226,16 +233,22 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 
     // Every text, address and file name below comes in through ForeignText, whole or not at all.
     if (IsTextTarget(target)) {
-        if (!out.count(CF_TEXT))
-            if (std::optional<std::string> text = ForeignTextOf(sd, bytes))
-                PutClipText(out, *text);
-    } else if (target == "text/uri-list") {
+        if (out.count(CF_TEXT))
+            return true;
+        std::optional<std::string> text = ForeignTextOf(sd, bytes);
+        if (text)
+            PutClipText(out, *text);
+        return text.has_value();
+    }
+    if (target == "text/uri-list") {
         ForeignUris uris = UrisFromForeign(bytes);
         if (!uris.Files.empty())
             out[HDropFormat] = MakeDropFiles(uris.Files);
         else
             PutUrl(out, uris.Link);
-    } else if (target == "text/x-moz-url") {
+        return !uris.Files.empty() || !uris.Link.empty();
+    }
+    if (target == "text/x-moz-url") {
         PutUrl(out, UrlFromMozUrl(bytes));
     } else if (target == "_NETSCAPE_URL" || target == UrlFormatName) {
         if (std::optional<std::string> text = ForeignText(bytes, ForeignCharset::Utf8))
@@ -253,4 +266,5 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
     } else if (IsRegisteredFormatTarget(target)) {
         out[RegisterClipboardFormat(target.c_str())] = std::move(bytes);
     }
+    return true;
 }

@@ -278,7 +278,14 @@ TEST(ClipboardData, ForeignTextIsTakenWholeOrNotAtAll)
         {"emoji and U+FFFF", C::Utf8, "\xF0\x9F\x8E\x89\xEF\xBF\xBF", "\xF0\x9F\x8E\x89\xEF\xBF\xBF"},
         {"a UTF-8 mark stays a character", C::Utf8, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
         {"zeros at the end", C::Utf8, "a\tb\0\0\0"s, "a\tb"},
-        {"empty", C::Utf8, "", ""},
+        // Nothing to take is refused, whatever the charset: a drop of it is not done.
+        {"empty", C::Utf8, "", std::nullopt},
+        {"zeros only", C::Utf8, "\0\0"s, std::nullopt},
+        {"Latin-1, zeros only", C::Latin1, "\0"s, std::nullopt},
+        {"UTF-16, empty", C::Utf16, "", std::nullopt},
+        {"UTF-16, its mark alone", C::Utf16, "\xFF\xFE", std::nullopt},
+        {"UTF-16, a big-endian mark and zero units", C::Utf16, "\xFE\xFF\0\0\0\0"s, std::nullopt},
+        {"UTF-16, zero units only", C::Utf16, "\0\0\0\0"s, std::nullopt},
         {"a zero inside", C::Utf8, "a\0b\tc"s, std::nullopt},
         {"a zero first", C::Utf8, "\0lead"s, std::nullopt},
         {"a stray byte", C::Utf8, "before\xFF after", std::nullopt},
@@ -318,6 +325,48 @@ TEST(ClipboardData, ForeignTextIsTakenWholeOrNotAtAll)
     EXPECT_TRUE(HasInnerNul(Bytes("a\0c\0"s)));
 }
 
+// Compound text comes in only when every byte of it is accounted for: GDK's conversion drops what
+// it cannot read and says nothing.
+TEST(ClipboardData, CompoundTextIsCountedWholeOrRefused)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* What;
+        std::string Given;
+        std::optional<std::size_t> Length;
+    } cases[] = {
+        {"ASCII", "abc", 3},
+        {"Latin-1 by default", "caf\xE9", 4},
+        {"tab, line end and the blank", "a\tb\nc d", 7},
+        {"zeros at the end", "ab\0\0"s, 2},
+        {"Japanese, two characters", "\x1B$(B\x60\x52\x49\x4A", 2},
+        {"Chinese in the right half, then ASCII", "\x1B$)A\xBD\xB1\xC6\xB7\x1B(Bx", 3},
+        {"Latin-2 in the right half",
+         "\x1B-B\xB1"
+         "a",
+         2},
+        {"UTF-8 in an extended segment", "a\x1B%G\xFF\x1B%@b", std::nullopt},
+        {"a multi-byte escape with a bad final byte",
+         "ab\x1B$(\xFF"
+         "A",
+         std::nullopt},
+        {"an escape cut short", "ab\x1B(", std::nullopt},
+        {"a two-byte character cut short", "\x1B$(B\x60", std::nullopt},
+        {"a two-byte character with the halves mixed", "\x1B$(B\x60\xD2", std::nullopt},
+        {"a byte outside a 94-character set", "\x1B$)A\xA0\xA0", std::nullopt},
+        {"a right-half control",
+         "a\x9B"
+         "1m",
+         std::nullopt},
+        {"a zero inside", "a\0b"s, std::nullopt},
+        {"empty", "", std::nullopt},
+        {"zeros only", "\0\0"s, std::nullopt},
+        {"escapes only", "\x1B(B", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompoundTextLength(Bytes(c.Given)), c.Length) << c.What;
+}
+
 // A URI list gives every file it names, all of them here, or one link; never the local part of a
 // list alone (a moving source would delete what was not taken), nor a name changed on the way.
 TEST(ClipboardData, AUriListGivesAllItsFilesOrOneLinkOrNothing)
@@ -345,6 +394,20 @@ TEST(ClipboardData, AUriListGivesAllItsFilesOrOneLinkOrNothing)
         {"bytes that are no UTF-8", "file:///tmp/a\r\nhttps://h/\xFF\r\n", {}, ""},
         {"a relative name", "file:a\r\n", {}, ""},
         {"nothing but comments", "# only\r\n", {}, ""},
+        // A raw character no URI holds: names run together or changed, and no link either.
+        {"names ended by a CR alone", "file:///tmp/a\rfile:///tmp/b\r", {}, ""},
+        {"a tab in a name", "file:///tmp/a\tb\r\n", {}, ""},
+        {"a blank in a name", "file:///tmp/a b\r\n", {}, ""},
+        {"a control character", "file:///tmp/a\x01\r\n", {}, ""},
+        {"DEL", "file:///tmp/a\x7F\r\n", {}, ""},
+        {"a raw byte beyond ASCII", "file:///tmp/\xC3\xA9\r\n", {}, ""},
+        {"a link with a blank", "https://h/a b\r\n", {}, ""},
+        {"a link with a raw quote", "https://h/\"x\"\r\n", {}, ""},
+        // A query or a fragment is no part of a file's name: such an address names no plain file.
+        {"a file with a query", "file:///tmp/a?b=1\r\n", {}, ""},
+        {"a file with a fragment", "file:///tmp/a#b\r\n", {}, ""},
+        {"a file here and one with a query", "file:///tmp/a\r\nfile:///tmp/b?x\r\n", {}, ""},
+        {"a link with a query and a fragment", "https://h/p?q=1&r=%20#f\r\n", {}, "https://h/p?q=1&r=%20#f"},
     };
     for (const auto& c : cases) {
         const ForeignUris got = UrisFromForeign(Bytes(c.List));

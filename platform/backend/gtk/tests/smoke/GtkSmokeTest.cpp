@@ -2040,7 +2040,10 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         const char* What;
         std::string Offered;
         std::optional<std::string> Taken; // the block taken (with its ending zero), or none
-        const char* Target = nullptr;     // offered as text, or under this one target
+        const char* Target = nullptr;     // offered as text, or under these targets (see the peer)
+        // Pasted, when it differs from what is dropped: a paste deletes nothing, so it may fall
+        // back to another target.
+        std::optional<std::optional<std::string>> Pasted = std::nullopt;
     };
     using namespace std::string_literals;
     auto utf16 = [](const std::u16string& s) {
@@ -2054,6 +2057,8 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
     for (int i = 0; big.size() < 300 * 1024; ++i)
         big += "row " + std::to_string(i) + "\t\xE7\x8D\x8E\xE5\x93\x81\r\n";
     ASSERT_TRUE(g_file_set_contents(bigFile.c_str(), big.data(), gssize(big.size()), nullptr));
+    // Japanese compound text converts only under a locale that has the characters.
+    const bool JapaneseHere = g_get_charset(nullptr);
     const Case Cases[] = {
         {"a zero inside", "a\0b\tc\nd\0\0e"s, std::nullopt},
         {"a zero first", "\0lead"s, std::nullopt},
@@ -2099,6 +2104,31 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         // The toolkit's own reading of a list stops at a zero: the first name alone would be taken.
         {"a file list with a zero inside", "file:///tmp/a\r\n\0file:///tmp/b\r\n"s, std::nullopt, Uris},
         {"a file name with a zero inside", "file:///tmp/a\0/../../etc/passwd\r\n"s, std::nullopt, Uris},
+        // A refused file list refuses the drop whole: its names taken as text or as a link would
+        // have the moving source delete the files.
+        {"a refused list, the same as text", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n",
+         std::nullopt, "text/uri-list,UTF8_STRING", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n\0"s},
+        {"a refused list, the same as a link", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n",
+         std::nullopt, "text/uri-list,_NETSCAPE_URL", "file:///tmp/a\0"s},
+        {"names ended by a CR alone", "file:///tmp/a\rfile:///tmp/b\r", std::nullopt, Uris},
+        {"a tab in a file name", "file:///tmp/a\tb\r\n", std::nullopt, Uris},
+        {"a file with a query", "file:///tmp/a?x=1\r\n", std::nullopt, Uris},
+        // GDK's conversion of compound text drops what it cannot read, and under a locale without
+        // the characters gives nothing at all.
+        {"compound text with UTF-8 that is not whole", "a\x1B%G\xFF\x1B%@b", std::nullopt, "COMPOUND_TEXT"},
+        {"compound text with a bad escape",
+         "ab\x1B$(\xFF"
+         "A",
+         std::nullopt, "COMPOUND_TEXT"},
+        {"compound text in Japanese", "\x1B$(B\x60\x52\x49\x4A",
+         JapaneseHere ? std::optional<std::string>("\xE7\x8D\x8E\xE5\x93\x81\0"s) : std::nullopt,
+         "COMPOUND_TEXT"},
+        // Nothing left once the zeros at the end go: nothing to take, no move.
+        {"zeros only", "\0\0"s, std::nullopt},
+        {"UTF-16, its mark alone", "\xFF\xFE", std::nullopt, Utf16},
+        {"UTF-16, zero units only", "\0\0\0\0"s, std::nullopt, Utf16},
+        // Text is bytes: the same bytes as 16-bit units would be read as other text.
+        {"text as 16-bit units", "abcd", std::nullopt, "UTF8_STRING:16"},
     };
     // Long blocks are named by their size and start.
     auto shown = [](const std::optional<std::string>& b) {
@@ -2148,7 +2178,8 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
                 break;
             }
         CloseClipboard();
-        EXPECT_TRUE(pasted == c.Taken) << "pasted " << shown(pasted) << ", not " << shown(c.Taken);
+        const std::optional<std::string> wanted = c.Pasted ? *c.Pasted : c.Taken;
+        EXPECT_TRUE(pasted == wanted) << "pasted " << shown(pasted) << ", not " << shown(wanted);
 
         // Dragged with the pointer onto our window and let go there once it has been asked.
         Dropped.reset();
