@@ -100,8 +100,8 @@ enum class ForeignCharset { Utf8, Utf16, Latin1 };
 // block without its trailing zero units (UTF-16: without its byte-order mark, whose order it then
 // has, else little-endian), as UTF-8; none when nothing is left (nothing to take), or when the rest
 // is not whole text of the charset (a zero inside, bytes that are no UTF-8, an odd byte or half a
-// surrogate pair in UTF-16). Such text is refused whole, as a GTK entry refuses it, never taken cut at the zero or with U+FFFD in place of
-// what was given.
+// surrogate pair in UTF-16). Such text is refused whole, as a GTK entry refuses it, never taken
+// cut at the zero or with U+FFFD in place of what was given.
 std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset charset);
 // The number of characters compound text (ISO 2022 as X programs give it) holds when it is whole:
 // only ASCII, Latin-1 and the other sets a designation names, each byte (or pair, in the Chinese,

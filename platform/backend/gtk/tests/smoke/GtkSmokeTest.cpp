@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -2044,6 +2045,7 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         // Pasted, when it differs from what is dropped: a paste deletes nothing, so it may fall
         // back to another target.
         std::optional<std::optional<std::string>> Pasted = std::nullopt;
+        const char* Locale = nullptr; // ours while it is taken, when not the test's
     };
     using namespace std::string_literals;
     auto utf16 = [](const std::u16string& s) {
@@ -2123,6 +2125,8 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         {"compound text in Japanese", "\x1B$(B\x60\x52\x49\x4A",
          JapaneseHere ? std::optional<std::string>("\xE7\x8D\x8E\xE5\x93\x81\0"s) : std::nullopt,
          "COMPOUND_TEXT"},
+        {"compound text in Japanese, a locale without it", "\x1B$(B\x60\x52\x49\x4A", std::nullopt,
+         "COMPOUND_TEXT", std::nullopt, "C"},
         // Nothing left once the zeros at the end go: nothing to take, no move.
         {"zeros only", "\0\0"s, std::nullopt},
         {"UTF-16, its mark alone", "\xFF\xFE", std::nullopt, Utf16},
@@ -2142,8 +2146,12 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         }
         return out;
     };
+    const std::string locale = setlocale(LC_ALL, nullptr);
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.What);
+        if (c.Locale)
+            setlocale(LC_ALL, c.Locale);
+        const TScopeExit ownLocale([&] { setlocale(LC_ALL, locale.c_str()); });
         std::string hex;
         for (unsigned char ch : c.Offered) {
             char b[3];
