@@ -114,11 +114,24 @@ std::string UpToNul(std::string s)
     return s;
 }
 
+// A UTF-16 byte-order mark at the start.
+bool HasByteOrderMark(const ClipBytes& b)
+{
+    return b.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+}
+
 // Zeros at the end only fill the block; one before other characters makes the data not whole.
 bool NulInside(const std::string& s)
 {
     const size_t last = s.find_last_not_of('\0');
     return last != std::string::npos && s.find('\0') < last;
+}
+
+// A character a URI holds as it is: unreserved, reserved or '%' of an escape.
+bool IsUriCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::strchr("-._~:/?#[]@!$&'()*+,;=%", c) != nullptr;
 }
 
 } // namespace
@@ -244,10 +257,10 @@ std::optional<std::string> HtmlFromCfHtml(const ClipBytes& cfHtml)
     return std::nullopt;
 }
 
-std::string DecodeForeignHtml(const ClipBytes& data)
+std::string DecodeHtmlBlock(const ClipBytes& data)
 {
     size_t size = std::min(data.size(), MaxClipboardBytes);
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF)))
+    if (HasByteOrderMark(data))
         return UpToNul(Utf16BytesToUtf8(data.data(), size));
     auto end = std::find(data.begin(), data.begin() + size, std::uint8_t(0));
     return WideToAnsi(AnsiToWide(std::string(data.begin(), end)));
@@ -255,14 +268,7 @@ std::string DecodeForeignHtml(const ClipBytes& data)
 
 std::optional<std::string> HtmlFromForeign(const ClipBytes& data)
 {
-    size_t size = std::min(data.size(), MaxClipboardBytes);
-    if (size >= 2 && ((data[0] == 0xFF && data[1] == 0xFE) || (data[0] == 0xFE && data[1] == 0xFF))) {
-        if (NulInside(Utf16BytesToUtf8(data.data(), size)))
-            return std::nullopt;
-    } else if (HasInnerNul(ClipBytes(data.begin(), data.begin() + size))) {
-        return std::nullopt;
-    }
-    return DecodeForeignHtml(data);
+    return ForeignText(data, HasByteOrderMark(data) ? ForeignCharset::Utf16 : ForeignCharset::Utf8);
 }
 
 ClipBytes DibToBmpFile(const ClipBytes& dib)
@@ -460,13 +466,15 @@ std::string UrlFromMozUrl(const ClipBytes& data)
 {
     if (data.size() > MaxUrlBytes * 4 + 16)
         return {};
-    return UrlFromForeign(Utf16BytesToUtf8(data.data(), data.size() & ~size_t(1)));
+    const std::optional<std::string> text = ForeignText(data, ForeignCharset::Utf16);
+    return text ? UrlFromForeign(*text) : std::string();
 }
 
 std::string LocalFileOfUri(const char* uri)
 {
     gchar* host = nullptr;
-    gchar* file = uri ? g_filename_from_uri(uri, &host, nullptr) : nullptr;
+    // A query or a fragment makes the address something else than the plain file its path names.
+    gchar* file = uri && !std::strpbrk(uri, "?#") ? g_filename_from_uri(uri, &host, nullptr) : nullptr;
     std::string out;
     if (file && (!host || !*host || g_ascii_strcasecmp(host, "localhost") == 0 ||
                  g_ascii_strcasecmp(host, g_get_host_name()) == 0))
@@ -476,16 +484,111 @@ std::string LocalFileOfUri(const char* uri)
     return out;
 }
 
-std::optional<std::string> TextFromUtf8Target(const ClipBytes& data)
+std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset charset)
 {
-    // NULs at the end only fill the block; one inside is invalid to the check as well.
+    if (data.size() > MaxClipboardBytes)
+        return std::nullopt;
+    if (charset != ForeignCharset::Utf16) {
+        // Zeros at the end only fill the block; one inside makes the text not whole.
+        auto end = data.end();
+        while (end != data.begin() && *(end - 1) == 0)
+            --end;
+        if (std::find(data.begin(), end, std::uint8_t(0)) != end)
+            return std::nullopt;
+        if (end == data.begin())
+            return std::nullopt; // nothing to take
+        std::string text(data.begin(), end);
+        if (charset == ForeignCharset::Latin1) {
+            std::u16string wide; // each byte its code point
+            for (unsigned char c : text)
+                wide += char16_t(c);
+            return WideToAnsi(wide);
+        }
+        if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
+            return std::nullopt;
+        return text;
+    }
+    size_t at = 0;
+    bool big = false;
+    if (HasByteOrderMark(data)) {
+        big = data[0] == 0xFE;
+        at = 2;
+    }
+    if ((data.size() - at) % 2)
+        return std::nullopt; // half a unit
+    std::vector<gunichar2> units;
+    units.reserve((data.size() - at) / 2);
+    for (; at < data.size(); at += 2)
+        units.push_back(big ? gunichar2(data[at] << 8 | data[at + 1])
+                            : gunichar2(data[at] | data[at + 1] << 8));
+    while (!units.empty() && units.back() == 0)
+        units.pop_back();
+    if (units.empty() || std::find(units.begin(), units.end(), gunichar2(0)) != units.end())
+        return std::nullopt; // nothing to take, or not whole
+    // Strict: half a surrogate pair anywhere fails the conversion.
+    gchar* utf8 = g_utf16_to_utf8(units.data(), glong(units.size()), nullptr, nullptr, nullptr);
+    if (!utf8)
+        return std::nullopt;
+    std::string text(utf8);
+    g_free(utf8);
+    return text;
+}
+
+std::optional<std::size_t> CompoundTextLength(const ClipBytes& data)
+{
     auto end = data.end();
     while (end != data.begin() && *(end - 1) == 0)
         --end;
-    std::string text(data.begin(), end);
-    if (!g_utf8_validate(text.data(), gssize(text.size()), nullptr))
-        return std::nullopt;
-    return text;
+    // What each half holds: bytes per character (0: no set) and whether it is a 96-character set.
+    struct Half {
+        int Width;
+        bool Of96;
+    };
+    Half gl{1, false}, gr{1, true}; // ASCII and the right half of Latin-1
+    std::size_t length = 0;
+    for (auto at = data.begin(); at != end;) {
+        const std::uint8_t c = *at;
+        if (c == 0x1B) {
+            // ESC ( F, ESC ) F: a 94-character set; ESC - F: a 96-character set (right half);
+            // ESC $ ( F, ESC $ ) F: a 94x94 set (F: A Chinese, B Japanese, C Korean).
+            const std::size_t left = std::size_t(end - at);
+            if (left >= 3 && (at[1] == '(' || at[1] == ')' || at[1] == '-') && at[2] >= 0x40 &&
+                at[2] <= 0x7E) {
+                (at[1] == '(' ? gl : gr) = Half{1, at[1] == '-'};
+                at += 3;
+            } else if (left >= 4 && at[1] == '$' && (at[2] == '(' || at[2] == ')') && at[3] >= 'A' &&
+                       at[3] <= 'C') {
+                (at[2] == '(' ? gl : gr) = Half{2, false};
+                at += 4;
+            } else {
+                return std::nullopt;
+            }
+            continue;
+        }
+        if (c == 0 || (c >= 0x80 && c < 0xA0))
+            return std::nullopt; // a zero inside, or a control of the right half
+        if (c <= 0x20 || c == 0x7F) {
+            ++at; // a control or a blank: one character whatever the sets
+            ++length;
+            continue;
+        }
+        const Half& half = c < 0x80 ? gl : gr;
+        if (std::size_t(end - at) < std::size_t(half.Width))
+            return std::nullopt; // a character cut short
+        for (int i = 0; i < half.Width; ++i) {
+            const std::uint8_t b = at[i];
+            if ((b & 0x80) != (c & 0x80))
+                return std::nullopt;
+            const std::uint8_t l = b & 0x7F;
+            if (!half.Of96 && (l == 0x20 || l == 0x7F))
+                return std::nullopt; // not in a 94-character set
+        }
+        at += half.Width;
+        ++length;
+    }
+    if (!length)
+        return std::nullopt; // nothing to take
+    return length;
 }
 
 bool HasInnerNul(const ClipBytes& data)
@@ -496,28 +599,44 @@ bool HasInnerNul(const ClipBytes& data)
     return std::find(data.begin(), end, std::uint8_t(0)) != end;
 }
 
-std::string UrlFromUriList(const ClipBytes& data)
+ForeignUris UrisFromForeign(const ClipBytes& data)
 {
-    if (HasInnerNul(data))
+    const std::optional<std::string> text = ForeignText(data, ForeignCharset::Utf8);
+    if (!text)
         return {};
-    std::string text(data.begin(), std::find(data.begin(), data.end(), std::uint8_t(0)));
+    std::vector<std::string> addresses;
     size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
         if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(at, end - at);
+            end = text->size();
+        std::string line = text->substr(at, end - at);
         at = end + 1;
-        if (line.empty() || line[0] == '#')
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
             continue;
-        std::string url = UrlFromForeign(line);
-        if (url.empty())
-            continue;
-        std::string scheme = url.substr(0, url.find(':'));
-        std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                       [](char c) { return char(std::tolower(static_cast<unsigned char>(c))); });
-        if (scheme != "file")
-            return url;
+        addresses.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
     }
-    return {};
+    // A raw character no URI holds (a CR alone, a tab, a blank, a byte beyond ASCII) would be
+    // taken as part of a name: two names run together, or another file than the one meant.
+    for (const std::string& address : addresses)
+        if (!std::all_of(address.begin(), address.end(), IsUriCharacter))
+            return {};
+    ForeignUris out;
+    for (const std::string& address : addresses) {
+        // A path that is no UTF-8 would come out as another name (U+FFFD in place of its bytes).
+        const std::string file = LocalFileOfUri(address.c_str());
+        if (file.empty() || !ForeignText(ClipBytes(file.begin(), file.end()), ForeignCharset::Utf8)) {
+            out.Files.clear();
+            break;
+        }
+        out.Files.push_back(file);
+    }
+    if (out.Files.empty() && addresses.size() == 1) {
+        std::string url = UrlFromForeign(addresses[0]);
+        // A file: address that names no file here is no link either.
+        if (g_ascii_strncasecmp(url.c_str(), "file:", 5) != 0)
+            out.Link = std::move(url);
+    }
+    return out;
 }

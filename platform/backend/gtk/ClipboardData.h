@@ -31,9 +31,9 @@ constexpr std::size_t MaxUrlBytes = std::size_t(64) << 10;
 std::string ClipText(const ClipboardFormats& formats);
 // Both text formats for UTF-8 text, each with its terminating zero.
 void PutClipText(ClipboardFormats& formats, const std::string& utf8);
-// UTF-16 text from another program (an optional byte-order mark decides the byte order, else
-// little-endian) as UTF-8. Zero units at the end go; one inside stays, so that readers refuse the
-// text as not whole (as they do with any text block) instead of taking it cut at the zero.
+// UTF-16 text of a block of ours (an optional byte-order mark decides the byte order, else
+// little-endian) as UTF-8: zero units at the end go, a unit that is no character becomes U+FFFD.
+// Another program's text never comes in this way (ForeignText).
 std::string Utf16BytesToUtf8(const std::uint8_t* data, std::size_t size);
 ClipBytes Utf8ToUtf16Bytes(const std::string& utf8); // little-endian, no mark, no zero
 
@@ -43,10 +43,10 @@ ClipBytes MakeCfHtml(const std::string& html);
 // The copied fragment (or the whole document when the header gives no fragment); nullopt for
 // data without a usable header.
 std::optional<std::string> HtmlFromCfHtml(const ClipBytes& cfHtml);
-// HTML as other programs offer it: UTF-8, or UTF-16 with a byte-order mark.
-std::string DecodeForeignHtml(const ClipBytes& data);
-// The same for HTML taken from another program: nullopt when a zero stands inside it (zeros at
-// the end only fill the block), so that it is refused whole rather than taken cut at the zero.
+// The markup of an HTML block of ours that has no header: UTF-8, or UTF-16 with a byte-order mark.
+std::string DecodeHtmlBlock(const ClipBytes& data);
+// HTML another program offers (UTF-8, or UTF-16 with a byte-order mark), checked as its text is
+// (ForeignText): nullopt when it is not whole.
 std::optional<std::string> HtmlFromForeign(const ClipBytes& data);
 
 // Device-independent bitmaps (CF_DIB: header, colour table, pixels) to PNG and BMP file bytes,
@@ -77,19 +77,38 @@ std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data);
 // MaxUrlBytes bytes, and no zero stands inside the text; else empty.
 std::string UrlFromForeign(const std::string& text);
 // The "url\ntitle" target other programs use for links, UTF-16 (the address is its own title).
+// Read back through ForeignText: a block that is not whole UTF-16 gives no address.
 ClipBytes MakeMozUrl(const std::string& url);
 std::string UrlFromMozUrl(const ClipBytes& data);
-// The first address of a URI list that is not a local file (comments skipped), or empty (also
-// for a list with a zero inside).
-std::string UrlFromUriList(const ClipBytes& data);
+// What a URI list another program gives holds: the files it names when every address in it is a
+// file here (a path that is whole UTF-8, no query, no fragment), nothing when an address holds a
+// character no URI holds raw (a control character, a blank, a byte beyond ASCII), else the link when it is
+// one address of another scheme than file:, else nothing (comments and blank lines aside). The local part of
+// a list is never taken alone: a moving source would delete the whole list.
+struct ForeignUris {
+    std::vector<std::string> Files;
+    std::string Link;
+};
+ForeignUris UrisFromForeign(const ClipBytes& data);
 // The local file a file: URI names, or empty: another host's file (file://host/path) is no file
-// here, even where the same path exists.
+// here, even where the same path exists, nor is an address with a query or a fragment.
 std::string LocalFileOfUri(const char* uri);
 
-// Text another program gives as UTF-8 without its trailing zeros; none when the rest is not whole
-// UTF-8 (a zero inside, bytes that are no UTF-8): such text is refused whole, as a GTK entry
-// refuses it, never taken cut at the zero or with U+FFFD in place of what was given.
-std::optional<std::string> TextFromUtf8Target(const ClipBytes& data);
+// How another program's text is encoded.
+enum class ForeignCharset { Utf8, Utf16, Latin1 };
+// The one way text (and every address and file path in it) comes in from another program: the
+// block without its trailing zero units (UTF-16: without its byte-order mark, whose order it then
+// has, else little-endian), as UTF-8; none when nothing is left (nothing to take), or when the rest
+// is not whole text of the charset (a zero inside, bytes that are no UTF-8, an odd byte or half a
+// surrogate pair in UTF-16). Such text is refused whole, as a GTK entry refuses it, never taken
+// cut at the zero or with U+FFFD in place of what was given.
+std::optional<std::string> ForeignText(const ClipBytes& data, ForeignCharset charset);
+// The number of characters compound text (ISO 2022 as X programs give it) holds when it is whole:
+// only ASCII, Latin-1 and the other sets a designation names, each byte (or pair, in the Chinese,
+// Japanese and Korean sets) one its set can hold, tabs, line ends and the other plain controls.
+// None for anything else (an escape it does not know, a byte its set cannot hold, a zero inside),
+// and none when nothing is left once the trailing zeros are dropped.
+std::optional<std::size_t> CompoundTextLength(const ClipBytes& data);
 // Whether the block holds a zero before its trailing zeros.
 bool HasInnerNul(const ClipBytes& data);
 

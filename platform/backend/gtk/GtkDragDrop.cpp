@@ -12,6 +12,8 @@
 
 #include <gtk/gtk.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr DWORD EffectCopy = 1, EffectMove = 2, EffectLink = 4;
@@ -205,7 +207,13 @@ void GtkBackend::DragData(Native& n, GdkDragContext* ctx, GtkSelectionData* sd)
 {
     if (Incoming.Ctx.get() != ctx)
         return;
-    StoreSelection(Incoming.Data, sd);
+    // A list of files the source may delete after a move is the drop: refused, the drop is refused,
+    // never taken through the same names offered as text or a link.
+    const TOwnedGChars target(gdk_atom_name(gtk_selection_data_get_target(sd)));
+    if (!StoreSelection(Incoming.Data, sd) && target && std::strcmp(target.get(), "text/uri-list") == 0)
+        Incoming.Refused = true;
+    if (Incoming.Refused)
+        Incoming.Data.clear(); // the window sees a drag of nothing it can take
     if (--Incoming.Pending <= 0 && Incoming.Over && !AnswerQueued) {
         AnswerQueued = true;
         Defer([this] { AnswerDrag(); });
@@ -263,6 +271,8 @@ void GtkBackend::AnswerDrag()
         }
     });
     DWORD effect = CallDesktopDropHandler(d) & d.OkEffects;
+    if (Incoming.Refused)
+        effect = 0; // whatever the window answers to a drag of nothing
     Refuse.Dismiss();
     if (drop) {
         gtk_drag_finish(ctx, effect != 0, OneAction(effect) == GDK_ACTION_MOVE, time);

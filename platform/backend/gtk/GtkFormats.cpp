@@ -8,6 +8,7 @@
 #include "platform/win/Windows.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -110,7 +111,7 @@ void ProvideTarget(const ClipboardFormats& formats, GtkSelectionData* sd, guint 
     }
     case kHtml:
         if (it != formats.end()) {
-            std::string html = HtmlFromCfHtml(it->second).value_or(DecodeForeignHtml(it->second));
+            std::string html = HtmlFromCfHtml(it->second).value_or(DecodeHtmlBlock(it->second));
             SetBytes(sd, reinterpret_cast<const std::uint8_t*>(html.data()), html.size());
         }
         break;
@@ -170,52 +171,88 @@ void ProvideTarget(const ClipboardFormats& formats, GtkSelectionData* sd, guint 
 
 namespace {
 
-// Text another program gave, as both text formats; none for text with a zero inside (zeros at the
-// end only fill the block) or none at all (not valid UTF-8). The layer's text formats end at their
-// first zero and every reader takes them so: such text would be taken cut there, a drop reported
-// done and a moving source deleting the whole. Refused whole instead, for drags and the clipboard
-// alike.
-void PutForeignText(ClipboardFormats& out, const std::optional<std::string>& utf8)
+// The text targets WantedTargets takes.
+bool IsTextTarget(const std::string& target)
 {
-    if (utf8 && utf8->find('\0') == std::string::npos)
-        PutClipText(out, *utf8);
+    for (const char* t : {"UTF8_STRING", "text/plain;charset=utf-8", "COMPOUND_TEXT", "TEXT", "STRING",
+                          "text/plain", Utf16Target})
+        if (SameText(target, t))
+            return true;
+    return false;
+}
+
+// Another program's text, whole or not at all (ForeignText), in the charset the type of its reply
+// names; compound text (ISO 2022) GDK alone reads, once the block is whole. The layer's text
+// formats end at their first zero and every reader takes them so: text taken cut there would have
+// a drop reported done and a moving source delete the whole.
+std::optional<std::string> ForeignTextOf(GtkSelectionData* sd, const ClipBytes& bytes)
+{
+    const TOwnedGChars name(gdk_atom_name(gtk_selection_data_get_data_type(sd)));
+    const std::string type = name ? name.get() : "";
+    if (type == "UTF8_STRING" || SameText(type, "text/plain;charset=utf-8") || SameText(type, "text/plain"))
+        return ForeignText(bytes, ForeignCharset::Utf8);
+    if (type == "STRING")
+        return ForeignText(bytes, ForeignCharset::Latin1);
+    if (SameText(type, Utf16Target))
+        return ForeignText(bytes, ForeignCharset::Utf16);
+    if (type == "COMPOUND_TEXT") {
+        // GDK's conversion drops what it cannot read (and, in a locale without the characters,
+        // everything): taken only when it gives every character the block holds.
+        const std::optional<std::size_t> length = CompoundTextLength(bytes);
+        if (!length)
+            return std::nullopt;
+        ClipBytes whole = bytes;
+        while (!whole.empty() && whole.back() == 0)
+            whole.pop_back();
+        gchar** list = nullptr;
+        const gint n = gdk_text_property_to_utf8_list_for_display(gdk_display_get_default(),
+                                                                  gtk_selection_data_get_data_type(sd), 8,
+                                                                  whole.data(), gint(whole.size()), &list);
+        std::optional<std::string> text;
+        if (n == 1 && list[0] && std::size_t(g_utf8_strlen(list[0], -1)) == *length)
+            text = ForeignText(ClipBytes(list[0], list[0] + std::strlen(list[0])), ForeignCharset::Utf8);
+        g_strfreev(list);
+        return text;
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
+bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 {
     gint length = gtk_selection_data_get_length(sd);
-    if (length < 0 || size_t(length) > MaxClipboardBytes)
-        return; // refused, or more than a clipboard format may hold
+    // Refused by the other program, more than a clipboard format may hold, or not bytes: every
+    // target read here is a block of bytes (format 8); 16 or 32 would be read as other text.
+    if (length < 0 || size_t(length) > MaxClipboardBytes || gtk_selection_data_get_format(sd) != 8)
+        return false;
     const guchar* p = gtk_selection_data_get_data(sd);
     ClipBytes bytes = p ? ClipBytes(p, p + length) : ClipBytes();
     const TOwnedGChars name(gdk_atom_name(gtk_selection_data_get_target(sd)));
     std::string target = name ? name.get() : "";
 
-    if (target == Utf16Target) {
-        if (!out.count(CF_TEXT))
-            PutForeignText(out, Utf16BytesToUtf8(bytes.data(), bytes.size()));
-    } else if (target == "text/uri-list") {
-        // The toolkit's reading of the list stops at a zero: a list with one inside is refused
-        // whole, never taken as its first names.
-        if (HasInnerNul(bytes))
-            return;
-        std::vector<std::string> files;
-        if (gchar** uris = gtk_selection_data_get_uris(sd)) {
-            for (gchar** u = uris; *u; ++u)
-                if (std::string f = LocalFileOfUri(*u); !f.empty())
-                    files.push_back(f);
-            g_strfreev(uris);
-        }
-        if (!files.empty())
-            out[HDropFormat] = MakeDropFiles(files);
+    // Every text, address and file name below comes in through ForeignText, whole or not at all.
+    if (IsTextTarget(target)) {
+        if (out.count(CF_TEXT))
+            return true;
+        std::optional<std::string> text = ForeignTextOf(sd, bytes);
+        if (text)
+            PutClipText(out, *text);
+        return text.has_value();
+    }
+    if (target == "text/uri-list") {
+        ForeignUris uris = UrisFromForeign(bytes);
+        if (!uris.Files.empty())
+            out[HDropFormat] = MakeDropFiles(uris.Files);
         else
-            PutUrl(out, UrlFromUriList(bytes)); // a link rather than files
-    } else if (target == "text/x-moz-url") {
+            PutUrl(out, uris.Link);
+        return !uris.Files.empty() || !uris.Link.empty();
+    }
+    if (target == "text/x-moz-url") {
         PutUrl(out, UrlFromMozUrl(bytes));
     } else if (target == "_NETSCAPE_URL" || target == UrlFormatName) {
-        PutUrl(out, UrlFromForeign(std::string(bytes.begin(), bytes.end())));
+        if (std::optional<std::string> text = ForeignText(bytes, ForeignCharset::Utf8))
+            PutUrl(out, UrlFromForeign(*text));
     } else if (target == "text/html") {
         if (std::optional<std::string> html = HtmlFromForeign(bytes))
             out[RegisterClipboardFormat(HtmlFormatName)] = MakeCfHtml(*html);
@@ -226,20 +263,8 @@ void StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
         ClipBytes dib = target == "image/png" ? PngToDib(bytes) : BmpFileToDib(bytes);
         if (!dib.empty())
             out[CF_DIB] = std::move(dib);
-    } else if (target == "UTF8_STRING" || SameText(target, "text/plain;charset=utf-8")) {
-        // Read here rather than by the toolkit, which cuts text at a zero: refused whole when it
-        // holds one or is not valid UTF-8.
-        PutForeignText(out, TextFromUtf8Target(bytes));
-    } else if (GdkAtom atom = gtk_selection_data_get_target(sd); gtk_targets_include_text(&atom, 1)) {
-        // The toolkit's conversion stops at a NUL: text with one inside is refused whole.
-        if (HasInnerNul(bytes)) {
-            return;
-        } else if (const TOwnedGChars t{reinterpret_cast<gchar*>(gtk_selection_data_get_text(sd))}) {
-            PutClipText(out, t.get());
-        } else if (target == "text/plain") {
-            PutClipText(out, std::string(bytes.begin(), bytes.end()));
-        }
     } else if (IsRegisteredFormatTarget(target)) {
         out[RegisterClipboardFormat(target.c_str())] = std::move(bytes);
     }
+    return true;
 }

@@ -38,7 +38,7 @@ TEST(ClipboardData, TextFormatsConvertBothWaysAndStopAtTheirZero)
                              "b");
 }
 
-TEST(ClipboardData, Utf16FromOtherProgramsHonoursItsByteOrderMark)
+TEST(ClipboardData, Utf16BlocksOfOursHonourTheirByteOrderMark)
 {
     const std::uint8_t little[] = {0xFF, 0xFE, 0x4E, 0x73, 'a', 0};
     const std::uint8_t big[] = {0xFE, 0xFF, 0x73, 0x4E, 0, 'a'};
@@ -87,10 +87,16 @@ TEST(ClipboardData, MalformedHtmlHeadersGiveNothing)
     EXPECT_FALSE(HtmlFromCfHtml({}).has_value());
 }
 
-TEST(ClipboardData, ForeignHtmlMayComeAsUtf16)
+TEST(ClipboardData, HtmlMayComeAsUtf16)
 {
-    EXPECT_EQ(DecodeForeignHtml(Bytes("<i>x</i>")), "<i>x</i>");
-    EXPECT_EQ(DecodeForeignHtml(ClipBytes{0xFF, 0xFE, '<', 0, 'p', 0, '>', 0}), "<p>");
+    EXPECT_EQ(DecodeHtmlBlock(Bytes("<i>x</i>")), "<i>x</i>");
+    EXPECT_EQ(DecodeHtmlBlock(ClipBytes{0xFF, 0xFE, '<', 0, 'p', 0, '>', 0}), "<p>");
+    EXPECT_EQ(HtmlFromForeign(Bytes("<i>x</i>")), "<i>x</i>");
+    EXPECT_EQ(HtmlFromForeign(ClipBytes{0xFE, 0xFF, 0, '<', 0, 'p', 0, '>', 0, 0}), "<p>");
+    // Another program's markup that is not whole text is refused, not taken with U+FFFD.
+    EXPECT_EQ(HtmlFromForeign(Bytes("<i>\xFF</i>")), std::nullopt);
+    EXPECT_EQ(HtmlFromForeign(ClipBytes{0xFF, 0xFE, '<', 0, 0x00, 0xD8, '>', 0}), std::nullopt);
+    EXPECT_EQ(HtmlFromForeign(ClipBytes{0xFF, 0xFE, '<', 0, 'p', 0, '>'}), std::nullopt);
 }
 
 // A 2×2 DIB, 24 bits, bottom-up: red, green on the bottom row; blue, white on top.
@@ -225,20 +231,18 @@ TEST(ClipboardData, LinksFromOtherProgramsGiveOneCheckedAddress)
     EXPECT_EQ(UrlFromMozUrl(moz), "https://例.org/");
     ClipBytes withMark{0xFF, 0xFE};
     withMark.insert(withMark.end(), moz.begin(), moz.end());
-    withMark.push_back('x'); // an odd byte at the end
     EXPECT_EQ(UrlFromMozUrl(withMark), "https://例.org/");
+    withMark.push_back('x'); // an odd byte at the end: not whole
+    EXPECT_EQ(UrlFromMozUrl(withMark), "");
     EXPECT_EQ(UrlFromMozUrl(ClipBytes{'h', 0, 0xFF}), "");
-
-    EXPECT_EQ(UrlFromUriList(Bytes("# comment\r\nfile:///tmp/a\r\nhttps://h/p\r\nhttps://h/q\r\n")),
-              "https://h/p");
-    EXPECT_EQ(UrlFromUriList(Bytes("FILE:///tmp/a\r\n")), "");
+    EXPECT_EQ(UrlFromMozUrl(ClipBytes{'h', 0, ':', 0, 'x', 0, 0x00, 0xDC}), ""); // half a pair
     EXPECT_EQ(WantedTargets({"STRING", "UniformResourceLocator", "text/x-moz-url"}),
               (std::vector<std::string>{"STRING", "text/x-moz-url"}));
 }
 
 // Files dropped or copied from another program: only this machine's; another host's file:
-// address names no file here. UTF-8 text comes whole or not at all.
-TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
+// address names no file here.
+TEST(ClipboardData, ForeignFilesAreLocal)
 {
     struct Case {
         std::string Uri, File;
@@ -254,30 +258,165 @@ TEST(ClipboardData, ForeignFilesAreLocalAndForeignTextIsKeptWhole)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocalFileOfUri(c.Uri.c_str()), c.File) << c.Uri;
+}
 
-    // UTF-8 text is taken whole or not at all: a zero inside or bytes that are no UTF-8 (a stray
-    // byte, a character cut short) refuse it; zeros at the end only fill the block.
+// Another program's text in every charset it comes in: whole, or none at all. Zeros at the end
+// only fill the block; a zero inside, bytes that are no text of the charset (a stray byte, a
+// character cut short, an odd byte or half a surrogate pair in UTF-16) refuse it.
+TEST(ClipboardData, ForeignTextIsTakenWholeOrNotAtAll)
+{
+    using namespace std::string_literals;
+    using C = ForeignCharset;
     const struct {
+        const char* What;
+        C Charset;
         std::string Given;
         std::optional<std::string> Taken;
-    } texts[] = {
-        {"a\tb\r\n\x1B\xE7\x8D\x8E", "a\tb\r\n\x1B\xE7\x8D\x8E"},
-        {std::string("a\tb\0\0\0", 6), "a\tb"},
-        {std::string("a\0b\tc", 5), std::nullopt},
-        {std::string("\0lead", 5), std::nullopt},
-        {"before\xFF after", std::nullopt},
-        {"cut \xE7\x8D", std::nullopt},
-        {"\xC0\xAF overlong", std::nullopt},
-        {"\xED\xA0\x80 surrogate", std::nullopt},
-        {std::string("bad \xFE\0\0", 7), std::nullopt},
+    } cases[] = {
+        {"control characters, a lone CR", C::Utf8, "a\tb\rc\r\n\x1B\xE7\x8D\x8E",
+         "a\tb\rc\r\n\x1B\xE7\x8D\x8E"},
+        {"emoji and U+FFFF", C::Utf8, "\xF0\x9F\x8E\x89\xEF\xBF\xBF", "\xF0\x9F\x8E\x89\xEF\xBF\xBF"},
+        {"a UTF-8 mark stays a character", C::Utf8, "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
+        {"zeros at the end", C::Utf8, "a\tb\0\0\0"s, "a\tb"},
+        // Nothing to take is refused, whatever the charset: a drop of it is not done.
+        {"empty", C::Utf8, "", std::nullopt},
+        {"zeros only", C::Utf8, "\0\0"s, std::nullopt},
+        {"Latin-1, zeros only", C::Latin1, "\0"s, std::nullopt},
+        {"UTF-16, empty", C::Utf16, "", std::nullopt},
+        {"UTF-16, its mark alone", C::Utf16, "\xFF\xFE", std::nullopt},
+        {"UTF-16, a big-endian mark and zero units", C::Utf16, "\xFE\xFF\0\0\0\0"s, std::nullopt},
+        {"UTF-16, zero units only", C::Utf16, "\0\0\0\0"s, std::nullopt},
+        {"a zero inside", C::Utf8, "a\0b\tc"s, std::nullopt},
+        {"a zero first", C::Utf8, "\0lead"s, std::nullopt},
+        {"a stray byte", C::Utf8, "before\xFF after", std::nullopt},
+        {"a character cut short", C::Utf8, "cut \xE7\x8D", std::nullopt},
+        {"an overlong form", C::Utf8, "\xC0\xAF overlong", std::nullopt},
+        {"an encoded surrogate", C::Utf8, "\xED\xA0\x80 surrogate", std::nullopt},
+        {"a stray byte before zeros", C::Utf8, "bad \xFE\0\0"s, std::nullopt},
+        {"Latin-1", C::Latin1, "caf\xE9 \xFF\0"s, "caf\xC3\xA9 \xC3\xBF"},
+        {"Latin-1, a zero inside", C::Latin1, "caf\0\xE9"s, std::nullopt},
+        {"UTF-16, little-endian", C::Utf16, "a\0\x4E\x73"s, "a\xE7\x8D\x8E"},
+        {"UTF-16, its mark", C::Utf16,
+         "\xFF\xFE"
+         "a\0"s,
+         "a"},
+        {"UTF-16, big-endian mark", C::Utf16, "\xFE\xFF\0a\x73\x4E\0\0"s, "a\xE7\x8D\x8E"},
+        {"UTF-16, a pair and U+FFFF", C::Utf16, "\x3C\xD8\x89\xDF\xFF\xFF"s, "\xF0\x9F\x8E\x89\xEF\xBF\xBF"},
+        {"UTF-16, zero units at the end", C::Utf16, "a\0\0\0\0\0"s, "a"},
+        {"UTF-16, an odd byte", C::Utf16, "a\0b"s, std::nullopt},
+        {"UTF-16, an odd byte after its mark", C::Utf16,
+         "\xFF\xFE"
+         "a\0\0"s,
+         std::nullopt},
+        {"UTF-16, a zero inside", C::Utf16, "a\0\0\0b\0"s, std::nullopt},
+        {"UTF-16, a zero first", C::Utf16, "\0\0b\0"s, std::nullopt},
+        {"UTF-16, a high half alone", C::Utf16,
+         "\x3C\xD8"
+         "a\0"s,
+         std::nullopt},
+        {"UTF-16, a high half at the end", C::Utf16, "a\0\x3C\xD8"s, std::nullopt},
+        {"UTF-16, a low half alone", C::Utf16, "a\0\x89\xDF"s, std::nullopt},
+        {"UTF-16, the halves reversed", C::Utf16, "\x89\xDF\x3C\xD8"s, std::nullopt},
     };
-    for (const auto& t : texts)
-        EXPECT_EQ(TextFromUtf8Target(Bytes(t.Given)), t.Taken) << t.Given;
-    // UTF-16 text with a zero inside keeps it, so that drops and pastes refuse it.
-    EXPECT_FALSE(HasInnerNul(Bytes(std::string("a\tc\0\0", 5))));
-    const std::uint8_t wide[] = {'a', 0, 0, 0, 'b', 0, 0, 0};
-    EXPECT_EQ(Utf16BytesToUtf8(wide, sizeof wide), std::string("a\0b", 3));
-    EXPECT_EQ(TextFromUtf8Target(ClipBytes{}), "");
+    for (const auto& c : cases)
+        EXPECT_EQ(ForeignText(Bytes(c.Given), c.Charset), c.Taken) << c.What;
+    EXPECT_EQ(ForeignText(ClipBytes(MaxClipboardBytes + 1, 'a'), C::Utf8), std::nullopt);
+    EXPECT_FALSE(HasInnerNul(Bytes("a\tc\0\0"s)));
+    EXPECT_TRUE(HasInnerNul(Bytes("a\0c\0"s)));
+}
+
+// Compound text comes in only when every byte of it is accounted for: GDK's conversion drops what
+// it cannot read and says nothing.
+TEST(ClipboardData, CompoundTextIsCountedWholeOrRefused)
+{
+    using namespace std::string_literals;
+    const struct {
+        const char* What;
+        std::string Given;
+        std::optional<std::size_t> Length;
+    } cases[] = {
+        {"ASCII", "abc", 3},
+        {"Latin-1 by default", "caf\xE9", 4},
+        {"tab, line end and the blank", "a\tb\nc d", 7},
+        {"zeros at the end", "ab\0\0"s, 2},
+        {"Japanese, two characters", "\x1B$(B\x60\x52\x49\x4A", 2},
+        {"Chinese in the right half, then ASCII", "\x1B$)A\xBD\xB1\xC6\xB7\x1B(Bx", 3},
+        {"Latin-2 in the right half",
+         "\x1B-B\xB1"
+         "a",
+         2},
+        {"UTF-8 in an extended segment", "a\x1B%G\xFF\x1B%@b", std::nullopt},
+        {"a multi-byte escape with a bad final byte",
+         "ab\x1B$(\xFF"
+         "A",
+         std::nullopt},
+        {"an escape cut short", "ab\x1B(", std::nullopt},
+        {"a two-byte character cut short", "\x1B$(B\x60", std::nullopt},
+        {"a two-byte character with the halves mixed", "\x1B$(B\x60\xD2", std::nullopt},
+        {"a byte outside a 94-character set", "\x1B$)A\xA0\xA0", std::nullopt},
+        {"a right-half control",
+         "a\x9B"
+         "1m",
+         std::nullopt},
+        {"a zero inside", "a\0b"s, std::nullopt},
+        {"empty", "", std::nullopt},
+        {"zeros only", "\0\0"s, std::nullopt},
+        {"escapes only", "\x1B(B", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CompoundTextLength(Bytes(c.Given)), c.Length) << c.What;
+}
+
+// A URI list gives every file it names, all of them here, or one link; never the local part of a
+// list alone (a moving source would delete what was not taken), nor a name changed on the way.
+TEST(ClipboardData, AUriListGivesAllItsFilesOrOneLinkOrNothing)
+{
+    const struct {
+        const char* What;
+        std::string List;
+        std::vector<std::string> Files;
+        std::string Link;
+    } cases[] = {
+        {"files here",
+         "# a comment\r\nfile:///tmp/a\r\nfile:///tmp/b%20c\r\n\r\n",
+         {"/tmp/a", "/tmp/b c"},
+         ""},
+        {"without line ends", "file:///tmp/a\nfile://localhost/tmp/b", {"/tmp/a", "/tmp/b"}, ""},
+        {"one link", "https://h/p\r\n", {}, "https://h/p"},
+        {"one link among comments", "#x\r\n  https://h/p  \r\n#y", {}, "https://h/p"},
+        {"a file of another host", "file://remotehost/etc/passwd\r\n", {}, ""},
+        {"a file here and another host's", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n", {}, ""},
+        {"a file here and a link", "file:///tmp/a\r\nhttps://h/p\r\n", {}, ""},
+        {"two links", "https://h/p\r\nhttps://h/q\r\n", {}, ""},
+        {"a name that is no UTF-8", "file:///tmp/a\r\nfile:///tmp/b%FF\r\n", {}, ""},
+        {"an escaped zero in a name", "file:///tmp/a%00/../../etc/passwd\r\n", {}, ""},
+        {"a zero inside", std::string("file:///tmp/a\r\n\0file:///tmp/b\r\n", 31), {}, ""},
+        {"bytes that are no UTF-8", "file:///tmp/a\r\nhttps://h/\xFF\r\n", {}, ""},
+        {"a relative name", "file:a\r\n", {}, ""},
+        {"nothing but comments", "# only\r\n", {}, ""},
+        // A raw character no URI holds: names run together or changed, and no link either.
+        {"names ended by a CR alone", "file:///tmp/a\rfile:///tmp/b\r", {}, ""},
+        {"a tab in a name", "file:///tmp/a\tb\r\n", {}, ""},
+        {"a blank in a name", "file:///tmp/a b\r\n", {}, ""},
+        {"a control character", "file:///tmp/a\x01\r\n", {}, ""},
+        {"DEL", "file:///tmp/a\x7F\r\n", {}, ""},
+        {"a raw byte beyond ASCII", "file:///tmp/\xC3\xA9\r\n", {}, ""},
+        {"a link with a blank", "https://h/a b\r\n", {}, ""},
+        {"a link with a raw quote", "https://h/\"x\"\r\n", {}, ""},
+        // A query or a fragment is no part of a file's name: such an address names no plain file.
+        {"a file with a query", "file:///tmp/a?b=1\r\n", {}, ""},
+        {"a file with a fragment", "file:///tmp/a#b\r\n", {}, ""},
+        {"a file here and one with a query", "file:///tmp/a\r\nfile:///tmp/b?x\r\n", {}, ""},
+        {"a link with a query and a fragment", "https://h/p?q=1&r=%20#f\r\n", {}, "https://h/p?q=1&r=%20#f"},
+    };
+    for (const auto& c : cases) {
+        const ForeignUris got = UrisFromForeign(Bytes(c.List));
+        EXPECT_EQ(got.Files, c.Files) << c.What;
+        EXPECT_EQ(got.Link, c.Link) << c.What;
+    }
+    EXPECT_EQ(UrisFromForeign(Bytes(std::string("file:///tmp/a\r\n\0\0", 17))).Files,
+              std::vector<std::string>{"/tmp/a"})
+        << "zeros at the end";
 }
 
 TEST(ClipboardData, ForeignRtfMustLookLikeRtfAndBeWhole)
@@ -324,7 +463,7 @@ TEST(ClipboardData, ForeignMarkupAndLinksWithAZeroInsideAreRefused)
              return !UrlFromMozUrl(b).empty();
          },
          "https://h/a\nlink"},
-        {"URI list", [](const std::string& s) { return !UrlFromUriList(Bytes(s)).empty(); },
+        {"URI list", [](const std::string& s) { return !UrisFromForeign(Bytes(s)).Link.empty(); },
          "https://h/a\r\n"},
     };
     for (const Case& c : cases) {

@@ -5,9 +5,11 @@
 //       program with. Every change of the entry's text is written to OUTFILE (through a rename,
 //       so a reader never sees half of it); the file is written first once the window is mapped.
 //
-//   platform_gtk_entry_peer source X Y HEX [TARGET] OUTFILE
-//       A window offering the bytes HEX names as text, byte for byte (zeros and control characters
-//       too, as a program may), or under the one target TARGET (a file list, text/uri-list, say):
+//   platform_gtk_entry_peer source X Y HEX|@FILE [TARGET] OUTFILE
+//       A window offering the bytes HEX names (or FILE holds) as text, byte for byte (zeros and
+//       control characters too, as a program may), or under the targets TARGET names, split by
+//       commas (text/uri-list,UTF8_STRING: a file list and the same bytes as text), each given
+//       as format 8 unless its name ends in :16 or :32 (UTF8_STRING:16):
 //       dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
@@ -16,14 +18,20 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
 std::string OutFile;
 std::string Offered;
+std::map<std::string, int> FormatOf; // of each target offered, when not 8
+std::vector<std::string> TargetNames;
+std::vector<GtkTargetEntry> Targets;
 
 void WriteWhole(const std::string& text)
 {
@@ -62,7 +70,11 @@ GtkTargetEntry TextTargets[] = {
 
 void GiveOffered(GtkSelectionData* sd)
 {
-    gtk_selection_data_set(sd, gtk_selection_data_get_target(sd), 8,
+    gchar* name = gdk_atom_name(gtk_selection_data_get_target(sd));
+    const auto format = FormatOf.find(name);
+    g_free(name);
+    gtk_selection_data_set(sd, gtk_selection_data_get_target(sd),
+                           format == FormatOf.end() ? 8 : format->second,
                            reinterpret_cast<const guchar*>(Offered.data()), gint(Offered.size()));
 }
 
@@ -86,11 +98,11 @@ void OnClipboardGet(GtkClipboard*, GtkSelectionData* sd, guint, gpointer)
     GiveOffered(sd);
 }
 
-gboolean OnSourceMapped(GtkWidget*, GdkEvent*, gpointer targetCount)
+gboolean OnSourceMapped(GtkWidget*, GdkEvent*, gpointer)
 {
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
-    if (gtk_clipboard_set_with_data(cb, TextTargets, guint(GPOINTER_TO_INT(targetCount)), OnClipboardGet,
-                                    nullptr, nullptr))
+    if (gtk_clipboard_set_with_data(cb, Targets.data(), guint(Targets.size()), OnClipboardGet, nullptr,
+                                    nullptr))
         Say("ready");
     return FALSE;
 }
@@ -103,19 +115,47 @@ std::string FromHex(const char* hex)
     return out;
 }
 
+// More than a command line holds (a text given in parts, INCR).
+std::string FromFile(const char* path)
+{
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(path, &data, &size, nullptr))
+        return {};
+    std::string out(data, size);
+    g_free(data);
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (!((mode == "entry" && argc == 5) || (mode == "source" && (argc == 6 || argc == 7)))) {
-        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX [TARGET] OUTFILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX|@FILE [TARGET] OUTFILE\n",
+                     argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
-    const int targetCount = mode == "source" && argc == 7 ? 1 : int(G_N_ELEMENTS(TextTargets));
-    if (mode == "source" && argc == 7)
-        TextTargets[0].target = argv[5];
+    Targets.assign(std::begin(TextTargets), std::end(TextTargets));
+    if (mode == "source" && argc == 7) {
+        Targets.clear();
+        const std::string list = argv[5];
+        for (size_t at = 0; at <= list.size();) {
+            const size_t end = std::min(list.find(',', at), list.size());
+            std::string name = list.substr(at, end - at);
+            at = end + 1;
+            const size_t colon = name.rfind(':');
+            if (colon != std::string::npos && (name.substr(colon) == ":16" || name.substr(colon) == ":32")) {
+                FormatOf[name.substr(0, colon)] = std::atoi(name.c_str() + colon + 1);
+                name.resize(colon);
+            }
+            TargetNames.push_back(name);
+        }
+        for (const std::string& name : TargetNames)
+            Targets.push_back({const_cast<gchar*>(name.c_str()), 0, 0});
+    }
     OutFile = argv[argc - 1];
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), mode == "entry" ? "Entry peer" : "Text source peer");
@@ -130,15 +170,15 @@ int main(int argc, char** argv)
         gtk_widget_show_all(window);
         gtk_widget_grab_focus(entry);
     } else {
-        Offered = FromHex(argv[4]);
+        Offered = argv[4][0] == '@' ? FromFile(argv[4] + 1) : FromHex(argv[4]);
         GtkWidget* box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
-        gtk_drag_source_set(box, GDK_BUTTON1_MASK, TextTargets, targetCount,
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, Targets.data(), gint(Targets.size()),
                             GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
         g_signal_connect(box, "drag-data-get", G_CALLBACK(OnDragGet), nullptr);
         g_signal_connect(box, "drag-data-delete", G_CALLBACK(OnDragDelete), nullptr);
         g_signal_connect(box, "drag-end", G_CALLBACK(OnDragEnd), nullptr);
-        g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), GINT_TO_POINTER(targetCount));
+        g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), nullptr);
         gtk_widget_show_all(window);
     }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

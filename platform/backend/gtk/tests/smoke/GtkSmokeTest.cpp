@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1591,8 +1592,8 @@ TEST_F(GtkSmoke, LinksTravelAsOtherProgramsLinkTargets)
 }
 
 // Another program's text that is not valid UTF-8 does not come in (a GTK entry takes none of it);
-// of its file list only this machine's files come in, another host's file: address never as a
-// local path.
+// a file list comes in only when all its files are this machine's: another host's file: address
+// never as a local path, nor the local part of the list alone.
 TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
 {
     GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
@@ -1619,11 +1620,7 @@ TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
     ASSERT_TRUE(OpenClipboard(nullptr));
     HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
     EXPECT_EQ(t, nullptr) << "text that is not UTF-8 is refused whole";
-    HGLOBAL f = static_cast<HGLOBAL>(GetClipboardData(HDropFormat));
-    ASSERT_NE(f, nullptr);
-    const auto* p = static_cast<const std::uint8_t*>(GlobalLock(f));
-    EXPECT_EQ(ReadDropFiles(ClipBytes(p, p + GlobalSize(f))), std::vector<std::string>{"/tmp/prizes.xls"});
-    GlobalUnlock(f);
+    EXPECT_EQ(GetClipboardData(HDropFormat), nullptr) << "a list partly of another host is refused whole";
     CloseClipboard();
 
     // A list of another host's files only: no files at all.
@@ -2000,11 +1997,13 @@ TEST_F(GtkSmoke, AReturnTypedIntoTheFileWindowAnswersIt)
     }
 }
 
-// Text with zeros and control characters in it, or bytes that are no UTF-8, dragged from another
-// GTK program onto our window and pasted from its clipboard, through the desktop's own protocols:
-// whole, or refused whole. Text with a zero inside or that is not UTF-8 is refused (no text at
-// all, the drop not done, so that a moving source keeps it), as a GTK entry takes none of it;
-// zeros at the end only fill the block.
+// Text, markup, links and file lists from another GTK program, dragged onto our window and pasted
+// from its clipboard, through the desktop's own protocols and for every kind of target: whole, or
+// refused whole. Text with a zero inside or that is not whole in its charset (bytes that are no
+// UTF-8; an odd byte or half a surrogate pair in UTF-16) is refused (nothing at all, the drop not
+// done, so that a moving source keeps it), as a GTK entry takes none of it; zeros at the end only
+// fill the block. A file list comes only when every file in it is here: its local part alone
+// would be taken and a moving source told to delete them all.
 TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
 {
     if (!HaveCommand("xdotool"))
@@ -2016,48 +2015,143 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
     HWND target = CreateWindowEx(0, "SmokeRawDropTarget", "Target", WS_POPUP, 500, 100, 150, 100, nullptr,
                                  nullptr, nullptr, nullptr);
     ShowWindow(target, SW_SHOWNA);
+    const std::string bigFile = PeerFile("big-text");
     const TScopeExit done([&] {
         SetDesktopDropHandler(nullptr);
         DestroyWindow(target);
         DragSteps.clear();
+        std::remove(bigFile.c_str());
     });
+    // What a program takes of a drop or a paste: a text block, else a file list, else markup.
+    static const UINT Taken[] = {CF_TEXT, HDropFormat, RegisterClipboardFormat(HtmlFormatName)};
     // As a program takes a dropped text or file list: the block whole, moved when there is one.
     static std::optional<std::string> Dropped;
     static HWND Over;
     SetDesktopDropHandler([](const DesktopDrag& d) -> DWORD {
         Over = d.Window;
-        auto it = d.Data->find(CF_TEXT);
-        if (it == d.Data->end())
-            it = d.Data->find(HDropFormat);
-        if (it == d.Data->end())
-            return 0;
-        if (d.Phase == DesktopDragPhase::Drop)
-            Dropped = std::string(it->second.begin(), it->second.end());
-        return 2; // move
+        for (UINT format : Taken)
+            if (auto it = d.Data->find(format); it != d.Data->end()) {
+                if (d.Phase == DesktopDragPhase::Drop)
+                    Dropped = std::string(it->second.begin(), it->second.end());
+                return 2; // move
+            }
+        return 0;
     });
     struct Case {
         const char* What;
         std::string Offered;
-        std::optional<std::string> Taken; // the text block taken (with its ending zero), or none
-        const char* Target = nullptr;     // offered as text, or under this one target
+        std::optional<std::string> Taken; // the block taken (with its ending zero), or none
+        const char* Target = nullptr;     // offered as text, or under these targets (see the peer)
+        // Pasted, when it differs from what is dropped: a paste deletes nothing, so it may fall
+        // back to another target.
+        std::optional<std::optional<std::string>> Pasted = std::nullopt;
+        const char* Locale = nullptr; // ours while it is taken, when not the test's
     };
     using namespace std::string_literals;
+    auto utf16 = [](const std::u16string& s) {
+        return std::string(reinterpret_cast<const char*>(s.data()), s.size() * 2);
+    };
+    auto block = [](const ClipBytes& b) { return std::string(b.begin(), b.end()); };
+    const char* Utf16 = "text/plain;charset=utf-16";
+    const char* Uris = "text/uri-list";
+    // More than one request of the X server carries: the text comes in parts (INCR).
+    std::string big;
+    for (int i = 0; big.size() < 300 * 1024; ++i)
+        big += "row " + std::to_string(i) + "\t\xE7\x8D\x8E\xE5\x93\x81\r\n";
+    ASSERT_TRUE(g_file_set_contents(bigFile.c_str(), big.data(), gssize(big.size()), nullptr));
+    // Japanese compound text converts only under a locale that has the characters.
+    const bool JapaneseHere = g_get_charset(nullptr);
     const Case Cases[] = {
         {"a zero inside", "a\0b\tc\nd\0\0e"s, std::nullopt},
         {"a zero first", "\0lead"s, std::nullopt},
         {"control characters", "a\001b\tc\r\nd\033e\177"s, "a\001b\tc\r\nd\033e\177\0"s},
+        {"a lone CR, an emoji and U+FFFF", "a\rb\xF0\x9F\x8E\x89\xEF\xBF\xBF",
+         "a\rb\xF0\x9F\x8E\x89\xEF\xBF\xBF\0"s},
         {"zeros at the end", "end\0\0"s, "end\0"s},
         {"bytes that are no UTF-8", "before \xFF\xFE after"s, std::nullopt},
         {"a character cut short", "cut \xE7\x8D"s, std::nullopt},
-        // A file list is cut at a zero by the toolkit's own reading: the first name alone would
-        // be taken, and a moving source told to delete them all.
-        {"a file list with a zero inside", "file:///tmp/a\r\n\0file:///tmp/b\r\n"s, std::nullopt,
-         "text/uri-list"},
-        {"a file name with a zero inside", "file:///tmp/a\0/../../etc/passwd\r\n"s, std::nullopt,
-         "text/uri-list"},
+        {"300 KB in parts", "@" + bigFile, big + '\0'},
+        {"Latin-1", "caf\xE9 \xFF"s, "caf\xC3\xA9 \xC3\xBF\0"s, "STRING"},
+        {"Latin-1 with a zero inside", "caf\0\xE9"s, std::nullopt, "STRING"},
+        {"compound text", "caf\xE9"s, "caf\xC3\xA9\0"s, "COMPOUND_TEXT"},
+        {"compound text with a zero inside", "a\0b"s, std::nullopt, "COMPOUND_TEXT"},
+        {"UTF-16 with its mark, a pair and U+FFFF", "\xFF\xFE" + utf16(u"a\U0001F389\uFFFF") + "\0\0"s,
+         "a\xF0\x9F\x8E\x89\xEF\xBF\xBF\0"s, Utf16},
+        {"big-endian UTF-16", "\xFE\xFF\0b\x73\x4E"s, "b\xE7\x8D\x8E\0"s, Utf16},
+        {"UTF-16 with an odd byte", "a\0b"s, std::nullopt, Utf16},
+        {"UTF-16 with half a pair",
+         "a\0\x3C\xD8"s
+         "b\0"s,
+         std::nullopt, Utf16},
+        {"UTF-16 ending in half a pair", "a\0\x3C\xD8"s, std::nullopt, Utf16},
+        {"UTF-16 with a zero inside", "a\0\0\0b\0"s, std::nullopt, Utf16},
+        {"markup", "<b>\xE7\x8D\x8E</b>", block(MakeCfHtml("<b>\xE7\x8D\x8E</b>")), "text/html"},
+        {"markup that is no UTF-8", "<b>\xFF</b>", std::nullopt, "text/html"},
+        {"markup with a zero inside", "<b>a\0b</b>"s, std::nullopt, "text/html"},
+        {"UTF-16 markup with half a pair", "\xFF\xFE" + utf16(u"<b>") + "\x3C\xD8"s + utf16(u"</b>"),
+         std::nullopt, "text/html"},
+        {"a link and its title", utf16(u"https://h/p\nTitle"), "https://h/p\0"s, "text/x-moz-url"},
+        {"a link with an odd byte", utf16(u"https://h/p\nTitle") + "x", std::nullopt, "text/x-moz-url"},
+        {"a link with half a pair", utf16(u"https://h/p") + "\x3C\xD8"s, std::nullopt, "text/x-moz-url"},
+        {"a link as UTF-8", "https://h/p\nTitle", "https://h/p\0"s, "_NETSCAPE_URL"},
+        {"a link that is no UTF-8", "https://h/\xFF\nTitle", std::nullopt, "_NETSCAPE_URL"},
+        {"files here", "file:///tmp/a\r\nfile:///tmp/b%20c\r\n", block(MakeDropFiles({"/tmp/a", "/tmp/b c"})),
+         Uris},
+        {"one link as a list", "https://h/p\r\n", "https://h/p\0"s, Uris},
+        {"a file here and another host's", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n", std::nullopt,
+         Uris},
+        {"a file here and a link", "file:///tmp/a\r\nhttps://h/p\r\n", std::nullopt, Uris},
+        {"two links", "https://h/p\r\nhttps://h/q\r\n", std::nullopt, Uris},
+        {"a file name that is no UTF-8", "file:///tmp/a\r\nfile:///tmp/b%FF\r\n", std::nullopt, Uris},
+        // The toolkit's own reading of a list stops at a zero: the first name alone would be taken.
+        {"a file list with a zero inside", "file:///tmp/a\r\n\0file:///tmp/b\r\n"s, std::nullopt, Uris},
+        {"a file name with a zero inside", "file:///tmp/a\0/../../etc/passwd\r\n"s, std::nullopt, Uris},
+        // A refused file list refuses the drop whole: its names taken as text or as a link would
+        // have the moving source delete the files.
+        {"a refused list, the same as text", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n",
+         std::nullopt, "text/uri-list,UTF8_STRING", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n\0"s},
+        {"a refused list, the same as a link", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n",
+         std::nullopt, "text/uri-list,_NETSCAPE_URL", "file:///tmp/a\0"s},
+        {"names ended by a CR alone", "file:///tmp/a\rfile:///tmp/b\r", std::nullopt, Uris},
+        {"a tab in a file name", "file:///tmp/a\tb\r\n", std::nullopt, Uris},
+        {"a file with a query", "file:///tmp/a?x=1\r\n", std::nullopt, Uris},
+        // GDK's conversion of compound text drops what it cannot read, and under a locale without
+        // the characters gives nothing at all.
+        {"compound text with UTF-8 that is not whole", "a\x1B%G\xFF\x1B%@b", std::nullopt, "COMPOUND_TEXT"},
+        {"compound text with a bad escape",
+         "ab\x1B$(\xFF"
+         "A",
+         std::nullopt, "COMPOUND_TEXT"},
+        {"compound text in Japanese", "\x1B$(B\x60\x52\x49\x4A",
+         JapaneseHere ? std::optional<std::string>("\xE7\x8D\x8E\xE5\x93\x81\0"s) : std::nullopt,
+         "COMPOUND_TEXT"},
+        {"compound text in Japanese, a locale without it", "\x1B$(B\x60\x52\x49\x4A", std::nullopt,
+         "COMPOUND_TEXT", std::nullopt, "C"},
+        // Nothing left once the zeros at the end go: nothing to take, no move.
+        {"zeros only", "\0\0"s, std::nullopt},
+        {"UTF-16, its mark alone", "\xFF\xFE", std::nullopt, Utf16},
+        {"UTF-16, zero units only", "\0\0\0\0"s, std::nullopt, Utf16},
+        // Text is bytes: the same bytes as 16-bit units would be read as other text.
+        {"text as 16-bit units", "abcd", std::nullopt, "UTF8_STRING:16"},
     };
+    // Long blocks are named by their size and start.
+    auto shown = [](const std::optional<std::string>& b) {
+        if (!b)
+            return std::string("nothing");
+        std::string out = std::to_string(b->size()) + " bytes:";
+        for (unsigned char ch : b->substr(0, 48)) {
+            char x[4];
+            std::snprintf(x, sizeof x, " %02x", ch);
+            out += x;
+        }
+        return out;
+    };
+    const std::string locale = setlocale(LC_ALL, nullptr);
     for (const Case& c : Cases) {
         SCOPED_TRACE(c.What);
+        if (c.Locale)
+            setlocale(LC_ALL, c.Locale);
+        const TScopeExit ownLocale([&] { setlocale(LC_ALL, locale.c_str()); });
         std::string hex;
         for (unsigned char ch : c.Offered) {
             char b[3];
@@ -2070,7 +2164,7 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         CloseClipboard();
         PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
                   "the clipboard ours");
-        std::vector<std::string> args{"source", "100", "100", hex};
+        std::vector<std::string> args{"source", "100", "100", c.Offered[0] == '@' ? c.Offered : hex};
         if (c.Target)
             args.push_back(c.Target);
         PeerProgram source(args, PeerFile("text-source"));
@@ -2084,16 +2178,16 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         PumpFor(50);
         ASSERT_TRUE(OpenClipboard(nullptr));
         std::optional<std::string> pasted;
-        HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
-        if (!t)
-            t = static_cast<HGLOBAL>(GetClipboardData(HDropFormat));
-        if (t) {
-            const char* p = static_cast<const char*>(GlobalLock(t));
-            pasted = std::string(p, p + GlobalSize(t));
-            GlobalUnlock(t);
-        }
+        for (UINT format : Taken)
+            if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(format))) {
+                const char* p = static_cast<const char*>(GlobalLock(t));
+                pasted = std::string(p, p + GlobalSize(t));
+                GlobalUnlock(t);
+                break;
+            }
         CloseClipboard();
-        EXPECT_EQ(pasted, c.Taken) << "pasted";
+        const std::optional<std::string> wanted = c.Pasted ? *c.Pasted : c.Taken;
+        EXPECT_TRUE(pasted == wanted) << "pasted " << shown(pasted) << ", not " << shown(wanted);
 
         // Dragged with the pointer onto our window and let go there once it has been asked.
         Dropped.reset();
@@ -2108,8 +2202,8 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
         ASSERT_TRUE(Shell("xdotool mousemove --sync 130 130 mousedown 1"));
         PumpUntil([&] { return source.Said().find("end") != std::string::npos; }, "the drag's end");
-        EXPECT_EQ(Dropped, c.Taken) << "dropped";
-        // A refused drop is not done: the moving source keeps its text.
+        EXPECT_TRUE(Dropped == c.Taken) << "dropped " << shown(Dropped) << ", not " << shown(c.Taken);
+        // A refused drop is not done: the moving source keeps what it gave.
         EXPECT_EQ(source.Said().find("deleted") != std::string::npos, c.Taken.has_value()) << source.Said();
     }
 }
