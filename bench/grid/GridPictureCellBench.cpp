@@ -440,7 +440,7 @@ void BM_PictureCell(benchmark::State& State)
                                               "budget: dense arithmetic sequential JPEG 1024 at 128",
                                               "budget: icon of a 1024 x 1024 bitmap at 128"};
     const int K = int(State.range(0));
-    State.SetLabel(K < OneFileFirst                 ? Names[K]
+    State.SetLabel(K < OneFileFirst                  ? Names[K]
                    : K < OneFileFirst + OneFileCount ? OneFiles[K - OneFileFirst].Name
                                                      : BudgetNames[K - OneFileFirst - OneFileCount]);
 }
