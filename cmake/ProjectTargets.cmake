@@ -96,7 +96,7 @@ function(drawmere_tests library)
         set(shared "")
     endif()
     drawmere_test_paths(${bin} "${sources}" "${shared}")
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL drawmere_unity [[${bin}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL drawmere_unity [[${bin}]] ${DRAWMERE_UNITY_TEST_BATCH})")
     if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/tests/res")
         drawmere_embed_resources(${bin} DIR "${CMAKE_CURRENT_SOURCE_DIR}/tests/res")
     endif()
@@ -104,6 +104,10 @@ function(drawmere_tests library)
         # The sanitizers' data holds millions of pointers; as a position-independent program the
         # loader relocates every one at each start, half the start-up of a big test binary.
         target_link_options(${bin} PRIVATE -no-pie)
+        # The tests' own files (GoogleTest's macros, fixtures, expected values) are compiled
+        # without optimisation, which halves their compile time; the work they check runs in the
+        # libraries, which keep their level. The sanitizers check these files at any level.
+        target_compile_options(${bin} PRIVATE -O0)
     endif()
     set(environment ${DRAWMERE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
     if(NOT ARG_SPLIT)

@@ -7,7 +7,7 @@
 # and so is a file with definitions of its own (the test files that are told the source tree's
 # path, cmake/ProjectTargets.cmake).
 #
-#   drawmere_unity(<target>)   called by drawmere_library and drawmere_tests
+#   drawmere_unity(<target> [<files per batch>])   called by drawmere_library and drawmere_tests
 #
 # The batch files (build/<preset>/<folder>/<target>_unity/batch_<n>.cpp) include their sources by
 # paths from the repository root, not by absolute ones as CMake's own unity builds do: a batch
@@ -15,15 +15,23 @@
 # them (cmake/CompilerCache.cmake).
 #
 # DRAWMERE_UNITY=OFF compiles every file on its own (the check that each file includes what it
-# uses); DRAWMERE_UNITY_BATCH sets the number of files per batch.
+# uses); DRAWMERE_UNITY_BATCH sets the number of files per batch of a library,
+# DRAWMERE_UNITY_TEST_BATCH of a test binary. A test binary's files are compiled without
+# optimisation (cmake/ProjectTargets.cmake), where reading the headers is most of a file's cost:
+# a batch of 16 of them costs some 30% less than two of 8.
 
-set(DRAWMERE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(DRAWMERE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a library")
+set(DRAWMERE_UNITY_TEST_BATCH 16 CACHE STRING "Source files per unity batch of a test binary")
 
 # Compiled alone, relative to the source root, because their names clash with a neighbour's.
 set(DRAWMERE_UNITY_ALONE
     RudUvud/core/GridSizing.cpp
     RudUvud/support/DerOdoz.cpp
+    RudUvud/support/tests/DragDropTest.cpp
+    RudUvud/support/tests/MetafileTest.cpp
+    RudUvud/support/tests/UniComboTest.cpp
     RudUvud/tests/CellStreamTest.cpp
+    RudUvud/tests/RoundTripConservationTest.cpp
     RudUvud/xlsadapter/SettingRecords.cpp
     RudUvud/xlsadapter/XlsSheet.cpp
     RudUvud/xlsadapter/XlsWorkbook.cpp
@@ -33,11 +41,16 @@ set(DRAWMERE_UNITY_ALONE
     RudUvud/xlsadapter/tests/CellValuesTest.cpp
     RudUvud/xlsadapter/tests/EscherShapesTest.cpp
     RudUvud/xlsadapter/tests/EscherTreeTest.cpp
+    RudUvud/xlsadapter/tests/NotesTest.cpp
     RudUvud/xlsadapter/tests/SheetSettingsCrossCheckTest.cpp
+    RudUvud/xlsadapter/tests/ShrinkingListsTest.cpp
+    RudUvud/xlsadapter/tests/WorkbookGlobalsTest.cpp
     app/SelectOptionForm.cpp
     engine286/Schema.cpp
     engine286/tests/DelayedCommitTests.cpp
     engine286/tests/DescriptorTests.cpp
+    engine286/tests/OpenTests.cpp
+    engine286/tests/PowerLossTests.cpp
     engine286/tests/RecordTests.cpp
     platform/backend/gtk/GtkDialogs.cpp
     platform/backend/gtk/GtkDragDrop.cpp
@@ -56,6 +69,10 @@ set(DRAWMERE_UNITY_ALONE
 function(drawmere_unity target)
     if(NOT DRAWMERE_UNITY)
         return()
+    endif()
+    set(size ${DRAWMERE_UNITY_BATCH})
+    if(ARGC GREATER 1)
+        set(size ${ARGV1})
     endif()
     get_target_property(sources ${target} SOURCES)
     set(batched)
@@ -83,7 +100,7 @@ function(drawmere_unity target)
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
         string(APPEND content "#include \"${rel}\"\n")
         math(EXPR in_batch "${in_batch} + 1")
-        if(in_batch EQUAL DRAWMERE_UNITY_BATCH)
+        if(in_batch EQUAL size)
             drawmere_unity_write("${dir}/batch_${batch}.cpp" "${content}")
             list(APPEND generated "${dir}/batch_${batch}.cpp")
             math(EXPR batch "${batch} + 1")
