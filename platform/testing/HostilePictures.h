@@ -608,7 +608,7 @@ inline Bytes IconFile(const std::vector<Bytes>& images, std::size_t count)
 enum class PngFilter { None = PNG_FILTER_NONE, Sub = PNG_FILTER_SUB, Paeth = PNG_FILTER_PAETH };
 
 struct PngKind {
-    int Depth = 8; // bits a channel: 8 or 16
+    int Depth = 8; // bits a channel: 1, 2, 4 (grey without alpha), 8 or 16
     bool Alpha = true;
     bool Grey = false;
     PngFilter Filter = PngFilter::Paeth; // the filter of every row
@@ -667,12 +667,15 @@ inline Bytes MakePng(const PngKind& k)
 // The least work, in units of the JPEG anchor's block (75 ns on its slowest path), that decoding a
 // PNG of the kind takes, measured with the picture-cell bench (release build, load average 25):
 // unfiltering 64 bytes of a row as stored some 250 ns with Paeth, 140 ns with no filter or Sub
-// (inflating them included), and bringing 64 pixels to premultiplied 8-bit colour some 300 ns.
+// (inflating them included), and bringing 64 pixels to premultiplied 8-bit colour some 300 ns; an
+// interlaced one's passes put in place among the others on rows of 8-bit colour, some 1,250 ns for
+// 64 pixels whatever their depth as stored (a 1-bit grey picture of 5360 x 5360, 0.56 s).
 inline std::int64_t LeastPngWork(const PngKind& k)
 {
     const std::int64_t storedPer64 = k.Filter == PngFilter::Paeth ? 250 : 140, pixelsPer64 = 300, unit = 75;
-    return std::int64_t(k.Side) * (PngStoredRowBytes(k) / 64 * storedPer64 + k.Side / 64 * pixelsPer64) /
-           unit;
+    const std::int64_t passesPer64 = k.Interlaced ? 1250 : 0;
+    return std::int64_t(k.Side) *
+           (PngStoredRowBytes(k) / 64 * storedPer64 + k.Side / 64 * (pixelsPer64 + passesPer64)) / unit;
 }
 
 // ---- BMP

@@ -50,6 +50,7 @@ bool SaveDCToPng(HDC hdc, const std::string& fileName)
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -81,8 +82,11 @@ constexpr std::int64_t PngPixelWorkPer64 = 8;
 // An interlaced picture is read in seven passes, each row of the picture visited in every pass and
 // the pixels of each pass put in place among those of the others, then held whole until its last
 // pass: 16-bit RGBA Paeth 60 ns a pixel, 1.6 times a plain one's; priced at twice a row's price
-// (40 ns a unit).
+// (40 ns a unit). The passes are put in place on rows already brought to 8-bit BGRA, so a row of
+// few bits a pixel (1-bit grey: 20 to 35 ns a pixel) is priced as though stored at four bytes a
+// pixel.
 constexpr std::int64_t PngInterlacedTimes = 2;
+constexpr std::int64_t PngInterlacedRowBytesPerPixel = 4;
 
 std::int64_t PngRowWork(std::int64_t width, std::int64_t storedRowBytes)
 {
@@ -181,7 +185,11 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     if (meter) {
         // Its rows' price, and beside it what a picture of its size may take to be read.
         const std::int64_t rowsWork =
-            std::int64_t(h) * PngRowWork(w, storedRowBytes) * (interlaced ? PngInterlacedTimes : 1);
+            interlaced ? std::int64_t(h) *
+                             PngRowWork(w, std::max(storedRowBytes,
+                                                    std::int64_t(w) * PngInterlacedRowBytesPerPixel)) *
+                             PngInterlacedTimes
+                       : std::int64_t(h) * PngRowWork(w, storedRowBytes);
         PictureBudget whole = FullPictureBudget(w, h);
         whole.Work += rowsWork;
         meter->Narrow(whole);

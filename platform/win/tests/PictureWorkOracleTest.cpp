@@ -174,7 +174,7 @@ TEST(PictureWorkOracle, PngReadsArePricedByTheirRowsAsStoredAndRefuseWhatCostsMo
         {8, false, false, PngFilter::None, false},  {8, true, false, PngFilter::Paeth, false},
         {16, true, false, PngFilter::Paeth, false}, {16, false, false, PngFilter::Sub, false},
         {16, true, true, PngFilter::Paeth, false},  {8, true, false, PngFilter::Paeth, true},
-        {16, true, false, PngFilter::Paeth, true},
+        {16, true, false, PngFilter::Paeth, true},  {1, false, true, PngFilter::None, true},
     };
     int loaded = 0, refused = 0;
     for (const auto& k : kinds)
