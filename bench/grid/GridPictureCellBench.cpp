@@ -20,9 +20,10 @@
 //
 // After those, K = 28 to 36: each format's slowest path at about a picture's whole least budget
 // (8.4 million units), shown 128 x 128 in a cell of 128 x 128: flat RLE8 and RLE4 bitmaps of 7200 x
-// 7200, plain bitmaps of 1, 4, 16 and 32 bits (bit fields of one bit each at the top of the pixel),
-// a flat PNG of 5600 x 5600, a dense arithmetic-coded sequential JPEG of 1024 x 1024, an icon of a
-// bitmap of 1024 x 1024 (numbered 10 to 18 in the figures below, taken before the cases above).
+// 7200, bitmaps of random pixels of 1, 4, 16 and 32 bits (bit fields of one bit each at the top of
+// the pixel), a flat PNG of 5600 x 5600, a dense arithmetic-coded sequential JPEG of 1024 x 1024,
+// an icon of a bitmap of 1024 x 1024 (numbered 10 to 18 in the figures below, taken before the
+// cases above).
 //
 // Figures (release build, load average 24 to 30, 2026-12-17, bitmaps priced at 6 units for 64
 // pixels): ns_per_unit RLE8 58-65, RLE4 60, 1 bit 44, 4 bits 29, 16 bits 27, 32 bits 12, icon 12,
@@ -94,34 +95,6 @@ AnsiString Sized(const std::string& File, int W, int H)
         .c_str();
 }
 
-// A grey bitmap of W x H in 8-bit runs: a few bytes a row however wide.
-hostile::Bytes FlatRle8Bmp(int W, int H)
-{
-    hostile::Bytes Row;
-    for (int Left = W; Left > 0; Left -= 255)
-        Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 1});
-    Row.insert(Row.end(), {0, 0});
-    hostile::Bytes Data;
-    for (int Y = 0; Y < H; ++Y)
-        Data.insert(Data.end(), Row.begin(), Row.end());
-    Data.insert(Data.end(), {0, 1});
-    const unsigned Palette = 256 * 4, Offset = 14 + 40 + Palette;
-    hostile::Bytes File{'B', 'M'};
-    hostile::Put32(File, Offset + unsigned(Data.size()));
-    hostile::Put32(File, 0);
-    hostile::Put32(File, Offset);
-    for (unsigned V : {40u, unsigned(W), unsigned(H)})
-        hostile::Put32(File, V);
-    hostile::Put16(File, 1);
-    hostile::Put16(File, 8);
-    for (unsigned V : {1u /* BI_RLE8 */, unsigned(Data.size()), 2835u, 2835u, 256u, 0u})
-        hostile::Put32(File, V);
-    File.resize(File.size() + Palette, 0);
-    File[14 + 40 + 4] = File[14 + 40 + 5] = File[14 + 40 + 6] = 0x80;
-    File.insert(File.end(), Data.begin(), Data.end());
-    return File;
-}
-
 // A BMP of random pixels of Side x Side at Bpp bits, of a grey palette (8 bits or fewer) or of
 // the bit fields Masks (16 and 32 bits; none: plain).
 hostile::Bytes RandomBmp(int Side, int Bpp, const unsigned* Masks)
@@ -154,7 +127,7 @@ hostile::Bytes RandomBmp(int Side, int Bpp, const unsigned* Masks)
 // A flat RLE4 bitmap of W x H: runs of two colours by turns.
 hostile::Bytes FlatRle4Bmp(int W, int H)
 {
-    hostile::Bytes File = FlatRle8Bmp(W, H);
+    hostile::Bytes File = hostile::FlatRle8Bmp(W, H);
     // The same runs as four-bit ones, with a palette of 16.
     hostile::Bytes Out(File.begin(), File.begin() + 14 + 40);
     Out[28] = 4;
@@ -172,46 +145,6 @@ hostile::Bytes FlatRle4Bmp(int W, int H)
     for (int I = 0; I < 4; ++I)
         Out[2 + I] = std::uint8_t(Size >> (8 * I));
     return Out;
-}
-
-// A grey bitmap of W x H of Bits bits a pixel, plain rows (16 and 32 bits: bit fields of one bit
-// each at the top of the pixel, the most shifting to reach) or in 4-bit runs (Rle4).
-hostile::Bytes PlainBmp(int W, int H, int Bits, bool Rle4 = false)
-{
-    hostile::Bytes Data;
-    const unsigned Colours = Bits <= 8 ? 1u << Bits : 0, Masks = Bits >= 16 ? 12 : 0;
-    if (Rle4) {
-        hostile::Bytes Row;
-        for (int Left = W; Left > 0; Left -= 255)
-            Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 0x11});
-        Row.insert(Row.end(), {0, 0});
-        for (int Y = 0; Y < H; ++Y)
-            Data.insert(Data.end(), Row.begin(), Row.end());
-        Data.insert(Data.end(), {0, 1});
-    } else {
-        const std::size_t RowBytes = (std::size_t(W) * Bits + 31) / 32 * 4;
-        Data.assign(RowBytes * std::size_t(H), 0x55);
-    }
-    const unsigned Offset = 14 + 40 + Masks + Colours * 4;
-    hostile::Bytes File{'B', 'M'};
-    hostile::Put32(File, Offset + unsigned(Data.size()));
-    hostile::Put32(File, 0);
-    hostile::Put32(File, Offset);
-    for (unsigned V : {40u, unsigned(W), unsigned(H)})
-        hostile::Put32(File, V);
-    hostile::Put16(File, 1);
-    hostile::Put16(File, unsigned(Bits));
-    const unsigned Compression = Rle4 ? 2u /* BI_RLE4 */ : Masks ? 3u /* BI_BITFIELDS */ : 0u;
-    for (unsigned V : {Compression, unsigned(Data.size()), 2835u, 2835u, Colours, 0u})
-        hostile::Put32(File, V);
-    if (Masks)
-        for (unsigned M : Bits == 16 ? std::initializer_list<unsigned>{0x8000u, 0x4000u, 0x2000u}
-                                     : std::initializer_list<unsigned>{0x80000000u, 0x40000000u, 0x20000000u})
-            hostile::Put32(File, M);
-    for (unsigned I = 0; I < Colours; ++I)
-        hostile::Put32(File, I * 0x010101u);
-    File.insert(File.end(), Data.begin(), Data.end());
-    return File;
 }
 
 struct TOneFile {
@@ -250,7 +183,7 @@ const TOneFile OneFiles[] = {
     {"24-bit BMP 4096 x 4096", [] { return RandomBmp(4096, 24, nullptr); }},
     {"32-bit BMP 2896 x 2896", [] { return RandomBmp(2896, 32, nullptr); }},
     {"flat RLE4 BMP 8192 x 8192", [] { return FlatRle4Bmp(8192, 8192); }},
-    {"flat RLE8 BMP 8192 x 8192", [] { return FlatRle8Bmp(8192, 8192); }},
+    {"flat RLE8 BMP 8192 x 8192", [] { return hostile::FlatRle8Bmp(8192, 8192); }},
 };
 constexpr int OneFileFirst = 10;
 constexpr int OneFileCount = int(sizeof OneFiles / sizeof OneFiles[0]);
@@ -330,7 +263,11 @@ TCellCase MakeCase(int K)
                 false};
     }
     case 9:
-        return {Sized(Write("rle.bmp", FlatRle8Bmp(5600, 5600)), 200, 40), 200, 40, {0, 0, 200, 40}, false};
+        return {Sized(Write("rle.bmp", hostile::FlatRle8Bmp(5600, 5600)), 200, 40),
+                200,
+                40,
+                {0, 0, 200, 40},
+                false};
     }
     if (K < OneFileFirst + OneFileCount) {
         const TOneFile& One = OneFiles[K - OneFileFirst];
@@ -343,22 +280,22 @@ TCellCase MakeCase(int K)
     const char* Name = "";
     switch (K - (OneFileFirst + OneFileCount) + 10) {
     case 10:
-        File = FlatRle8Bmp(7200, 7200), Name = "budget-rle8.bmp";
+        File = hostile::FlatRle8Bmp(7200, 7200), Name = "budget-rle8.bmp";
         break;
     case 11:
-        File = PlainBmp(7200, 7200, 4, true), Name = "budget-rle4.bmp";
+        File = FlatRle4Bmp(7200, 7200), Name = "budget-rle4.bmp";
         break;
     case 12:
-        File = PlainBmp(6400, 6400, 1), Name = "budget-1.bmp";
+        File = RandomBmp(6400, 1, nullptr), Name = "budget-1.bmp";
         break;
     case 13:
-        File = PlainBmp(3300, 3300, 4), Name = "budget-4.bmp";
+        File = RandomBmp(3300, 4, nullptr), Name = "budget-4.bmp";
         break;
     case 14:
-        File = PlainBmp(2700, 2700, 16), Name = "budget-16.bmp";
+        File = hostile::HighBitFieldsBmp(2700, 16), Name = "budget-16.bmp";
         break;
     case 15:
-        File = PlainBmp(1900, 1900, 32), Name = "budget-32.bmp";
+        File = hostile::HighBitFieldsBmp(1900, 32), Name = "budget-32.bmp";
         break;
     case 16: {
         TBitmap Flat;

@@ -680,6 +680,34 @@ inline std::int64_t LeastPngWork(const PngKind& k)
 
 // ---- BMP
 
+// A grey bitmap of w x h in 8-bit runs: a few bytes a row however wide.
+inline Bytes FlatRle8Bmp(int w, int h)
+{
+    Bytes row;
+    for (int left = w; left > 0; left -= 255)
+        row.insert(row.end(), {std::uint8_t(std::min(left, 255)), 1});
+    row.insert(row.end(), {0, 0});
+    Bytes data;
+    for (int y = 0; y < h; ++y)
+        data.insert(data.end(), row.begin(), row.end());
+    data.insert(data.end(), {0, 1});
+    const unsigned palette = 256 * 4, offset = 14 + 40 + palette;
+    Bytes file{'B', 'M'};
+    Put32(file, offset + unsigned(data.size()));
+    Put32(file, 0);
+    Put32(file, offset);
+    for (unsigned v : {40u, unsigned(w), unsigned(h)})
+        Put32(file, v);
+    Put16(file, 1);
+    Put16(file, 8);
+    for (unsigned v : {1u /* BI_RLE8 */, unsigned(data.size()), 2835u, 2835u, 256u, 0u})
+        Put32(file, v);
+    file.resize(file.size() + palette, 0);
+    file[14 + 40 + 4] = file[14 + 40 + 5] = file[14 + 40 + 6] = 0x80;
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
 // A BMP of random pixels of 16 or 32 bits whose colours are bit fields of one bit each, the highest
 // ones (0x8000, 0x4000, 0x2000 at 16 bits; 0x80000000, 0x40000000, 0x20000000 at 32): each mask is
 // the longest to find the start of and its one bit the most to spread over a byte.

@@ -764,34 +764,6 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
 
 namespace {
 
-// A grey bitmap of W x H in 8-bit runs: a few bytes a row however wide.
-hostile::Bytes FlatRle8Bmp(int W, int H)
-{
-    hostile::Bytes Row;
-    for (int Left = W; Left > 0; Left -= 255)
-        Row.insert(Row.end(), {std::uint8_t(std::min(Left, 255)), 1});
-    Row.insert(Row.end(), {0, 0});
-    hostile::Bytes Data;
-    for (int Y = 0; Y < H; ++Y)
-        Data.insert(Data.end(), Row.begin(), Row.end());
-    Data.insert(Data.end(), {0, 1});
-    const unsigned Palette = 256 * 4, Offset = 14 + 40 + Palette;
-    hostile::Bytes File{'B', 'M'};
-    hostile::Put32(File, Offset + unsigned(Data.size()));
-    hostile::Put32(File, 0);
-    hostile::Put32(File, Offset);
-    for (unsigned V : {40u, unsigned(W), unsigned(H)})
-        hostile::Put32(File, V);
-    hostile::Put16(File, 1);
-    hostile::Put16(File, 8);
-    for (unsigned V : {1u /* BI_RLE8 */, unsigned(Data.size()), 2835u, 2835u, 256u, 0u})
-        hostile::Put32(File, V);
-    File.resize(File.size() + Palette, 0);
-    File[14 + 40 + 4] = File[14 + 40 + 5] = File[14 + 40 + 6] = 0x80;
-    File.insert(File.end(), Data.begin(), Data.end());
-    return File;
-}
-
 // A grey picture of Side x Side as a PNG or an uncompressed bitmap.
 hostile::Bytes FlatPicture(int Side, bool Png)
 {
@@ -828,7 +800,7 @@ TEST(PictureWork, AStillInACellIsDecodedAtTheSizeItIsShownWhateverItsFormat)
         {"photo.jpg", hostile::MakeJpeg(Kind).Data, true},
         {"flat.png", FlatPicture(Side, true), false},
         {"flat.bmp", FlatPicture(Side, false), false},
-        {"runs.bmp", FlatRle8Bmp(Side, Side), false},
+        {"runs.bmp", hostile::FlatRle8Bmp(Side, Side), false},
     };
     struct Step {
         int Shown; // 0: at its own size
@@ -1037,7 +1009,7 @@ TEST(PictureWork, LargeStillsInACellCostWhatTheCellShowsOfThem)
         // filter of their bytes as stored.
         {"png", FlatPicture(1200, true)},
         {"bmp", FlatPicture(1024, false)},
-        {"rle.bmp", FlatRle8Bmp(2048, 2048)},
+        {"rle.bmp", hostile::FlatRle8Bmp(2048, 2048)},
         {"ico", hostile::IconFile({hostile::IconDib(1024)}, 1)},
         {"png.ico", hostile::IconFile({FlatPicture(1200, true)}, 1)},
         {"many.ico", hostile::IconFile({hostile::IconDib(16), hostile::IconDib(1024)}, 65535)},
@@ -1185,7 +1157,7 @@ TEST(PictureWork, AMeasuredCellDecodesNothing)
     const std::vector<std::string> Names = {Dir + "/photo.jpg", Dir + "/flat.png", Dir + "/runs.bmp"};
     WriteFile(Names[0], hostile::MakeJpeg(Kind).Data);
     WriteFile(Names[1], FlatPicture(512, true));
-    WriteFile(Names[2], FlatRle8Bmp(512, 512));
+    WriteFile(Names[2], hostile::FlatRle8Bmp(512, 512));
     const AnsiString Markup = ImgTags(Names, 30);
     auto Height = [&](THTMLPictureCache& Cache, bool Measure) {
         TBitmap Canvas;
