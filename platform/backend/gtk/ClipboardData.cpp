@@ -420,10 +420,59 @@ std::vector<std::string> WantedTargets(const std::vector<std::string>& offered)
 std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data)
 {
     static const std::string start = "{\\rtf";
-    if (HasInnerNul(data))
-        return std::nullopt; // not whole: never taken cut at its zero
-    auto end = std::find(data.begin(), data.end(), std::uint8_t(0));
+    auto end = data.end();
+    while (end != data.begin() && *(end - 1) == 0)
+        --end; // zeros at the end only fill the block
     if (size_t(end - data.begin()) < start.size() || !std::equal(start.begin(), start.end(), data.begin()))
+        return std::nullopt;
+    // The document is its outer group: walked as the reader walks it (an escaped brace or
+    // backslash is a character, \binN is followed by N bytes of data that are no RTF), it must
+    // close before the block ends, with nothing after it but line ends and blanks. RTF is 7-bit
+    // (a character beyond ASCII is written as an escape): a raw byte beyond it or a zero is no
+    // RTF document, and one read cut short or in a code page it was not written in is not whole.
+    int depth = 0;
+    auto at = data.begin();
+    while (at != end && (depth > 0 || at == data.begin())) {
+        const std::uint8_t c = *at++;
+        if (c == 0 || c >= 0x80)
+            return std::nullopt;
+        if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            --depth;
+        } else if (c == '\\') {
+            if (at == end)
+                return std::nullopt;
+            if (!g_ascii_isalpha(*at)) {
+                if (*at == '{' || *at == '}' || *at == '\\')
+                    ++at; // a character, no group nor escape; other symbols are checked as bytes
+                continue;
+            }
+            auto word = at;
+            while (at != end && g_ascii_isalpha(*at))
+                ++at;
+            const bool bin = at - word == 3 && std::equal(word, at, "bin");
+            const bool negative = at != end && *at == '-';
+            if (negative)
+                ++at;
+            std::size_t n = 0;
+            while (at != end && g_ascii_isdigit(*at)) {
+                n = std::min<std::size_t>(n * 10 + (*at - '0'), MaxClipboardBytes + 1);
+                ++at;
+            }
+            if (at != end && *at == ' ')
+                ++at;
+            if (bin && !negative) {
+                if (n > std::size_t(end - at))
+                    return std::nullopt; // the data cut short
+                if (std::find(at, at + std::ptrdiff_t(n), std::uint8_t(0)) != at + std::ptrdiff_t(n))
+                    return std::nullopt; // readers of the block stop at a zero
+                at += std::ptrdiff_t(n);
+            }
+        }
+    }
+    if (depth != 0 ||
+        !std::all_of(at, end, [](std::uint8_t c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }))
         return std::nullopt;
     ClipBytes out(data.begin(), end);
     out.push_back(0);

@@ -68,8 +68,10 @@ std::vector<std::string> ReadDropFiles(const ClipBytes& block);
 // registered formats (at most MaxForeignFormats).
 std::vector<std::string> WantedTargets(const std::vector<std::string>& offered);
 
-// RTF from another program up to its terminating zero; nothing unless it starts as RTF does, nor
-// when a zero stands inside it (before other bytes than zeros).
+// RTF from another program, with one terminating zero, when it is a whole document: it starts as
+// RTF does, its outer group closes (escaped braces and \bin data aside) with nothing but line ends
+// and blanks after it, and every byte is 7-bit; zeros at the end only fill the block. Anything
+// else (cut short, a zero inside, raw 8-bit bytes) is refused whole, never taken cut.
 std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data);
 
 // An address another program gives: its first line (up to a line break or its trailing zeros),

@@ -114,7 +114,7 @@ private:
         ClipboardFormats Data;
         int Pending = 0; // targets asked for and not yet received
         bool Dropped = false;
-        bool Refused = false; // its file list was refused: so is the whole drop, whatever else it offers
+        bool Refused = false; // a target it gave was refused: so is the whole drop, whatever else it gave
         unsigned Time = 0;
         POINT Pt{};
     };

@@ -56,14 +56,14 @@ void GtkBackend::WriteClipboard(const ClipboardFormats& formats)
     gint n = 0;
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list.get(), &n);
     GtkTargetEntry empty{const_cast<gchar*>(EmptyTarget), 0, 0};
-    Offered = formats;
+    // Taking the clipboard while it is ours clears what it held first (Cleared): the new contents
+    // are kept once it is taken, never before.
     OwnsClipboard =
         gtk_clipboard_set_with_data(cb, n ? targets : &empty, n ? guint(n) : 1, Provide, Cleared, this);
+    Offered = OwnsClipboard ? formats : ClipboardFormats();
     if (OwnsClipboard) {
         // The contents outlive the program when a clipboard manager runs.
         gtk_clipboard_set_can_store(cb, n ? targets : nullptr, guint(n));
-    } else {
-        Offered.clear();
     }
     gtk_target_table_free(targets, n);
 }

@@ -12,8 +12,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstring>
-
 namespace {
 
 constexpr DWORD EffectCopy = 1, EffectMove = 2, EffectLink = 4;
@@ -207,10 +205,11 @@ void GtkBackend::DragData(Native& n, GdkDragContext* ctx, GtkSelectionData* sd)
 {
     if (Incoming.Ctx.get() != ctx)
         return;
-    // A list of files the source may delete after a move is the drop: refused, the drop is refused,
-    // never taken through the same names offered as text or a link.
-    const TOwnedGChars target(gdk_atom_name(gtk_selection_data_get_target(sd)));
-    if (!StoreSelection(Incoming.Data, sd) && target && std::strcmp(target.get(), "text/uri-list") == 0)
+    // A drop is everything the source gives, whole, or nothing: the source may delete what it gave
+    // once the drop is done (a move), so one target refused (text, markup, a link, RTF, a file
+    // list or a picture that is not whole) refuses the drop, never taken through the others,
+    // which may hold less. A paste deletes nothing and takes what is whole.
+    if (!StoreSelection(Incoming.Data, sd))
         Incoming.Refused = true;
     if (Incoming.Refused)
         Incoming.Data.clear(); // the window sees a drag of nothing it can take

@@ -77,6 +77,10 @@ GtkTargetList* TargetsForFormats(const ClipboardFormats& formats)
             if (name == HtmlFormatName) {
                 Add(list, "text/html", kHtml, format);
             } else if (name == RtfFormatName) {
+                // Only a whole document goes out as RTF: what another program of ours would
+                // refuse, the block holding plain text, is not offered under its name.
+                if (!RtfFromForeign(bytes))
+                    continue;
                 Add(list, "text/rtf", kRtf, format);
                 Add(list, "application/rtf", kRtf, format);
             } else if (name == UrlFormatName) {
@@ -248,23 +252,35 @@ bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
             PutUrl(out, uris.Link);
         return !uris.Files.empty() || !uris.Link.empty();
     }
-    if (target == "text/x-moz-url") {
-        PutUrl(out, UrlFromMozUrl(bytes));
-    } else if (target == "_NETSCAPE_URL" || target == UrlFormatName) {
-        if (std::optional<std::string> text = ForeignText(bytes, ForeignCharset::Utf8))
-            PutUrl(out, UrlFromForeign(*text));
-    } else if (target == "text/html") {
-        if (std::optional<std::string> html = HtmlFromForeign(bytes))
-            out[RegisterClipboardFormat(HtmlFormatName)] = MakeCfHtml(*html);
-    } else if (target == "text/rtf" || target == "application/rtf") {
-        if (std::optional<ClipBytes> rtf = RtfFromForeign(bytes))
-            out[RegisterClipboardFormat(RtfFormatName)] = std::move(*rtf);
-    } else if (target == "image/png" || target == "image/bmp") {
-        ClipBytes dib = target == "image/png" ? PngToDib(bytes) : BmpFileToDib(bytes);
-        if (!dib.empty())
-            out[CF_DIB] = std::move(dib);
-    } else if (IsRegisteredFormatTarget(target)) {
-        out[RegisterClipboardFormat(target.c_str())] = std::move(bytes);
+    if (target == "text/x-moz-url" || target == "_NETSCAPE_URL" || target == UrlFormatName) {
+        std::string url;
+        if (target == "text/x-moz-url")
+            url = UrlFromMozUrl(bytes);
+        else if (std::optional<std::string> text = ForeignText(bytes, ForeignCharset::Utf8))
+            url = UrlFromForeign(*text);
+        PutUrl(out, url);
+        return !url.empty();
     }
+    if (target == "text/html") {
+        std::optional<std::string> html = HtmlFromForeign(bytes);
+        if (html)
+            out[RegisterClipboardFormat(HtmlFormatName)] = MakeCfHtml(*html);
+        return html.has_value();
+    }
+    if (target == "text/rtf" || target == "application/rtf") {
+        std::optional<ClipBytes> rtf = RtfFromForeign(bytes);
+        if (rtf)
+            out[RegisterClipboardFormat(RtfFormatName)] = std::move(*rtf);
+        return rtf.has_value();
+    }
+    if (target == "image/png" || target == "image/bmp") {
+        ClipBytes dib = target == "image/png" ? PngToDib(bytes) : BmpFileToDib(bytes);
+        if (dib.empty())
+            return false;
+        out[CF_DIB] = std::move(dib);
+        return true;
+    }
+    if (IsRegisteredFormatTarget(target))
+        out[RegisterClipboardFormat(target.c_str())] = std::move(bytes);
     return true;
 }

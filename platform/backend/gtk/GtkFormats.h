@@ -12,5 +12,6 @@ GtkTargetList* TargetsForFormats(const ClipboardFormats& formats);
 // Answers a request for one of those targets.
 void ProvideTarget(const ClipboardFormats& formats, GtkSelectionData* sd, guint info);
 // Adds what another program gave for a target (one of WantedTargets) to the formats; false when
-// its text or file list is refused (not given, not bytes, or not whole).
+// it is refused (not given, not bytes, not whole, or not what the target names): nothing of it is
+// added then.
 bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd);

@@ -4,6 +4,7 @@
 
 #include "platform/win/Clipboard.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/RichText.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -419,15 +420,61 @@ TEST(ClipboardData, AUriListGivesAllItsFilesOrOneLinkOrNothing)
         << "zeros at the end";
 }
 
-TEST(ClipboardData, ForeignRtfMustLookLikeRtfAndBeWhole)
+// RTF from another program is a whole document or nothing: cut short, followed by more, with a
+// zero inside or with raw 8-bit bytes (the format writes them as escapes) it is refused whole,
+// never taken cut. Escaped braces and the data after \binN are no groups.
+TEST(ClipboardData, ForeignRtfIsAWholeDocumentOrNothing)
 {
-    EXPECT_EQ(RtfFromForeign(Bytes(std::string("{\\rtf1 hi}\0tail", 15))), std::nullopt);
-    EXPECT_EQ(RtfFromForeign(Bytes(std::string("{\\rtf1 hi}\0\0", 12))),
-              Bytes(std::string("{\\rtf1 hi}\0", 11)));
-    EXPECT_EQ(RtfFromForeign(Bytes("{\\rtf1 no end")), Bytes(std::string("{\\rtf1 no end\0", 14)));
-    EXPECT_EQ(RtfFromForeign(Bytes("<html>")), std::nullopt);
-    EXPECT_EQ(RtfFromForeign(Bytes("{\\rt")), std::nullopt);
-    EXPECT_EQ(RtfFromForeign(ClipBytes{}), std::nullopt);
+    using namespace std::string_literals;
+    struct Case {
+        const char* What;
+        std::string Given;
+        std::optional<std::string> Taken; // with its terminating zero
+    } const cases[] = {
+        {"a document", "{\\rtf1\\ansi {\\b hi}\\par}", "{\\rtf1\\ansi {\\b hi}\\par}\0"s},
+        {"zeros at the end", "{\\rtf1 hi}\0\0"s, "{\\rtf1 hi}\0"s},
+        {"line ends after it", "{\\rtf1 hi}\r\n", "{\\rtf1 hi}\r\n\0"s},
+        {"escaped braces and backslashes", "{\\rtf1 a\\}b\\{c\\\\}", "{\\rtf1 a\\}b\\{c\\\\}\0"s},
+        {"8-bit characters as escapes", "{\\rtf1 caf\\'e9 \\u29518?}", "{\\rtf1 caf\\'e9 \\u29518?}\0"s},
+        {"binary data holding braces", "{\\rtf1 {\\pict\\bin3 }{\xFF}}"s,
+         "{\\rtf1 {\\pict\\bin3 }{\xFF}}\0"s},
+        {"not closed", "{\\rtf1 no end", std::nullopt},
+        {"an inner group not closed", "{\\rtf1 {\\b hi}", std::nullopt},
+        {"closed by an escaped brace only", "{\\rtf1 hi\\}", std::nullopt},
+        {"ending in a backslash", "{\\rtf1 hi\\", std::nullopt},
+        {"more after the document", "{\\rtf1 hi} tail", std::nullopt},
+        {"a second document after it", "{\\rtf1 a}{\\rtf1 b}", std::nullopt},
+        {"a zero before more", "{\\rtf1 hi}\0tail"s, std::nullopt},
+        {"a zero inside", "{\\rtf1 a\0b}"s, std::nullopt},
+        {"binary data cut short", "{\\rtf1 {\\pict\\bin9 ab}}", std::nullopt},
+        {"binary data holding a zero", "{\\rtf1 \\bin2 \0a}"s, std::nullopt},
+        {"a raw 8-bit byte", "{\\rtf1 caf\xE9}", std::nullopt},
+        {"raw UTF-8", "{\\rtf1 \xE7\x8D\x8E}", std::nullopt},
+        {"a raw 8-bit byte escaped by a backslash", "{\\rtf1 \\\xE9}", std::nullopt},
+        {"a raw 8-bit byte after the document", "{\\rtf1 a}\xE9", std::nullopt},
+        {"no RTF at all", "<html>", std::nullopt},
+        {"plain text", "Prize 1", std::nullopt},
+        {"its start cut short", "{\\rt", std::nullopt},
+        {"nothing", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::optional<ClipBytes> got = RtfFromForeign(Bytes(c.Given));
+        if (c.Taken) {
+            ASSERT_TRUE(got.has_value());
+            EXPECT_EQ(std::string(got->begin(), got->end()), *c.Taken);
+            EXPECT_EQ(richtext::ReadRtf(c.Given).Status, richtext::ReadStatus::Ok)
+                << "what is taken reads whole";
+        } else {
+            EXPECT_FALSE(got.has_value()) << std::string(got->begin(), got->end());
+        }
+    }
+    // What our own programs write, characters beyond ASCII and braces in the text too, comes in.
+    const richtext::ReadResult read = richtext::ReadRtf("{\\rtf1\\ansi caf\\'e9 \\{\\u29518?\\}\\par b}");
+    ASSERT_EQ(read.Status, richtext::ReadStatus::Ok);
+    const std::string written = richtext::WriteRtf(read.Doc);
+    EXPECT_NE(written.find("\\u29518"), std::string::npos) << written;
+    EXPECT_TRUE(RtfFromForeign(Bytes(written)).has_value()) << written;
 }
 
 // Markup and links from another program with a zero inside are refused whole in every form they

@@ -1591,6 +1591,77 @@ TEST_F(GtkSmoke, LinksTravelAsOtherProgramsLinkTargets)
     CloseClipboard();
 }
 
+// A copy made while the clipboard is already ours replaces what it held, for other programs and
+// for the program itself: taking the clipboard again clears the old contents, never the new.
+TEST_F(GtkSmoke, ASecondCopyReplacesTheFirst)
+{
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    for (const char* text : {"first", "second", "third"}) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+        std::memcpy(GlobalLock(h), text, std::strlen(text) + 1);
+        GlobalUnlock(h);
+        SetClipboardData(CF_TEXT, h);
+        CloseClipboard();
+        gchar* theirs = gtk_clipboard_wait_for_text(cb);
+        EXPECT_STREQ(theirs, text) << "as another program reads it";
+        g_free(theirs);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HGLOBAL ours = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT));
+        EXPECT_STREQ(ours ? static_cast<const char*>(GlobalLock(ours)) : "", text)
+            << "as the program reads it";
+        if (ours)
+            GlobalUnlock(ours);
+        CloseClipboard();
+    }
+}
+
+// RTF goes out under its targets only when it is a whole document, as another program of ours
+// takes it: a block of plain text the layer holds as RTF is not offered as RTF (its text is).
+TEST_F(GtkSmoke, RtfGoesOutOnlyAsAWholeDocument)
+{
+    GtkClipboard* cb = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    const UINT rtf = RegisterClipboardFormat(RtfFormatName);
+    auto put = [](UINT format, const std::string& block) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, block.size() + 1);
+        std::memcpy(GlobalLock(h), block.c_str(), block.size() + 1);
+        GlobalUnlock(h);
+        SetClipboardData(format, h);
+    };
+    const struct {
+        const char* Rtf;
+        bool Offered;
+    } Cases[] = {{"{\\rtf1 caf\\'e9 {\\b bold}}", true}, {"Prize 1", false}, {"{\\rtf1 not closed", false}};
+    for (const auto& c : Cases) {
+        SCOPED_TRACE(c.Rtf);
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        EmptyClipboard();
+        put(CF_TEXT, "Prize 1");
+        put(rtf, c.Rtf);
+        CloseClipboard();
+        for (const char* target : {"text/rtf", "application/rtf"}) {
+            GtkSelectionData* sd = gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target, FALSE));
+            const gint length = sd ? gtk_selection_data_get_length(sd) : -1;
+            if (c.Offered) {
+                ASSERT_GE(length, 0) << target;
+                EXPECT_EQ(std::string(reinterpret_cast<const char*>(gtk_selection_data_get_data(sd)),
+                                      size_t(length)),
+                          c.Rtf)
+                    << target;
+            } else {
+                EXPECT_LT(length, 0) << target << " offered";
+            }
+            if (sd)
+                gtk_selection_data_free(sd);
+        }
+        gchar* text = gtk_clipboard_wait_for_text(cb);
+        EXPECT_STREQ(text, "Prize 1");
+        g_free(text);
+    }
+}
+
 // Another program's text that is not valid UTF-8 does not come in (a GTK entry takes none of it);
 // a file list comes in only when all its files are this machine's: another host's file: address
 // never as a local path, nor the local part of the list alone.
@@ -2022,8 +2093,10 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         DragSteps.clear();
         std::remove(bigFile.c_str());
     });
-    // What a program takes of a drop or a paste: a text block, else a file list, else markup.
-    static const UINT Taken[] = {CF_TEXT, HDropFormat, RegisterClipboardFormat(HtmlFormatName)};
+    // What a program takes of a drop or a paste: a text block, else a file list, else markup, else
+    // RTF.
+    static const UINT Taken[] = {CF_TEXT, HDropFormat, RegisterClipboardFormat(HtmlFormatName),
+                                 RegisterClipboardFormat(RtfFormatName)};
     // As a program takes a dropped text or file list: the block whole, moved when there is one.
     static std::optional<std::string> Dropped;
     static HWND Over;
@@ -2112,6 +2185,24 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
          std::nullopt, "text/uri-list,UTF8_STRING", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n\0"s},
         {"a refused list, the same as a link", "file:///tmp/a\r\nfile://remotehost/etc/passwd\r\n",
          std::nullopt, "text/uri-list,_NETSCAPE_URL", "file:///tmp/a\0"s},
+        // RTF is a whole 7-bit document, or nothing.
+        {"RTF", "{\\rtf1 caf\\'e9 {\\b \\}}}", "{\\rtf1 caf\\'e9 {\\b \\}}}\0"s, "text/rtf"},
+        {"RTF with zeros at the end", "{\\rtf1 a}\0\0"s, "{\\rtf1 a}\0"s, "application/rtf"},
+        {"RTF not closed", "{\\rtf1 {\\b a}", std::nullopt, "text/rtf"},
+        {"RTF with more after it", "{\\rtf1 a} b", std::nullopt, "text/rtf"},
+        {"RTF with a raw 8-bit byte", "{\\rtf1 caf\xE9}", std::nullopt, "text/rtf"},
+        {"RTF with a zero inside", "{\\rtf1 a\0b}"s, std::nullopt, "text/rtf"},
+        // Any target refused refuses the drop whole: the window would take what else came and the
+        // moving source delete all it gave. A paste takes what is whole.
+        {"text and RTF, both whole", "{\\rtf1 a}", "{\\rtf1 a}\0"s, "UTF8_STRING,text/rtf"},
+        {"a refused RTF beside text", "Prize 1", std::nullopt, "UTF8_STRING,text/rtf", "Prize 1\0"s},
+        {"a refused text beside RTF", "{\\rtf1 a}", std::nullopt, "text/plain;charset=utf-16,text/rtf",
+         "{\\rtf1 a}\0"s},
+        {"refused markup beside text", "<b>\xFF</b>", std::nullopt, "STRING,text/html", "<b>\xC3\xBF</b>\0"s},
+        {"a refused link beside text", "https://h/p", std::nullopt, "UTF8_STRING,text/x-moz-url",
+         "https://h/p\0"s},
+        {"a refused link beside files", "file:///tmp/a\r\n", std::nullopt, "text/uri-list,text/x-moz-url",
+         block(MakeDropFiles({"/tmp/a"}))},
         {"names ended by a CR alone", "file:///tmp/a\rfile:///tmp/b\r", std::nullopt, Uris},
         {"a tab in a file name", "file:///tmp/a\tb\r\n", std::nullopt, Uris},
         {"a file with a query", "file:///tmp/a?x=1\r\n", std::nullopt, Uris},
