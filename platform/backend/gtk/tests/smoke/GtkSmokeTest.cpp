@@ -2068,13 +2068,14 @@ TEST_F(GtkSmoke, AReturnTypedIntoTheFileWindowAnswersIt)
     }
 }
 
-// Text, markup, links and file lists from another GTK program, dragged onto our window and pasted
-// from its clipboard, through the desktop's own protocols and for every kind of target: whole, or
-// refused whole. Text with a zero inside or that is not whole in its charset (bytes that are no
-// UTF-8; an odd byte or half a surrogate pair in UTF-16) is refused (nothing at all, the drop not
-// done, so that a moving source keeps it), as a GTK entry takes none of it; zeros at the end only
-// fill the block. A file list comes only when every file in it is here: its local part alone
-// would be taken and a moving source told to delete them all.
+// Text, markup, links, RTF and file lists from another GTK program, dragged onto our window and
+// pasted from its clipboard, through the desktop's own protocols and for every kind of target:
+// whole, or refused whole. Text with a zero inside or that is not whole in its charset (bytes that
+// are no UTF-8; an odd byte or half a surrogate pair in UTF-16) is refused (nothing at all, the
+// drop not done, so that a moving source keeps it), as a GTK entry takes none of it; zeros at the
+// end only fill the block. A file list comes only when every file in it is here: its local part
+// alone would be taken and a moving source told to delete them all. RTF comes as a whole 7-bit
+// document. One target refused refuses the drop whatever else it gives; a paste takes the rest.
 TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
 {
     if (!HaveCommand("xdotool"))
