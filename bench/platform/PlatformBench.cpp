@@ -22,9 +22,11 @@
 // K = 9 Huffman with each AC band sent from its top bit down a bit a scan, K = 10 its arithmetic
 // form, K = 11 Huffman sequential, K = 14 the same with a restart after every unit; K = 12 an
 // ordinary Huffman progressive photo, K = 13 the photo with its AC bands refined bit by bit, K = 15
-// the anchor with a restart after every unit. Counters: refused, work (the read's own account),
-// ns_per_unit (CPU for each unit of it: a price is a bound on the work while this stays at or below
-// the anchor's in the same run) and the file's bytes. HOSTILE_PICTURE_SIDE changes the side.
+// the anchor with a restart after every unit; K = 16 the photo with its last scan (a refinement of
+// every AC band) 7 times, K = 17 the same with every coefficient present and large, K = 18 a flat
+// Huffman progressive picture (its blocks visited, next to nothing decoded). Counters: refused, work (the
+// read's own account), ns_per_unit (CPU for each unit of it: a price is a bound on the work while this stays
+// at or below the anchor's in the same run) and the file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 //
 // Metafile prices against the real work (BM_MetafileDrawPrice/K/Pen/Vertices): what drawing
 // costs in CPU for each unit of the price metafile pricing charges for it, on a bitmap of 512 x
@@ -622,10 +624,23 @@ const hostile::JpegFile& HostileJpeg(int K)
         Kind.Components = 3;
         Kind.Script = hostile::JpegScript::RefinementHeavy;
         break;
-    default:
+    case 14:
+    case 15:
         Kind.Components = 3;
         Kind.Dense = K == 14;
         Kind.RestartEvery = 1;
+        break;
+    case 16:
+    case 17:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::LastRepeated;
+        Kind.Repeats = 6;
+        Kind.Dense = K == 17;
+        break;
+    default:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        Kind.Flat = true;
         break;
     }
     return Made.emplace(K, hostile::MakeJpeg(Kind)).first->second;
@@ -670,7 +685,10 @@ void BM_HostileJpegRead(benchmark::State& State)
         "ordinary Huffman progressive photo",
         "Huffman colour photo, AC refined bit by bit",
         "Huffman sequential colour, every coefficient large, restart every unit",
-        "ordinary photo, restart every unit"};
+        "ordinary photo, restart every unit",
+        "ordinary Huffman progressive photo, last scan x7",
+        "Huffman progressive colour, every coefficient large, last scan x7",
+        "flat Huffman progressive colour"};
     State.SetLabel(Names[State.range(0)]);
 }
 
@@ -1158,7 +1176,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {128, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {128, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -62,7 +62,10 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 //   entropy-coded bytes, known from the file before the scan is decoded. A block is priced at its
 //   visit and a walk over its band (a refinement steps through every coefficient of the band
 //   whatever it holds), and each byte of the scan's data at what the costliest bytes measured took
-//   on the decoder's path for the scan (see HuffProgressiveByte64).
+//   on the decoder's path for the scan (see HuffProgressiveByte64). A progressive scan's visit
+//   fetches its block from the whole picture's coefficients, kept between scans: at 4096 x 4096
+//   (50 MB of them in colour) a flat picture, its blocks visited and next to nothing decoded, took
+//   1.4 of the anchor's units a visit, some 0.37 s for a cell's whole least budget.
 // Prices are kept in sixty-fourths of a unit.
 constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
