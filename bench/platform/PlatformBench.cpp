@@ -24,7 +24,9 @@
 // ordinary Huffman progressive photo, K = 13 the photo with its AC bands refined bit by bit, K = 15
 // the anchor with a restart after every unit; K = 16 the photo with its last scan (a refinement of
 // every AC band) 7 times, K = 17 the same with every coefficient present and large, K = 18 a flat
-// Huffman progressive picture (its blocks visited, next to nothing decoded). Counters: refused, work (the
+// Huffman progressive picture (its blocks visited, next to nothing decoded); every coefficient
+// small (noise of a few levels, quantization tables of ones: the most symbols to a byte): K = 19
+// Huffman progressive, K = 20 refined bit by bit, K = 21 sequential. Counters: refused, work (the
 // read's own account), ns_per_unit (CPU for each unit of it: a price is a bound on the work while this stays
 // at or below the anchor's in the same run) and the file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 //
@@ -637,10 +639,18 @@ const hostile::JpegFile& HostileJpeg(int K)
         Kind.Repeats = 6;
         Kind.Dense = K == 17;
         break;
-    default:
+    case 18:
         Kind.Components = 3;
         Kind.Script = hostile::JpegScript::Progressive;
         Kind.Flat = true;
+        break;
+    default:
+        Kind.Components = 3;
+        Kind.Script = K == 19   ? hostile::JpegScript::Progressive
+                      : K == 20 ? hostile::JpegScript::RefinementHeavy
+                                : hostile::JpegScript::Sequential;
+        Kind.Dense = true;
+        Kind.Faint = true;
         break;
     }
     return Made.emplace(K, hostile::MakeJpeg(Kind)).first->second;
@@ -688,7 +698,10 @@ void BM_HostileJpegRead(benchmark::State& State)
         "ordinary photo, restart every unit",
         "ordinary Huffman progressive photo, last scan x7",
         "Huffman progressive colour, every coefficient large, last scan x7",
-        "flat Huffman progressive colour"};
+        "flat Huffman progressive colour",
+        "Huffman progressive colour, every coefficient small",
+        "Huffman colour, AC refined bit by bit, every coefficient small",
+        "Huffman sequential colour, every coefficient small"};
     State.SetLabel(Names[State.range(0)]);
 }
 
@@ -1176,7 +1189,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18}, {128, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, {128, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -49,6 +49,9 @@ struct JpegKind {
     // Noise over the whole range kept by quantization tables of ones: every coefficient of every
     // block present and large (each the slowest path of its coding).
     bool Dense = false;
+    // With Dense, noise of a few levels: every coefficient small, most of them present (the most
+    // symbols to a byte of the scans' data).
+    bool Faint = false;
     // A restart every so many units (0: none): each sends the decoder off its fast path.
     int RestartEvery = 0;
 };
@@ -78,7 +81,7 @@ inline std::string KindName(const JpegKind& k)
            ScriptName(k.Script) + " x" + std::to_string(k.Repeats) +
            (k.RestartEvery > 0 ? " restart " + std::to_string(k.RestartEvery) : std::string()) +
            (k.Flat    ? " flat "
-            : k.Dense ? " dense "
+            : k.Dense ? (k.Faint ? " faint dense " : " dense ")
                       : " ") +
            std::to_string(k.Side) + "²";
 }
@@ -196,7 +199,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
         for (int i = 0; i < k.Components; ++i)
             dc.component_index[i] = i;
         script.push_back(dc);
-        const int top = k.Dense ? 9 : 5;
+        const int top = k.Faint ? 3 : k.Dense ? 9 : 5;
         for (int i = 0; i < k.Components; ++i)
             for (int bit = top; bit >= 0; --bit) {
                 jpeg_scan_info ac{};
@@ -236,7 +239,9 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     while (c.next_scanline < c.image_height) {
         for (auto& v : row) {
             seed = seed * 1103515245u + 12345u;
-            v = k.Flat ? 128 : k.Dense ? std::uint8_t(seed >> 16) : std::uint8_t(96 + (seed >> 16) % 64);
+            v = k.Flat    ? 128
+                : k.Dense ? std::uint8_t(k.Faint ? 124 + (seed >> 16) % 9 : seed >> 16)
+                          : std::uint8_t(96 + (seed >> 16) % 64);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);

@@ -157,38 +157,40 @@ TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
     }
 }
 
-// Huffman-coded scans whose every coefficient is present and large, in every order of scans and
-// with a restart after every unit (the decoder's slowest paths for their bytes): each read's
-// account covers the least work their bytes take, beside the blocks' visits, for a cell and at
-// full size.
+// Huffman-coded scans whose every coefficient is present, large or small (the most symbols to a
+// byte), in every order of scans and with a restart after every unit (the decoder's slowest paths
+// for their bytes): each read's account covers the least work their bytes take, beside the blocks'
+// visits, for a cell and at full size.
 TEST(PictureWorkOracle, HuffmanScansArePricedByTheBytesTheyDecode)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
     for (hostile::JpegScript script : {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
                                        hostile::JpegScript::RefinementHeavy})
-        for (int restart : {0, 1}) {
-            hostile::JpegKind kind;
-            kind.Components = 3;
-            kind.Script = script;
-            kind.Side = side;
-            kind.Dense = true;
-            kind.RestartEvery = restart;
-            const hostile::JpegFile file = hostile::MakeJpeg(kind);
-            const bool progressive = script != hostile::JpegScript::Sequential;
-            std::int64_t bytes = 0;
-            for (const hostile::JpegScan& s : file.Scans)
-                bytes += s.Bytes;
-            // Nearly all of the file is scan data.
-            ASSERT_GT(bytes, std::int64_t(file.Data.size()) * 9 / 10);
-            for (int cell : {32, 0}) {
-                SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
-                const bool partial = progressive && Denominator(side, cell) > 1;
-                PictureReaderTally() = PictureTally{};
-                DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell));
-                EXPECT_GE(PictureReaderTally().Work,
-                          hostile::LeastJpegWork(file, false, progressive, partial));
+        for (int restart : {0, 1})
+            for (bool faint : {false, true}) {
+                hostile::JpegKind kind;
+                kind.Components = 3;
+                kind.Script = script;
+                kind.Side = side;
+                kind.Dense = true;
+                kind.Faint = faint;
+                kind.RestartEvery = restart;
+                const hostile::JpegFile file = hostile::MakeJpeg(kind);
+                const bool progressive = script != hostile::JpegScript::Sequential;
+                std::int64_t bytes = 0;
+                for (const hostile::JpegScan& s : file.Scans)
+                    bytes += s.Bytes;
+                // Nearly all of the file is scan data.
+                ASSERT_GT(bytes, std::int64_t(file.Data.size()) * 9 / 10);
+                for (int cell : {32, 0}) {
+                    SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                    const bool partial = progressive && Denominator(side, cell) > 1;
+                    PictureReaderTally() = PictureTally{};
+                    DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell));
+                    EXPECT_GE(PictureReaderTally().Work,
+                              hostile::LeastJpegWork(file, false, progressive, partial));
+                }
             }
-        }
 }
 
 // Every AC coefficient of a colour picture present and large, each band sent from its top bit
