@@ -17,9 +17,18 @@
 // progressive file whose AC scan comes 61 times with the DC refinement last (4 KB), K = 2 its
 // Huffman form, K = 3 arithmetic with its first scan repeated 60 times, K = 4 an ordinary
 // arithmetic-coded progressive photo, K = 5 a grey arithmetic-coded sequential file whose every
-// coefficient is present and large (quantization tables of ones), K = 6 its Huffman form;
-// counters: refused, work (the read's own account) and the
-// file's bytes. HOSTILE_PICTURE_SIDE changes the side.
+// coefficient is present and large (quantization tables of ones), K = 6 its Huffman form; every
+// coefficient present and large in colour: K = 7 Huffman progressive, K = 8 arithmetic progressive,
+// K = 9 Huffman with each AC band sent from its top bit down a bit a scan, K = 10 its arithmetic
+// form, K = 11 Huffman sequential, K = 14 the same with a restart after every unit; K = 12 an
+// ordinary Huffman progressive photo, K = 13 the photo with its AC bands refined bit by bit, K = 15
+// the anchor with a restart after every unit; K = 16 the photo with its last scan (a refinement of
+// every AC band) 7 times, K = 17 the same with every coefficient present and large, K = 18 a flat
+// Huffman progressive picture (its blocks visited, next to nothing decoded); every coefficient
+// small (noise of a few levels, quantization tables of ones: the most symbols to a byte): K = 19
+// Huffman progressive, K = 20 refined bit by bit, K = 21 sequential. Counters: refused, work (the
+// read's own account), ns_per_unit (CPU for each unit of it: a price is a bound on the work while this stays
+// at or below the anchor's in the same run) and the file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 //
 // Metafile prices against the real work (BM_MetafileDrawPrice/K/Pen/Vertices): what drawing
 // costs in CPU for each unit of the price metafile pricing charges for it, on a bitmap of 512 x
@@ -586,9 +595,62 @@ const hostile::JpegFile& HostileJpeg(int K)
         Kind.Components = 3;
         Kind.Script = hostile::JpegScript::Progressive;
         break;
-    default:
+    case 5:
+    case 6:
         Kind.Arith = K == 5;
         Kind.Dense = true;
+        break;
+    case 7:
+    case 8:
+        Kind.Arith = K == 8;
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        Kind.Dense = true;
+        break;
+    case 9:
+    case 10:
+        Kind.Arith = K == 10;
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::RefinementHeavy;
+        Kind.Dense = true;
+        break;
+    case 11:
+        Kind.Components = 3;
+        Kind.Dense = true;
+        break;
+    case 12:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        break;
+    case 13:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::RefinementHeavy;
+        break;
+    case 14:
+    case 15:
+        Kind.Components = 3;
+        Kind.Dense = K == 14;
+        Kind.RestartEvery = 1;
+        break;
+    case 16:
+    case 17:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::LastRepeated;
+        Kind.Repeats = 6;
+        Kind.Dense = K == 17;
+        break;
+    case 18:
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        Kind.Flat = true;
+        break;
+    default:
+        Kind.Components = 3;
+        Kind.Script = K == 19   ? hostile::JpegScript::Progressive
+                      : K == 20 ? hostile::JpegScript::RefinementHeavy
+                                : hostile::JpegScript::Sequential;
+        Kind.Dense = true;
+        Kind.Faint = true;
         break;
     }
     return Made.emplace(K, hostile::MakeJpeg(Kind)).first->second;
@@ -615,13 +677,31 @@ void BM_HostileJpegRead(benchmark::State& State)
     State.counters["refused"] = double(Tally.Refused);
     State.counters["work"] = double(Tally.Work);
     State.counters["bytes"] = double(File.Data.size());
-    static const char* const Names[] = {"anchor: ordinary photo",
-                                        "arithmetic AC x61, DC refinement last",
-                                        "Huffman AC x61, DC refinement last",
-                                        "arithmetic first scan x61",
-                                        "ordinary arithmetic progressive photo",
-                                        "arithmetic sequential, every coefficient large",
-                                        "Huffman sequential, every coefficient large"};
+    State.counters["ns_per_unit"] =
+        Tally.Work > 0 ? 1e9 * Cpu / double(State.iterations()) / double(Tally.Work) : 0;
+    static const char* const Names[] = {
+        "anchor: ordinary photo",
+        "arithmetic AC x61, DC refinement last",
+        "Huffman AC x61, DC refinement last",
+        "arithmetic first scan x61",
+        "ordinary arithmetic progressive photo",
+        "arithmetic sequential, every coefficient large",
+        "Huffman sequential, every coefficient large",
+        "Huffman progressive colour, every coefficient large",
+        "arithmetic progressive colour, every coefficient large",
+        "Huffman colour, AC refined bit by bit, every coefficient large",
+        "arithmetic colour, AC refined bit by bit, every coefficient large",
+        "Huffman sequential colour, every coefficient large",
+        "ordinary Huffman progressive photo",
+        "Huffman colour photo, AC refined bit by bit",
+        "Huffman sequential colour, every coefficient large, restart every unit",
+        "ordinary photo, restart every unit",
+        "ordinary Huffman progressive photo, last scan x7",
+        "Huffman progressive colour, every coefficient large, last scan x7",
+        "flat Huffman progressive colour",
+        "Huffman progressive colour, every coefficient small",
+        "Huffman colour, AC refined bit by bit, every coefficient small",
+        "Huffman sequential colour, every coefficient small"};
     State.SetLabel(Names[State.range(0)]);
 }
 
@@ -1109,7 +1189,7 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {128, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, {128, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -1387,9 +1387,10 @@ std::string RepeatedScanJpeg(int Side, int Repeats)
 
 } // namespace
 
-// A folder of 40 JPEGs made to cost shows in the picker's first opening for no more work than
-// half a second's worth, as the pictures' budget reckons it (8 million units of work about two
-// thirds of a second): each hostile file gets a small part of that, not a whole cell's budget.
+// A folder of 40 JPEGs made to cost shows in the picker's first opening for no more work in all
+// than one small cell may spend, some half a second on the decoders' slowest paths as the pictures'
+// budget reckons it: each hostile file gets a small part of that (the scans its cell needs, with
+// their data), not a whole cell's budget, and its repeated scans are never read.
 TEST_F(HostileFolderTest, AFolderOfCostlyJpegsOpensWithinHalfASecondsWork)
 {
     for (const char* Left :
@@ -1406,7 +1407,7 @@ TEST_F(HostileFolderTest, AFolderOfCostlyJpegsOpensWithinHalfASecondsWork)
     Open();
     PumpUntilIdle();
     const PictureTally Opening = PictureReaderTally();
-    const std::int64_t HalfASecond = std::int64_t(8) * 1000 * 1000 * 3 / 4;
+    const std::int64_t HalfASecond = CellPictureBudget(0, 0).Work;
     EXPECT_GT(Opening.Reads, 0);
     EXPECT_LE(Opening.Work, HalfASecond) << Opening.Reads << " pictures read, the most work of one "
                                          << Opening.MostWork << ", " << Opening.Refused << " refused";

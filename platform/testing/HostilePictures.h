@@ -33,6 +33,8 @@ enum class JpegScript {
     AcRepeatedRefineLast, // DC first, one AC scan repeated, the DC refinement last
     FirstRepeated,        // the usual progression with its first scan repeated
     LastRepeated,         // the usual progression with its last scan repeated after it
+    RefinementHeavy,      // the DC whole, then each component's AC band from its top bit down, a
+                          // refinement scan for every bit after the first
 };
 
 struct JpegKind {
@@ -47,6 +49,11 @@ struct JpegKind {
     // Noise over the whole range kept by quantization tables of ones: every coefficient of every
     // block present and large (each the slowest path of its coding).
     bool Dense = false;
+    // With Dense, noise of a few levels: every coefficient small, most of them present (the most
+    // symbols to a byte of the scans' data).
+    bool Faint = false;
+    // A restart every so many units (0: none): each sends the decoder off its fast path.
+    int RestartEvery = 0;
 };
 
 inline const char* ScriptName(JpegScript s)
@@ -62,6 +69,8 @@ inline const char* ScriptName(JpegScript s)
         return "first scan repeated";
     case JpegScript::LastRepeated:
         return "last scan repeated";
+    case JpegScript::RefinementHeavy:
+        return "AC refined bit by bit";
     }
     return "";
 }
@@ -70,8 +79,9 @@ inline std::string KindName(const JpegKind& k)
 {
     return std::string(k.Arith ? "arithmetic " : "Huffman ") + (k.Components == 1 ? "grey " : "colour ") +
            ScriptName(k.Script) + " x" + std::to_string(k.Repeats) +
+           (k.RestartEvery > 0 ? " restart " + std::to_string(k.RestartEvery) : std::string()) +
            (k.Flat    ? " flat "
-            : k.Dense ? " dense "
+            : k.Dense ? (k.Faint ? " faint dense " : " dense ")
                       : " ") +
            std::to_string(k.Side) + "²";
 }
@@ -79,6 +89,7 @@ inline std::string KindName(const JpegKind& k)
 struct JpegScan {
     int Components[4] = {};
     int Count = 0, Ss = 0, Se = 63, Ah = 0, Al = 0;
+    std::int64_t Bytes = 0; // its entropy-coded data
 };
 
 struct JpegFile {
@@ -148,6 +159,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 85, TRUE);
     c.arith_code = k.Arith ? TRUE : FALSE;
+    c.restart_interval = unsigned(std::max(k.RestartEvery, 0));
     if (k.Dense) {
         unsigned ones[DCTSIZE2];
         for (unsigned& q : ones)
@@ -179,6 +191,28 @@ inline JpegFile MakeJpeg(const JpegKind& k)
         script.push_back(refine);
         c.scan_info = script.data();
         c.num_scans = int(script.size());
+    } else if (k.Script == JpegScript::RefinementHeavy) {
+        // A band sent from its top bit down, one bit a scan: each refinement steps through the
+        // whole band of every block, a bit for each coefficient already known to be present.
+        jpeg_scan_info dc{};
+        dc.comps_in_scan = k.Components;
+        for (int i = 0; i < k.Components; ++i)
+            dc.component_index[i] = i;
+        script.push_back(dc);
+        const int top = k.Faint ? 3 : k.Dense ? 9 : 5;
+        for (int i = 0; i < k.Components; ++i)
+            for (int bit = top; bit >= 0; --bit) {
+                jpeg_scan_info ac{};
+                ac.comps_in_scan = 1;
+                ac.component_index[0] = i;
+                ac.Ss = 1;
+                ac.Se = 63;
+                ac.Ah = bit == top ? 0 : bit + 1;
+                ac.Al = bit;
+                script.push_back(ac);
+            }
+        c.scan_info = script.data();
+        c.num_scans = int(script.size());
     } else if (k.Script != JpegScript::Sequential) {
         jpeg_simple_progression(&c);
     }
@@ -205,7 +239,9 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     while (c.next_scanline < c.image_height) {
         for (auto& v : row) {
             seed = seed * 1103515245u + 12345u;
-            v = k.Flat ? 128 : k.Dense ? std::uint8_t(seed >> 16) : std::uint8_t(96 + (seed >> 16) % 64);
+            v = k.Flat    ? 128
+                : k.Dense ? std::uint8_t(k.Faint ? 124 + (seed >> 16) % 9 : seed >> 16)
+                          : std::uint8_t(96 + (seed >> 16) % 64);
         }
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&c, rows, 1);
@@ -218,6 +254,17 @@ inline JpegFile MakeJpeg(const JpegKind& k)
     // The repeats, spliced in as whole scans.
     const std::vector<std::size_t> starts = detail::ScanStarts(plain);
     const std::size_t end = plain.size() - 2; // EOI
+    if (starts.size() == file.Scans.size())
+        for (std::size_t i = 0; i < starts.size(); ++i) {
+            const std::size_t data =
+                starts[i] + 2 + (std::size_t(plain[starts[i] + 2]) << 8 | plain[starts[i] + 3]);
+            std::size_t at = data;
+            while (at + 1 < plain.size() &&
+                   !(plain[at] == 0xFF && plain[at + 1] != 0 && plain[at + 1] != 0xFF &&
+                     !(plain[at + 1] >= 0xD0 && plain[at + 1] <= 0xD7)))
+                ++at;
+            file.Scans[i].Bytes = std::int64_t(at - data);
+        }
     auto scanBytes = [&](std::size_t i) {
         return Bytes(plain.begin() + std::ptrdiff_t(starts[i]),
                      plain.begin() + std::ptrdiff_t(i + 1 < starts.size() ? starts[i + 1] : end));
@@ -262,6 +309,19 @@ inline std::int64_t LeastBlockWork(const JpegScan& s, bool arith, bool progressi
     return arith ? 1 + coefficients * ArithCoefficientAtLeast : 1;
 }
 
+// What a Huffman scan's data costs at least beside its blocks' visits, measured with the bench
+// beside ordinary photos: read symbol by symbol in a progressive picture's scans, a unit for every
+// four bytes at the least (every coefficient large, a dozen bits each; bits of refinements cost
+// far more); read on the decoder's fast path in a sequential scan, a unit for every sixteen.
+constexpr std::int64_t ProgressiveBytesPerWorkAtMost = 4;
+constexpr std::int64_t SequentialBytesPerWorkAtMost = 16;
+
+inline std::int64_t LeastScanWork(const JpegScan& s, std::int64_t blocks, bool arith, bool progressive)
+{
+    const std::int64_t perWork = progressive ? ProgressiveBytesPerWorkAtMost : SequentialBytesPerWorkAtMost;
+    return blocks * LeastBlockWork(s, arith, progressive) + (arith ? 0 : s.Bytes / perWork);
+}
+
 inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressive, bool dcOnly)
 {
     int dcBits[4] = {-1, -1, -1, -1};
@@ -270,7 +330,7 @@ inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressiv
         std::int64_t blocks = 0;
         for (int i = 0; i < s.Count; ++i)
             blocks += f.BlocksOf[s.Components[i]];
-        work += blocks * LeastBlockWork(s, arith, progressive);
+        work += LeastScanWork(s, blocks, arith, progressive);
         if (!progressive || !dcOnly)
             continue;
         if (s.Ss == 0)

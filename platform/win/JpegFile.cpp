@@ -49,20 +49,37 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 
 // ---- What a scan costs ----
 // Work is counted in units of one Huffman-coded block visited in one scan (what a baseline
-// photo's block costs). A block is priced at the slowest path its scan allows: every coefficient
-// of the scan's band (a sequential scan's band is all 64) present and large. A Huffman-coded
-// coefficient costs little beside the visit; an arithmetic-coded one is some thirty decisions of
-// the decoder (zero, sign, magnitude category and bits), all of them predictable, so a file of a
-// few kilobytes can hold millions of them. Measured on such files beside ordinary photos
-// (bench/platform): a visit of an arithmetic-coded block about three units, each arithmetic
-// coefficient of its band about two, each Huffman one a thirty-second. An arithmetic-coded
-// picture with every coefficient present (a legal 1024 x 1024 file, 8.2 million units at those
-// prices) took 90 ns a unit in a grid cell, past the 75 the other formats are priced at: each of
-// its coefficients is priced at two and a half. Prices are kept in sixty-fourths of a unit.
+// photo's block costs). What a scan really costs grows with what it codes, which differs by coding:
+// - An arithmetic-coded coefficient is some thirty decisions of the decoder (zero, sign, magnitude
+//   category and bits), all of them predictable, so a file of a few kilobytes can hold millions of
+//   them: each block is priced at its slowest path, every coefficient of the scan's band (a
+//   sequential scan's band is all 64) present and large, whatever the bytes hold. Measured on such
+//   files beside ordinary photos (bench/platform): a visit of an arithmetic-coded block about three
+//   units, each coefficient of its band about two; priced at two and a half, as a legal
+//   1024 x 1024 picture with every coefficient present took 90 ns a unit in a grid cell.
+// - A Huffman-coded symbol takes at least a bit of the scan's data, and a refinement's correction
+//   exactly one, so what a Huffman scan decodes (coefficients, runs, corrections) is bounded by its
+//   entropy-coded bytes, known from the file before the scan is decoded. A block is priced at its
+//   visit and a walk over its band (a refinement steps through every coefficient of the band
+//   whatever it holds), and each byte of the scan's data at what the costliest bytes measured took
+//   on the decoder's path for the scan (see HuffProgressiveByte64). A progressive scan's visit
+//   fetches its block from the whole picture's coefficients, kept between scans: at 4096 x 4096
+//   (50 MB of them in colour) a flat picture, its blocks visited and next to nothing decoded, took
+//   1.4 of the anchor's units a visit, some 0.37 s for a cell's whole least budget.
+// Prices are kept in sixty-fourths of a unit.
 constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
 constexpr std::int64_t ArithVisit64 = 3 * 64;
 constexpr std::int64_t ArithCoefficient64 = 5 * 32;
+// Each byte of a Huffman scan's data, measured beside the anchor's block (bench/platform,
+// BM_HostileJpegRead, release build): in a progressive picture's scans, which the decoder reads
+// symbol by symbol, some 15 ns a byte where every coefficient is large (a symbol and a dozen bits
+// of magnitude each) and 40 to 50 ns where the AC bands are refined bit by bit (eight corrections
+// to the byte), priced at a unit; a sequential scan's symbols are read on the decoder's fast path,
+// some 5 ns a byte with every coefficient large and a restart after every unit alike, priced at
+// three sixteenths.
+constexpr std::int64_t HuffProgressiveByte64 = 64;
+constexpr std::int64_t HuffSequentialByte64 = 12;
 // What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
 // anew), priced high enough that a small picture of thousands of empty scans stays past even the
 // least budget.
@@ -76,13 +93,32 @@ int ScanCoefficients(bool progressive, int ss, int se)
     return std::clamp(se, 0, DCTSIZE2 - 1) - std::clamp(ss, 0, DCTSIZE2 - 1) + 1;
 }
 
-// What a scan of `blocks` blocks costs.
-std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks)
+// What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs.
+std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes)
 {
     const std::int64_t coefficients = std::max(1, ScanCoefficients(progressive, ss, se));
-    const std::int64_t block64 = arith ? ArithVisit64 + coefficients * ArithCoefficient64
-                                       : HuffVisit64 + coefficients * HuffCoefficient64;
-    return JpegScanWork + (blocks * block64 + 63) / 64;
+    if (arith)
+        return JpegScanWork + (blocks * (ArithVisit64 + coefficients * ArithCoefficient64) + 63) / 64;
+    const std::int64_t byte64 = progressive ? HuffProgressiveByte64 : HuffSequentialByte64;
+    return JpegScanWork +
+           (blocks * (HuffVisit64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
+}
+
+// Where the entropy-coded data that starts at `at` ends: at the next marker that is not a restart
+// (a stuffed zero and fill bytes are data).
+std::size_t ScanDataEnd(const unsigned char* data, std::size_t at, std::size_t size)
+{
+    while (at + 1 < size) {
+        const void* ff = std::memchr(data + at, 0xFF, size - at - 1);
+        if (!ff)
+            return size;
+        at = std::size_t(static_cast<const unsigned char*>(ff) - data);
+        const unsigned next = data[at + 1];
+        if (next != 0 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7))
+            return at;
+        ++at;
+    }
+    return size;
 }
 
 // The file's frame and scans as its markers give them, walked before anything is decoded so the
@@ -97,6 +133,7 @@ struct JpegPlan {
     struct Scan {
         int Components[4] = {};
         int Count = 0, Ss = 0, Se = 0, Ah = 0, Al = 0;
+        std::int64_t Bytes = 0; // entropy-coded data, restarts included
     };
     bool Arith = false, Progressive = false;
     std::int64_t McusAcross = 0, McusDown = 0;
@@ -178,15 +215,10 @@ bool WalkJpeg(const unsigned char* data, std::size_t size, JpegPlan& plan)
             scan.Se = tail[1];
             scan.Ah = tail[2] >> 4;
             scan.Al = tail[2] & 15;
+            const std::size_t end = ScanDataEnd(data, at, size);
+            scan.Bytes = std::int64_t(end - at);
             plan.Scans.push_back(scan);
-            // Its entropy-coded data runs to the next marker that is not a restart or a stuffed
-            // zero.
-            while (at + 1 < size) {
-                if (data[at] == 0xFF && data[at + 1] != 0 && data[at + 1] != 0xFF &&
-                    !(data[at + 1] >= 0xD0 && data[at + 1] <= 0xD7))
-                    break;
-                ++at;
-            }
+            at = end;
         }
     }
 }
@@ -217,7 +249,7 @@ std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* ne
     std::int64_t work = 0;
     for (const JpegPlan::Scan& scan : plan.Scans) {
         const std::int64_t blocks = PlanScanBlocks(plan, scan);
-        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks);
+        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes);
         if (!plan.Progressive || !stopWhenComplete)
             continue;
         for (int i = 0; i < scan.Count; ++i)
@@ -289,14 +321,24 @@ bool NeededCoefficientsComplete(j_decompress_ptr cinfo)
     std::longjmp(err->Jump, 1);
 }
 
-// Charges the scan just started, once.
+// The bytes of entropy-coded data of the scan just started: from where the decoder stands (its
+// header read, none of its data) to the scan's end.
+std::int64_t ScanBytes(j_decompress_ptr cinfo)
+{
+    const jpeg_source_mgr* src = cinfo->src;
+    if (!src || !src->next_input_byte)
+        return 0;
+    return std::int64_t(ScanDataEnd(src->next_input_byte, 0, src->bytes_in_buffer));
+}
+
+// Charges the scan just started, once, before any of its data is decoded.
 void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
 {
     if (cinfo->input_scan_number == m->Scan)
         return;
     m->Scan = cinfo->input_scan_number;
-    if (!m->Meter->Charge(
-            ScanWork(cinfo->arith_code, cinfo->progressive_mode, cinfo->Ss, cinfo->Se, ScanBlocks(cinfo))))
+    if (!m->Meter->Charge(ScanWork(cinfo->arith_code, cinfo->progressive_mode, cinfo->Ss, cinfo->Se,
+                                   ScanBlocks(cinfo), ScanBytes(cinfo))))
         Refuse(m->Err, "the picture's scans cost more than it may be read for");
 }
 

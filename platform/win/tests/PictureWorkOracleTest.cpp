@@ -63,13 +63,14 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
                 for (hostile::JpegScript script :
                      {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
                       hostile::JpegScript::AcRepeatedRefineLast, hostile::JpegScript::FirstRepeated,
-                      hostile::JpegScript::LastRepeated}) {
+                      hostile::JpegScript::LastRepeated, hostile::JpegScript::RefinementHeavy}) {
                     hostile::JpegKind kind;
                     kind.Arith = arith;
                     kind.Components = components;
                     kind.Script = script;
                     kind.Repeats = script == hostile::JpegScript::Sequential ||
-                                           script == hostile::JpegScript::Progressive
+                                           script == hostile::JpegScript::Progressive ||
+                                           script == hostile::JpegScript::RefinementHeavy
                                        ? 0
                                        : repeats;
                     kind.Side = side;
@@ -154,6 +155,60 @@ TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
         EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
         EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8));
     }
+}
+
+// Huffman-coded scans whose every coefficient is present, large or small (the most symbols to a
+// byte), in every order of scans and with a restart after every unit (the decoder's slowest paths
+// for their bytes): each read's account covers the least work their bytes take, beside the blocks'
+// visits, for a cell and at full size.
+TEST(PictureWorkOracle, HuffmanScansArePricedByTheBytesTheyDecode)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    for (hostile::JpegScript script : {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
+                                       hostile::JpegScript::RefinementHeavy})
+        for (int restart : {0, 1})
+            for (bool faint : {false, true}) {
+                hostile::JpegKind kind;
+                kind.Components = 3;
+                kind.Script = script;
+                kind.Side = side;
+                kind.Dense = true;
+                kind.Faint = faint;
+                kind.RestartEvery = restart;
+                const hostile::JpegFile file = hostile::MakeJpeg(kind);
+                const bool progressive = script != hostile::JpegScript::Sequential;
+                std::int64_t bytes = 0;
+                for (const hostile::JpegScan& s : file.Scans)
+                    bytes += s.Bytes;
+                // Nearly all of the file is scan data.
+                ASSERT_GT(bytes, std::int64_t(file.Data.size()) * 9 / 10);
+                for (int cell : {32, 0}) {
+                    SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                    const bool partial = progressive && Denominator(side, cell) > 1;
+                    PictureReaderTally() = PictureTally{};
+                    DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell));
+                    EXPECT_GE(PictureReaderTally().Work,
+                              hostile::LeastJpegWork(file, false, progressive, partial));
+                }
+            }
+}
+
+// Every AC coefficient of a colour picture present and large, each band sent from its top bit
+// down a bit a scan: a file of a photo's size whose refinements cost several times its blocks'
+// visits, refused for a cell before its first scan is decoded.
+TEST(PictureWorkOracle, DenseRefinedHuffmanScansAreRefusedBeforeTheFirstScan)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 4;
+    hostile::JpegKind kind;
+    kind.Components = 3;
+    kind.Script = hostile::JpegScript::RefinementHeavy;
+    kind.Side = side;
+    kind.Dense = true;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    PictureReaderTally() = PictureTally{};
+    EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), 128, 128)), EInvalidGraphic);
+    // What was charged is the picture's output alone: no scan.
+    EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8) * 3 / 2);
 }
 
 // PNG files of every depth, colour layout and filter, plain and interlaced, read for a small cell
