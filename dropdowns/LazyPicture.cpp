@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <cerrno>
@@ -52,6 +56,70 @@ LazyPictureCacheState& LazyPictureCache()
 {
     static LazyPictureCacheState State;
     return State;
+}
+
+// Pictures that did not decode (damaged past their header, larger than can be drawn, costing more
+// than the size shown affords), by the file (its device, inode, size and time of change) and the
+// size shown: drawn again, by the same picture or another of the same file (a folder listed anew),
+// they are not read again until the file changes. The most recent ones are kept.
+struct LazyRefusal {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0;
+    Integer Width = 0, Height = 0;
+    bool operator<(const LazyRefusal& O) const
+    {
+        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec, Width, Height) <
+               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec, O.Width, O.Height);
+    }
+};
+constexpr std::size_t LazyRefusalsKept = 4096;
+
+struct LazyRefusals {
+    std::mutex Lock;
+    std::set<LazyRefusal> Kept;
+    std::deque<LazyRefusal> Order;
+};
+
+LazyRefusals& LazyPictureRefusals()
+{
+    static LazyRefusals Refusals;
+    return Refusals;
+}
+
+// The file at Path as it is now, shown at Width x Height; false when it cannot be looked at.
+bool LazyRefusalOf(const AnsiString& Path, Integer Width, Integer Height, LazyRefusal& Key)
+{
+    struct stat Info;
+    if (::stat(Path.c_str(), &Info) != 0)
+        return false;
+    Key = LazyRefusal{std::uint64_t(Info.st_dev),
+                      std::uint64_t(Info.st_ino),
+                      std::int64_t(Info.st_size),
+                      std::int64_t(Info.st_mtim.tv_sec),
+                      std::int64_t(Info.st_mtim.tv_nsec),
+                      Width,
+                      Height};
+    return true;
+}
+
+bool LazyRefused(const LazyRefusal& Key)
+{
+    LazyRefusals& Refusals = LazyPictureRefusals();
+    const std::lock_guard<std::mutex> Hold(Refusals.Lock);
+    return Refusals.Kept.count(Key) != 0;
+}
+
+void LazyRememberRefused(const LazyRefusal& Key)
+{
+    LazyRefusals& Refusals = LazyPictureRefusals();
+    const std::lock_guard<std::mutex> Hold(Refusals.Lock);
+    if (!Refusals.Kept.insert(Key).second)
+        return;
+    Refusals.Order.push_back(Key);
+    if (Refusals.Order.size() > LazyRefusalsKept) {
+        Refusals.Kept.erase(Refusals.Order.front());
+        Refusals.Order.pop_front();
+    }
 }
 
 // The file at Path opened for reading when it is a regular file (its links followed), else -1.
@@ -544,13 +612,27 @@ void TLazyPicture::Decode()
         Cache.Order.splice(Cache.Order.begin(), Cache.Order, FCacheEntry);
         return;
     }
-    if (FFailed)
-        return;
-    FFailed = true;
-    if (FKind == kMetafile) {
-        DecodeMetafile();
+    // A file refused at this size is not read again until it changes.
+    LazyRefusal Key;
+    const bool Known = LazyRefusalOf(FPath, FWidth, FHeight, Key);
+    if (Known && LazyRefused(Key)) {
+        FFailed = true;
         return;
     }
+    FFailed = true;
+    if (FKind == kMetafile)
+        DecodeMetafile();
+    else
+        DecodeImage();
+    // Remembered only for the file that was read: one swapped or written meanwhile is not it.
+    LazyRefusal After;
+    if (FFailed && Known && LazyRefusalOf(FPath, FWidth, FHeight, After) && !(Key < After) && !(After < Key))
+        LazyRememberRefused(Key);
+}
+
+void TLazyPicture::DecodeImage()
+{
+    LazyPictureCacheState& Cache = LazyPictureCache();
     std::unique_ptr<TBitmap> Full(New<TBitmap>());
     try {
         if (FKind == kIcon) {
