@@ -83,6 +83,7 @@ private:
     // Of an icon: the image shown.
     Int64 FEntryOffset = 0, FEntryBytes = 0;
     Integer FEntryBits = 0;
+    Integer FBound = DefaultBound;
     Integer FFileWidth = 0, FFileHeight = 0;
     Integer FWidth = 0, FHeight = 0;
     std::unique_ptr<TBitmap> FScaled;

@@ -4,6 +4,7 @@
 #include "dropdowns/LazyPicture.h"
 
 #include "dropdowns/tests/PickerFill.h"
+#include "platform/testing/HostilePictures.h"
 #include "platform/testing/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -73,4 +74,40 @@ TEST(LazyPictureRefusal, ACellThatDoesNotDecodeIsNotReadAgainUntilItsFileChanges
     std::shared_ptr<TLazyPicture> Fresh = TLazyPicture::FromFile(Path);
     ASSERT_NE(Fresh, nullptr);
     ASSERT_NE(Fresh->Bitmap(), nullptr);
+}
+
+// An icon whose image nearest the cell cannot be read (damaged, or claiming a size its data does
+// not hold) shows the next nearest of its images, scaled to the cell's size.
+TEST(LazyPictureRefusal, AnIconShowsTheNextImageWhenTheNearestCannotBeRead)
+{
+    const uitest::TempFolder Folder("lazy-refusal");
+    hostile::PngKind Kind;
+    Kind.Side = 64;
+    hostile::Bytes Damaged = hostile::MakePng(Kind);
+    Damaged[Damaged.size() / 2] ^= 0x55;
+    struct Case {
+        const char* Name;
+        hostile::Bytes Unreadable;
+    };
+    const Case Cases[] = {
+        {"damaged", Damaged},
+        {"claiming 2000 x 2000", hostile::PngClaiming(hostile::MakePng(Kind), 2000, 2000)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Path = Folder.File(std::string(C.Name).substr(0, 7) + ".ico");
+        const hostile::Bytes Icon = hostile::IconFile({C.Unreadable, hostile::IconDib(32)}, 2);
+        WriteAll(Path, std::vector<char>(Icon.begin(), Icon.end()));
+        std::shared_ptr<TLazyPicture> Picture = TLazyPicture::FromFile(Path);
+        ASSERT_NE(Picture, nullptr);
+        EXPECT_GT(Picture->FileWidth(), 32); // the unreadable one is nearest
+        TBitmap* Shown = Picture->Bitmap();
+        if (!Shown) {
+            ADD_FAILURE() << "nothing shown";
+            continue;
+        }
+        EXPECT_EQ(Shown->Width(), Picture->Width());
+        EXPECT_EQ(Shown->Canvas()->Pixels(Shown->Width() / 2, Shown->Height() / 2) & 0xFFFFFF,
+                  TColor(0x808080));
+    }
 }
