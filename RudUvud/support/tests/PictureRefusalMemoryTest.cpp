@@ -6,6 +6,7 @@
 #include "RudUvud/support/GifFile.h"
 #include "RudUvud/support/PictureContainer.h"
 
+#include "platform/rtl/Streams.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/HostilePictures.h"
 #include "platform/testing/TempFolder.h"
@@ -153,4 +154,19 @@ TEST(PictureRefusalMemory, AGifFrameOfASideOf32768IsRefused)
             }
         }
     }
+}
+
+// A metafile whose frame has a side of 32768 pixels is not taken for a picture.
+TEST(PictureRefusalMemory, AMetafileOfASideOf32768IsRefused)
+{
+    hostile::MetafileKind Kind;
+    Kind.Emf = true;
+    Kind.Side = 32768;
+    const Bytes File = hostile::MakeMetafile(Kind);
+    THTMLPicture Picture;
+    TMemoryStream Stream;
+    Stream.WriteBuffer(File.data(), Integer(File.size()));
+    Stream.Seek(0, soBeginning);
+    EXPECT_THROW(Picture.LoadFromStream(&Stream), Exception);
+    EXPECT_FALSE(Picture.Decoded());
 }
