@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include <cerrno>
@@ -52,6 +56,70 @@ LazyPictureCacheState& LazyPictureCache()
 {
     static LazyPictureCacheState State;
     return State;
+}
+
+// Pictures that did not decode (damaged past their header, larger than can be drawn, costing more
+// than the size shown affords), by the file (its device, inode, size and time of change) and the
+// size shown: drawn again, by the same picture or another of the same file (a folder listed anew),
+// they are not read again until the file changes. The most recent ones are kept.
+struct LazyRefusal {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0;
+    Integer Width = 0, Height = 0;
+    bool operator<(const LazyRefusal& O) const
+    {
+        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec, Width, Height) <
+               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec, O.Width, O.Height);
+    }
+};
+constexpr std::size_t LazyRefusalsKept = 4096;
+
+struct LazyRefusals {
+    std::mutex Lock;
+    std::set<LazyRefusal> Kept;
+    std::deque<LazyRefusal> Order;
+};
+
+LazyRefusals& LazyPictureRefusals()
+{
+    static LazyRefusals Refusals;
+    return Refusals;
+}
+
+// The file at Path as it is now, shown at Width x Height; false when it cannot be looked at.
+bool LazyRefusalOf(const AnsiString& Path, Integer Width, Integer Height, LazyRefusal& Key)
+{
+    struct stat Info;
+    if (::stat(Path.c_str(), &Info) != 0)
+        return false;
+    Key = LazyRefusal{std::uint64_t(Info.st_dev),
+                      std::uint64_t(Info.st_ino),
+                      std::int64_t(Info.st_size),
+                      std::int64_t(Info.st_mtim.tv_sec),
+                      std::int64_t(Info.st_mtim.tv_nsec),
+                      Width,
+                      Height};
+    return true;
+}
+
+bool LazyRefused(const LazyRefusal& Key)
+{
+    LazyRefusals& Refusals = LazyPictureRefusals();
+    const std::lock_guard<std::mutex> Hold(Refusals.Lock);
+    return Refusals.Kept.count(Key) != 0;
+}
+
+void LazyRememberRefused(const LazyRefusal& Key)
+{
+    LazyRefusals& Refusals = LazyPictureRefusals();
+    const std::lock_guard<std::mutex> Hold(Refusals.Lock);
+    if (!Refusals.Kept.insert(Key).second)
+        return;
+    Refusals.Order.push_back(Key);
+    if (Refusals.Order.size() > LazyRefusalsKept) {
+        Refusals.Kept.erase(Refusals.Order.front());
+        Refusals.Order.pop_front();
+    }
 }
 
 // The file at Path opened for reading when it is a regular file (its links followed), else -1.
@@ -272,12 +340,37 @@ struct IconEntry {
     Integer Width = 0, Height = 0, BitCount = 0;
 };
 
+// How many of an icon's images a cell tries, nearest first, when those before cannot be read.
+constexpr int LazyIconTries = 4;
+
+// The icon's image of the entry alone (read as an icon file of one image), decoded once, straight
+// into fitWidth x fitHeight; nullptr when the file no longer holds it.
+HBITMAP DecodeIconEntry(const AnsiString& Path, const IconEntry& Entry, Integer FitWidth, Integer FitHeight)
+{
+    const std::vector<std::uint8_t> Image = ReadAt(Path, Entry.Offset, std::size_t(Entry.Bytes));
+    if (Image.empty())
+        return nullptr;
+    std::vector<std::uint8_t> One(22);
+    One[2] = 1;
+    One[4] = 1;
+    One[6] = std::uint8_t(Entry.Width < 256 ? Entry.Width : 0);
+    One[7] = std::uint8_t(Entry.Height < 256 ? Entry.Height : 0);
+    One[10] = 1;
+    One[12] = std::uint8_t(Entry.BitCount);
+    for (int I = 0; I < 4; ++I) {
+        One[14 + I] = std::uint8_t(std::uint64_t(Entry.Bytes) >> (8 * I));
+        One[18 + I] = std::uint8_t(22u >> (8 * I));
+    }
+    One.insert(One.end(), Image.begin(), Image.end());
+    return LoadIcoFit(One.data(), One.size(), FitWidth, FitHeight).Image;
+}
+
 // The image of the icon file (whose first bytes are B) that is shown at Bound: of the images that
 // may be decoded, the smallest that reaches Bound, else the largest; more colours break ties.
 // False for anything that is no icon or has no such image. Only the images' own headers are
 // read (the sizes in the directory are a byte each and say 0 for 256 or more).
 bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B, std::int64_t FileSize,
-                     Integer Bound, IconEntry& Chosen)
+                     Integer Bound, IconEntry& Chosen, const std::vector<std::int64_t>& Skipped = {})
 {
     if (B.size() < 6 || Little16(&B[0]) != 0 || (Little16(&B[2]) != 1 && Little16(&B[2]) != 2))
         return false;
@@ -329,7 +422,8 @@ bool ChooseIconEntry(const AnsiString& Path, const std::vector<std::uint8_t>& B,
         Entry.Bytes = Little32(E + 8);
         Entry.Offset = Little32(E + 12);
         if (Entry.Bytes < 40 || Entry.Offset < std::int64_t(6 + Count * 16) ||
-            Entry.Offset + Entry.Bytes > FileSize)
+            Entry.Offset + Entry.Bytes > FileSize ||
+            std::find(Skipped.begin(), Skipped.end(), Entry.Offset) != Skipped.end())
             continue;
         if (!ReadHead(Entry.Offset))
             continue;
@@ -505,6 +599,7 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
     P->FEntryOffset = Entry.Offset;
     P->FEntryBytes = Entry.Bytes;
     P->FEntryBits = Entry.BitCount;
+    P->FBound = Bound;
     P->FFileWidth = W;
     P->FFileHeight = H;
     if (W <= Bound && H <= Bound) {
@@ -544,34 +639,51 @@ void TLazyPicture::Decode()
         Cache.Order.splice(Cache.Order.begin(), Cache.Order, FCacheEntry);
         return;
     }
-    if (FFailed)
-        return;
-    FFailed = true;
-    if (FKind == kMetafile) {
-        DecodeMetafile();
+    // A file refused at this size is not read again until it changes.
+    LazyRefusal Key;
+    const bool Known = LazyRefusalOf(FPath, FWidth, FHeight, Key);
+    if (Known && LazyRefused(Key)) {
+        FFailed = true;
         return;
     }
+    FFailed = true;
+    if (FKind == kMetafile)
+        DecodeMetafile();
+    else
+        DecodeImage();
+    // Remembered only for the file that was read: one swapped or written meanwhile is not it.
+    LazyRefusal After;
+    if (FFailed && Known && LazyRefusalOf(FPath, FWidth, FHeight, After) && !(Key < After) && !(After < Key))
+        LazyRememberRefused(Key);
+}
+
+void TLazyPicture::DecodeImage()
+{
+    LazyPictureCacheState& Cache = LazyPictureCache();
     std::unique_ptr<TBitmap> Full(New<TBitmap>());
     try {
         if (FKind == kIcon) {
-            // The chosen image alone, as an icon file of one image.
-            const std::vector<std::uint8_t> Image = ReadAt(FPath, FEntryOffset, std::size_t(FEntryBytes));
-            if (Image.empty())
-                return;
-            std::vector<std::uint8_t> One(22);
-            One[2] = 1;
-            One[4] = 1;
-            One[6] = std::uint8_t(FFileWidth < 256 ? FFileWidth : 0);
-            One[7] = std::uint8_t(FFileHeight < 256 ? FFileHeight : 0);
-            One[10] = 1;
-            One[12] = std::uint8_t(FEntryBits);
-            for (int I = 0; I < 4; ++I) {
-                One[14 + I] = std::uint8_t(std::uint64_t(FEntryBytes) >> (8 * I));
-                One[18 + I] = std::uint8_t(22u >> (8 * I));
+            // The chosen image; one that cannot be read is given up for the next nearest of the
+            // icon's, a few at most and all of them together within the budget of the cell.
+            PictureMeter Cell(CellPictureBudget(FWidth, FHeight));
+            IconEntry Entry{FEntryOffset, FEntryBytes, FFileWidth, FFileHeight, FEntryBits};
+            std::vector<std::int64_t> Skipped;
+            for (int Try = 0; Try < LazyIconTries && Full->Empty(); ++Try) {
+                if (Try > 0) {
+                    std::int64_t FileSize = 0;
+                    const std::vector<std::uint8_t> Start =
+                        ReadStart(FPath, LazyPictureHeaderBytes, &FileSize);
+                    if (Start.empty() || !ChooseIconEntry(FPath, Start, FileSize, FBound, Entry, Skipped))
+                        return;
+                }
+                Skipped.push_back(Entry.Offset);
+                try {
+                    if (HBITMAP Image = DecodeIconEntry(FPath, Entry, FWidth, FHeight))
+                        Full->SetHandle(Image);
+                } catch (const EInvalidGraphic&) {
+                    Cell.Forgive(); // what it spent still counts
+                }
             }
-            One.insert(One.end(), Image.begin(), Image.end());
-            // Decoded once, straight into the size shown.
-            Full->SetHandle(LoadIcoFit(One.data(), One.size(), FWidth, FHeight).Image);
         } else {
             // The file again as it is now: it must still hold what its header claims.
             std::int64_t FileSize = 0;

@@ -39,7 +39,8 @@ public:
     Integer FileWidth() const { return FFileWidth; }
     Integer FileHeight() const { return FFileHeight; }
     // Draws it with its top-left corner at X, Y; a file that does not decode draws nothing (and
-    // is not read again).
+    // is not read again at this size, by this picture or another of the same file, until the
+    // file changes: its size or time of change).
     void Draw(TCanvas* Canvas, Integer X, Integer Y);
     // The scaled pixels, decoded when needed; nullptr when the file does not decode. The bitmap
     // stays the picture's until the cache takes it back: copy it to keep it.
@@ -70,6 +71,7 @@ public:
 private:
     TLazyPicture() = default;
     void Decode();
+    void DecodeImage();
     void DecodeMetafile();
     // Puts the decoded pixels into the cache.
     void Hold();
@@ -81,6 +83,7 @@ private:
     // Of an icon: the image shown.
     Int64 FEntryOffset = 0, FEntryBytes = 0;
     Integer FEntryBits = 0;
+    Integer FBound = DefaultBound;
     Integer FFileWidth = 0, FFileHeight = 0;
     Integer FWidth = 0, FHeight = 0;
     std::unique_ptr<TBitmap> FScaled;

@@ -179,6 +179,8 @@ HBITMAP GifDecodeFrame(const std::uint8_t* Data, std::size_t Size, const TGifLay
     if (Frame.Descriptor + 10 > Size)
         throw EInvalidGraphic("GIF image is not valid");
     const std::size_t W = Frame.Width, H = Frame.Height;
+    if (W > 0 && H > 0 && !PictureSizeFits(std::int64_t(W), std::int64_t(H)))
+        throw EInvalidGraphic(std::string("GIF image is not valid: ") + SPictureTooLarge);
     if (W == 0 || H == 0 || W * H > MaxPixels)
         throw EInvalidGraphic("GIF image is not valid");
     // Every pixel is decoded and coloured once and held twice (its index and its colour); the

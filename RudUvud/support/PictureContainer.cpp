@@ -34,7 +34,8 @@ bool HasPrefixNoCase(const AnsiString& S, const char* Prefix)
 // Files whose picture cost more than it may be drawn for, by the file itself (its device, inode,
 // size and times of change), whatever name they were read by, each with the most work it was
 // refused at: a picture refused once is not priced again, in another cell or under another
-// spelling of its name, for as much work or less, until the file changes. The most recent ones are
+// spelling of its name, for as much work or less, until the file changes. One that cannot be read
+// at all (damaged, larger than can be drawn) is refused at any work. The most recent ones are
 // kept.
 constexpr std::size_t RefusedFilesKept = 1024;
 // The budget of a picture refused with no account open: its own whole budget, so at any.
@@ -99,6 +100,9 @@ void RememberRefused(const TPictureFileKey& Key, std::int64_t Budget)
         Files.Order.pop_front();
     }
 }
+
+// The sizes a picture's bytes were refused at, the most recent ones.
+constexpr std::size_t RefusedSizesKept = 8;
 
 thread_local std::int64_t FileBytesRead = 0;
 thread_local std::int64_t StillsDecoded = 0;
@@ -255,6 +259,7 @@ void THTMLPicture::ForgetDecoded()
 
 void THTMLPicture::ResetFrames()
 {
+    FRefusedSizes.clear();
     FGifLayout.reset();
     FFrameCount = -1;
     FNextFrameTime = -1;
@@ -401,8 +406,12 @@ void THTMLPicture::LoadFromFile(const AnsiString& FileName)
             throw Exception(SImageInvalidFormat);
         LoadPicture();
     } catch (const Exception&) {
+        // Refused for its cost: for as much work or less. Not read for another reason (damaged,
+        // larger than can be drawn) while nothing had refused the cell's pictures: at any.
         if (Read.Refused())
             RememberRefused(Key, Budget);
+        else if (!Refused && !Read.Before)
+            RememberRefused(Key, RefusedWhole);
         FEmpty = true;
         ForgetDecoded();
         return;
@@ -551,6 +560,9 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
     // picture shown at two near sizes is not decoded for each); else it is decoded again, from
     // the bytes kept, for the size shown now, a larger one given up (the one held kept when that
     // is refused).
+    // A size the bytes held were refused at is not tried again: the one held is shown.
+    if (std::find(FRefusedSizes.begin(), FRefusedSizes.end(), std::pair{W, H}) != FRefusedSizes.end())
+        return;
     const Integer HeldW = FDecodedForWidth != 0 ? FDecodedForWidth : FDecoded->Width();
     const Integer HeldH = FDecodedForWidth != 0 ? FDecodedForHeight : FDecoded->Height();
     const bool Serves =
@@ -566,6 +578,9 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
         FDecoded = Held;
         FDecodedForWidth = HeldForW;
         FDecodedForHeight = HeldForH;
+        if (FRefusedSizes.size() >= RefusedSizesKept)
+            FRefusedSizes.erase(FRefusedSizes.begin());
+        FRefusedSizes.emplace_back(W, H);
     }
 }
 

@@ -172,6 +172,9 @@ private:
     // The size asked for by ShowAt, and the one FDecoded was decoded for (0 x 0: its own).
     Integer FShowWidth = 0, FShowHeight = 0;
     Integer FDecodedForWidth = 0, FDecodedForHeight = 0;
+    // The sizes shown at whose decoding was refused, the most recent few (see ShowAt): bytes
+    // refused at a size are not decoded again for it. Forgotten when the bytes change.
+    std::vector<std::pair<Integer, Integer>> FRefusedSizes;
     // Decodes the bytes (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
     // picture of the same file decoded for that size which another keeps.
     void DecodeStillShown();

@@ -169,9 +169,10 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
     const BITMAPINFOHEADER& h = d.Header;
     int width = h.biWidth;
     std::int64_t height64 = h.biHeight < 0 ? -std::int64_t(h.biHeight) : h.biHeight;
-    if (width <= 0 || height64 <= 0 || width > MaxDibSide || height64 > MaxDibSide ||
-        std::int64_t(width) * height64 > MaxDibPixels)
+    if (width <= 0 || height64 <= 0)
         return fail("Invalid bitmap size");
+    if (!PictureSizeFits(width, height64))
+        return fail(SPictureTooLarge);
     int height = int(height64);
     int bpp = h.biBitCount;
     DWORD comp = h.biCompression;
@@ -213,7 +214,7 @@ cairo_surface_t* DecodeDib(const DibDescription& d, const std::uint8_t* bits, si
     if (meter &&
         (!meter->Hold(sink ? sink->Bytes() + std::int64_t(width) * 4 : std::int64_t(width) * height * 4) ||
          !meter->Charge(rowWork * height)))
-        return fail("Bitmap costs more than it may be read for");
+        return fail(SPictureCostsTooMuch);
     if (sink && (sink->Width() != width))
         return fail("Invalid bitmap size");
     TOwnedSurface owned(sink ? nullptr : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));

@@ -14,8 +14,9 @@
 namespace gdi {
 
 // Limits for pictures from outside: enough for any real picture, small enough that a forged
-// header cannot make us allocate gigabytes.
-constexpr int MaxDibSide = 32768;
+// header cannot make us allocate gigabytes. A side is at most what the drawing layer's surfaces
+// hold, so that no picture is decoded that could not then be drawn.
+constexpr int MaxDibSide = 32767;
 constexpr std::int64_t MaxDibPixels = std::int64_t(1) << 26;
 
 struct DibDescription {
@@ -83,7 +84,7 @@ namespace gdi {
 // Decodes PNG bytes (nullptr with a reason on failure); used for icons holding PNG images.
 // Kept at most fitWidth x fitHeight when they are given (see ShrinkingSink). Its work counts
 // against the read under way (PictureMeter::Current).
-cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth = 0,
+cairo_surface_t* DecodePngBytes(const void* data, size_t size, std::string* why, int fitWidth = 0,
                                 int fitHeight = 0);
 // How many rows (of each pass of an interlaced picture) PNG decoding has inflated and unfiltered
 // on this thread (tests read it).

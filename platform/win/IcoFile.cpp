@@ -98,7 +98,7 @@ cairo_surface_t* DecodeIconImage(const std::uint8_t* p, size_t bytes, int fitWid
     // An image costs no more than an ordinary picture of its size (set once its size is known).
     PictureMeter meter(PictureBudget{});
     if (bytes >= 8 && std::memcmp(p, "\x89PNG", 4) == 0) {
-        const char* why = "";
+        std::string why;
         cairo_surface_t* s = gdi::DecodePngBytes(p, bytes, &why, fitWidth, fitHeight);
         if (!s)
             throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + why);
@@ -155,7 +155,8 @@ namespace {
 
 // The image of an icon file that `better` (an image, the best before it) prefers among those
 // whose headers are sound, chosen from the headers alone, decoded at most fitWidth x fitHeight
-// (0 x 0: its own size) within `budget`.
+// (0 x 0: its own size) within `budget`. An image that cannot be read (damaged, larger than can
+// be drawn, past what is left of the budget) is given up for the next one `better` prefers.
 template <class Better>
 IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeight,
                         const PictureBudget& budget, Better better)
@@ -168,9 +169,12 @@ IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeig
     if (count == 0 || 6 + size_t(count) * 16 > size)
         throw EInvalidGraphic(SInvalidIcon);
     meter.Spend(std::int64_t(count) * IconEntryWork, SInvalidIcon);
-    int chosen = -1;
-    IconImage best;
-    std::uint32_t bestOffset = 0, bestBytes = 0;
+    struct Candidate {
+        IconImage Image;
+        std::uint32_t Offset = 0, Bytes = 0;
+    };
+    std::vector<Candidate> candidates;
+    bool tooLarge = false;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* e = p + 6 + i * 16;
         const std::uint32_t bytes = U32(e + 8), offset = U32(e + 12);
@@ -185,9 +189,12 @@ IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeig
                                     std::uint32_t(h[18]) << 8 | h[19],
                                 hh = std::uint32_t(h[20]) << 24 | std::uint32_t(h[21]) << 16 |
                                      std::uint32_t(h[22]) << 8 | h[23];
-            if (w == 0 || hh == 0 || w > std::uint32_t(gdi::MaxDibSide) ||
-                hh > std::uint32_t(gdi::MaxDibSide))
+            if (w == 0 || hh == 0)
                 continue;
+            if (!PictureSizeFits(w, hh)) {
+                tooLarge = true;
+                continue;
+            }
             img.Width = int(w);
             img.Height = int(hh);
             img.BitCount = 32;
@@ -200,20 +207,33 @@ IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeig
             img.Height = hh;
             img.BitCount = U16(h + 14);
         }
-        if (chosen < 0 || better(img, best)) {
-            chosen = i;
-            best = img;
-            bestOffset = offset;
-            bestBytes = bytes;
+        candidates.push_back({img, offset, bytes});
+    }
+    // Most preferred first; of equals, the first in the file.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [&](const Candidate& a, const Candidate& b) { return better(a.Image, b.Image); });
+    std::string why = tooLarge ? std::string(SInvalidIcon) + ": " + SPictureTooLarge : SInvalidIcon;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        TOwnedSurface s;
+        {
+            PictureMeter attempt(PictureBudget{});
+            try {
+                s.reset(DecodeIconImage(p + candidates[i].Offset, candidates[i].Bytes, fitWidth, fitHeight));
+            } catch (const EInvalidGraphic& e) {
+                why = e.Message();
+            }
+            if (attempt.Refused())
+                s.reset();
+            // The last one's refusal is the icon's.
+            if (!s && i + 1 < candidates.size())
+                attempt.Forgive();
+        }
+        if (s) {
+            candidates[i].Image.Image = CreateBitmapFromSurface(s.get());
+            return candidates[i].Image;
         }
     }
-    if (chosen < 0)
-        throw EInvalidGraphic(SInvalidIcon);
-    TOwnedSurface s(DecodeIconImage(p + bestOffset, bestBytes, fitWidth, fitHeight));
-    if (meter.Refused())
-        throw EInvalidGraphic(std::string(SInvalidIcon) + ": the icon costs more than it may be read for");
-    best.Image = CreateBitmapFromSurface(s.get());
-    return best;
+    throw EInvalidGraphic(why);
 }
 
 } // namespace

@@ -19,6 +19,16 @@ public:
 
 using Bytes = std::vector<std::uint8_t>;
 
+// ---- What a picture may be ----
+// Whether a picture of width x height (both above 0) is small enough to be read: no side longer
+// than the drawing layer's surfaces hold (gdi::MaxDibSide) and no more pixels than
+// gdi::MaxDibPixels. Every reader asks it of the size a file declares before decoding any of it,
+// and refuses one that is not with SPictureTooLarge, whatever smaller size it was to be shown at.
+bool PictureSizeFits(std::int64_t width, std::int64_t height);
+inline constexpr const char* SPictureTooLarge = "the picture is too large to be drawn";
+// The refusal of a picture whose read would go past its budget (see PictureMeter).
+inline constexpr const char* SPictureCostsTooMuch = "the picture costs more than it may be read for";
+
 // ---- What reading one picture may cost ----
 // A reader counts its work in units of what 64 pixels of the file visited once cost on a JPEG's
 // path: a JPEG block decoded in one of its scans (and once more when it is drawn out), 64 pixels
@@ -77,6 +87,9 @@ public:
     std::int64_t Work() const { return FWork; }
     std::int64_t Bytes() const { return FBytes; }
     bool Refused() const { return FRefused; }
+    // A read given up for another of the same picture (an icon's image that cannot be read, for
+    // the next nearest): what it spent still counts, but it no longer refuses the read it is in.
+    void Forgive() { FRefused = false; }
     // A number no other meter of the thread had: what a read kept for this account is known by.
     std::uint64_t Serial() const { return FSerial; }
     // The meter of the read under way on this thread, or nullptr.

@@ -35,6 +35,11 @@ std::int64_t Add(std::int64_t a, std::int64_t b)
 
 } // namespace
 
+bool PictureSizeFits(std::int64_t width, std::int64_t height)
+{
+    return width <= gdi::MaxDibSide && height <= gdi::MaxDibSide && width * height <= gdi::MaxDibPixels;
+}
+
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
 {
     // By the cell's area: a wide, low cell (a grid row) shows no more than a square of its area.
@@ -717,7 +722,7 @@ bool PictureMeter::Hold(std::int64_t bytes)
 void PictureMeter::Spend(std::int64_t work, const char* what)
 {
     if (!Charge(work))
-        throw EInvalidGraphic(std::string(what) + ": the picture costs more than it may be read for");
+        throw EInvalidGraphic(std::string(what) + ": " + SPictureCostsTooMuch);
 }
 
 void PictureMeter::Keep(std::int64_t bytes, const char* what)

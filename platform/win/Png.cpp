@@ -93,6 +93,32 @@ std::int64_t PngRowWork(std::int64_t width, std::int64_t storedRowBytes)
     return (1 + storedRowBytes / 64) * PngStoredWorkPer64 + (1 + width / 64) * PngPixelWorkPer64;
 }
 
+// Why a decode failed: libpng's complaint about the data, or a refusal of ours (its cost, its
+// size). Kept here, never printed: libpng is given handlers that print nothing.
+struct PngFailure {
+    std::string Why;
+};
+
+// libpng's errors: the data is damaged (what it found kept), and decoding ends by the jump back
+// into ReadImage.
+[[noreturn]] void PngDamaged(png_structp png, png_const_charp message)
+{
+    if (auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png)))
+        failure->Why = std::string("PNG data is damaged: ") + (message ? message : "");
+    png_longjmp(png, 1);
+}
+
+// Ends decoding for a reason of ours, kept as it is.
+[[noreturn]] void PngRefuse(png_structp png, const char* why)
+{
+    if (auto* failure = static_cast<PngFailure*>(png_get_error_ptr(png)))
+        failure->Why = why;
+    png_longjmp(png, 1);
+}
+
+// What libpng only warns of (a chunk it skips, a checksum it ignores) changes nothing read.
+void PngWarning(png_structp, png_const_charp) {}
+
 void ReadPng(png_structp png, png_bytep out, png_size_t n)
 {
     auto* src = static_cast<PngSource*>(png_get_io_ptr(png));
@@ -100,12 +126,10 @@ void ReadPng(png_structp png, png_bytep out, png_size_t n)
         png_error(png, "truncated data");
     if (PictureMeter* meter = PictureMeter::Current();
         meter && !meter->Charge(1 + std::int64_t(n) / PngBytesPerWork))
-        png_error(png, "the picture costs more than it may be read for");
+        PngRefuse(png, SPictureCostsTooMuch);
     std::memcpy(out, src->Data + src->Pos, n);
     src->Pos += n;
 }
-
-void PngWarning(png_structp, png_const_charp) {}
 
 void RowDecoded(png_structp, png_uint_32, int)
 {
@@ -126,6 +150,7 @@ struct PngReader {
     PngReader& operator=(const PngReader&) = delete;
     png_structp Png = nullptr;
     png_infop Info = nullptr;
+    PngFailure Failure;
     TOwnedSurface Surface;
     std::vector<png_bytep> Rows;
     std::vector<std::uint32_t> Line;    // one row, when rows go into a sink
@@ -142,16 +167,15 @@ void Premultiply(std::uint32_t* row, int w)
     }
 }
 
-// Reads the image into r->Surface, not yet premultiplied; false with *why on failure.
-bool ReadImage(PngReader* r, PngSource* src, const char** why)
+// Reads the image into r->Surface, not yet premultiplied; false with r->Failure on failure.
+bool ReadImage(PngReader* r, PngSource* src)
 {
     png_structp png = r->Png;
     png_infop info = r->Info;
-    if (setjmp(png_jmpbuf(png))) {
-        *why = "PNG data is damaged";
+    if (setjmp(png_jmpbuf(png)))
         return false;
-    }
-    png_set_user_limits(png, gdi::MaxDibSide, gdi::MaxDibSide);
+    // The size is judged below, with a reason of its own, rather than by libpng as damage.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, 8 * 1024 * 1024);
     // Text chunks say nothing of the pixels: skipped unread, so that compressed ones are never
     // inflated (a file of many could fill hundreds of megabytes for nothing shown).
@@ -162,10 +186,8 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     png_set_read_status_fn(png, RowDecoded);
     png_read_info(png, info);
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-    if (std::int64_t(w) * h > gdi::MaxDibPixels) {
-        *why = "image too large";
-        return false;
-    }
+    if (!PictureSizeFits(w, h))
+        PngRefuse(png, SPictureTooLarge);
     int colorType = png_get_color_type(png, info);
     // The bytes of a row as stored (before any change below).
     const std::int64_t storedRowBytes =
@@ -197,7 +219,7 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
         if (!meter->Charge(rowsWork) ||
             !meter->Hold(streamed ? r->Sink->Bytes() + std::int64_t(w) * 4
                                   : std::int64_t(w) * h * 4 + (r->Sink ? r->Sink->Bytes() : 0)))
-            png_error(png, "the picture costs more than it may be read for");
+            PngRefuse(png, SPictureCostsTooMuch);
     }
     if (r->Sink && !interlaced) {
         if (r->Sink->Width() != int(w))
@@ -212,7 +234,7 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
     }
     r->Surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(w), int(h)));
     if (cairo_surface_status(r->Surface.get()) != CAIRO_STATUS_SUCCESS)
-        png_error(png, "out of memory");
+        PngRefuse(png, "out of memory");
     unsigned char* data = cairo_image_surface_get_data(r->Surface.get());
     int stride = cairo_image_surface_get_stride(r->Surface.get());
     r->Rows.resize(h); // h is at most MaxDibSide
@@ -225,15 +247,14 @@ bool ReadImage(PngReader* r, PngSource* src, const char** why)
 
 // Decodes into a new premultiplied surface, of at most fitWidth x fitHeight when they are given;
 // nullptr with *why on failure.
-cairo_surface_t* DecodePng(PngSource* src, const char** why, int fitWidth, int fitHeight)
+cairo_surface_t* DecodePng(PngSource* src, std::string* why, int fitWidth, int fitHeight)
 {
     PngReader r;
-    r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarning);
-    if (!r.Png)
-        return nullptr;
-    r.Info = png_create_info_struct(r.Png);
+    r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.Failure, PngDamaged, PngWarning);
+    if (r.Png)
+        r.Info = png_create_info_struct(r.Png);
     if (!r.Info) {
-        *why = "PNG data is damaged";
+        *why = "out of memory";
         return nullptr;
     }
     // The size comes from the header, which ReadImage reads: the sink is made for the size the
@@ -253,8 +274,10 @@ cairo_surface_t* DecodePng(PngSource* src, const char** why, int fitWidth, int f
         }
     }
     r.Sink = sink ? &*sink : nullptr;
-    if (!ReadImage(&r, src, why))
+    if (!ReadImage(&r, src)) {
+        *why = r.Failure.Why.empty() ? "PNG data is damaged" : r.Failure.Why;
         return nullptr;
+    }
     if (!r.Surface) {
         cairo_surface_t* kept = sink->Finish();
         if (!kept)
@@ -296,7 +319,7 @@ std::int64_t& PngRowsDecoded()
     return rows;
 }
 
-cairo_surface_t* DecodePngBytes(const void* data, size_t size, const char** why, int fitWidth, int fitHeight)
+cairo_surface_t* DecodePngBytes(const void* data, size_t size, std::string* why, int fitWidth, int fitHeight)
 {
     static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (!data || size < 8 || std::memcmp(data, signature, 8) != 0) {
@@ -318,7 +341,7 @@ HBITMAP LoadPng(const void* data, size_t size, int fitWidth, int fitHeight)
 {
     PictureMeter meter(fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight)
                                                      : PictureBudget{});
-    const char* why = "";
+    std::string why;
     TOwnedSurface s(gdi::DecodePngBytes(data, size, &why, fitWidth, fitHeight));
     if (!s)
         throw EInvalidGraphic(std::string("PNG image is not valid: ") + why);
