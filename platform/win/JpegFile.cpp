@@ -380,9 +380,8 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width == 0 || cinfo->image_height == 0 ||
-        cinfo->image_width > unsigned(gdi::MaxDibSide) || cinfo->image_height > unsigned(gdi::MaxDibSide) ||
-        std::int64_t(cinfo->image_width) * cinfo->image_height > gdi::MaxDibPixels) {
-        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "image too large");
+        !PictureSizeFits(cinfo->image_width, cinfo->image_height)) {
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "%s", SPictureTooLarge);
         return false;
     }
     // Never more than an ordinary file of this size costs, whatever was asked for.
@@ -410,7 +409,7 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
                      std::int64_t(cmyk ? cinfo->output_width * 4 : 0) +
                      (severalScans ? ImageBlocks(cinfo) * std::int64_t(sizeof(JBLOCK)) : 0)) ||
         (severalScans && !meter->Charge(ImageBlocks(cinfo)))) {
-        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "the picture costs more than it may be read for");
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "%s", SPictureCostsTooMuch);
         return false;
     }
     // A progressive picture read at a reduced size is read only until its scans have given the

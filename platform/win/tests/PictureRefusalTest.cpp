@@ -248,7 +248,7 @@ TEST(PictureRefusal, ASideOf32768IsRefusedByEveryFormatAndOneOf32767IsRead)
                 SCOPED_TRACE(std::string(c.Name) + (wide ? " wide" : " tall") + (fit ? " in a cell" : ""));
                 const Bytes over = wide ? c.Make(32768, 1) : c.Make(1, 32768);
                 const std::string why = Refusal([&] { DeleteObject(c.Load(over, fit)); });
-                EXPECT_NE(why.find("too large"), std::string::npos) << why; // a JPEG: "image too large"
+                EXPECT_NE(why.find("too large"), std::string::npos) << why;
                 if (std::string(c.Name).find("JPEG") != std::string::npos)
                     continue; // its header alone: not a picture to be read
                 const Bytes most = wide ? c.Make(32767, 1) : c.Make(1, 32767);
