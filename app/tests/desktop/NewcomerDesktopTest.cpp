@@ -2107,14 +2107,13 @@ std::string LettersSentToTheProgram(const std::filesystem::path& Trace)
 // The window manager restarted while a name is typed (as after its settings were changed): the
 // windows leave its frames for the root as the old one ends, and the new one puts them into frames
 // of its own and gives the focus back. A plain GTK entry and then the program's editor are typed
-// into alike in the same run, at full speed and at 100 ms a key, the pointer resting on the window
-// typed into (where the server sends the keys while no window manager holds the focus): two
-// letters, the restart, the rest of the name, and once the new manager has given the window the
-// focus, one key more (a '+' in the entry, the Tab to the quantity in the editor). The program
+// into alike under one window manager, at full speed and at 100 ms a key, the pointer resting on
+// the window typed into (where the server sends the keys while no window manager holds the focus):
+// two letters, the restart, the rest of the name, and once the new manager has given the window
+// the focus, one key more (a '+' in the entry, the Tab to the quantity in the editor). The program
 // stores every key the server sent its windows (its key trace names each), in order, and nothing
-// else; the keys the entry took that the program did not are named: those the server sent no
-// window of the program, as the new manager framed its windows one by one (a key typed as the
-// editor's window is put into its new frame goes to the frame, the manager's).
+// else. A key typed as a window is put into its new frame goes to the frame, the manager's: the
+// entry loses it as the program does, now and then, at either speed.
 TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
@@ -2129,14 +2128,14 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
                 ++At;
         return true;
     };
-    for (const int Delay : {0, 100}) {
-        SCOPED_TRACE(std::to_string(Delay) + " ms");
+    const int Speeds[] = {0, 100};
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    EntryPeer Entry;
+    std::string Theirs;
+    for (const int Delay : Speeds) {
+        SCOPED_TRACE("the GTK entry at " + std::to_string(Delay) + " ms");
         const auto Delays = [Delay] { return Delay; };
-        WindowManager Wm;
-        ASSERT_TRUE(Wm.Started());
-        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
-            std::filesystem::remove_all(Entry.path());
-        EntryPeer Entry;
         ASSERT_TRUE(Entry.Ready(Delays));
         ASSERT_TRUE(PointerOver("Entry peer", 120, 40));
         ASSERT_TRUE(Send(Type("re"), Delays));
@@ -2144,38 +2143,46 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
         ASSERT_TRUE(Send(Type("started"), Delays));
         ASSERT_TRUE(Shell(Focused("Entry peer"))) << DesktopState();
         ASSERT_TRUE(Send(Type("+"), Delays));
-        const std::optional<std::string> Theirs = Entry.TakenSinceReady(Delays);
-        ASSERT_TRUE(Theirs.has_value());
-
-        Program P(Folder());
-        ASSERT_TRUE(P.Started());
-        ASSERT_TRUE(WindowShows("Prize Draw Software", P));
-        ASSERT_TRUE(Send(Keys({"F2", "F2"}), Delays));
-        ASSERT_TRUE(ActiveWindowIs("Prize Record", P)) << VisibleWindows();
+        const std::optional<std::string> Took = Entry.TakenSinceReady(Delays);
+        ASSERT_TRUE(Took.has_value());
+        Theirs += *Took + " ";
+    }
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    for (const int Delay : Speeds) {
+        SCOPED_TRACE("the program at " + std::to_string(Delay) + " ms");
+        const auto Delays = [Delay] { return Delay; };
+        const std::string Editors = WindowsNamed("Prize Record");
+        ASSERT_TRUE(Send(Keys({"F2"}), Delays));
+        ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
         ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
         ASSERT_TRUE(PointerOver("Prize Record", 30, 30));
         ASSERT_TRUE(Send(Type("re"), Delays));
         ASSERT_TRUE(Shell("openbox --restart"));
         ASSERT_TRUE(Send(Type("started"), Delays));
         ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
-        ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), Delays));
-        int Status = 0;
-        EndsByTheKeys(P, Status);
-        // The prize as the entry's text would be: its name, and a '+' for the Tab when the
-        // quantity typed after it is stored.
-        std::string Ours = StoredPrizes(Folder());
-        if (Ours.ends_with("=4 "))
-            Ours.replace(Ours.size() - 3, 3, "+");
-        const std::string Sent = LettersSentToTheProgram(P.Trace());
-        EXPECT_TRUE(Ours == Sent && Within(Ours, "restarted+"))
-            << "the program stored " << StoredPrizes(Folder()) << "; the server sent it " << Sent
-            << "; the program's key trace:\n"
-            << uitest::CommandOutput("cat '" + P.Trace().string() + "'");
-        std::fprintf(stderr,
-                     "restarted at %d ms: the entry took \"%s\", the server sent the program \"%s\", it "
-                     "stored \"%s\"\n",
-                     Delay, Theirs->c_str(), Sent.c_str(), StoredPrizes(Folder()).c_str());
+        ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4"}), Delays));
     }
+    ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    // The prizes as the entry's texts would be: each name, and a '+' for the Tab when the
+    // quantity typed after it is stored.
+    std::istringstream Stored(StoredPrizes(Folder()));
+    std::string Ours;
+    for (std::string Prize; Stored >> Prize;)
+        Ours += Prize.ends_with("=4") ? Prize.substr(0, Prize.size() - 2) + "+" : Prize;
+    const std::string Sent = LettersSentToTheProgram(P.Trace());
+    EXPECT_TRUE(Ours == Sent && Within(Ours, "restarted+restarted+"))
+        << "the program stored " << StoredPrizes(Folder()) << "; the server sent it " << Sent
+        << "; the program's key trace:\n"
+        << uitest::CommandOutput("cat '" + P.Trace().string() + "'");
+    std::fprintf(stderr,
+                 "restarted at 0 and 100 ms: the entry took \"%s\", the server sent the program \"%s\", "
+                 "it stored \"%s\"\n",
+                 Theirs.c_str(), Sent.c_str(), StoredPrizes(Folder()).c_str());
 }
 
 // A window manager set to give no window the focus as it maps (the focus stays on its own window
