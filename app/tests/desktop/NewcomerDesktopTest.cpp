@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,8 @@ public:
                 close(Fd);
     }
     bool Started() const { return FStarted; }
+    // The program's key trace.
+    const std::filesystem::path& Trace() const { return FTrace; }
     // Ends the program at once (SIGKILL) and reaps it.
     void Kill()
     {
@@ -701,21 +704,11 @@ public:
         return Text.substr(0, Text.size() - 1);
     }
 
-private:
-    // The entry's window made the active one by the window manager (brought back when minimised).
-    bool Forward()
+    // What the entry of the peer's second window holds (F2 typed into the entry shows it), or
+    // nullopt before the peer has asked for it to be shown.
+    std::optional<std::string> Second() const
     {
-        return Until(
-            [] {
-                Shell("xdotool search --name '^Entry peer$' windowactivate >/dev/null 2>&1");
-                return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
-                       "Entry peer\n";
-            },
-            "the entry active");
-    }
-    std::optional<std::string> Said() const
-    {
-        std::ifstream In(Out, std::ios::binary);
+        std::ifstream In(Out.string() + ".2", std::ios::binary);
         if (!In)
             return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(In), {});
@@ -739,6 +732,26 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return true;
+    }
+
+private:
+    // The entry's window made the active one by the window manager (brought back when minimised).
+    bool Forward()
+    {
+        return Until(
+            [] {
+                Shell("xdotool search --name '^Entry peer$' windowactivate >/dev/null 2>&1");
+                return uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
+                       "Entry peer\n";
+            },
+            "the entry active");
+    }
+    std::optional<std::string> Said() const
+    {
+        std::ifstream In(Out, std::ios::binary);
+        if (!In)
+            return std::nullopt;
+        return std::string(std::istreambuf_iterator<char>(In), {});
     }
 
     uitest::TempFolder Files;
@@ -1529,142 +1542,265 @@ void TypeThrough(const std::filesystem::path& Folder, const std::vector<Disturba
 
 } // namespace
 
-// Another program's window shown over the editor while a name is typed and taken away (destroyed,
-// hidden, iconified, or gone with its program; also with the focus on a window inside it, or given
-// up by that program as it closes) or giving the focus back to the editor, and another program's
-// grab of the keyboard for 50 ms (also one taken while the editor opens): what is typed into the
-// other program is its own, and every key typed after it reaches the editor,
-// in order, also while the window manager has yet to give the editor the focus back. The pointer
-// rests on the editor, where the server sends the keys while the focus follows the pointer, or
-// away from the program's windows, where it sends them nowhere: by turns from case to case and
-// from speed to speed.
-// Left out of runs: it asks more than a plain GTK entry takes. The program reads keys only from
-// the events the server sends its own windows, as GTK's widgets do, never from a record of every
-// client's keys: keys typed while no window of the program has the focus are not the program's.
-// Measured (optimised program): the focus set to none by another program at 0 ms lost keys, and the
-// keys after them went astray (a message box left open). With keys read as they come (sanitized
-// program, one run): the same case at 0 ms left the editor inactive. Each case at its three speeds
-// in turn (sanitized program, one run on a busy machine): the window destroyed, hidden, its program
-// ended and the two around its focus held at every speed; the focus set to none at 15 ms lost keys
-// and left a message box open. With the focus set to none the server sends the keys typed to no
-// window at all, so no program takes them: this case (and the focus following the pointer with the
-// pointer away from the program) is to compare with a plain GTK entry under the same doing.
-TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
+namespace {
+
+// A shell command that waits (two minutes at most) until the X input focus is in the window with
+// this title: the window manager has handed it there, not only named the window active.
+std::string Focused(const std::string& Title)
 {
-    using namespace otherclient;
-    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
-        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    WindowManager Wm;
-    ASSERT_TRUE(Wm.Started());
-    int Turn = 0;
-    const auto Pointer = [&Turn] {
-        const char* Move =
-            ++Turn % 2 ? "xdotool mousemove 1020 760"
-                       : "xdotool search --onlyvisible --name '^Prize Record$' mousemove --window %1 30 30";
-        // The search fails now and then while the window manager takes the last case's windows
-        // away under it: asked again.
-        for (int Try = 0; Try < 10; ++Try)
-            if (Shell(Move))
-                return true;
-        return false;
-    };
-    const auto Over = [Pointer](Away How, const char* After) {
-        return [=](const std::function<int()>& Delays, const std::function<bool()>&) {
-            return Pointer() ? WindowOver(How, Letters("qq"), Letters(After), Delays)
-                             : "the pointer did not move";
-        };
-    };
-    TypeThrough(Folder(),
-                {
-                    {"another program's window destroyed", Over(Away::Destroy, "destroyed"), "destroyed"},
-                    {"another program's window hidden", Over(Away::Unmap, "hidden"), "hidden"},
-                    {"another program ended", Over(Away::Disconnect, "ended"), "ended"},
-                    {"another program's window around its focus destroyed",
-                     Over(Away::DestroyAroundFocus, "around"), "around"},
-                    {"another program's window around its focus hidden",
-                     Over(Away::UnmapAroundFocus, "inner"), "inner"},
-                    {"the focus set to none by another program, then its window destroyed",
-                     Over(Away::GiveUpThenDestroy, "none"), "none"},
-                    {"the focus set to follow the pointer by another program, then its window destroyed",
-                     Over(Away::PointerRootThenDestroy, "pointer"), "pointer"},
-                    {"another program's window iconified", Over(Away::Iconify, "iconified"), "iconified"},
-                    {"another program's grab of the keyboard",
-                     [](const auto& Delays, const auto&) {
-                         return GrabFor(50, Letters("qq"), Letters("grabbed"), Delays);
-                     },
-                     "grabbed"},
-                    {"another program's grab of the keyboard while the editor opens",
-                     [](const auto& Delays, const auto&) {
-                         Tap F2;
-                         F2.Name = "F2";
-                         return GrabFor(50, Letters("qq"), Letters("opened"), Delays, {F2});
-                     },
-                     "opened", true},
-                    {"another program's window takes the focus and gives it back",
-                     Over(Away::GiveBack, "back"), "back"},
-                });
+    return Await("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qx '" + Title + "'",
+                 Title + " focused");
 }
 
-// Another program's window shown while the program is still showing the editor the user's F2
-// asked for, as on a busy desktop where the program is slow to show its own: the window manager
-// gives that window the focus first, and the program, whose editor is shown after, leaves the
-// focus there: the keys typed into the other window are its own, and those typed after it is
-// gone reach the editor. The window manager is stopped while both windows are asked to be shown,
-// so that it comes to them in that order.
-// Left out of runs for now: the program no longer asks for the focus here, but the window manager
-// itself (openbox) gives the editor the focus as it maps it after the other window, in most runs,
-// so that the keys still reach the editor; the test is to order the two otherwise.
-// Measured: passed the one run of the optimised program and one of two of the sanitized one; the
-// other stored "qqshown" (the keys typed into the other window reached the editor). With keys read
-// as they come: passed one run of the sanitized program (not yet run five times quiet and loaded);
-// a later run on a busy machine stored "qqshown" again.
-TEST_F(NewcomerDesktop, DISABLED_AnotherProgramsWindowShownWhileTheEditorOpensKeepsTheFocus)
+// The pointer moved over the window with this title (at X, Y inside it); asked again when the
+// search fails, as it does now and then while the window manager takes windows away under it.
+bool PointerOver(const std::string& Title, int X, int Y)
+{
+    for (int Try = 0; Try < 10; ++Try)
+        if (Shell("xdotool search --onlyvisible --name '^" + Title + "$' mousemove --window %1 " +
+                  std::to_string(X) + " " + std::to_string(Y) + " >/dev/null 2>&1"))
+            return true;
+    return false;
+}
+
+// How many of the keys the program read or took were of this symbol, by its key trace.
+int KeysOfSymbol(const std::filesystem::path& Trace, unsigned Symbol)
+{
+    std::ifstream In(Trace);
+    std::ostringstream Name;
+    Name << "symbol 0x" << std::hex << Symbol;
+    int Count = 0;
+    for (std::string Line; std::getline(In, Line);)
+        Count += (Line.starts_with("program takes key ") || Line.starts_with("program reads key ")) &&
+                 (Line.ends_with(Name.str()) || Line.find(Name.str() + ",") != std::string::npos);
+    return Count;
+}
+
+} // namespace
+
+// Another program's window shown over the window typed into while a name is typed, and taken away
+// (destroyed, hidden, iconified, or gone with its program; also with the focus on a window inside
+// it, or given up by that program as it closes) or giving the focus back, and another program's
+// grab of the keyboard for 50 ms (also one taken while the editor opens). The window manager is
+// stopped from the moment the other window goes until the keys after it are typed, so that they
+// are typed before it hands the focus on, wherever the server sends them then (to the window under
+// the pointer, which rests on the window typed into, or to no window at all): the same for every
+// program. A plain GTK entry and the program's editor get the same keys under the same doing, at
+// full speed and at 15 ms a key, with busy loops beside them, in the same run: the program stores
+// every key the entry took of those typed after the other program's doing, in order, and nothing
+// else of them (what no GTK program takes is no fault of ours), and the keys typed into the other
+// program are not in its key trace.
+TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
 {
     using namespace otherclient;
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
-    // The program's key trace tells when it has shown the editor and asked for its focus (or
-    // waits to, until the window manager has mapped it).
-    uitest::TempFolder Traces("drawmere-trace");
-    const std::filesystem::path Trace = Traces.Path() / "keys.txt";
-    setenv("DRAWMERE_KEY_TRACE", Trace.c_str(), 1);
+    const auto Hold = [&Wm](bool Stop) { return Stop ? Wm.Stop() : Wm.GoOn(); };
+    using Run = std::function<std::string(const std::function<int()>& Delays)>;
+    const auto Over = [&Hold](Away How, const char* After) -> Run {
+        return [=](const std::function<int()>& Delays) {
+            return WindowOver(How, Letters("qq"), Letters(After), Delays, nullptr, Hold);
+        };
+    };
+    const auto Grab = [](const char* After, bool Opens) -> Run {
+        return [=](const std::function<int()>& Delays) {
+            Tap F2;
+            F2.Name = "F2";
+            return GrabFor(50, Letters("qq"), Letters(After), Delays,
+                           Opens ? std::vector<Tap>{F2} : std::vector<Tap>{});
+        };
+    };
+    const struct {
+        const char* What;
+        std::string After; // the keys typed after the other program's doing
+        Run Typed;
+        // The doing opens the window typed into itself (an F2 first: the program's editor, the
+        // GTK entry's dialog).
+        bool Opens = false;
+    } Cases[] = {
+        {"another program's window destroyed", "destroyed", Over(Away::Destroy, "destroyed")},
+        {"another program's window hidden", "hidden", Over(Away::Unmap, "hidden")},
+        {"another program ended", "ended", Over(Away::Disconnect, "ended")},
+        {"another program's window around its focus destroyed", "around",
+         Over(Away::DestroyAroundFocus, "around")},
+        {"another program's window around its focus hidden", "inner", Over(Away::UnmapAroundFocus, "inner")},
+        {"the focus set to none by another program, then its window destroyed", "none",
+         Over(Away::GiveUpThenDestroy, "none")},
+        {"the focus set to follow the pointer by another program, then its window destroyed", "pointer",
+         Over(Away::PointerRootThenDestroy, "pointer")},
+        {"another program's window iconified", "iconified", Over(Away::Iconify, "iconified")},
+        {"another program's grab of the keyboard", "grabbed", Grab("grabbed", false)},
+        {"another program's grab of the keyboard while the window opens", "opened", Grab("opened", true),
+         true},
+        {"another program's window takes the focus and gives it back", "back", Over(Away::GiveBack, "back")},
+    };
+    // Whether every character of Part is in Whole, in order.
+    const auto Within = [](const std::string& Part, const std::string& Whole) {
+        size_t At = 0;
+        for (const char C : Part)
+            if ((At = Whole.find(C, At)) == std::string::npos)
+                return false;
+            else
+                ++At;
+        return true;
+    };
+    const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
+    const int Speeds[] = {0, 15};
+    BusyCores Load;
+    // The entry first (shown before the program, whose windows then cover it): what it takes of
+    // each case's keys at each speed (with its dialog, what the two took in turn).
+    EntryPeer Entry;
+    struct Typing {
+        std::string What, After, EntryTook;
+        bool Opens;
+    };
+    std::vector<Typing> Typed;
+    for (size_t I = 0; I < std::size(Cases); ++I)
+        for (const int Speed : Speeds) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            const std::string What = std::string(Cases[I].What) + " at " + std::to_string(Speed) + " ms";
+            SCOPED_TRACE("the GTK entry, " + What);
+            const auto Delays = [Speed] { return Speed; };
+            ASSERT_TRUE(Entry.Ready(Delays));
+            ASSERT_TRUE(PointerOver("Entry peer", 120, 40));
+            const std::string Why = Cases[I].Typed(Delays);
+            Wm.GoOn();
+            ASSERT_EQ(Why, "");
+            const std::optional<std::string> Took = Entry.TakenSinceReady(Delays);
+            ASSERT_TRUE(Took.has_value());
+            Typed.push_back({What, Cases[I].After,
+                             *Took + (Cases[I].Opens ? Entry.Second().value_or("") : ""), Cases[I].Opens});
+        }
+    // The program: each case at each speed typed into a new prize's editor after a letter of its
+    // own, in one run.
     Program P(Folder());
-    unsetenv("DRAWMERE_KEY_TRACE");
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    std::vector<std::string> Letters;
+    for (size_t I = 0, K = 0; I < std::size(Cases); ++I)
+        for (const int Speed : Speeds) {
+            if (Only && std::atoi(Only) != int(I))
+                continue;
+            SCOPED_TRACE("the program, " + Typed[K++].What);
+            const auto Delays = [Speed] { return Speed; };
+            const std::string Letter(1, "abcdefghijklmnoprstuvwxyz"[Letters.size() % 25]);
+            Letters.push_back(Cases[I].Opens ? "" : Letter);
+            if (!Cases[I].Opens) {
+                const std::string Editors = WindowsNamed("Prize Record");
+                ASSERT_TRUE(Send(Keys({"F2"}) + Type(Letter), Delays));
+                ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
+                ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
+                ASSERT_TRUE(PointerOver("Prize Record", 30, 30));
+            }
+            const std::string Why = Cases[I].Typed(Delays);
+            Wm.GoOn();
+            ASSERT_EQ(Why, "");
+            ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
+            ASSERT_TRUE(Send(Keys({"Tab", "4", "F4"}), Delays));
+        }
+    ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    // The prizes stored, one a case and speed, each its letter, what the program took and "=4".
+    std::istringstream Stored(StoredPrizes(Folder()));
+    std::string Report;
+    size_t K = 0;
+    for (std::string Prize; Stored >> Prize; ++K) {
+        if (K >= Typed.size() || !Prize.ends_with("=4") || !Prize.starts_with(Letters[K])) {
+            Report += "a prize stored unasked: " + Prize + "\n";
+            continue;
+        }
+        const std::string Ours = Prize.substr(Letters[K].size(), Prize.size() - Letters[K].size() - 2);
+        if (!Within(Typed[K].EntryTook, Ours) || !Within(Ours, Typed[K].After))
+            Report += Typed[K].What + ": the program took \"" + Ours + "\", the GTK entry \"" +
+                      Typed[K].EntryTook + "\" of \"" + Typed[K].After + "\"\n";
+    }
+    EXPECT_EQ(K, Typed.size()) << "prizes stored";
+    EXPECT_EQ(Report, "") << "stored: " << StoredPrizes(Folder());
+    EXPECT_EQ(KeysOfSymbol(P.Trace(), 'q'), 0) << "keys typed into the other program:\n"
+                                               << P.KeysBesidesModifiers();
+    for (const Typing& T : Typed)
+        std::fprintf(stderr, "%s: the GTK entry took \"%s\"\n", T.What.c_str(), T.EntryTook.c_str());
+}
+
+// Another program's window shown while a window the user asked for with F2 is being shown, as on
+// a busy desktop: the window manager is stopped while both are asked to be shown, the other one
+// last (made the user's latest doing), so that it comes to them in that order and decides which
+// gets the focus (openbox gives it to the other window, then, as it comes to the rest, to the
+// dialog asked for: a plain GTK program's alike). The keys typed once it has done so, and those
+// typed once the other window is gone and the dialog has the focus, go where the server sends
+// them: a dialog of a plain GTK program shown by its F2 the same way, in the same run, is the
+// reference. The program's editor stores exactly what that dialog took (a key of the other window
+// in the program's key trace would be stored too).
+TEST_F(NewcomerDesktop, AnotherProgramsWindowShownWhileTheEditorOpensGetsTheKeysAGtkDialogLeavesIt)
+{
+    using namespace otherclient;
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    const auto None = [] { return 0; };
+    // F2 typed and, once the window it asks for is asked of the server (Asked), the other window
+    // made the user's latest doing and the window manager let go on.
+    const auto Shown = [&](const std::function<bool()>& Asked) {
+        return [&, Asked](const std::function<void()>& UsersDoing) -> std::string {
+            if (!Send(Keys({"F2"}), None))
+                return "the F2 was not sent";
+            if (!Asked())
+                return "the window F2 asks for was not shown";
+            UsersDoing();
+            return Wm.GoOn() ? "" : "the window manager did not go on";
+        };
+    };
+    EntryPeer Entry;
+    ASSERT_TRUE(Entry.Ready(None));
+    ASSERT_TRUE(Wm.Stop());
+    std::string Why = WindowOver(Away::Destroy, Letters("qq"), {}, None, Shown([&] {
+                                     return Entry.Until([&] { return Entry.Second().has_value(); },
+                                                        "the entry's dialog asked to be shown");
+                                 }));
+    Wm.GoOn();
+    ASSERT_EQ(Why, "");
+    ASSERT_TRUE(Shell(Focused("Entry peer 2"))) << DesktopState();
+    ASSERT_TRUE(Send(Type("shown"), None));
+    ASSERT_TRUE(Entry.Until([&] { return Entry.Second().value_or("").ends_with("shown"); },
+                            "the keys typed into the entry's dialog"));
+    const std::string Theirs = *Entry.Second();
+
+    Program P(Folder());
     ASSERT_TRUE(P.Started());
     ASSERT_TRUE(WindowShows("Prize Draw Software", P));
     ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P));
-    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    ASSERT_TRUE(Send(Keys({"F2"}), None));
     ASSERT_TRUE(ActiveWindowIs("Prize Listing", P)) << VisibleWindows();
-    const auto AskedForTheEditor = [&Trace] {
-        return uitest::CommandOutput("grep -c 'the focus for Prize Record' '" + Trace.string() +
-                                     "' 2>/dev/null") != "0\n";
+    // The program's key trace tells when it has shown the editor (and asked the server to map it).
+    const auto AskedForTheEditor = [&P] {
+        const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (uitest::CommandOutput("grep -c 'the focus for Prize Record' '" + P.Trace().string() +
+                                     "' 2>/dev/null") == "0\n") {
+            if (std::chrono::steady_clock::now() > End)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     };
     ASSERT_TRUE(Wm.Stop());
-    const std::string Why = WindowOver(
-        Away::Destroy, Letters("qq"), Letters("shown"), [] { return 0; },
-        [&](const std::function<void()>& UsersDoing) -> std::string {
-            // The other window waits for the window manager; the F2 reaches the list, which has the
-            // focus, and the program shows its editor.
-            if (!Send(Keys({"F2"}), [] { return 0; }))
-                return "the F2 was not sent";
-            const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-            while (!AskedForTheEditor()) {
-                if (std::chrono::steady_clock::now() > End)
-                    return "the program did not show the editor";
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            // A person started the other program after pressing F2.
-            UsersDoing();
-            return Wm.GoOn() ? "" : "the window manager did not go on";
-        });
+    Why = WindowOver(Away::Destroy, Letters("qq"), {}, None, Shown(AskedForTheEditor));
     Wm.GoOn();
-    EXPECT_EQ(Why, "");
-    ASSERT_TRUE(Send(Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit), [] { return 0; }));
+    ASSERT_EQ(Why, "");
+    ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
+    ASSERT_TRUE(Send(Type("shown") + Keys({"Tab", "4", "F4", "Escape"}) + Keys(Exit), None));
     int Status = 0;
     EndsByTheKeys(P, Status);
-    EXPECT_EQ(StoredPrizes(Folder()), "shown=4 ");
+    EXPECT_EQ(StoredPrizes(Folder()), Theirs + "=4 ")
+        << "the GTK dialog took \"" << Theirs << "\"; the program's key trace:\n"
+        << P.KeysBesidesModifiers();
+    std::fprintf(stderr, "the GTK dialog took \"%s\", the program stored \"%s\"\n", Theirs.c_str(),
+                 StoredPrizes(Folder()).c_str());
 }
 
 // Keyboard layouts loaded one right after the other while a name is typed (a key typed in the
@@ -1850,6 +1986,30 @@ TEST_F(NewcomerDesktop, KeysTypedWithTheFocusOnTheDesktopReachNoWindow)
     EndsByTheKeys(P, Status);
 }
 
+namespace {
+
+// Waits (two minutes at most) until the main window is active again: empty then; else the lines
+// of the program's key trace for the keys besides modifiers it took meanwhile (ending the wait as
+// soon as there are any), or why the main window is not active.
+std::string MainActiveUnlessKeysTaken(Program& P)
+{
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        if (const std::string Keys = P.KeysBesidesModifiers(); !Keys.empty())
+            return "the program took keys:\n" + Keys;
+        if (uitest::CommandOutput("xdotool getactivewindow getwindowname 2>/dev/null") ==
+            "Prize Draw Software\n")
+            return "";
+        if (const std::string Why = P.CannotShow(); !Why.empty())
+            return Why;
+        if (std::chrono::steady_clock::now() > End)
+            return "the main window is not active two minutes after it was brought back";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
 // The program and a plain GTK entry of another program put away under a window manager in the
 // same run (the desktop shown by the manager's key; every window of both minimised), and keys
 // typed then: they reach no window, and neither takes any of them, once back (the program's key
@@ -1894,7 +2054,9 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheProgramAndAGtkEntryArePutAwayReachNeith
             << DesktopState();
         ASSERT_TRUE(Send(Typed, None));
         ASSERT_TRUE(Shell(C.Back));
-        ASSERT_TRUE(ActiveWindowIs("Prize Draw Software", P)) << DesktopState();
+        // A key the program took shows in its trace at once: the test ends there, rather than
+        // waiting for a main window that the keys taken have covered with the list.
+        ASSERT_EQ(MainActiveUnlessKeysTaken(P), "") << DesktopState();
         ASSERT_TRUE(Send(Marker(), None, [&P] { return P.TookTheMarker(); }));
         EXPECT_EQ(P.KeysBesidesModifiers(), "") << "the program";
         EXPECT_EQ(Entry.TakenSinceReady(None), "") << "the GTK entry";
@@ -1908,33 +2070,119 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheProgramAndAGtkEntryArePutAwayReachNeith
     EndsByTheKeys(P, Status);
 }
 
-// The window manager restarted while a name is typed into the editor (as after its settings were
-// changed): the program's windows leave its frames for the root as the old one ends, and the new
-// one puts them into frames of its own and gives the focus back. Every key typed meanwhile
-// reaches the editor, in order, at full speed and at 100 ms a key.
-// Left out of runs: not stable. Measured (sanitized program): 5 of 5 runs quiet, 4 of 5 loaded; the
-// fifth stored "restarted4=1", the Tab typed while the window manager restarted lost. With keys
-// read as they come: one run failed alike at 100 ms ("restarted4=1"); a later one on a busy machine
-// passed. The Tab is typed while the old manager has let the windows go and the new one has yet to
-// frame them and hand the focus back: where the server sends it then is the window managers' doing,
-// and the case is to compare with a plain GTK entry typed into while the manager restarts.
-TEST_F(NewcomerDesktop, DISABLED_KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
+namespace {
+
+// The letters the program's key trace names presses of, and a '+' for each Tab, in the order it
+// took them: every such key the server sent its windows, with a '!' after them for each press it
+// read early (as it came) and never took.
+std::string LettersSentToTheProgram(const std::filesystem::path& Trace)
+{
+    std::ifstream In(Trace);
+    // The key code and the time name a key; a fast typing tool presses one twice in a millisecond.
+    std::map<std::string, int> Read, Taken;
+    std::string Letters;
+    for (std::string Line; std::getline(In, Line);) {
+        const bool Takes = Line.starts_with("program takes key ");
+        if (!(Takes || Line.starts_with("program reads key ")) ||
+            Line.find(" press at ") == std::string::npos)
+            continue;
+        ++(Takes ? Taken : Read)[Line.substr(18, Line.find(',') - 18)];
+        const size_t At = Line.find("symbol 0x");
+        if (!Takes || At == std::string::npos)
+            continue;
+        const unsigned long Symbol = std::stoul(Line.substr(At + 7), nullptr, 16);
+        if (Symbol >= 'a' && Symbol <= 'z')
+            Letters += char(Symbol);
+        else if (Symbol == 0xff09)
+            Letters += '+';
+    }
+    for (const auto& [Key, Count] : Read)
+        if (Count > Taken[Key])
+            Letters += std::string(size_t(Count - Taken[Key]), '!');
+    return Letters;
+}
+
+} // namespace
+
+// The window manager restarted while a name is typed (as after its settings were changed): the
+// windows leave its frames for the root as the old one ends, and the new one puts them into frames
+// of its own and gives the focus back. A plain GTK entry and then the program's editor are typed
+// into alike under one window manager, at full speed and at 100 ms a key, the pointer resting on
+// the window typed into (where the server sends the keys while no window manager holds the focus):
+// two letters, the restart, the rest of the name, and once the new manager has given the window
+// the focus, one key more (a '+' in the entry, the Tab to the quantity in the editor). The program
+// stores every key the server sent its windows (its key trace names each), in order, and nothing
+// else. A key typed as a window is put into its new frame goes to the frame, the manager's: the
+// entry loses it as the program does, now and then, at either speed.
+TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    for (const int Delay : {0, 100}) {
-        SCOPED_TRACE(std::to_string(Delay) + " ms");
-        WindowManager Wm;
-        ASSERT_TRUE(Wm.Started());
-        for (const auto& Entry : std::filesystem::directory_iterator(Folder()))
-            std::filesystem::remove_all(Entry.path());
-        const std::vector<Step> Steps = {
-            {Keys({"F2", "F2"}) + Type("re"), EditorActive + " && openbox --restart"},
-            {Type("started"), EditorActive},
-            {Keys({"Tab"}) + Type("4") + Keys({"F4", "Escape"}) + Keys(Exit), ""}};
-        EXPECT_TRUE(RunSteps(Folder(), Steps, Delay));
-        EXPECT_EQ(StoredPrizes(Folder()), "restarted=4 ");
+    // Whether every character of Part is in Whole, in order.
+    const auto Within = [](const std::string& Part, const std::string& Whole) {
+        size_t At = 0;
+        for (const char C : Part)
+            if ((At = Whole.find(C, At)) == std::string::npos)
+                return false;
+            else
+                ++At;
+        return true;
+    };
+    const int Speeds[] = {0, 100};
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    EntryPeer Entry;
+    std::string Theirs;
+    for (const int Delay : Speeds) {
+        SCOPED_TRACE("the GTK entry at " + std::to_string(Delay) + " ms");
+        const auto Delays = [Delay] { return Delay; };
+        ASSERT_TRUE(Entry.Ready(Delays));
+        ASSERT_TRUE(PointerOver("Entry peer", 120, 40));
+        ASSERT_TRUE(Send(Type("re"), Delays));
+        ASSERT_TRUE(Shell("openbox --restart"));
+        ASSERT_TRUE(Send(Type("started"), Delays));
+        ASSERT_TRUE(Shell(Focused("Entry peer"))) << DesktopState();
+        ASSERT_TRUE(Send(Type("+"), Delays));
+        const std::optional<std::string> Took = Entry.TakenSinceReady(Delays);
+        ASSERT_TRUE(Took.has_value());
+        Theirs += *Took + " ";
     }
+    Program P(Folder());
+    ASSERT_TRUE(P.Started());
+    ASSERT_TRUE(WindowShows("Prize Draw Software", P));
+    ASSERT_TRUE(Send(Keys({"F2"}), [] { return 0; }));
+    for (const int Delay : Speeds) {
+        SCOPED_TRACE("the program at " + std::to_string(Delay) + " ms");
+        const auto Delays = [Delay] { return Delay; };
+        const std::string Editors = WindowsNamed("Prize Record");
+        ASSERT_TRUE(Send(Keys({"F2"}), Delays));
+        ASSERT_TRUE(ActiveWindowIs("Prize Record", P, Editors)) << VisibleWindows();
+        ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
+        ASSERT_TRUE(PointerOver("Prize Record", 30, 30));
+        ASSERT_TRUE(Send(Type("re"), Delays));
+        ASSERT_TRUE(Shell("openbox --restart"));
+        ASSERT_TRUE(Send(Type("started"), Delays));
+        ASSERT_TRUE(Shell(Focused("Prize Record"))) << DesktopState();
+        ASSERT_TRUE(Send(Keys({"Tab"}) + Type("4") + Keys({"F4"}), Delays));
+    }
+    ASSERT_TRUE(Send(Keys({"Escape"}) + Keys(Exit), [] { return 0; }));
+    int Status = 0;
+    EndsByTheKeys(P, Status);
+    // The prizes as the entry's texts would be: each name, and a '+' for the Tab when the
+    // quantity typed after it is stored.
+    std::istringstream Stored(StoredPrizes(Folder()));
+    std::string Ours;
+    for (std::string Prize; Stored >> Prize;)
+        Ours += Prize.ends_with("=4") ? Prize.substr(0, Prize.size() - 2) + "+" : Prize;
+    const std::string Sent = LettersSentToTheProgram(P.Trace());
+    EXPECT_TRUE(Ours == Sent && Within(Ours, "restarted+restarted+"))
+        << "the program stored " << StoredPrizes(Folder()) << "; the server sent it " << Sent
+        << "; the program's key trace:\n"
+        << uitest::CommandOutput("cat '" + P.Trace().string() + "'");
+    std::fprintf(stderr,
+                 "restarted at 0 and 100 ms: the entry took \"%s\", the server sent the program \"%s\", "
+                 "it stored \"%s\"\n",
+                 Theirs.c_str(), Sent.c_str(), StoredPrizes(Folder()).c_str());
 }
 
 // A window manager set to give no window the focus as it maps (the focus stays on its own window

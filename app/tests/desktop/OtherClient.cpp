@@ -118,7 +118,8 @@ bool Type(const std::vector<Tap>& Keys, const std::function<int()>& Delays,
 }
 
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
-                       const std::function<int()>& Delays, const Showing& WhileShowing)
+                       const std::function<int()>& Delays, const Showing& WhileShowing,
+                       const std::function<bool(bool)>& Hold)
 {
     Connection Keyboard;
     auto Window = std::make_unique<Connection>();
@@ -160,14 +161,21 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
         if (std::string Why = WhileShowing(UsersDoing); !Why.empty())
             return Why;
     }
-    // The window manager gives the focus to a window as it maps it.
-    if (!Await([&] {
-            ::Window F = None;
-            int Revert = 0;
-            XGetInputFocus(D, &F, &Revert);
-            return F == W;
-        }))
+    if (WhileShowing) {
+        // Let go on while both windows waited, the window manager may give this one the focus and
+        // then another as it comes to what was asked meanwhile: the keys are typed once it has
+        // done with both, wherever it left the focus.
+        if (std::string Why = WindowManagerCaughtUp(); !Why.empty())
+            return Why;
+    } else if (!Await([&] {
+                   ::Window F = None;
+                   int Revert = 0;
+                   XGetInputFocus(D, &F, &Revert);
+                   return F == W;
+               })) {
+        // The window manager gives the focus to a window as it maps it.
         return "the window manager gave the other window no focus";
+    }
     if (How == Away::DestroyAroundFocus || How == Away::UnmapAroundFocus) {
         const ::Window Inner = XCreateSimpleWindow(D, W, 10, 10, 200, 100, 0, 0, 0xeeeeee);
         XSelectInput(D, Inner, KeyPressMask | KeyReleaseMask | FocusChangeMask);
@@ -184,6 +192,8 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
             return "the other window's inner window took no focus";
     }
     TypeOn(Keyboard.D, Into, Delays);
+    if (Hold && How != Away::Iconify && !Hold(true))
+        return "the window manager could not be stopped";
     switch (How) {
     case Away::Iconify:
         XIconifyWindow(D, W, DefaultScreen(D));
@@ -194,6 +204,12 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
                 return XGetWindowAttributes(D, W, &A) && A.map_state != IsViewable;
             }))
             return "the window manager did not iconify the other window";
+        // Stopped once it has done with the iconify (the focus handed on): not halfway.
+        if (Hold)
+            if (std::string Why = WindowManagerCaughtUp(); !Why.empty())
+                return Why;
+        if (Hold && !Hold(true))
+            return "the window manager could not be stopped";
         break;
     case Away::GiveUpThenDestroy:
     case Away::PointerRootThenDestroy:
@@ -228,6 +244,8 @@ std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector
         break;
     }
     TypeOn(Keyboard.D, After, Delays);
+    if (Hold && !Hold(false))
+        return "the window manager could not go on";
     if (How == Away::GiveBack) {
         XDestroyWindow(D, W);
         XSync(D, False);

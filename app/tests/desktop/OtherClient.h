@@ -63,10 +63,14 @@ using Showing = std::function<std::string(const std::function<void()>& UsersDoin
 
 // Shows a window of another client, waits until the window manager has given it the focus,
 // types Into (its keys), takes the window away and types After at once. With WhileShowing, that
-// runs once the window is asked to be shown, before the window manager is waited for. Empty, or
-// why it could not.
+// runs once the window is asked to be shown, and the keys are typed once the window manager has
+// caught up with what was asked meanwhile, wherever it left the focus. With Hold, Hold(true) stops the
+// window manager as the window is taken away (once it has hidden it and done with that, when it
+// iconifies it) and Hold(false) lets it go on once After is typed: the keys After are typed before
+// it can hand the focus on. Empty, or why it could not.
 std::string WindowOver(Away How, const std::vector<Tap>& Into, const std::vector<Tap>& After,
-                       const std::function<int()>& Delays, const Showing& WhileShowing = nullptr);
+                       const std::function<int()>& Delays, const Showing& WhileShowing = nullptr,
+                       const std::function<bool(bool)>& Hold = nullptr);
 
 // The test's X server as it is with no window manager: none may run (none holds the root's
 // redirection), the focus follows the pointer, and the pointer rests in the middle of the screen,

@@ -4,6 +4,9 @@
 //       A window holding a plain GTK entry, focused: the reference the typing test compares the
 //       program with. Every change of the entry's text is written to OUTFILE (through a rename,
 //       so a reader never sees half of it); the file is written first once the window is mapped.
+//       F2 typed into it shows a second window ("Entry peer 2": a dialog of the first, holding an
+//       entry, as a program shows the editor a key asks for; the one shown before goes), whose text
+//       goes to OUTFILE.2 alike, written first (empty) once the server has been asked to show it.
 //
 //   platform_gtk_entry_peer source X Y HEX|@FILE [TARGET] OUTFILE
 //       A window offering the bytes HEX names (or FILE holds) as text, byte for byte (zeros and
@@ -33,14 +36,19 @@ std::map<std::string, int> FormatOf; // of each target offered, when not 8
 std::vector<std::string> TargetNames;
 std::vector<GtkTargetEntry> Targets;
 
-void WriteWhole(const std::string& text)
+void WriteWhole(const std::string& file, const std::string& text)
 {
-    const std::string tmp = OutFile + ".tmp";
+    const std::string tmp = file + ".tmp";
     if (FILE* f = std::fopen(tmp.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
-        std::rename(tmp.c_str(), OutFile.c_str());
+        std::rename(tmp.c_str(), file.c_str());
     }
+}
+
+void WriteWhole(const std::string& text)
+{
+    WriteWhole(OutFile, text);
 }
 
 std::string Said;
@@ -60,6 +68,36 @@ gboolean OnEntryMapped(GtkWidget*, GdkEvent*, gpointer entry)
 {
     WriteWhole(gtk_entry_get_text(GTK_ENTRY(entry)));
     return FALSE;
+}
+
+void OnSecondChanged(GtkEditable* e, gpointer)
+{
+    WriteWhole(OutFile + ".2", gtk_entry_get_text(GTK_ENTRY(e)));
+}
+
+gboolean OnEntryKey(GtkWidget* window, GdkEventKey* e, gpointer)
+{
+    if (e->keyval != GDK_KEY_F2)
+        return FALSE;
+    // One at a time: the one shown before goes.
+    static GtkWidget* second = nullptr;
+    if (second)
+        gtk_widget_destroy(second);
+    second = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(second), "Entry peer 2");
+    gtk_window_set_decorated(GTK_WINDOW(second), FALSE);
+    gtk_window_set_type_hint(GTK_WINDOW(second), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(second), TRUE);
+    gtk_window_set_transient_for(GTK_WINDOW(second), GTK_WINDOW(window));
+    gtk_window_set_default_size(GTK_WINDOW(second), 240, 80);
+    GtkWidget* entry = gtk_entry_new();
+    gtk_container_add(GTK_CONTAINER(second), entry);
+    g_signal_connect(entry, "changed", G_CALLBACK(OnSecondChanged), nullptr);
+    gtk_widget_show_all(second);
+    gtk_widget_grab_focus(entry);
+    gdk_display_sync(gtk_widget_get_display(second));
+    WriteWhole(OutFile + ".2", "");
+    return TRUE;
 }
 
 GtkTargetEntry TextTargets[] = {
@@ -167,6 +205,7 @@ int main(int argc, char** argv)
         gtk_container_add(GTK_CONTAINER(window), entry);
         g_signal_connect(entry, "changed", G_CALLBACK(OnEntryChanged), nullptr);
         g_signal_connect(window, "map-event", G_CALLBACK(OnEntryMapped), entry);
+        g_signal_connect(window, "key-press-event", G_CALLBACK(OnEntryKey), nullptr);
         gtk_widget_show_all(window);
         gtk_widget_grab_focus(entry);
     } else {
