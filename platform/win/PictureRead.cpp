@@ -186,7 +186,14 @@ Bytes ReadBmp(Reading& r)
         data = Stride(width, std::clamp<std::int64_t>(bits, 1, 64)) * height;
         break;
     }
-    const std::int64_t start = std::max<std::int64_t>(offBits, 14 + headerSize);
+    // Where the rows start: where the file header says, or when it says nothing, after the colour
+    // masks and table.
+    std::int64_t start = offBits;
+    if (start == 0) {
+        start = 14 + headerSize + (compression == BI_BITFIELDS && headerSize < 52 ? 12 : 0);
+        if (bits >= 1 && bits <= 8)
+            start += (std::int64_t(1) << bits) * (headerSize == 12 ? 3 : 4);
+    }
     r.Ends(start + data);
     return r.Take();
 }
