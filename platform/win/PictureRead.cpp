@@ -59,12 +59,16 @@ public:
         FBudget.Bytes = tighter(FBudget.Bytes, budget.Bytes);
         FSized = true;
     }
-    // The picture takes the first `extent` bytes: no more are read, and those are read now.
+    // The picture takes the first `extent` bytes: no more are read, and those are read now (a
+    // read that would cost more than it may is refused before any of them is read).
     void Ends(std::int64_t extent)
     {
         if (extent > FMost)
             throw EInvalidGraphic(STooLarge);
         FEnd = std::min(FEnd, extent);
+        const std::int64_t more = (FAvailable >= 0 ? std::min(FEnd, FAvailable) : FEnd) - Have();
+        if (more > 0 && !Fits(more))
+            Refuse();
         Need(extent);
     }
     // At least `n` bytes read (fewer when the data ends before): false then.
@@ -108,24 +112,35 @@ public:
     }
 
 private:
-    // Bytes about to be read: priced on the picture's own budget, and on the account of the read
-    // under way when there is one (a cell's pictures); refused before they are read when that
-    // passes either.
-    void Price(std::int64_t bytes)
+    // Whether reading `bytes` more fits the picture's own budget and the account of the read under
+    // way when there is one (a cell's pictures).
+    bool Fits(std::int64_t bytes) const
     {
         const std::int64_t work = (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
-        PictureMeter* account = PictureMeter::Current();
-        FWork += work;
+        if ((FBudget.Work > 0 && FWork + work > FBudget.Work) ||
+            (FBudget.Bytes > 0 && FBytes + bytes > FBudget.Bytes))
+            return false;
+        const PictureMeter* account = PictureMeter::Current();
+        return !account || account->Budget().Work <= 0 || account->Work() + work <= account->Budget().Work;
+    }
+    // The read refused for its cost: on the account under way, or in the thread's tally.
+    [[noreturn]] void Refuse()
+    {
+        if (PictureMeter* account = PictureMeter::Current())
+            account->Affords(INT64_MAX);
+        else
+            ++PictureReaderTally().Refused;
+        throw EInvalidGraphic(STooCostly);
+    }
+    // Bytes about to be read: priced, or refused before they are read when they do not fit.
+    void Price(std::int64_t bytes)
+    {
+        if (!Fits(bytes))
+            Refuse();
+        FWork += (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
         FBytes += bytes;
-        const bool over =
-            (FBudget.Work > 0 && FWork > FBudget.Work) || (FBudget.Bytes > 0 && FBytes > FBudget.Bytes);
-        if (over && account)
-            account->Affords(INT64_MAX); // the account refuses the read as its own
-        if (over || (account && !account->Reads(bytes))) {
-            if (!account)
-                ++PictureReaderTally().Refused;
+        if (PictureMeter* account = PictureMeter::Current(); account && !account->Reads(bytes))
             throw EInvalidGraphic(STooCostly);
-        }
     }
 
     const PictureSource& FSource;
