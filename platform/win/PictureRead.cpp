@@ -257,15 +257,9 @@ Bytes ReadPng(Reading& r)
     return r.Take(pos);
 }
 
-// The most bytes a JPEG scan's coded data takes for a block: every coefficient with the longest
-// code and its bits, each byte of it stuffed.
-constexpr std::int64_t JpegScanBytesPerBlock = 512;
-
 Bytes ReadJpeg(Reading& r)
 {
     std::int64_t pos = 2;
-    // How far the coded data of one scan can reach, once the frame has told its size.
-    std::int64_t scanMost = MostBeforeSize;
     while (r.Need(pos + 2)) {
         if (*r.At(pos) != 0xFF)
             break;
@@ -287,20 +281,15 @@ Bytes ReadJpeg(Reading& r)
         const std::int64_t length = Be16(r.At(pos + 2));
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && r.Need(pos + 10)) {
-            const std::int64_t width = Be16(r.At(pos + 7)), height = Be16(r.At(pos + 5));
-            r.Sized(FullJpegBudget(width, height));
-            // Blocks of every component, with those an interleaved scan pads its rows with.
-            scanMost =
-                std::int64_t(*r.At(pos + 9)) * (width / 8 + 5) * (height / 8 + 5) * JpegScanBytesPerBlock;
-        }
+        if (frame && r.Need(pos + 9))
+            r.Sized(FullJpegBudget(Be16(r.At(pos + 7)), Be16(r.At(pos + 5))));
         pos += 2 + length;
         if (marker != 0xDA)
             continue;
-        const std::int64_t scanEnd = pos + scanMost;
         // The coded data of a scan runs to the next marker: 0xFF followed by neither a stuffed 0
-        // nor a restart.
-        while (pos < scanEnd && r.Need(pos + 2)) {
+        // nor a restart. It has no length of its own: what a picture of the frame's size may cost
+        // to read bounds it.
+        while (r.Need(pos + 2)) {
             const std::uint8_t* p = r.At(pos);
             if (p[0] == 0xFF) {
                 if (p[1] != 0 && !(p[1] >= 0xD0 && p[1] <= 0xD7))
@@ -308,12 +297,9 @@ Bytes ReadJpeg(Reading& r)
                 pos += 2;
                 continue;
             }
-            const void* next = std::memchr(p, 0xFF, std::size_t(std::min(r.Have(), scanEnd) - pos));
-            pos = next ? std::int64_t(static_cast<const std::uint8_t*>(next) - r.At(0))
-                       : std::min(r.Have(), scanEnd);
+            const void* next = std::memchr(p, 0xFF, std::size_t(r.Have() - pos));
+            pos = next ? std::int64_t(static_cast<const std::uint8_t*>(next) - r.At(0)) : r.Have();
         }
-        if (pos >= scanEnd)
-            break; // no scan is as long: what follows is not the picture's
     }
     return r.Take(pos + 2);
 }

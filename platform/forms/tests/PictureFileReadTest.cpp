@@ -175,3 +175,17 @@ TEST(PictureFileRead, DataClaimedFarPastThePicturesSizeIsRefusedUnread)
     EXPECT_LE(load.Read, 8192);
     EXPECT_EQ(PictureReaderTally().Refused, 1);
 }
+
+// A JPEG's coded data has no length of its own: a file whose end was cut off and that runs on in
+// zeros is read no further than a picture of its frame's size may cost to read.
+TEST(PictureFileRead, AJpegWithoutItsEndIsReadNoFurtherThanItsSizeMayCost)
+{
+    uitest::Start();
+    uitest::TempFolder folder("drawmere-picture-jpeg-end");
+    hostile::Bytes jpeg = OrdinaryJpeg();
+    jpeg.resize(jpeg.size() - 2); // no end marker
+    const std::string name = folder.Path().string() + "/endless.jpg";
+    WriteFile(name, jpeg, std::int64_t(jpeg.size()) + Padding);
+    const Load load = LoadFile(name);
+    EXPECT_LE(load.Read, FullJpegBudget(256, 256).Bytes);
+}
