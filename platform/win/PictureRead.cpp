@@ -350,6 +350,7 @@ Bytes ReadGif(Reading& r)
 // Our own metafiles: a header, then records of counted numbers, text and bytes.
 Bytes ReadOwnMetafile(Reading& r)
 {
+    r.Sized(PictureBudget{}); // priced when played, record by record
     std::int64_t pos = 4 + 10 * 4;
     if (!r.Need(pos + 4))
         return r.Take();
