@@ -10,6 +10,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/PictureRead.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -138,12 +139,29 @@ struct TAccountFiles {
 };
 thread_local TAccountFiles AccountFiles;
 
-// Reads a whole regular file of at most MaxPictureFileSize bytes; nullptr for anything else
-// (devices, pipes and directories never end or make no sense as pictures). The open file is what
-// is looked at, so a file swapped for a pipe or a device is refused, not waited on or read. Inside
-// an account (a cell's pictures) reading is part of the picture's work: a file of more than the
-// account has left is refused before any of it is read, and one the account read already (under
-// any name) is not read again.
+// The picture at a source: only as far as its format says it reaches, within what a picture of its
+// declared size may cost to read (and within the account under way), and at most
+// MaxPictureFileSize bytes; nullptr when it is refused or cannot be read.
+std::shared_ptr<const std::vector<Byte>> ReadPictureBytes(const PictureSource& Source, std::int64_t Available)
+{
+    try {
+        return std::make_shared<const std::vector<Byte>>(ReadPictureData(
+            [&Source](std::uint8_t* Into, std::int64_t Most) {
+                const std::int64_t Got = Source(Into, Most);
+                FileBytesRead += std::max<std::int64_t>(Got, 0);
+                return Got;
+            },
+            Available, MaxPictureFileSize));
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+// Reads the picture of a regular file; nullptr for anything else (devices, pipes and directories
+// never end or make no sense as pictures). The open file is what is looked at, so a file swapped
+// for a pipe or a device is refused, not waited on or read. Inside an account (a cell's pictures)
+// reading is part of the picture's work, and a file the account read already (under any name) is
+// not read again.
 std::shared_ptr<const std::vector<Byte>> ReadPictureFile(const AnsiString& FileName, TPictureFileKey& Key)
 {
     if (FileName.empty())
@@ -153,7 +171,7 @@ std::shared_ptr<const std::vector<Byte>> ReadPictureFile(const AnsiString& FileN
         return nullptr;
     TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
-    if (::fstat(In, &Info) != 0 || Info.st_size > MaxPictureFileSize)
+    if (::fstat(In, &Info) != 0 || !S_ISREG(Info.st_mode))
         return nullptr;
     Key = TPictureFileKey{true,
                           std::uint64_t(Info.st_dev),
@@ -170,22 +188,18 @@ std::shared_ptr<const std::vector<Byte>> ReadPictureFile(const AnsiString& FileN
         if (auto Found = AccountFiles.Read.find(Key); Found != AccountFiles.Read.end())
             if (std::shared_ptr<const std::vector<Byte>> Kept = Found->second.lock())
                 return Kept;
-        if (!Account->Reads(Info.st_size))
-            return nullptr;
     }
-    auto Bytes = std::make_shared<std::vector<Byte>>(std::size_t(Info.st_size));
-    std::size_t Read = 0;
-    while (Read < Bytes->size()) {
-        const ssize_t N = ::read(In, Bytes->data() + Read, Bytes->size() - Read);
-        if (N < 0 && errno == EINTR)
-            continue;
-        if (N <= 0)
-            break;
-        Read += std::size_t(N);
-        FileBytesRead += N;
-    }
-    Bytes->resize(Read);
-    if (Account)
+    std::shared_ptr<const std::vector<Byte>> Bytes = ReadPictureBytes(
+        [In](std::uint8_t* Into, std::int64_t Most) -> std::int64_t {
+            for (;;) {
+                const ssize_t N = ::read(In, Into, std::size_t(Most));
+                if (N < 0 && errno == EINTR)
+                    continue;
+                return N < 0 ? 0 : std::int64_t(N);
+            }
+        },
+        std::int64_t(Info.st_size));
+    if (Bytes && Account)
         AccountFiles.Read[Key] = Bytes;
     return Bytes;
 }
@@ -376,11 +390,13 @@ void THTMLPicture::DecodeStillShown()
 void THTMLPicture::ReadBytes(TStream* Stream)
 {
     const Int64 Count = Stream->Size() - Stream->Position();
-    auto Read = std::make_shared<std::vector<Byte>>(std::size_t(Count > 0 ? Count : 0), 0);
+    std::shared_ptr<const std::vector<Byte>> Read = ReadPictureBytes(
+        [Stream](std::uint8_t* Into, std::int64_t Most) {
+            return std::int64_t(Stream->Read(Into, Integer(Most)));
+        },
+        Count >= 0 ? Count : -1);
     FFile = TPictureFileKey{};
-    if (!Read->empty())
-        Stream->ReadBuffer(Read->data(), Integer(Read->size()));
-    FShared = std::move(Read);
+    FShared = Read ? std::move(Read) : std::make_shared<const std::vector<Byte>>();
     ResetFrames();
     FEmpty = Bytes().empty();
 }

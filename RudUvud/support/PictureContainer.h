@@ -31,7 +31,7 @@ using TDownLoadErrorEvent = std::function<void(TObject* Sender, const AnsiString
 inline constexpr const char* SImageInvalidFormat = "Could not load image. Invalid format";
 inline constexpr const char* SImageNotLoaded = "Could not load image";
 
-// The largest picture file read through a FILE:// address or LoadFromFile.
+// The most bytes a picture read through a FILE:// address, LoadFromFile or a stream may take.
 inline constexpr std::int64_t MaxPictureFileSize = std::int64_t(64) << 20;
 
 // Bytes of picture files read on this thread, and still pictures decoded (tests read them).

@@ -101,50 +101,26 @@ hostile::Bytes RandomBmp(int Side, int Bpp, const unsigned* Masks)
 {
     const std::size_t Stride = (std::size_t(Side) * std::size_t(Bpp) + 31) / 32 * 4;
     const unsigned Colours = Bpp <= 8 ? 1u << Bpp : 0;
-    const unsigned Offset = 14 + 40 + (Masks ? 12 : 0) + Colours * 4;
-    hostile::Bytes File{'B', 'M'};
-    hostile::Put32(File, unsigned(Offset + Stride * std::size_t(Side)));
-    hostile::Put32(File, 0);
-    hostile::Put32(File, Offset);
-    for (unsigned V : {40u, unsigned(Side), unsigned(Side)})
-        hostile::Put32(File, V);
-    hostile::Put16(File, 1);
-    hostile::Put16(File, unsigned(Bpp));
-    for (unsigned V : {Masks ? 3u : 0u, unsigned(Stride * std::size_t(Side)), 2835u, 2835u, Colours, 0u})
-        hostile::Put32(File, V);
-    for (int I = 0; Masks && I < 3; ++I)
-        hostile::Put32(File, Masks[I]);
+    std::vector<unsigned> Table;
+    if (Masks)
+        Table.assign(Masks, Masks + 3);
     for (unsigned I = 0; I < Colours; ++I)
-        hostile::Put32(File, (I * 255 / (Colours - 1)) * 0x010101u);
-    unsigned Seed = 7;
-    for (std::size_t I = 0; I < Stride * std::size_t(Side); ++I) {
-        Seed = Seed * 1103515245u + 12345u;
-        File.push_back(std::uint8_t(Seed >> 16));
-    }
-    return File;
+        Table.push_back((I * 255 / (Colours - 1)) * 0x010101u);
+    return hostile::BmpFile({Side, Side, unsigned(Bpp), Masks ? 3u : 0u, Colours, 2835}, Table,
+                            hostile::RandomBytes(Stride * std::size_t(Side)));
 }
 
 // A flat RLE4 bitmap of W x H: runs of two colours by turns.
 hostile::Bytes FlatRle4Bmp(int W, int H)
 {
-    hostile::Bytes File = hostile::FlatRle8Bmp(W, H);
-    // The same runs as four-bit ones, with a palette of 16.
-    hostile::Bytes Out(File.begin(), File.begin() + 14 + 40);
-    Out[28] = 4;
-    Out[30] = 2; // BI_RLE4
-    Out[46] = 16;
-    Out[47] = 0;
-    hostile::Bytes Palette(16 * 4, 0x80);
-    Out.insert(Out.end(), Palette.begin(), Palette.end());
-    const unsigned Offset = unsigned(Out.size());
-    for (std::size_t I = 14 + 40 + 256 * 4; I < File.size(); I += 2)
-        Out.insert(Out.end(), {File[I], std::uint8_t(File[I] ? 0x12 : File[I + 1])});
-    Out[10] = std::uint8_t(Offset);
-    Out[11] = std::uint8_t(Offset >> 8);
-    const unsigned Size = unsigned(Out.size());
-    for (int I = 0; I < 4; ++I)
-        Out[2 + I] = std::uint8_t(Size >> (8 * I));
-    return Out;
+    // The runs of the flat RLE8 one as four-bit ones, with a palette of 16.
+    const hostile::Bytes Runs8 = hostile::FlatRle8Runs(W, H);
+    hostile::Bytes Runs;
+    Runs.reserve(Runs8.size());
+    for (std::size_t I = 0; I < Runs8.size(); I += 2)
+        Runs.insert(Runs.end(), {Runs8[I], std::uint8_t(Runs8[I] ? 0x12 : Runs8[I + 1])});
+    return hostile::BmpFile({W, H, 4, 2 /* BI_RLE4 */, 16, 2835}, std::vector<unsigned>(16, 0x80808080u),
+                            Runs);
 }
 
 struct TOneFile {

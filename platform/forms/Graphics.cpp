@@ -8,6 +8,7 @@
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/GraphicsOwners.h"
+#include "platform/win/PictureRead.h"
 
 #include <cairo.h>
 
@@ -18,8 +19,8 @@
 
 namespace {
 
-// A picture file larger than this is refused before it is read: far above any real picture,
-// small enough that a forged stream cannot make us allocate without bound.
+// A picture whose data reaches further than this is refused before it is read: far above any
+// real picture, small enough that a forged stream cannot make us allocate without bound.
 constexpr Int64 MaxPictureBytes = Int64(256) << 20;
 
 const int PenModeRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT,
@@ -29,16 +30,16 @@ const int PenModeRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT
 
 } // namespace
 
-// Reads what is left of Stream; refuses more than the picture limit.
+// Reads the picture at Stream's position: only as far as its format says it reaches, within what
+// a picture of its declared size may cost to read, and never more than the picture limit.
 std::vector<Byte> ReadPictureBytes(TStream* Stream)
 {
     const Int64 Left = Stream->Size() - Stream->Position();
-    if (Left < 0 || Left > MaxPictureBytes)
-        throw EInvalidGraphic("Picture data is too large");
-    std::vector<Byte> Data(static_cast<size_t>(Left));
-    if (Left > 0)
-        Stream->ReadBuffer(Data.data(), static_cast<Integer>(Left));
-    return Data;
+    return ReadPictureData(
+        [Stream](std::uint8_t* Into, std::int64_t Most) {
+            return std::int64_t(Stream->Read(Into, Integer(Most)));
+        },
+        Left >= 0 ? Left : -1, MaxPictureBytes);
 }
 
 // Draws a picture with premultiplied alpha onto Rect of a context, blending it with what is

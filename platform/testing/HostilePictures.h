@@ -11,6 +11,10 @@
 // checked against what the file really asks for. Tests use them at a small size, benchmarks at full
 // size.
 
+// The JPEG library's header needs FILE and size_t declared before it.
+#include <cstddef>
+#include <cstdio>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -740,8 +744,41 @@ inline std::int64_t LeastPngWork(const PngKind& k)
 
 // ---- BMP
 
-// A grey bitmap of w x h in 8-bit runs: a few bytes a row however wide.
-inline Bytes FlatRle8Bmp(int w, int h)
+// The fields of a bitmap's 40-byte info header that files differ in.
+struct BmpHeader {
+    int Width = 0, Height = 0; // a negative height: rows from the top down
+    unsigned Bits = 24;
+    unsigned Compression = 0;     // BI_RGB
+    unsigned DeclaredColours = 0; // the colours the header says the table holds (0: all of the depth)
+    unsigned PixelsPerMetre = 0;  // both ways
+};
+
+// A BMP file: its file header, the info header of `h`, `table` (the colour table, or the bit-field
+// masks) and `pixels` (rows, or runs) as given. The sizes and where the pixels start follow from
+// those.
+inline Bytes BmpFile(const BmpHeader& h, const std::vector<unsigned>& table, const Bytes& pixels)
+{
+    const unsigned offset = 14 + 40 + unsigned(table.size()) * 4;
+    Bytes b{'B', 'M'};
+    b.reserve(offset + pixels.size());
+    Put32(b, offset + unsigned(pixels.size()));
+    Put32(b, 0);
+    Put32(b, offset);
+    for (unsigned v : {40u, unsigned(h.Width), unsigned(h.Height)})
+        Put32(b, v);
+    Put16(b, 1);
+    Put16(b, h.Bits);
+    for (unsigned v :
+         {h.Compression, unsigned(pixels.size()), h.PixelsPerMetre, h.PixelsPerMetre, h.DeclaredColours, 0u})
+        Put32(b, v);
+    for (unsigned v : table)
+        Put32(b, v);
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
+// The runs of a grey bitmap of w x h in 8-bit runs: a few bytes a row however wide.
+inline Bytes FlatRle8Runs(int w, int h)
 {
     Bytes row;
     for (int left = w; left > 0; left -= 255)
@@ -751,21 +788,28 @@ inline Bytes FlatRle8Bmp(int w, int h)
     for (int y = 0; y < h; ++y)
         data.insert(data.end(), row.begin(), row.end());
     data.insert(data.end(), {0, 1});
-    const unsigned palette = 256 * 4, offset = 14 + 40 + palette;
-    Bytes file{'B', 'M'};
-    Put32(file, offset + unsigned(data.size()));
-    Put32(file, 0);
-    Put32(file, offset);
-    for (unsigned v : {40u, unsigned(w), unsigned(h)})
-        Put32(file, v);
-    Put16(file, 1);
-    Put16(file, 8);
-    for (unsigned v : {1u /* BI_RLE8 */, unsigned(data.size()), 2835u, 2835u, 256u, 0u})
-        Put32(file, v);
-    file.resize(file.size() + palette, 0);
-    file[14 + 40 + 4] = file[14 + 40 + 5] = file[14 + 40 + 6] = 0x80;
-    file.insert(file.end(), data.begin(), data.end());
-    return file;
+    return data;
+}
+
+// A grey bitmap of w x h in 8-bit runs (FlatRle8Runs).
+inline Bytes FlatRle8Bmp(int w, int h)
+{
+    std::vector<unsigned> palette(256, 0);
+    palette[1] = 0x808080;
+    return BmpFile({w, h, 8, 1 /* BI_RLE8 */, 256, 2835}, palette, FlatRle8Runs(w, h));
+}
+
+// `bytes` random bytes (the same ones every time).
+inline Bytes RandomBytes(std::size_t bytes)
+{
+    Bytes b;
+    b.reserve(bytes);
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        b.push_back(std::uint8_t(seed >> 16));
+    }
+    return b;
 }
 
 // A BMP of random pixels of 16 or 32 bits whose colours are bit fields of one bit each, the highest
@@ -774,28 +818,9 @@ inline Bytes FlatRle8Bmp(int w, int h)
 inline Bytes HighBitFieldsBmp(int side, int bitsPerPixel)
 {
     const std::size_t stride = (std::size_t(side) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
-    const unsigned offset = 14 + 40 + 12;
-    Bytes b{'B', 'M'};
-    Put32(b, unsigned(offset + stride * std::size_t(side)));
-    Put32(b, 0);
-    Put32(b, offset);
-    Put32(b, 40);
-    Put32(b, unsigned(side));
-    Put32(b, unsigned(side));
-    Put16(b, 1);
-    Put16(b, unsigned(bitsPerPixel));
-    for (unsigned v : {3u /* BI_BITFIELDS */, unsigned(stride * std::size_t(side)), 2835u, 2835u, 0u, 0u})
-        Put32(b, v);
     const unsigned top = bitsPerPixel == 16 ? 0x8000u : 0x80000000u;
-    for (unsigned mask : {top, top >> 1, top >> 2})
-        Put32(b, mask);
-    b.reserve(b.size() + stride * std::size_t(side));
-    unsigned seed = 7;
-    for (std::size_t i = 0; i < stride * std::size_t(side); ++i) {
-        seed = seed * 1103515245u + 12345u;
-        b.push_back(std::uint8_t(seed >> 16));
-    }
-    return b;
+    return BmpFile({side, side, unsigned(bitsPerPixel), 3 /* BI_BITFIELDS */, 0, 2835},
+                   {top, top >> 1, top >> 2}, RandomBytes(stride * std::size_t(side)));
 }
 
 } // namespace hostile

@@ -713,9 +713,9 @@ void LayOut(const AnsiString& Markup, THTMLPictureCache& Cache, int CanvasW, int
 // A cell's pictures, reading their files included, cost no more than the cell's area is worth: the
 // area the canvas shows of the rectangle the markup is laid out in (a printout lays it out past the
 // page), whatever its shape (a grid row is wide and low). The cell below names one file of 8 MB (no
-// picture: reading it is its whole cost) 20 ways: the file is read once, whatever name, and paid
-// for once. A cell measured (as a grid sizing a row does: laid out 65,535 pixels down on a canvas
-// of a pixel) reads nothing of pictures given a size.
+// picture: only its first bytes are read, to learn it is none) 20 ways: the file is read once,
+// whatever name, and paid for once. A cell measured (as a grid sizing a row does: laid out 65,535 pixels down
+// on a canvas of a pixel) reads nothing of pictures given a size.
 TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
 {
     uitest::Start();
@@ -754,11 +754,11 @@ TEST(PictureWork, ACellsPicturesCostWhatTheAreaItShowsIsWorthReadingIncluded)
         const std::int64_t Before = PictureFileBytesRead();
         LayOut(Markup, Cache, C.CanvasW, C.CanvasH, C.Rect, C.Measure, C.Window);
         const std::int64_t Read = PictureFileBytesRead() - Before;
-        EXPECT_EQ(Read % Size, 0) << "a file read in part";
+        EXPECT_LE(Read, 4096) << "more read of a file than tells what it holds";
         EXPECT_LE(Read, Budget.Work * FileBytesPerWork);
         EXPECT_LE(PictureReaderTally().Work, Budget.Work);
         EXPECT_LE(PictureReaderTally().Work, CellPictureBudget(256, 256).Work) << "past a cell's ceiling";
-        EXPECT_EQ(Read, C.Measure ? 0 : Size) << "read once for every name";
+        EXPECT_EQ(Read > 0, !C.Measure) << "read once for every name";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/win/ImageFiles.h"
 #include "Canvas.h"
 #include "LittleEndian.h"
+#include "platform/testing/HostilePictures.h"
 #include "platform/testing/TempFolder.h"
 
 #include <cstdlib>
@@ -11,26 +12,9 @@ namespace {
 Bytes MakeBmp(int w, int h, int bpp, unsigned compression, const std::vector<unsigned>& table,
               const Bytes& pixels)
 {
-    Bytes b{'B', 'M'};
-    unsigned off = 14 + 40 + unsigned(table.size()) * 4;
-    Put32(b, off + unsigned(pixels.size()));
-    Put32(b, 0);
-    Put32(b, off);
-    Put32(b, 40);
-    Put32(b, unsigned(w));
-    Put32(b, unsigned(h));
-    Put16(b, 1);
-    Put16(b, unsigned(bpp));
-    Put32(b, compression);
-    Put32(b, unsigned(pixels.size()));
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, compression == BI_BITFIELDS ? 0 : unsigned(table.size()));
-    Put32(b, 0);
-    for (unsigned t : table)
-        Put32(b, t);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return hostile::BmpFile(
+        {w, h, unsigned(bpp), compression, compression == BI_BITFIELDS ? 0u : unsigned(table.size())}, table,
+        pixels);
 }
 
 COLORREF PixelOf(HBITMAP bmp, int x, int y)

@@ -7,6 +7,7 @@
 // PICTURE_BUDGET_SCALE (default 1) multiplies the repeated scans and directory entries.
 
 #include "LittleEndian.h"
+#include "platform/testing/HostilePictures.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
 #include "platform/win/Metafile.h"
@@ -192,39 +193,26 @@ Bytes PatchPngHeader(Bytes png, int w, int h, int interlace)
     return png;
 }
 
-Bytes BmpHeader(int w, int h, int bpp, unsigned compression, unsigned colours, std::size_t pixelBytes,
-                unsigned declaredColours)
+// A BMP of a grey table of `colours` (the header saying declaredColours) and `pixels`.
+Bytes BmpOf(int w, int h, int bpp, unsigned compression, unsigned colours, const Bytes& pixels,
+            unsigned declaredColours)
 {
-    Bytes b{'B', 'M'};
-    const unsigned off = 14 + 40 + colours * 4;
-    Put32(b, off + unsigned(pixelBytes));
-    Put32(b, 0);
-    Put32(b, off);
-    Put32(b, 40);
-    Put32(b, unsigned(w));
-    Put32(b, unsigned(h));
-    Put16(b, 1);
-    Put16(b, unsigned(bpp));
-    Put32(b, compression);
-    Put32(b, unsigned(pixelBytes));
-    Put32(b, 0);
-    Put32(b, 0);
-    Put32(b, declaredColours);
-    Put32(b, 0);
+    std::vector<unsigned> table;
     for (unsigned i = 0; i < colours; ++i)
-        Put32(b, i * 0x010101u);
-    return b;
+        table.push_back(i * 0x010101u);
+    return hostile::BmpFile({w, h, unsigned(bpp), compression, declaredColours}, table, pixels);
 }
 
 Bytes PlainBmp(int w, int h, int bpp, unsigned declaredColours = 0)
 {
     const std::size_t row = (std::size_t(w) * bpp + 31) / 32 * 4;
     const unsigned colours = bpp <= 8 ? 1u << bpp : 0;
-    Bytes b = BmpHeader(w, h, bpp, BI_RGB, colours, row * std::size_t(h), declaredColours);
+    Bytes pixels;
+    pixels.reserve(row * std::size_t(h));
     for (int y = 0; y < h; ++y)
         for (std::size_t i = 0; i < row; ++i)
-            b.push_back(std::uint8_t((y / 8 + i) % 2 ? 0x55 : 0xAA));
-    return b;
+            pixels.push_back(std::uint8_t((y / 8 + i) % 2 ? 0x55 : 0xAA));
+    return BmpOf(w, h, bpp, BI_RGB, colours, pixels, declaredColours);
 }
 
 // An 8-bit RLE picture of w x h: each row runs of 255 pixels, or (skipRows) one delta escape
@@ -244,9 +232,7 @@ Bytes RleBmp(int w, int h, bool skipRows)
         }
     }
     pixels.insert(pixels.end(), {0, 1});
-    Bytes b = BmpHeader(w, h, 8, BI_RLE8, 256, pixels.size(), 256);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+    return BmpOf(w, h, 8, BI_RLE8, 256, pixels, 256);
 }
 
 // An icon DIB image of side n (32 bits, its mask after).

@@ -1,6 +1,7 @@
 // Picture readers given files made to hurt them: run-length data that moves the pen far past
 // any picture, and ordinary large photos read for a small cell.
 
+#include "platform/testing/HostilePictures.h"
 #include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
 
@@ -32,26 +33,11 @@ void Le32(Bytes& b, unsigned v)
 Bytes RleFile(int w, int h, bool fourBits, const Bytes& pixels)
 {
     const unsigned colours = fourBits ? 16 : 256;
-    const unsigned off = 14 + 40 + colours * 4;
-    Bytes b{'B', 'M'};
-    Le32(b, off + unsigned(pixels.size()));
-    Le32(b, 0);
-    Le32(b, off);
-    Le32(b, 40);
-    Le32(b, unsigned(w));
-    Le32(b, unsigned(h));
-    Le16(b, 1);
-    Le16(b, fourBits ? 4 : 8);
-    Le32(b, fourBits ? BI_RLE4 : BI_RLE8);
-    Le32(b, unsigned(pixels.size()));
-    Le32(b, 0);
-    Le32(b, 0);
-    Le32(b, colours);
-    Le32(b, 0);
+    std::vector<unsigned> table;
     for (unsigned i = 0; i < colours; ++i)
-        Le32(b, i * 0x010101u);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
+        table.push_back(i * 0x010101u);
+    return hostile::BmpFile({w, h, fourBits ? 4u : 8u, unsigned(fourBits ? BI_RLE4 : BI_RLE8), colours},
+                            table, pixels);
 }
 
 // Delta escapes moving the pen 255 pixels right each, enough of them to carry it past the
