@@ -264,10 +264,32 @@ std::u16string DecodeCodePage(const std::string& bytes, int codePage)
 
 // ---- Reader --------------------------------------------------------------------------------
 
+long long ReadControlParam(const char*& at, const char* end, bool& has)
+{
+    has = false;
+    bool neg = false;
+    if (at != end && *at == '-') {
+        neg = true;
+        ++at;
+    }
+    long long v = 0;
+    int digits = 0;
+    while (at != end && *at >= '0' && *at <= '9') {
+        if (digits < 10)
+            v = v * 10 + (*at - '0');
+        ++digits;
+        ++at;
+    }
+    if (digits == 0)
+        return 0;
+    has = true;
+    v = std::min(v, 0x7FFFFFFFLL);
+    return neg ? -v : v;
+}
+
 namespace {
 
 constexpr int kMaxDepth = 256; // groups deeper than this keep their parent's state
-constexpr long long kMaxParam = 0x7FFFFFFF;
 constexpr int kMaxTabs = 64;
 
 // ShapeInstruction: the starred instruction of a drawing shape, read only for its picture.
@@ -383,25 +405,10 @@ private:
 
     long long ReadParam(bool& has)
     {
-        has = false;
-        bool neg = false;
-        if (Pos < Src.size() && Src[Pos] == '-') {
-            neg = true;
-            ++Pos;
-        }
-        long long v = 0;
-        int digits = 0;
-        while (Pos < Src.size() && Src[Pos] >= '0' && Src[Pos] <= '9') {
-            if (digits < 10)
-                v = v * 10 + (Src[Pos] - '0');
-            ++digits;
-            ++Pos;
-        }
-        if (digits == 0)
-            return 0;
-        has = true;
-        v = std::min(v, kMaxParam);
-        return neg ? -v : v;
+        const char* at = Src.data() + Pos;
+        long long v = ReadControlParam(at, Src.data() + Src.size(), has);
+        Pos = std::size_t(at - Src.data());
+        return v;
     }
 
     void ControlWord()

@@ -112,6 +112,12 @@ struct ReadResult {
     bool EndedWithPar = false; // the last paragraph mark came from the input, not implied
 };
 
+// The number after a control word's letters at `at` (an optional '-', then digits), as the
+// reader takes it: only the first ten digits count, the value is capped at 2^31-1, and `at` is left
+// after all of them. `has` says whether there was a digit (0 is returned then). Whatever checks RTF
+// before it is read walks it with this, so both see the same words.
+long long ReadControlParam(const char*& at, const char* end, bool& has);
+
 // Reads RTF. `defaults` is the character format text starts with (the window's default one).
 // Malformed input yields what could be read; nesting, numbers and skipped data are bounded.
 ReadResult ReadRtf(const std::string& rtf, const CharFormat& defaults = {});

@@ -5,6 +5,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/win/Clipboard.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/RichText.h"
 
 #include <glib.h>
 
@@ -452,17 +453,16 @@ std::optional<ClipBytes> RtfFromForeign(const ClipBytes& data)
             while (at != end && g_ascii_isalpha(*at))
                 ++at;
             const bool bin = at - word == 3 && std::equal(word, at, "bin");
-            const bool negative = at != end && *at == '-';
-            if (negative)
-                ++at;
-            std::size_t n = 0;
-            while (at != end && g_ascii_isdigit(*at)) {
-                n = std::min<std::size_t>(n * 10 + (*at - '0'), MaxClipboardBytes + 1);
-                ++at;
-            }
+            // The number read as the RTF reader reads it, so that both skip the same data.
+            const char* base = reinterpret_cast<const char*>(data.data());
+            const char* param = base + (at - data.begin());
+            bool has = false;
+            const long long value = richtext::ReadControlParam(param, base + (end - data.begin()), has);
+            at = data.begin() + (param - base);
             if (at != end && *at == ' ')
                 ++at;
-            if (bin && !negative) {
+            if (bin && has && value > 0) {
+                const std::size_t n = std::size_t(value);
                 if (n > std::size_t(end - at))
                     return std::nullopt; // the data cut short
                 if (std::find(at, at + std::ptrdiff_t(n), std::uint8_t(0)) != at + std::ptrdiff_t(n))

@@ -111,8 +111,10 @@ private:
     struct IncomingDrag {
         TOwnedGObject<GdkDragContext> Ctx; // referenced while the drag lasts
         Native* Over = nullptr;
-        ClipboardFormats Data;
-        int Pending = 0; // targets asked for and not yet received
+        ClipboardFormats Data;                           // once every reply is in
+        std::vector<std::string> Wanted;                 // the targets asked for, the best first
+        std::map<std::string, ClipboardFormats> Replies; // each target's, as they come (ForeignReplies)
+        int Pending = 0;                                 // targets asked for and not yet received
         bool Dropped = false;
         bool Refused = false; // a target it gave was refused: so is the whole drop, whatever else it gave
         unsigned Time = 0;

@@ -91,23 +91,16 @@ ClipboardFormats GtkBackend::ReadClipboard()
         for (gint i = 0; i < n; ++i)
             if (const TOwnedGChars name{gdk_atom_name(targets[i])})
                 offered.push_back(name.get());
-        for (const std::string& target : WantedTargets(offered))
+        // A paste deletes nothing: it takes what is whole. Every picture comes through our own
+        // checked decoding (StoreSelection): a picture refused there is not read again another way.
+        const std::vector<std::string> wanted = WantedTargets(offered);
+        ForeignReplies replies;
+        for (const std::string& target : wanted)
             if (const THandleOwner<GtkSelectionData, gtk_selection_data_free> sd{
                     gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target.c_str(), FALSE))})
-                StoreSelection(out, sd.get());
-        if (!out.count(CF_DIB) && gtk_targets_include_image(targets, n, FALSE)) {
-            // Another picture type: GDK decodes it and we take it as PNG.
-            if (const TOwnedGObject<GdkPixbuf> pb{gtk_clipboard_wait_for_image(cb)}) {
-                gchar* buf = nullptr;
-                gsize size = 0;
-                if (gdk_pixbuf_save_to_buffer(pb.get(), &buf, &size, "png", nullptr, nullptr)) {
-                    const TOwnedGChars png(buf);
-                    ClipBytes dib = PngToDib(ClipBytes(buf, buf + size));
-                    if (!dib.empty())
-                        out[CF_DIB] = std::move(dib);
-                }
-            }
-        }
+                if (!StoreReply(replies, sd.get()))
+                    replies.erase(target);
+        out = MergeReplies(replies, wanted);
     }
     if (notified) {
         ForeignCache = out;

@@ -178,7 +178,8 @@ void GtkBackend::DragMotion(Native& n, GdkDragContext* ctx, int x, int y, unsign
         for (GList* l = gdk_drag_context_list_targets(ctx); l; l = l->next)
             if (const TOwnedGChars name{gdk_atom_name(GDK_POINTER_TO_ATOM(l->data))})
                 offered.push_back(name.get());
-        for (const std::string& t : WantedTargets(offered)) {
+        Incoming.Wanted = WantedTargets(offered);
+        for (const std::string& t : Incoming.Wanted) {
             ++Incoming.Pending;
             gtk_drag_get_data(n.Area, ctx, gdk_atom_intern(t.c_str(), FALSE), time);
         }
@@ -209,11 +210,15 @@ void GtkBackend::DragData(Native& n, GdkDragContext* ctx, GtkSelectionData* sd)
     // once the drop is done (a move), so one target refused (text, markup, a link, RTF, a file
     // list or a picture that is not whole) refuses the drop, never taken through the others,
     // which may hold less. A paste deletes nothing and takes what is whole.
-    if (!StoreSelection(Incoming.Data, sd))
+    // Every reply is checked, in whatever order they come; what is taken is chosen once all are in.
+    if (!StoreReply(Incoming.Replies, sd))
         Incoming.Refused = true;
-    if (Incoming.Refused)
-        Incoming.Data.clear(); // the window sees a drag of nothing it can take
-    if (--Incoming.Pending <= 0 && Incoming.Over && !AnswerQueued) {
+    if (--Incoming.Pending > 0)
+        return;
+    // The window sees a refused drag as a drag of nothing it can take.
+    Incoming.Data = Incoming.Refused ? ClipboardFormats() : MergeReplies(Incoming.Replies, Incoming.Wanted);
+    Incoming.Replies.clear();
+    if (Incoming.Over && !AnswerQueued) {
         AnswerQueued = true;
         Defer([this] { AnswerDrag(); });
     }

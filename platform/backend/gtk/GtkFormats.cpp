@@ -48,8 +48,7 @@ void PutUrl(ClipboardFormats& out, const std::string& url)
     ClipBytes b(url.begin(), url.end());
     b.push_back(0);
     out[RegisterClipboardFormat(UrlFormatName)] = std::move(b);
-    if (!out.count(CF_TEXT))
-        PutClipText(out, url); // a link dropped where text goes is its address
+    PutClipText(out, url); // a link dropped where text goes is its address, when no text came
 }
 
 void Add(GtkTargetList* list, const char* target, Kind kind, UINT format)
@@ -223,6 +222,24 @@ std::optional<std::string> ForeignTextOf(GtkSelectionData* sd, const ClipBytes& 
 
 } // namespace
 
+bool StoreReply(ForeignReplies& replies, GtkSelectionData* sd)
+{
+    const TOwnedGChars name(gdk_atom_name(gtk_selection_data_get_target(sd)));
+    // Each target's formats kept apart (a repeated reply replaces the first).
+    ClipboardFormats& out = replies[name ? name.get() : ""];
+    out.clear();
+    return StoreSelection(out, sd);
+}
+
+ClipboardFormats MergeReplies(const ForeignReplies& replies, const std::vector<std::string>& order)
+{
+    ClipboardFormats out;
+    for (const std::string& target : order)
+        if (auto it = replies.find(target); it != replies.end())
+            out.insert(it->second.begin(), it->second.end()); // a format already there stays
+    return out;
+}
+
 bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 {
     gint length = gtk_selection_data_get_length(sd);
@@ -237,8 +254,6 @@ bool StoreSelection(ClipboardFormats& out, GtkSelectionData* sd)
 
     // Every text, address and file name below comes in through ForeignText, whole or not at all.
     if (IsTextTarget(target)) {
-        if (out.count(CF_TEXT))
-            return true;
         std::optional<std::string> text = ForeignTextOf(sd, bytes);
         if (text)
             PutClipText(out, *text);

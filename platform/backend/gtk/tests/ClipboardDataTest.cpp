@@ -1,6 +1,7 @@
 // The clipboard's formats as other programs' targets and back.
 
 #include "platform/backend/gtk/ClipboardData.h"
+#include "platform/backend/gtk/GtkFormats.h"
 
 #include "platform/win/Clipboard.h"
 #include "platform/win/ImageFiles.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <random>
 
 #include <cstring>
 
@@ -448,6 +451,12 @@ TEST(ClipboardData, ForeignRtfIsAWholeDocumentOrNothing)
         {"a zero inside", "{\\rtf1 a\0b}"s, std::nullopt},
         {"binary data cut short", "{\\rtf1 {\\pict\\bin9 ab}}", std::nullopt},
         {"binary data holding a zero", "{\\rtf1 \\bin2 \0a}"s, std::nullopt},
+        // A number is read as the RTF reader reads it, only its first ten digits counting: \bin0
+        // here, so the document closes at the first brace and "B" is more after it.
+        {"binary data whose length has more than ten digits", "{\\rtf1 A\\bin000000000002 }}B}",
+         std::nullopt},
+        {"binary data longer than any block", "{\\rtf1 \\bin99999999999 a}", std::nullopt},
+        {"binary data of a negative length", "{\\rtf1 \\bin-2 }", "{\\rtf1 \\bin-2 }\0"s},
         {"a raw 8-bit byte", "{\\rtf1 caf\xE9}", std::nullopt},
         {"raw UTF-8", "{\\rtf1 \xE7\x8D\x8E}", std::nullopt},
         {"a raw 8-bit byte escaped by a backslash", "{\\rtf1 \\\xE9}", std::nullopt},
@@ -475,6 +484,86 @@ TEST(ClipboardData, ForeignRtfIsAWholeDocumentOrNothing)
     const std::string written = richtext::WriteRtf(read.Doc);
     EXPECT_NE(written.find("\\u29518"), std::string::npos) << written;
     EXPECT_TRUE(RtfFromForeign(Bytes(written)).has_value()) << written;
+}
+
+// A link's reply may come before the text's (a large text comes in parts): what is taken is chosen
+// in the order of the targets asked for, never of the replies, so the text wins over the text made
+// from the link, and every format the replies give is kept.
+TEST(ClipboardData, RepliesAreTakenInTheOrderOfTheTargetsNotOfArrival)
+{
+    ForeignReplies replies;
+    PutClipText(replies["text/plain"], "the whole text");
+    const UINT url = RegisterClipboardFormat(UrlFormatName);
+    replies["_NETSCAPE_URL"][url] = Bytes(std::string("https://h/p") + '\0');
+    PutClipText(replies["_NETSCAPE_URL"], "https://h/p");
+    const std::vector<std::string> wanted = WantedTargets({"_NETSCAPE_URL", "text/plain"});
+    ASSERT_EQ(wanted, (std::vector<std::string>{"text/plain", "_NETSCAPE_URL"}));
+    ClipboardFormats got = MergeReplies(replies, wanted);
+    EXPECT_EQ(ClipText(got), "the whole text");
+    EXPECT_EQ(got[url], Bytes(std::string("https://h/p") + '\0'));
+    // With no text target, the link is the text.
+    replies.erase("text/plain");
+    EXPECT_EQ(ClipText(MergeReplies(replies, wanted)), "https://h/p");
+}
+
+// A document taken as whole is read whole by our own RTF reader: random documents built of the
+// pieces where the two could part (binary data, numbers, escapes, braces) are either refused, or
+// read with the text after them kept.
+TEST(ClipboardData, ForeignRtfTakenWholeIsReadWhole)
+{
+    const char* pieces[] = {"{",
+                            "}",
+                            "\\bin",
+                            "\\bin1 ",
+                            "\\bin2 ",
+                            "\\bin-2 ",
+                            "\\'",
+                            "\\'4",
+                            "\\'41",
+                            "a",
+                            "\\\\",
+                            "\\{",
+                            "\\}",
+                            "0",
+                            "9",
+                            " ",
+                            "\r\n",
+                            "\\par ",
+                            "\\\r\n",
+                            "-",
+                            "\\b",
+                            "\\ ",
+                            "\\~",
+                            "\\binx",
+                            "\\b1in2 ",
+                            "\\bin12",
+                            "\\bin3x",
+                            "\\'{",
+                            "\\'}",
+                            "\\bin 2",
+                            "\\bin00000000001 ",
+                            "\\bin000000000002 ",
+                            "\\bin99999999999 "};
+    int taken = 0;
+    for (std::uint32_t seed = 1; seed <= 4000; ++seed) {
+        std::mt19937 rng(seed);
+        std::string body;
+        for (int k = 1 + int(rng() % 12); k > 0; --k)
+            body += pieces[rng() % std::size(pieces)];
+        // A mark after the body, the body whole without it too (else binary data may hold the
+        // mark): a document the reader ends early loses it.
+        const std::string doc = "{\\rtf1 " + body + " ZQ}";
+        if (!RtfFromForeign(Bytes("{\\rtf1 " + body + "}")) || !RtfFromForeign(Bytes(doc)))
+            continue;
+        ++taken;
+        const richtext::ReadResult r = richtext::ReadRtf(doc);
+        std::string text;
+        for (char16_t c : r.Doc.Text())
+            text += c < 0x80 ? char(c) : '?';
+        ASSERT_TRUE(r.Status == richtext::ReadStatus::Ok && text.find("ZQ") != std::string::npos)
+            << "seed " << seed << ": taken whole, read as [" << text << "]: " << doc;
+    }
+    EXPECT_GT(taken, 400) << "too few documents taken to say anything";
 }
 
 // Markup and links from another program with a zero inside are refused whole in every form they

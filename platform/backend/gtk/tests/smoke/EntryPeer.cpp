@@ -12,7 +12,8 @@
 //       A window offering the bytes HEX names (or FILE holds) as text, byte for byte (zeros and
 //       control characters too, as a program may), or under the targets TARGET names, split by
 //       commas (text/uri-list,UTF8_STRING: a file list and the same bytes as text), each given
-//       as format 8 unless its name ends in :16 or :32 (UTF8_STRING:16):
+//       as format 8 unless its name ends in :16 or :32 (UTF8_STRING:16), and with bytes of its
+//       own when #HEX or #@FILE follows (UTF8_STRING,_NETSCAPE_URL#6869: a link beside the text):
 //       dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
@@ -32,7 +33,8 @@ namespace {
 
 std::string OutFile;
 std::string Offered;
-std::map<std::string, int> FormatOf; // of each target offered, when not 8
+std::map<std::string, int> FormatOf;        // of each target offered, when not 8
+std::map<std::string, std::string> BytesOf; // of each target offered, when not Offered
 std::vector<std::string> TargetNames;
 std::vector<GtkTargetEntry> Targets;
 
@@ -110,10 +112,12 @@ void GiveOffered(GtkSelectionData* sd)
 {
     gchar* name = gdk_atom_name(gtk_selection_data_get_target(sd));
     const auto format = FormatOf.find(name);
+    const auto own = BytesOf.find(name);
     g_free(name);
+    const std::string& bytes = own == BytesOf.end() ? Offered : own->second;
     gtk_selection_data_set(sd, gtk_selection_data_get_target(sd),
                            format == FormatOf.end() ? 8 : format->second,
-                           reinterpret_cast<const guchar*>(Offered.data()), gint(Offered.size()));
+                           reinterpret_cast<const guchar*>(bytes.data()), gint(bytes.size()));
 }
 
 void OnDragGet(GtkWidget*, GdkDragContext*, GtkSelectionData* sd, guint, guint, gpointer)
@@ -184,11 +188,19 @@ int main(int argc, char** argv)
             const size_t end = std::min(list.find(',', at), list.size());
             std::string name = list.substr(at, end - at);
             at = end + 1;
+            std::string own;
+            const size_t hash = name.find('#');
+            if (hash != std::string::npos) {
+                own = name.substr(hash + 1);
+                name.resize(hash);
+            }
             const size_t colon = name.rfind(':');
             if (colon != std::string::npos && (name.substr(colon) == ":16" || name.substr(colon) == ":32")) {
                 FormatOf[name.substr(0, colon)] = std::atoi(name.c_str() + colon + 1);
                 name.resize(colon);
             }
+            if (hash != std::string::npos)
+                BytesOf[name] = own[0] == '@' ? FromFile(own.c_str() + 1) : FromHex(own.c_str());
             TargetNames.push_back(name);
         }
         for (const std::string& name : TargetNames)

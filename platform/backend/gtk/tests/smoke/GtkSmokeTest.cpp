@@ -2087,17 +2087,19 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
     HWND target = CreateWindowEx(0, "SmokeRawDropTarget", "Target", WS_POPUP, 500, 100, 150, 100, nullptr,
                                  nullptr, nullptr, nullptr);
     ShowWindow(target, SW_SHOWNA);
-    const std::string bigFile = PeerFile("big-text");
+    const std::string bigFile = PeerFile("big-text"), pngFile = PeerFile("png"),
+                      cutPngFile = PeerFile("png-cut");
     const TScopeExit done([&] {
         SetDesktopDropHandler(nullptr);
         DestroyWindow(target);
         DragSteps.clear();
-        std::remove(bigFile.c_str());
+        for (const std::string& f : {bigFile, pngFile, cutPngFile})
+            std::remove(f.c_str());
     });
     // What a program takes of a drop or a paste: a text block, else a file list, else markup, else
-    // RTF.
+    // RTF, else a picture.
     static const UINT Taken[] = {CF_TEXT, HDropFormat, RegisterClipboardFormat(HtmlFormatName),
-                                 RegisterClipboardFormat(RtfFormatName)};
+                                 RegisterClipboardFormat(RtfFormatName), CF_DIB};
     // As a program takes a dropped text or file list: the block whole, moved when there is one.
     static std::optional<std::string> Dropped;
     static HWND Over;
@@ -2133,6 +2135,22 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
     for (int i = 0; big.size() < 300 * 1024; ++i)
         big += "row " + std::to_string(i) + "\t\xE7\x8D\x8E\xE5\x93\x81\r\n";
     ASSERT_TRUE(g_file_set_contents(bigFile.c_str(), big.data(), gssize(big.size()), nullptr));
+    // A picture, and its first half (a PNG decoder without checks gives a full-size picture).
+    std::string png;
+    {
+        const TOwnedGObject<GdkPixbuf> pb{gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64)};
+        gdk_pixbuf_fill(pb.get(), 0x3366ccff);
+        gchar* buf = nullptr;
+        gsize size = 0;
+        ASSERT_TRUE(
+            gdk_pixbuf_save_to_buffer(pb.get(), &buf, &size, "png", nullptr, "compression", "0", nullptr));
+        png.assign(buf, size);
+        g_free(buf);
+    }
+    ASSERT_TRUE(g_file_set_contents(pngFile.c_str(), png.data(), gssize(png.size()), nullptr));
+    ASSERT_TRUE(g_file_set_contents(cutPngFile.c_str(), png.data(), gssize(png.size() / 2), nullptr));
+    // A link given beside a large text: its reply comes first.
+    const std::string textAndLink = "UTF8_STRING,_NETSCAPE_URL#68747470733a2f2f682f70"; // https://h/p
     // Japanese compound text converts only under a locale that has the characters.
     const bool JapaneseHere = g_get_charset(nullptr);
     const Case Cases[] = {
@@ -2193,6 +2211,13 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         {"RTF with more after it", "{\\rtf1 a} b", std::nullopt, "text/rtf"},
         {"RTF with a raw 8-bit byte", "{\\rtf1 caf\xE9}", std::nullopt, "text/rtf"},
         {"RTF with a zero inside", "{\\rtf1 a\0b}"s, std::nullopt, "text/rtf"},
+        {"RTF whose binary data has a length of more than ten digits", "{\\rtf1 A\\bin000000000002 }}B}",
+         std::nullopt, "text/rtf"},
+        // Every reply is checked and the text target wins, whatever order the replies come in.
+        {"300 KB in parts beside a link", "@" + bigFile, big + '\0', textAndLink.c_str()},
+        // A picture comes through our own checks only.
+        {"a picture", "@" + pngFile, block(PngToDib(ClipBytes(png.begin(), png.end()))), "image/png"},
+        {"a picture cut short", "@" + cutPngFile, std::nullopt, "image/png"},
         // Any target refused refuses the drop whole: the window would take what else came and the
         // moving source delete all it gave. A paste takes what is whole.
         {"text and RTF, both whole", "{\\rtf1 a}", "{\\rtf1 a}\0"s, "UTF8_STRING,text/rtf"},
