@@ -104,9 +104,13 @@ function(drawmere_tests library)
         # The sanitizers' data holds millions of pointers; as a position-independent program the
         # loader relocates every one at each start, half the start-up of a big test binary.
         target_link_options(${bin} PRIVATE -no-pie)
+    endif()
+    if(NOT DRAWMERE_TSAN)
         # The tests' own files (GoogleTest's macros, fixtures, expected values) are compiled
-        # without optimisation, which halves their compile time; the work they check runs in the
-        # libraries, which keep their level. The sanitizers check these files at any level.
+        # without optimisation, which halves their compile time (at -O2 without sanitizers, it
+        # takes a quarter); the work they check runs in the libraries, which keep their level. The
+        # sanitizers check these files at any level. The ThreadSanitizer tree's files keep theirs:
+        # their own code starts the threads and takes part in the races it looks for.
         target_compile_options(${bin} PRIVATE -O0)
     endif()
     set(environment ${DRAWMERE_TEST_ENVIRONMENT} ${ARG_ENVIRONMENT})
