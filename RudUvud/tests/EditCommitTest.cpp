@@ -1207,3 +1207,47 @@ TEST_F(EditCommitTest, WideEditorChangesAreUndoSteps)
         EXPECT_EQ(Cell(1, 1), "7");
     }
 }
+
+// A list item chosen that reads as the cell reads (wide text for the 8-bit list, plain text for
+// the wide one) changes nothing: the cell keeps its own text, however the edit is left.
+TEST_F(EditCommitTest, AnItemThatReadsAsTheCellKeepsItsText)
+{
+    const struct {
+        const char* Name;
+        std::function<void(EditCommitTest&)> End;
+    } Ways[] = {
+        {"Enter", [](EditCommitTest&) { uitest::PressKey(VK_RETURN); }},
+        {"Tab", [](EditCommitTest&) { uitest::PressKey(VK_TAB); }},
+        {"GotoCell", [](EditCommitTest& T) { T.G->GotoCell(4, 6); }},
+        {"a click on another cell", [](EditCommitTest& T) { T.ClickCell(4, 6); }},
+    };
+    for (const TEditorType K : {edComboList, edUniComboList})
+        for (const AnsiString& Text : {EncodeWideStr(u"apple"), AnsiString("apple")})
+            for (const char* Typed : {"a", "za"})
+                for (const auto& W : Ways) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << "kind " << K << " / " << (Text == "apple" ? "plain" : "wide")
+                                 << " text / typed " << Typed << " / " << W.Name);
+                    TearDown();
+                    SetUp();
+                    Type = K;
+                    G->AddComboString("apple");
+                    G->AddComboString("pear");
+                    G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+                        if (Type != edUniComboList)
+                            return;
+                        TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+                        Items->Clear();
+                        Items->Add(u"apple");
+                        Items->Add(u"pear");
+                    };
+                    G->SetCells(2, 3, Text);
+                    G->GotoCell(2, 3);
+                    uitest::PressKey(VK_F2);
+                    ASSERT_TRUE(G->Editing().Active);
+                    uitest::TypeText(Typed);
+                    W.End(*this);
+                    uitest::PumpUntilIdle();
+                    EXPECT_EQ(G->Cells(2, 3), Text);
+                }
+}

@@ -655,9 +655,10 @@ public:
 
     // A pick list (8-bit or wide) opened on a cell whose text it lacks (it selects its first
     // item itself), now and then typed into (a character that finds an item picks it, one that
-    // finds none picks nothing), then left by Enter, Tab, Esc or GotoCell (a click on another
-    // cell, which changes the marks, is in the edit tests): the cell takes only the item the user
-    // chose, and Esc keeps its text.
+    // finds none picks nothing), or an edit combo left untouched, then left by Enter, Tab, Esc or
+    // GotoCell (a click on another cell, which changes the marks, is in the edit tests): the cell
+    // takes only the item the user chose, and only when it reads otherwise than the cell (wide
+    // text or not); Esc keeps its text.
     std::string ListEdit()
     {
         const Integer Data = ShownCount() - 1;
@@ -667,14 +668,17 @@ public:
         const Integer RC = G->RealColIndex(C);
         if (Rows[RealOf(D)].Made || G->IsMergedCell(C, D))
             return "none";
-        FKind = ListPick(2) ? edComboList : edUniComboList;
+        // The edit combos (8-bit and wide) too, left untouched: a text outside their list stays.
+        const TEditorType ListKinds[] = {edComboList, edUniComboList, edComboEdit, edUniComboEdit};
+        FKind = ListKinds[ListPick(4)];
+        const bool Pick = FKind == edComboList || FKind == edUniComboList;
         struct TKindBack {
             TEditorType& K;
             ~TKindBack() { K = edNormal; }
         } KindBack{FKind};
         const char* Typings[] = {"", "a", "p", "z", "za"};
         const char* Chosen[] = {"", "apple", "pear", "", "apple"};
-        const Integer T = ListPick(5);
+        const Integer T = Pick ? ListPick(5) : 0;
         const char* Ways[] = {"Enter", "Tab", "Esc", "GotoCell"};
         const Integer W = ListPick(4);
         G->SetFocus();
@@ -708,10 +712,12 @@ public:
         }
         const std::string Item = Chosen[T];
         TModelRow& M = Rows[RealOf(D)];
-        if (W != 2 && !Item.empty()) {
+        // An item that reads as the cell reads (wide text or not) changes nothing: the cell keeps
+        // its own text.
+        if (W != 2 && !Item.empty() && NarrowText(M.Texts[RC]) != Item) {
             const std::string V =
                 FKind == edUniComboList ? EncodeWideStr(WideString(Item.begin(), Item.end())) : Item;
-            if (M.Texts[RC] != V) {
+            {
                 Steps.push_back({M.Id, RC, Own(M, RC), V, ColIds[RC]});
                 Level = static_cast<Integer>(Steps.size());
                 M.Texts[RC] = V;
