@@ -34,6 +34,9 @@ void TGridSheet::Assign(TPersistent* Source)
     FSheetColWidths = S->FSheetColWidths;
     FSheetRowHeights = S->FSheetRowHeights;
     FSheetSortColumn = S->FSheetSortColumn;
+    FSheetFixedRows = S->FSheetFixedRows;
+    FSheetFixedCols = S->FSheetFixedCols;
+    FSheetFixedFooters = S->FSheetFixedFooters;
     FSheetGrouping = S->FSheetGrouping;
     SetName(S->FName);
 }
@@ -180,6 +183,9 @@ void TVorUvovIzerirez::CreateWnd()
         FInitColCount = FWorkbookGrid->ColCount();
         FInitRowHeight = FWorkbookGrid->DefaultRowHeight();
         FInitColWidth = FWorkbookGrid->DefaultColWidth();
+        FInitFixedRows = FWorkbookGrid->FixedRows();
+        FInitFixedCols = FWorkbookGrid->FixedCols();
+        FInitFixedFooters = FWorkbookGrid->FixedFooters();
         if (!FGridSupplied)
             FWorkbookGrid->SetName("WorkBookGrid" + IntToStr(Parent() ? Parent()->ControlCount() : 0));
     }
@@ -268,6 +274,17 @@ void TVorUvovIzerirez::MakeGridPlain()
         G->UnHideColumnsAll();
 }
 
+void TVorUvovIzerirez::LayFixed(Integer Rows, Integer Cols, Integer Footers)
+{
+    TDidAririzEvar* G = FWorkbookGrid;
+    if (G->FixedFooters() != Footers && Footers >= 0 && Footers < G->RowCount())
+        G->SetFixedFooters(Footers);
+    if (G->FixedRows() != Rows && Rows >= 0 && Rows < G->RowCount())
+        G->SetFixedRows(Rows);
+    if (G->FixedCols() != Cols && Cols >= 0 && Cols < G->ColCount())
+        G->SetFixedCols(Cols);
+}
+
 void TVorUvovIzerirez::StoreActiveSheet()
 {
     if (!FWorkbookGrid || FActiveSheet < 0 || FActiveSheet >= FSheets->Count())
@@ -278,24 +295,32 @@ void TVorUvovIzerirez::StoreActiveSheet()
     // Contracted nodes open first, so that no row is left in the hidden-row store.
     G->ExpandAll();
     // The stream holds the grid plain and every real row and column, with the rows and columns
-    // the grid hides; the grid stays grouped as it is, and the grouping is kept beside the image.
-    // Fixed rows, fixed columns and footers are stored too.
+    // the grid hides and what each covered cell holds under its block; the grid stays grouped as
+    // it is, and the grouping is kept beside the image. Fixed rows, fixed columns and footers are
+    // stored too, and their counts.
     S->FSheetGrouping = G->PlainGrouping();
     const bool ExportFixed = G->IncludeFixedCells();
     G->SetIncludeFixedCells(true);
     {
         const TScopeExit Back([G, ExportFixed] { G->SetIncludeFixedCells(ExportFixed); });
-        G->SaveToBinStream(S->FSheetData.get());
+        G->SaveToOwnBinStream(S->FSheetData.get());
     }
-    // The places and sizes shown, which come back once the sheet is grouped again.
-    S->FSheetRow = G->Row();
+    S->FSheetFixedRows = G->FixedRows();
+    S->FSheetFixedCols = G->FixedCols();
+    S->FSheetFixedFooters = G->FixedFooters();
+    // The places and sizes shown, which come back once the sheet is grouped again. Rows are kept
+    // by real index, the hidden ones too: the sheet comes back unfiltered, its display rows
+    // others than now.
+    S->FSheetRow = G->RealRowIndex(G->Row());
     S->FSheetCol = G->Col();
-    S->FSheetTopRow = G->TopRow();
+    S->FSheetTopRow = G->RealRowIndex(G->TopRow());
     S->FSheetLeftCol = G->LeftCol();
     S->FSheetSortColumn = G->SortSettings()->Column;
     S->FSheetRowHeights.clear();
-    for (Integer R = 0; R < G->RowCount(); ++R)
-        S->FSheetRowHeights.push_back(G->RowHeights(R));
+    for (Integer R = 0; R < G->TotalRowCount(); ++R) {
+        const TGridItem* H = G->HiddenRow(R);
+        S->FSheetRowHeights.push_back(H ? H->Height : G->RowHeights(G->DisplRowIndex(R)));
+    }
     S->FSheetColWidths.clear();
     for (Integer C = 0; C < G->ColCount(); ++C)
         S->FSheetColWidths.push_back(G->ColWidths(C));
@@ -314,31 +339,47 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
     // Nothing the sheet the grid held laid over its cells stays over the next one's.
     MakeGridPlain();
     if (T->FSheetData->Size() > 0) {
-        // The image goes into the plain grid, every cell into its own real row and column, and
-        // hides the rows and columns the sheet hid; the grouping is laid on again over it.
+        // The image goes into the plain grid, every cell into its own real row and column (those
+        // under blocks too), and hides the rows and columns the sheet hid; the fixed counts come
+        // back before the grouping is laid on again over it, so that it groups the rows it did.
         T->FSheetData->SetPosition(0);
-        G->LoadFromOwnBinStream(T->FSheetData.get());
+        G->LoadFromOwnBinStream(T->FSheetData.get(), true);
+        LayFixed(T->FSheetFixedRows, T->FSheetFixedCols, T->FSheetFixedFooters);
         G->GroupAfterReading(T->FSheetGrouping);
         for (Integer C = 0; C < Integer(T->FSheetColWidths.size()) && C < G->ColCount(); ++C)
             G->SetColWidths(C, T->FSheetColWidths[C]);
-        for (Integer R = 0; R < Integer(T->FSheetRowHeights.size()) && R < G->RowCount(); ++R)
-            G->SetRowHeights(R, T->FSheetRowHeights[R]);
-        if (T->FSheetRow < G->RowCount())
-            G->SetRow(T->FSheetRow);
+        // Rows by real index: each shown one takes its height back, the cursor and the top row
+        // their rows.
+        auto Shown = [G](Integer Real) {
+            return Real >= 0 && Real < G->TotalRowCount() && !G->IsHiddenRow(Real) ? G->DisplRowIndex(Real)
+                                                                                   : -1;
+        };
+        for (Integer R = 0; R < Integer(T->FSheetRowHeights.size()); ++R)
+            if (const Integer D = Shown(R); D >= 0)
+                G->SetRowHeights(D, T->FSheetRowHeights[R]);
+        if (const Integer D = Shown(T->FSheetRow); D >= 0)
+            G->SetRow(D);
         if (T->FSheetCol < G->ColCount())
             G->SetCol(T->FSheetCol);
-        G->SetTopRow(T->FSheetTopRow);
+        if (const Integer D = Shown(T->FSheetTopRow); D >= 0)
+            G->SetTopRow(D);
         G->SetLeftCol(T->FSheetLeftCol);
         G->SortSettings()->Column = T->FSheetSortColumn;
     } else {
+        auto Home = [G] {
+            G->SetCol(G->FixedCols());
+            G->SetRow(G->FixedRows());
+            G->SetTopRow(G->FixedRows());
+            G->SetLeftCol(G->FixedCols());
+        };
         G->Clear();
-        G->SetCol(G->FixedCols());
-        G->SetRow(G->FixedRows());
-        G->SetTopRow(G->FixedRows());
-        G->SetLeftCol(G->FixedCols());
+        Home();
         G->SetColCount(FInitColCount);
         G->SetRowCount(FInitRowCount);
         G->DropCutLines(); // those the counts just cut were the other sheet's
+        // The fixed rows, columns and footers the grid had when the workbook took it.
+        LayFixed(FInitFixedRows, FInitFixedCols, FInitFixedFooters);
+        Home();
         G->SetDefaultRowHeight(FInitRowHeight);
         G->SetDefaultColWidth(FInitColWidth);
     }

@@ -10,10 +10,12 @@
 // first child control when it has one (a grid placed on it), otherwise a new one.
 //
 // A sheet is stored plain: its grouping is taken off for the write (every value back in its own
-// row and column) and kept beside the image by real columns, and the image holds every real row
-// and column with those the sheet hides. Entered again, the sheet is read into the grid made plain
-// and grouped again as it was left, its hidden rows and columns hidden: it comes back with its
-// nodes expanded and unfiltered, and leaving it changes nothing else in what the grid shows.
+// row and column, those under merged blocks too) and kept beside the image by real columns, and
+// the image holds every real row and column with those the sheet hides. Entered again, the sheet
+// is read into the grid made plain, takes its fixed rows, columns and footers back and is grouped
+// again as it was left, its hidden rows and columns hidden: it comes back with its nodes expanded
+// and unfiltered, its row heights, top row and cursor on the rows (by real index) they were on,
+// and leaving it changes nothing else in what the grid shows.
 
 #include "RudUvud/core/RudUvud.h"
 
@@ -55,8 +57,12 @@ private:
     Integer FSheetLeftCol = 0;
     Integer FSheetTopRow = 0;
     std::vector<Integer> FSheetColWidths;
+    // By real row, the rows the sheet hid too: the filter that hid them is off when it comes back.
     std::vector<Integer> FSheetRowHeights;
     Integer FSheetSortColumn = -1;
+    Integer FSheetFixedRows = 0;
+    Integer FSheetFixedCols = 0;
+    Integer FSheetFixedFooters = 0;
     // The grouping the sheet was left with: the image holds it plain, and it is laid on again.
     TDidAririzEvar::TPlainGrouping FSheetGrouping;
 };
@@ -176,6 +182,8 @@ private:
     void MakeGridPlain();
     // Sets the tab strip's selection without asking OnSheetChange (the sheet is shown already).
     void SelectTab(Integer Index);
+    // The fixed rows, columns and footers of the sheet entered, as far as the grid's size allows.
+    void LayFixed(Integer Rows, Integer Cols, Integer Footers);
 
     TTabSet* FTabSet = nullptr;
     TDidAririzEvar* FWorkbookGrid = nullptr;
@@ -187,6 +195,10 @@ private:
     Integer FInitRowCount = 0;
     Integer FInitRowHeight = 0;
     Integer FInitColWidth = 0;
+    // The fixed rows, columns and footers a new sheet starts with: the grid's as found.
+    Integer FInitFixedRows = 0;
+    Integer FInitFixedCols = 0;
+    Integer FInitFixedFooters = 0;
     std::unique_ptr<TTabLook> FTabLook;
     // Inside the tab strip's change: the strip selects the tab itself once the change is allowed.
     bool FInTabChange = false;

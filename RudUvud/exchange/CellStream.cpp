@@ -861,7 +861,13 @@ void TDidAririzEvar::WriteBinRect(const TRect& R, TStream* Stream, bool Whole)
             CellIO->Col = static_cast<Word>(K & 0xFFFF);
             CellIO->Row = static_cast<Word>(J & 0xFFFF);
             // A covered cell's text is its block's; the reader takes the text of base cells only.
-            CellIO->Cell = D >= 0 ? GetCellEx(TStoredCell{TRealCol(C), TDisplRow(D)}) : GetCellsEx(C, J);
+            // A stream that carries covered cells' own texts (see FStreamCoveredTexts) carries what
+            // each holds under its block, as the cells of a hidden row do.
+            const bool Own = Whole && CP && !CP->IsBaseCell() && FStreamCoveredTexts;
+            const TGridCell* Held = Own && D >= 0 ? CellStore().Find(C, D) : nullptr;
+            CellIO->Cell = D < 0 ? GetCellsEx(C, J)
+                           : Own ? (Held ? Held->Text : AnsiString())
+                                 : GetCellEx(TStoredCell{TRealCol(C), TDisplRow(D)});
             CellIO->HasProp = CP != nullptr;
             Stream->WriteComponent(CellIO.get());
             if (CP) {
@@ -1093,8 +1099,9 @@ void TDidAririzEvar::MergeArrivedBlocks(const std::vector<TArrivedCell>& Arrived
 void TDidAririzEvar::PlaceStreamCell(TStreamCell& Cell, TStoredCell At)
 {
     const Integer C = At.Col.Value(), Y = At.Row.Value();
-    // A covered cell's text is its base cell's, stored with the base cell.
-    if (!Cell.Props || Cell.Props->IsBaseCell())
+    // A covered cell's text is its base cell's, stored with the base cell, unless the stream
+    // carries the covered cells' own texts (see FStreamCoveredTexts).
+    if (!Cell.Props || Cell.Props->IsBaseCell() || FStreamCoveredTexts)
         SetCellEx(At, Cell.Text);
     if (Cell.Props) {
         TCellProperties* CP = GetCellProperties(C, Y);
@@ -2019,8 +2026,12 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
 
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 {
-    // A grouped grid is written plain (see WritePlain); the grid is given back as it was.
+    // A grouped grid is written plain (see WritePlain); the grid is given back as it was. Its
+    // covered cells carry what they hold under their blocks, which the grouping shows or groups
+    // by, so that the grouping laid on again over what is read finds them (see LoadFromBinStream).
     std::optional<TGroupingChange> Plain;
+    const bool Was = std::exchange(FStreamCoveredTexts, CarriesCoveredTexts());
+    const TScopeExit Back([this, Was] { FStreamCoveredTexts = Was; });
     plainreadback::WritePlain(this, Plain);
     // Every real column and row is written, the hidden ones too, each block whole: the read puts
     // each cell and block into its own real column and row and hides the columns and rows again
@@ -2040,7 +2051,10 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     CheckBinStreamSize(P, TPoint{0, 0});
     CancelEdit();
     // The stream holds the grid plain (see SaveToBinStream): its cells go into the rows and
-    // columns of the grid ungrouped, and the grouping is laid on again over them.
+    // columns of the grid ungrouped, and the grouping is laid on again over them; read into a
+    // grouped grid, every covered cell takes the text it carries as its own.
+    const bool Was = std::exchange(FStreamCoveredTexts, CarriesCoveredTexts());
+    const TScopeExit Covered([this, Was] { FStreamCoveredTexts = Was; });
     plainreadback::ReadPlain(this, [&] {
         TReadBack Back(this);
         PlaceParsedBinStream(P, TPoint{0, 0});
@@ -2054,11 +2068,22 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     });
 }
 
-void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream)
+void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream, bool CoveredTexts)
 {
     FStreamFilesOwn = true;
-    TScopeExit Reset([this] { FStreamFilesOwn = false; });
+    const bool Was = std::exchange(FStreamCoveredTexts, FStreamCoveredTexts || CoveredTexts);
+    TScopeExit Reset([this, Was] {
+        FStreamFilesOwn = false;
+        FStreamCoveredTexts = Was;
+    });
     LoadFromBinStream(Stream);
+}
+
+void TDidAririzEvar::SaveToOwnBinStream(TStream* Stream)
+{
+    const bool Was = std::exchange(FStreamCoveredTexts, true);
+    const TScopeExit Reset([this, Was] { FStreamCoveredTexts = Was; });
+    SaveToBinStream(Stream);
 }
 
 void TDidAririzEvar::SaveToBinFile(const AnsiString& FileName)

@@ -388,7 +388,13 @@ void SaveToBinStream(TStream* Stream);
 void LoadFromBinStream(TStream* Stream);
 // The grid's own stream (a workbook's sheet): picture files it names are this program's and are
 // read; LoadFromBinStream takes every stream as coming from outside and opens no file it names.
-void LoadFromOwnBinStream(TStream* Stream);
+// With CoveredTexts the stream is one SaveToOwnBinStream wrote, and every covered cell takes the
+// text it carries as its own.
+void LoadFromOwnBinStream(TStream* Stream, bool CoveredTexts = false);
+// The whole grid as SaveToBinStream writes it, but every cell of a merged block carries what it
+// holds under the block, for the grid's own store (a workbook's sheet), which gives every value
+// back: a file carries a covered cell's block text, and a reader empties it.
+void SaveToOwnBinStream(TStream* Stream);
 void SaveToBinFile(const AnsiString& FileName);
 void LoadFromBinFile(const AnsiString& FileName);
 // XML documents: a list element of record elements of field elements. SaveToXML writes under
@@ -513,6 +519,16 @@ protected:
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
+// A whole grid's stream carries what each covered cell holds under its block, written and read
+// so: the grid's own store (a workbook's sheet), and a grouped grid written and read back plain,
+// whose grouping splits blocks and shows or groups by those values. Any other whole grid's stream
+// carries a covered cell's block text, and its reader empties the cell.
+bool FStreamCoveredTexts = false;
+// Whether a whole grid's write or read as the grid stands carries the covered cells' own texts.
+bool CarriesCoveredTexts() const
+{
+    return FStreamCoveredTexts || GroupColumn() != -1;
+}
 // The rectangle written by shown columns and display rows (SaveRectToBinStream) or, Whole, by
 // real columns and real rows (a full grid's stream: every column and row, hidden ones too, and
 // every block whole; R's rows are then real ones).

@@ -3,7 +3,8 @@
 // Random grid states for the property tests: a titled grid of unique cell texts, and a state drawn
 // from a seed (grouped, sub-grouped or contracted, hidden rows and columns, the grouped column's
 // neighbours among them, a column hidden once grouped, a merged block, a filter, a sort, a node, a
-// footer row) laid on it the same way every time, so that twin grids can be compared cell by cell.
+// footer row, a column moved last) laid on it the same way every time, so that twin grids can be compared
+// cell by cell.
 
 #include "RudUvud/tests/GridTestSupport.h"
 
@@ -35,6 +36,8 @@ struct TState {
     // A column hidden (by title) once the grid is grouped and sub-grouped, by its real index: it
     // may hold the group headers' texts, or be the sub-grouped column.
     std::string HideAfter;
+    // A shown column moved to another place last (display columns, -1: none).
+    Integer MoveFrom = -1, MoveTo = -1;
     std::string Describe() const
     {
         std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
@@ -51,6 +54,8 @@ struct TState {
         S += ", grouping " + std::to_string(Grouping);
         S += Footer ? ", footer" : "";
         S += HideAfter.empty() ? "" : ", then hidden column " + HideAfter;
+        S += MoveFrom < 0 ? ""
+                          : ", column " + std::to_string(MoveFrom) + " moved to " + std::to_string(MoveTo);
         return S;
     }
 };
@@ -90,6 +95,10 @@ inline TState Draw(unsigned Seed)
     // Drawn last, so that the states drawn before it stay what they were.
     if (Pick(0, 1))
         S.HideAfter = Titles[Pick(0, Pick(0, 1) ? 1 : 4)];
+    if (Pick(0, 2) == 0) {
+        S.MoveFrom = Pick(1, Cols - 2);
+        S.MoveTo = Pick(1, Cols - 2);
+    }
     return S;
 }
 
@@ -146,8 +155,9 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
     for (const Integer R : S.HideRows)
         if (R < G->RowCount() - 1)
             G->HideRow(R);
+    // HideColumn takes a real column: once one is hidden, shown and real columns part.
     for (const std::string& T : S.HideCols)
-        if (const Integer C = ShownColOf(G, T); C > 0)
+        if (const Integer C = RealColOf(G, T); C > 0 && !G->IsHiddenColumn(C))
             G->HideColumn(C);
     if (S.Filter) {
         TFilterData* F = G->Filter()->Add();
@@ -167,6 +177,9 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
     if (!S.HideAfter.empty())
         if (const Integer C = RealColOf(G, S.HideAfter); C > 0)
             G->HideColumn(C);
+    if (S.MoveFrom >= G->FixedCols() && S.MoveFrom < G->ColCount() && S.MoveTo >= G->FixedCols() &&
+        S.MoveTo < G->ColCount())
+        G->MoveColumn(S.MoveFrom, S.MoveTo);
 }
 
 // What a grid holds, every real cell by its real row and column, once it is made plain: a block's

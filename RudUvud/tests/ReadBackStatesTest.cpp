@@ -118,16 +118,22 @@ TEST_F(ReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
 TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
 {
     auto Book = [](TDidAririzEvar* G) { return dynamic_cast<TVorUvovIzerirez*>(G->Parent()); };
+    // The other sheet has fixed counts of its own, and no footer.
     const std::vector<readback::TTrip> Trips = {
-        {"tab switch", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(1); },
-         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, true, false, true},
+        {"tab switch",
+         [Book](TDidAririzEvar* G, TPlace&) {
+             Book(G)->SetActiveSheet(1);
+             G->SetFixedRows(0);
+             G->SetFixedCols(0);
+         },
+         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, false, false, true, true},
         {"sheets copied", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->StoreActiveSheet(); },
          [this, Book](TDidAririzEvar* G, TPlace&) {
              TVorUvovIzerirez* Other = NewBook();
              Other->SetSheets(Book(G)->Sheets());
              Book(G)->SetSheets(Other->Sheets());
          },
-         true, false, true},
+         false, false, true, true},
     };
     readback::CheckTrips(
         Trips, [this] { return NewBook()->WorkbookGrid(); }, "");

@@ -31,14 +31,46 @@ struct TTrip {
     std::function<void(TDidAririzEvar*, TPlace&)> Save;
     std::function<void(TDidAririzEvar*, TPlace&)> Load;
     // The binary stream carries a block's text with its base cell only: its covered cells come
-    // back empty. The text formats leave every covered cell what it held.
+    // back empty, unless a grouped grid (which shows them where the grouping splits a block, or
+    // groups by them) wrote them and reads them back. The text formats and the workbook's sheet
+    // store leave every covered cell what it held.
     bool EmptiesCovered = false;
     // The format holds the hidden columns and rows with the cells.
     bool CarriesHidden = false;
     // The read leaves the filter off (the workbook's sheet store): a sub-group laid on again takes
     // in the rows the filter hid when it was made.
     bool DropsFilter = false;
+    // The trip keeps the fixed rows, columns and footers, the cursor and the row heights (the
+    // workbook's sheet store): a row is given a height and the cursor before the trip.
+    bool KeepsPlaces = false;
 };
+
+// The row of a grid given a height of its own and the cursor before a trip that keeps them: the
+// last shown data row, below the rows a filter or a grouping moved.
+inline void SetPlaces(TDidAririzEvar* G)
+{
+    for (Integer D = G->RowCount() - 1 - G->FixedFooters(); D >= G->FixedRows(); --D)
+        if (G->Cells(0, D).rfind("c0r", 0) == 0) {
+            G->SetRowHeights(D, G->DefaultRowHeight() + 17);
+            G->SetRow(D);
+            G->SetCol(G->ColCount() - 1);
+            return;
+        }
+}
+
+// The fixed counts, the cursor (its row by the row's title) and the rows of a height of their own
+// (by title).
+inline std::string Places(TDidAririzEvar* G)
+{
+    std::string S = "fixed rows " + std::to_string(G->FixedRows()) + ", columns " +
+                    std::to_string(G->FixedCols()) + ", footers " + std::to_string(G->FixedFooters()) +
+                    ", cursor " + std::string(G->Cells(0, G->Row())) + " " + std::to_string(G->Col()) +
+                    ", heights";
+    for (Integer R = 0; R < G->RowCount(); ++R)
+        if (G->RowHeights(R) != G->DefaultRowHeight())
+            S += " " + std::string(G->Cells(0, R)) + "=" + std::to_string(G->RowHeights(R));
+    return S;
+}
 
 inline int Seeds()
 {
@@ -81,22 +113,30 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 TDidAririzEvar* Twin = NewGrid();
                 gridstates::Lay(G, S);
                 gridstates::Lay(Twin, S);
+                if (Trip.KeepsPlaces) {
+                    SetPlaces(G);
+                    SetPlaces(Twin);
+                }
                 Trip.Save(G, Place);
                 Trip.Load(G, Place);
                 const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
                 EXPECT_EQ(Got, Want) << "the grouping comes back";
-                // A block the grouping splits shows its covered cells' own texts, which the binary
-                // stream does not carry: such states are compared plain only (below).
-                const bool CompareShown =
-                    !(Trip.EmptiesCovered && S.Merge) && !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
+                // The grouping's columns come back whole, under blocks too, so the grid shows what
+                // it showed, its rows where they were; but a sub-group laid on again without the
+                // filter takes in the rows the filter hid when it was made.
+                const bool CompareShown = !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
+                const std::string GotPlaces = Trip.KeepsPlaces && CompareShown ? Places(G) : "",
+                                  WantPlaces = Trip.KeepsPlaces && CompareShown ? Places(Twin) : "";
+                EXPECT_EQ(GotPlaces, WantPlaces) << "fixed counts, cursor and heights come back";
                 const std::string GotShown = CompareShown ? gridstates::Shown(G) : "",
                                   WantShown = CompareShown ? gridstates::Shown(Twin) : "";
                 EXPECT_EQ(GotShown, WantShown) << "the grid shows what it showed";
-                const std::string GotCells = gridstates::Plain(G);
-                gridstates::Plain(Twin);
+                // What a covered cell holds is compared where the trip carries it.
+                const std::string GotCells = gridstates::Plain(G, !Trip.EmptiesCovered);
                 const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
                 EXPECT_EQ(GotCells, WantCells);
-                Failed += Got != Want || GotShown != WantShown || GotCells != WantCells;
+                Failed +=
+                    Got != Want || GotPlaces != WantPlaces || GotShown != WantShown || GotCells != WantCells;
                 G->Free();
                 Twin->Free();
             }
@@ -114,7 +154,9 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
             const std::string GotHidden = Hidden(Fresh), WantHidden = Hidden(G);
             EXPECT_EQ(GotHidden, WantHidden)
                 << "read into another grid, the same columns and rows are hidden";
-            const std::string GotCells = gridstates::Plain(Fresh), WantCells = gridstates::Plain(G);
+            // The fresh grid groups by nothing: its covered cells are emptied, all of them.
+            const std::string GotCells = gridstates::Plain(Fresh, !Trip.EmptiesCovered),
+                              WantCells = gridstates::Plain(G, !Trip.EmptiesCovered);
             EXPECT_EQ(GotCells, WantCells) << "read into another grid";
             Failed += GotHidden != WantHidden || GotCells != WantCells;
             G->Free();
