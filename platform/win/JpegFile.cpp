@@ -154,22 +154,28 @@ bool WalkJpeg(const unsigned char* data, std::size_t size, JpegPlan& plan)
     std::size_t at = 2;
     bool haveFrame = false;
     for (;;) {
-        // The next marker: garbage and fill bytes before it are skipped as the decoder does.
-        while (at < size && data[at] != 0xFF)
-            ++at;
-        while (at < size && data[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            return haveFrame;
-        const unsigned marker = data[at++];
+        // The next marker, found as the decoder finds it: bytes up to an FF are junk, fill FFs
+        // are skipped, and an FF followed by a zero is junk too (the search goes on after it).
+        unsigned marker = 0;
+        while (marker == 0) {
+            while (at < size && data[at] != 0xFF)
+                ++at;
+            while (at < size && data[at] == 0xFF)
+                ++at;
+            if (at >= size)
+                return haveFrame;
+            marker = data[at++];
+        }
         if (marker == 0xD9) // EOI
             return haveFrame;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // markers without a length
         if (at + 2 > size)
             return haveFrame;
-        const std::size_t length = Be16(data + at);
-        if (length < 2 || at + length > size)
+        // A segment the decoder skips with a length under two takes just its length's bytes; one
+        // it reads with such a length stops the decoder.
+        const std::size_t length = std::max<std::size_t>(Be16(data + at), 2);
+        if (at + length > size)
             return haveFrame;
         const unsigned char* seg = data + at + 2;
         const std::size_t segLength = length - 2;

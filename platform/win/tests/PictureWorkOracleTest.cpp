@@ -211,6 +211,64 @@ TEST(PictureWorkOracle, DenseRefinedHuffmanScansAreRefusedBeforeTheFirstScan)
     EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8) * 3 / 2);
 }
 
+// Bytes between segments that the decoder passes over on its way to the next marker (junk, an FF
+// followed by a zero, fill FFs, markers without a length, a comment whose length is under two)
+// put before the first scan of a costly file: the reader finds the scans as the decoder does, so
+// the file is still refused before its first scan, and an ordinary file with the same bytes in it
+// still loads (the bytes really are passed over).
+TEST(PictureWorkOracle, BytesTheDecoderPassesOverDoNotHideTheScansAfterThem)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const Bytes inserts[] = {
+        {0xFF, 0x00, 0xFE, 0xFE},                   // the report's: junk that reads like a marker
+        {0xFF, 0x00},                               // an FF and a zero alone
+        {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00}, // several, and fill before a zero
+        {0x12, 0x34, 0xFE, 0xFF, 0x00, 0x00, 0x02}, // plain junk
+        {0xFF, 0xFF, 0xFF},                         // fill before the scan's marker
+        {0xFF, 0xD3, 0xFF, 0x01},                   // a restart and a TEM between segments
+        {0xFF, 0xFE, 0x00, 0x00},                   // a comment of length zero
+        {0xFF, 0xFE, 0x00, 0x01, 0xFF, 0x00},       // of length one, then junk
+    };
+    auto withInsert = [](const Bytes& file, const Bytes& insert) {
+        const std::vector<std::size_t> starts = hostile::detail::ScanStarts(file);
+        Bytes out(file.begin(), file.begin() + std::ptrdiff_t(starts.at(0)));
+        out.insert(out.end(), insert.begin(), insert.end());
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(starts[0]), file.end());
+        return out;
+    };
+    hostile::JpegKind photo;
+    photo.Components = 3;
+    photo.Script = hostile::JpegScript::Progressive;
+    photo.Side = side;
+    hostile::JpegKind arith; // the report's shape: grey, arithmetic-coded, an AC scan repeated
+    arith.Arith = true;
+    arith.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    arith.Repeats = 60;
+    arith.Side = side * 2;
+    arith.Flat = true;
+    hostile::JpegKind huffman;
+    huffman.Components = 3;
+    huffman.Script = hostile::JpegScript::RefinementHeavy;
+    huffman.Side = side * 4;
+    huffman.Dense = true;
+    const Bytes ordinary = hostile::MakeJpeg(photo).Data;
+    const hostile::JpegFile costly[] = {hostile::MakeJpeg(arith), hostile::MakeJpeg(huffman)};
+    for (const Bytes& insert : inserts) {
+        SCOPED_TRACE("inserted " + std::to_string(insert.size()) + " bytes starting " +
+                     std::to_string(insert[0]) + " " + std::to_string(insert[1]));
+        const Bytes plain = withInsert(ordinary, insert);
+        EXPECT_NO_THROW(DeleteObject(LoadJpeg(plain.data(), plain.size(), 32, 32)));
+        for (const hostile::JpegFile& file : costly) {
+            const Bytes data = withInsert(file.Data, insert);
+            const std::int64_t blocks = file.BlocksOf[0] + file.BlocksOf[1] + file.BlocksOf[2];
+            PictureReaderTally() = PictureTally{};
+            EXPECT_THROW(DeleteObject(LoadJpeg(data.data(), data.size(), 128, 128)), EInvalidGraphic);
+            // What was charged is the picture's output alone: no scan.
+            EXPECT_LE(PictureReaderTally().Work, blocks * 3 / 2);
+        }
+    }
+}
+
 // PNG files of every depth, colour layout and filter, plain and interlaced, read for a small cell
 // and at full size: the account covers the least work their rows take as stored (a 16-bit
 // RGBA row unfiltered by Paeth costs twice an 8-bit one's, three times an unfiltered 8-bit RGB
