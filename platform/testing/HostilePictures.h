@@ -35,6 +35,8 @@ enum class JpegScript {
     LastRepeated,         // the usual progression with its last scan repeated after it
     RefinementHeavy,      // the DC whole, then each component's AC band from its top bit down, a
                           // refinement scan for every bit after the first
+    AcOneRepeated,        // DC first (its low bit kept back), the first AC coefficient of each
+                          // component alone, the first component's repeated, the DC refinement last
 };
 
 struct JpegKind {
@@ -71,6 +73,8 @@ inline const char* ScriptName(JpegScript s)
         return "last scan repeated";
     case JpegScript::RefinementHeavy:
         return "AC refined bit by bit";
+    case JpegScript::AcOneRepeated:
+        return "first AC coefficient repeated, DC refinement last";
     }
     return "";
 }
@@ -168,7 +172,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
             jpeg_add_quant_table(&c, t, ones, 100, FALSE);
     }
     std::vector<jpeg_scan_info> script;
-    if (k.Script == JpegScript::AcRepeatedRefineLast) {
+    if (k.Script == JpegScript::AcRepeatedRefineLast || k.Script == JpegScript::AcOneRepeated) {
         jpeg_scan_info dc{};
         dc.comps_in_scan = k.Components;
         for (int i = 0; i < k.Components; ++i)
@@ -182,7 +186,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
             ac.comps_in_scan = 1;
             ac.component_index[0] = i;
             ac.Ss = 1;
-            ac.Se = 63;
+            ac.Se = k.Script == JpegScript::AcOneRepeated ? 1 : 63;
             script.push_back(ac);
         }
         jpeg_scan_info refine = dc;
@@ -270,7 +274,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
                      plain.begin() + std::ptrdiff_t(i + 1 < starts.size() ? starts[i + 1] : end));
     };
     std::size_t repeated = starts.size(); // none
-    if (k.Script == JpegScript::AcRepeatedRefineLast)
+    if (k.Script == JpegScript::AcRepeatedRefineLast || k.Script == JpegScript::AcOneRepeated)
         repeated = 1;
     else if (k.Script == JpegScript::FirstRepeated)
         repeated = 0;

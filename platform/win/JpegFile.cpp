@@ -80,6 +80,15 @@ constexpr std::int64_t ArithCoefficient64 = 5 * 32;
 // three sixteenths.
 constexpr std::int64_t HuffProgressiveByte64 = 64;
 constexpr std::int64_t HuffSequentialByte64 = 12;
+// A progressive scan's visit fetches its block from the whole picture's coefficients, kept
+// between scans. While they fit in the processor's caches a visit costs what a sequential one
+// does (a flat colour 2896 x 2896 picture, 25 MB of coefficients, its first AC coefficient
+// visited 24 times: 19 ns a unit against the anchor's 33), but past them every visit is a miss:
+// at 4096 x 4096 (50 MB) the same file took 61 ns a unit against the anchor's 35, and more than
+// twice the anchor's on a busy machine whose caches other programs share. A visit of a picture
+// whose coefficients take more than this is priced at another unit.
+constexpr std::int64_t CachedCoefficientBytes = std::int64_t(16) << 20;
+constexpr std::int64_t UncachedVisit64 = 64;
 // What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
 // anew), priced high enough that a small picture of thousands of empty scans stays past even the
 // least budget.
@@ -93,15 +102,21 @@ int ScanCoefficients(bool progressive, int ss, int se)
     return std::clamp(se, 0, DCTSIZE2 - 1) - std::clamp(ss, 0, DCTSIZE2 - 1) + 1;
 }
 
-// What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs.
-std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes)
+// What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs, in a picture of
+// `pictureBlocks` blocks in all.
+std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes,
+                      std::int64_t pictureBlocks)
 {
     const std::int64_t coefficients = std::max(1, ScanCoefficients(progressive, ss, se));
+    const std::int64_t fetch64 =
+        progressive && pictureBlocks * std::int64_t(sizeof(JBLOCK)) > CachedCoefficientBytes ? UncachedVisit64
+                                                                                             : 0;
     if (arith)
-        return JpegScanWork + (blocks * (ArithVisit64 + coefficients * ArithCoefficient64) + 63) / 64;
+        return JpegScanWork +
+               (blocks * (ArithVisit64 + fetch64 + coefficients * ArithCoefficient64) + 63) / 64;
     const std::int64_t byte64 = progressive ? HuffProgressiveByte64 : HuffSequentialByte64;
     return JpegScanWork +
-           (blocks * (HuffVisit64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
+           (blocks * (HuffVisit64 + fetch64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
 }
 
 // Where the entropy-coded data that starts at `at` ends: at the next marker that is not a restart
@@ -252,10 +267,13 @@ std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* ne
     std::vector<std::array<int, DCTSIZE2>> bits(plan.Components.size());
     for (auto& b : bits)
         b.fill(-1);
+    std::int64_t pictureBlocks = 0;
+    for (const JpegPlan::Component& c : plan.Components)
+        pictureBlocks += c.WidthInBlocks * c.HeightInBlocks;
     std::int64_t work = 0;
     for (const JpegPlan::Scan& scan : plan.Scans) {
         const std::int64_t blocks = PlanScanBlocks(plan, scan);
-        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes);
+        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes, pictureBlocks);
         if (!plan.Progressive || !stopWhenComplete)
             continue;
         for (int i = 0; i < scan.Count; ++i)
@@ -344,7 +362,7 @@ void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
         return;
     m->Scan = cinfo->input_scan_number;
     if (!m->Meter->Charge(ScanWork(cinfo->arith_code, cinfo->progressive_mode, cinfo->Ss, cinfo->Se,
-                                   ScanBlocks(cinfo), ScanBytes(cinfo))))
+                                   ScanBlocks(cinfo), ScanBytes(cinfo), ImageBlocks(cinfo))))
         Refuse(m->Err, "the picture's scans cost more than it may be read for");
 }
 

@@ -63,7 +63,8 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
                 for (hostile::JpegScript script :
                      {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
                       hostile::JpegScript::AcRepeatedRefineLast, hostile::JpegScript::FirstRepeated,
-                      hostile::JpegScript::LastRepeated, hostile::JpegScript::RefinementHeavy}) {
+                      hostile::JpegScript::LastRepeated, hostile::JpegScript::RefinementHeavy,
+                      hostile::JpegScript::AcOneRepeated}) {
                     hostile::JpegKind kind;
                     kind.Arith = arith;
                     kind.Components = components;
@@ -209,6 +210,29 @@ TEST(PictureWorkOracle, DenseRefinedHuffmanScansAreRefusedBeforeTheFirstScan)
     EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), 128, 128)), EInvalidGraphic);
     // What was charged is the picture's output alone: no scan.
     EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8) * 3 / 2);
+}
+
+// A flat grey progressive picture whose first AC coefficient alone comes 24 times between the DC
+// scan and its refinement: next to no data, but every scan visits each of its blocks on 16 MB of
+// coefficients, more than the processor's caches keep, where a visit costs twice what it does on
+// a photo's. Refused for a cell before its first scan.
+TEST(PictureWorkOracle, RepeatedVisitsOfCoefficientsPastTheCachesAreRefusedBeforeTheFirstScan)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 8;
+    hostile::JpegKind kind;
+    kind.Script = hostile::JpegScript::AcOneRepeated;
+    kind.Repeats = 23;
+    kind.Side = side;
+    kind.Flat = true;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    EXPECT_LT(file.Data.size(), std::size_t(side) * 32);
+    for (int cell : {32, 128}) {
+        SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
+        // What was charged is the picture's output alone: no scan.
+        EXPECT_LE(PictureReaderTally().Work, file.BlocksOf[0]);
+    }
 }
 
 // Bytes between segments that the decoder passes over on its way to the next marker (junk, an FF
