@@ -50,13 +50,16 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 // ---- What a scan costs ----
 // Work is counted in units of one Huffman-coded block visited in one scan (what a baseline
 // photo's block costs). What a scan really costs grows with what it codes, which differs by coding:
-// - An arithmetic-coded coefficient is some thirty decisions of the decoder (zero, sign, magnitude
-//   category and bits), all of them predictable, so a file of a few kilobytes can hold millions of
-//   them: each block is priced at its slowest path, every coefficient of the scan's band (a
-//   sequential scan's band is all 64) present and large, whatever the bytes hold. Measured on such
-//   files beside ordinary photos (bench/platform): a visit of an arithmetic-coded block about three
-//   units, each coefficient of its band about two; priced at two and a half, as a legal
-//   1024 x 1024 picture with every coefficient present took 90 ns a unit in a grid cell.
+// - An arithmetic-coded scan decides, in each block, for every coefficient of its band up to the
+//   last one present whether it is zero or the last (decisions the coder learns to predict, which
+//   take next to no bits), and for each coefficient present its sign at even odds (at least a bit
+//   of the scan's data) and its magnitude: a block is priced at its visit and a quarter of a unit
+//   for each coefficient of its band (a sequential scan's band is all 64), and each byte of the
+//   scan's data at three units. Measured beside the anchor (30 to 35 ns a unit): a grey 4096 x 4096
+//   picture whose every block holds only its last coefficient, 1.4 bytes a block, 410 ns a block
+//   sequential (20 units), 1.5 us progressive (53 units); noise of a few levels, every coefficient
+//   small, 1.8 us and 11 bytes a block (52 units); the whole range, 6 us and 67 bytes a block (220
+//   units); a progressive noise photo of 1448 x 1448 in colour, 611 KB, 27 ns a unit.
 // - A Huffman-coded symbol takes at least a bit of the scan's data, and a refinement's correction
 //   exactly one, so what a Huffman scan decodes (coefficients, runs, corrections) is bounded by its
 //   entropy-coded bytes, known from the file before the scan is decoded. A block is priced at its
@@ -70,7 +73,8 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
 constexpr std::int64_t ArithVisit64 = 3 * 64;
-constexpr std::int64_t ArithCoefficient64 = 5 * 32;
+constexpr std::int64_t ArithCoefficient64 = 16;
+constexpr std::int64_t ArithByte64 = 3 * 64;
 // Each byte of a Huffman scan's data, measured beside the anchor's block (bench/platform,
 // BM_HostileJpegRead, release build): in a progressive picture's scans, which the decoder reads
 // symbol by symbol, some 15 ns a byte where every coefficient is large (a symbol and a dozen bits
@@ -112,8 +116,9 @@ std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t
         progressive && pictureBlocks * std::int64_t(sizeof(JBLOCK)) > CachedCoefficientBytes ? UncachedVisit64
                                                                                              : 0;
     if (arith)
-        return JpegScanWork +
-               (blocks * (ArithVisit64 + fetch64 + coefficients * ArithCoefficient64) + 63) / 64;
+        return JpegScanWork + (blocks * (ArithVisit64 + fetch64 + coefficients * ArithCoefficient64) +
+                               bytes * ArithByte64 + 63) /
+                                  64;
     const std::int64_t byte64 = progressive ? HuffProgressiveByte64 : HuffSequentialByte64;
     return JpegScanWork +
            (blocks * (HuffVisit64 + fetch64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;

@@ -158,6 +158,36 @@ TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
     }
 }
 
+// Ordinary arithmetic-coded colour photos (noise, sampled 4:2:0, quality 85) load for a cell and
+// at full size as their Huffman-coded forms do: a sequential one of 2048 x 2048 (1.3 MB), a
+// progressive one of 1536 x 1536 (0.7 MB; its ten scans cost it four times what its Huffman form
+// does). Their blocks are not priced as though every coefficient of each were present and large.
+TEST(PictureWorkOracle, OrdinaryArithmeticPhotosLoad)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const struct {
+        hostile::JpegScript Script;
+        int Side;
+    } photos[] = {{hostile::JpegScript::Sequential, side * 4}, {hostile::JpegScript::Progressive, side * 3}};
+    for (const auto& photo : photos)
+        for (bool arith : {false, true}) {
+            hostile::JpegKind kind;
+            kind.Arith = arith;
+            kind.Components = 3;
+            kind.Script = photo.Script;
+            kind.Side = photo.Side;
+            const hostile::JpegFile file = hostile::MakeJpeg(kind);
+            const bool progressive = photo.Script != hostile::JpegScript::Sequential;
+            for (int cell : {32, 0}) {
+                SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                PictureReaderTally() = PictureTally{};
+                EXPECT_NO_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)));
+                EXPECT_GE(PictureReaderTally().Work,
+                          hostile::LeastJpegWork(file, arith, progressive, progressive && cell > 0));
+            }
+        }
+}
+
 // Huffman-coded scans whose every coefficient is present, large or small (the most symbols to a
 // byte), in every order of scans and with a restart after every unit (the decoder's slowest paths
 // for their bytes): each read's account covers the least work their bytes take, beside the blocks'
