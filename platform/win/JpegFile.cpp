@@ -90,9 +90,10 @@ constexpr std::int64_t HuffSequentialByte64 = 12;
 // visited 24 times: 19 ns a unit against the anchor's 33), but past them every visit is a miss:
 // at 4096 x 4096 (50 MB) the same file took 61 ns a unit against the anchor's 35, and more than
 // twice the anchor's on a busy machine whose caches other programs share. A visit of a picture
-// whose coefficients take more than this is priced at another unit.
+// whose coefficients take more than this is priced at another half unit (a whole one would refuse
+// a camera's progressive photo of 24 megapixels in a small cell).
 constexpr std::int64_t CachedCoefficientBytes = std::int64_t(16) << 20;
-constexpr std::int64_t UncachedVisit64 = 64;
+constexpr std::int64_t UncachedVisit64 = 32;
 // What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
 // anew), priced high enough that a small picture of thousands of empty scans stays past even the
 // least budget.
