@@ -30,8 +30,10 @@
 //   ones (progressive, 2048 x 2048 declared, one scan holding nothing repeated 20,000 times, and
 //   progressive photos declared 8192 x 8192), K = 2 grey arithmetic-coded progressive files of
 //   4096 x 4096 in about 4 KB each (the DC first, one AC scan 61 times, the DC refinement last),
-//   K = 3 the same in Huffman coding; counters: refused, the pictures refused for their cost,
-//   most_work, the most work one read did (see PictureBudget in ImageFiles.h), and cpu_ms, the
+//   K = 3 the same in Huffman coding, K = 4 flat colour Huffman progressive files of 5792 x 5792
+//   whose first AC coefficient of the first component comes 8 times between the DC scan and its
+//   refinement (or 40 copies of the file BREAKER_JPEG names); counters: refused, the pictures refused for
+//   their cost, most_work, the most work one read did (see PictureBudget in ImageFiles.h), and cpu_ms, the
 //   process's CPU time for the opening.
 // - BM_IconFolderOpen: an image picker with a folder of 40 icons whose directories hold 16,383
 //   entries each, from adding the folder to the popup painted.
@@ -76,6 +78,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -772,9 +775,16 @@ void BM_JpegFolderOpen(benchmark::State& State)
     const int Kind = int(State.range(0));
     const bool Hostile = Kind != 0;
     static const char* const Folders[] = {"/ordinary-jpegs", "/hostile-jpegs", "/arithmetic-scans-jpegs",
-                                          "/huffman-scans-jpegs"};
-    const std::string Folder = BenchDir() + Folders[Kind];
-    if (!std::filesystem::exists(Folder)) {
+                                          "/huffman-scans-jpegs", "/coefficient-visits-jpegs"};
+    const char* Given = Kind == 4 ? std::getenv("BREAKER_JPEG") : nullptr;
+    const std::string Folder = BenchDir() + Folders[Kind] + (Given && *Given ? "-given" : "");
+    if (Given && *Given) {
+        std::filesystem::create_directory(Folder);
+        std::ifstream In(Given, std::ios::binary);
+        const std::string B((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+        for (int I = 0; I < 40; ++I)
+            std::ofstream(Folder + "/" + std::to_string(100 + I) + ".jpg", std::ios::binary) << B;
+    } else if (!std::filesystem::exists(Folder)) {
         std::filesystem::create_directory(Folder);
         const std::string Baseline = EncodeJpeg(640, 480, false), Progressive = EncodeJpeg(640, 480, true);
         const std::string Repeated = RepeatEmptyScan(EncodeJpeg(2048, 2048, true), 20000);
@@ -783,9 +793,11 @@ void BM_JpegFolderOpen(benchmark::State& State)
         if (Kind >= 2) {
             hostile::JpegKind K;
             K.Arith = Kind == 2;
-            K.Script = hostile::JpegScript::AcRepeatedRefineLast;
-            K.Repeats = 60;
-            K.Side = 4096;
+            K.Script =
+                Kind == 4 ? hostile::JpegScript::AcOneRepeated : hostile::JpegScript::AcRepeatedRefineLast;
+            K.Repeats = Kind == 4 ? 7 : 60;
+            K.Components = Kind == 4 ? 3 : 1;
+            K.Side = Kind == 4 ? 5792 : 4096;
             K.Flat = true;
             const hostile::Bytes B = hostile::MakeJpeg(K).Data;
             Scans.assign(B.begin(), B.end());
@@ -826,6 +838,7 @@ BENCHMARK(BM_JpegFolderOpen)
     ->Arg(1)
     ->Arg(2)
     ->Arg(3)
+    ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5);

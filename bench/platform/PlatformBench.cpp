@@ -26,7 +26,10 @@
 // every AC band) 7 times, K = 17 the same with every coefficient present and large, K = 18 a flat
 // Huffman progressive picture (its blocks visited, next to nothing decoded); every coefficient
 // small (noise of a few levels, quantization tables of ones: the most symbols to a byte): K = 19
-// Huffman progressive, K = 20 refined bit by bit, K = 21 sequential. Counters: refused, work (the
+// Huffman progressive, K = 20 refined bit by bit, K = 21 sequential; K = 22 a flat colour Huffman
+// progressive picture whose first component's first AC coefficient alone comes 24 times between the
+// DC scan and its refinement (its blocks visited over and over on the whole picture's
+// coefficients), K = 23 the same grey. Counters: refused, work (the
 // read's own account), ns_per_unit (CPU for each unit of it: a price is a bound on the work while this stays
 // at or below the anchor's in the same run) and the file's bytes. HOSTILE_PICTURE_SIDE changes the side.
 //
@@ -644,6 +647,13 @@ const hostile::JpegFile& HostileJpeg(int K)
         Kind.Script = hostile::JpegScript::Progressive;
         Kind.Flat = true;
         break;
+    case 22:
+    case 23:
+        Kind.Components = K == 22 ? 3 : 1;
+        Kind.Script = hostile::JpegScript::AcOneRepeated;
+        Kind.Repeats = 23;
+        Kind.Flat = true;
+        break;
     default:
         Kind.Components = 3;
         Kind.Script = K == 19   ? hostile::JpegScript::Progressive
@@ -701,7 +711,9 @@ void BM_HostileJpegRead(benchmark::State& State)
         "flat Huffman progressive colour",
         "Huffman progressive colour, every coefficient small",
         "Huffman colour, AC refined bit by bit, every coefficient small",
-        "Huffman sequential colour, every coefficient small"};
+        "Huffman sequential colour, every coefficient small",
+        "Huffman progressive colour, first AC coefficient x24",
+        "Huffman progressive grey, first AC coefficient x24"};
     State.SetLabel(Names[State.range(0)]);
 }
 
@@ -1189,7 +1201,8 @@ BENCHMARK(BM_MetafileDrawPrice)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_HostileJpegRead)
-    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, {128, 0}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23},
+                   {128, 0}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

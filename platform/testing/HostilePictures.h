@@ -39,6 +39,8 @@ enum class JpegScript {
     LastRepeated,         // the usual progression with its last scan repeated after it
     RefinementHeavy,      // the DC whole, then each component's AC band from its top bit down, a
                           // refinement scan for every bit after the first
+    AcOneRepeated,        // DC first (its low bit kept back), the first AC coefficient of each
+                          // component alone, the first component's repeated, the DC refinement last
 };
 
 struct JpegKind {
@@ -75,6 +77,8 @@ inline const char* ScriptName(JpegScript s)
         return "last scan repeated";
     case JpegScript::RefinementHeavy:
         return "AC refined bit by bit";
+    case JpegScript::AcOneRepeated:
+        return "first AC coefficient repeated, DC refinement last";
     }
     return "";
 }
@@ -172,7 +176,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
             jpeg_add_quant_table(&c, t, ones, 100, FALSE);
     }
     std::vector<jpeg_scan_info> script;
-    if (k.Script == JpegScript::AcRepeatedRefineLast) {
+    if (k.Script == JpegScript::AcRepeatedRefineLast || k.Script == JpegScript::AcOneRepeated) {
         jpeg_scan_info dc{};
         dc.comps_in_scan = k.Components;
         for (int i = 0; i < k.Components; ++i)
@@ -186,7 +190,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
             ac.comps_in_scan = 1;
             ac.component_index[0] = i;
             ac.Ss = 1;
-            ac.Se = 63;
+            ac.Se = k.Script == JpegScript::AcOneRepeated ? 1 : 63;
             script.push_back(ac);
         }
         jpeg_scan_info refine = dc;
@@ -274,7 +278,7 @@ inline JpegFile MakeJpeg(const JpegKind& k)
                      plain.begin() + std::ptrdiff_t(i + 1 < starts.size() ? starts[i + 1] : end));
     };
     std::size_t repeated = starts.size(); // none
-    if (k.Script == JpegScript::AcRepeatedRefineLast)
+    if (k.Script == JpegScript::AcRepeatedRefineLast || k.Script == JpegScript::AcOneRepeated)
         repeated = 1;
     else if (k.Script == JpegScript::FirstRepeated)
         repeated = 0;
@@ -302,28 +306,30 @@ inline JpegFile MakeJpeg(const JpegKind& k)
 }
 
 // What a block of a scan costs at least, in Huffman block visits: one visit, and in an
-// arithmetic-coded scan each coefficient of its band (all 64 in a sequential scan) is a run of the
-// decoder's decisions that costs, measured with the bench beside ordinary photos, more than a
-// whole Huffman block visit even in a file of a few kilobytes.
-constexpr std::int64_t ArithCoefficientAtLeast = 1;
-
+// arithmetic-coded scan an eighth of a unit for each coefficient of its band (all 64 in a
+// sequential scan), a decision whether it is zero or the last, measured with the bench beside
+// ordinary photos.
 inline std::int64_t LeastBlockWork(const JpegScan& s, bool arith, bool progressive)
 {
     const std::int64_t coefficients = progressive ? s.Se - s.Ss + 1 : 64;
-    return arith ? 1 + coefficients * ArithCoefficientAtLeast : 1;
+    return arith ? 1 + coefficients / 8 : 1;
 }
 
-// What a Huffman scan's data costs at least beside its blocks' visits, measured with the bench
-// beside ordinary photos: read symbol by symbol in a progressive picture's scans, a unit for every
-// four bytes at the least (every coefficient large, a dozen bits each; bits of refinements cost
-// far more); read on the decoder's fast path in a sequential scan, a unit for every sixteen.
+// What a scan's data costs at least beside its blocks' visits, measured with the bench beside
+// ordinary photos: Huffman-coded data read symbol by symbol in a progressive picture's scans, a
+// unit for every four bytes at the least (every coefficient large, a dozen bits each; bits of
+// refinements cost far more); read on the decoder's fast path in a sequential scan, a unit for
+// every sixteen; arithmetic-coded data (a coefficient present takes at least a bit, for its sign,
+// and a run of decisions for its magnitude), two units a byte.
 constexpr std::int64_t ProgressiveBytesPerWorkAtMost = 4;
 constexpr std::int64_t SequentialBytesPerWorkAtMost = 16;
+constexpr std::int64_t ArithWorkPerByteAtLeast = 2;
 
 inline std::int64_t LeastScanWork(const JpegScan& s, std::int64_t blocks, bool arith, bool progressive)
 {
     const std::int64_t perWork = progressive ? ProgressiveBytesPerWorkAtMost : SequentialBytesPerWorkAtMost;
-    return blocks * LeastBlockWork(s, arith, progressive) + (arith ? 0 : s.Bytes / perWork);
+    return blocks * LeastBlockWork(s, arith, progressive) +
+           (arith ? s.Bytes * ArithWorkPerByteAtLeast : s.Bytes / perWork);
 }
 
 inline std::int64_t LeastJpegWork(const JpegFile& f, bool arith, bool progressive, bool dcOnly)

@@ -50,13 +50,16 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 // ---- What a scan costs ----
 // Work is counted in units of one Huffman-coded block visited in one scan (what a baseline
 // photo's block costs). What a scan really costs grows with what it codes, which differs by coding:
-// - An arithmetic-coded coefficient is some thirty decisions of the decoder (zero, sign, magnitude
-//   category and bits), all of them predictable, so a file of a few kilobytes can hold millions of
-//   them: each block is priced at its slowest path, every coefficient of the scan's band (a
-//   sequential scan's band is all 64) present and large, whatever the bytes hold. Measured on such
-//   files beside ordinary photos (bench/platform): a visit of an arithmetic-coded block about three
-//   units, each coefficient of its band about two; priced at two and a half, as a legal
-//   1024 x 1024 picture with every coefficient present took 90 ns a unit in a grid cell.
+// - An arithmetic-coded scan decides, in each block, for every coefficient of its band up to the
+//   last one present whether it is zero or the last (decisions the coder learns to predict, which
+//   take next to no bits), and for each coefficient present its sign at even odds (at least a bit
+//   of the scan's data) and its magnitude: a block is priced at its visit and a quarter of a unit
+//   for each coefficient of its band (a sequential scan's band is all 64), and each byte of the
+//   scan's data at three units. Measured beside the anchor (30 to 35 ns a unit): a grey 4096 x 4096
+//   picture whose every block holds only its last coefficient, 1.4 bytes a block, 410 ns a block
+//   sequential (20 units), 1.5 us progressive (53 units); noise of a few levels, every coefficient
+//   small, 1.8 us and 11 bytes a block (52 units); the whole range, 6 us and 67 bytes a block (220
+//   units); a progressive noise photo of 1448 x 1448 in colour, 611 KB, 27 ns a unit.
 // - A Huffman-coded symbol takes at least a bit of the scan's data, and a refinement's correction
 //   exactly one, so what a Huffman scan decodes (coefficients, runs, corrections) is bounded by its
 //   entropy-coded bytes, known from the file before the scan is decoded. A block is priced at its
@@ -70,7 +73,8 @@ jpeg_error_mgr* Handlers(ErrorManager& err)
 constexpr std::int64_t HuffVisit64 = 64;
 constexpr std::int64_t HuffCoefficient64 = 2;
 constexpr std::int64_t ArithVisit64 = 3 * 64;
-constexpr std::int64_t ArithCoefficient64 = 5 * 32;
+constexpr std::int64_t ArithCoefficient64 = 16;
+constexpr std::int64_t ArithByte64 = 3 * 64;
 // Each byte of a Huffman scan's data, measured beside the anchor's block (bench/platform,
 // BM_HostileJpegRead, release build): in a progressive picture's scans, which the decoder reads
 // symbol by symbol, some 15 ns a byte where every coefficient is large (a symbol and a dozen bits
@@ -80,6 +84,16 @@ constexpr std::int64_t ArithCoefficient64 = 5 * 32;
 // three sixteenths.
 constexpr std::int64_t HuffProgressiveByte64 = 64;
 constexpr std::int64_t HuffSequentialByte64 = 12;
+// A progressive scan's visit fetches its block from the whole picture's coefficients, kept
+// between scans. While they fit in the processor's caches a visit costs what a sequential one
+// does (a flat colour 2896 x 2896 picture, 25 MB of coefficients, its first AC coefficient
+// visited 24 times: 19 ns a unit against the anchor's 33), but past them every visit is a miss:
+// at 4096 x 4096 (50 MB) the same file took 61 ns a unit against the anchor's 35, and more than
+// twice the anchor's on a busy machine whose caches other programs share. A visit of a picture
+// whose coefficients take more than this is priced at another half unit (a whole one would refuse
+// a camera's progressive photo of 24 megapixels in a small cell).
+constexpr std::int64_t CachedCoefficientBytes = std::int64_t(16) << 20;
+constexpr std::int64_t UncachedVisit64 = 32;
 // What starting a scan costs whatever it holds (its tables, its markers, the decoder's state made
 // anew), priced high enough that a small picture of thousands of empty scans stays past even the
 // least budget.
@@ -93,15 +107,22 @@ int ScanCoefficients(bool progressive, int ss, int se)
     return std::clamp(se, 0, DCTSIZE2 - 1) - std::clamp(ss, 0, DCTSIZE2 - 1) + 1;
 }
 
-// What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs.
-std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes)
+// What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs, in a picture of
+// `pictureBlocks` blocks in all.
+std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes,
+                      std::int64_t pictureBlocks)
 {
     const std::int64_t coefficients = std::max(1, ScanCoefficients(progressive, ss, se));
+    const std::int64_t fetch64 =
+        progressive && pictureBlocks * std::int64_t(sizeof(JBLOCK)) > CachedCoefficientBytes ? UncachedVisit64
+                                                                                             : 0;
     if (arith)
-        return JpegScanWork + (blocks * (ArithVisit64 + coefficients * ArithCoefficient64) + 63) / 64;
+        return JpegScanWork + (blocks * (ArithVisit64 + fetch64 + coefficients * ArithCoefficient64) +
+                               bytes * ArithByte64 + 63) /
+                                  64;
     const std::int64_t byte64 = progressive ? HuffProgressiveByte64 : HuffSequentialByte64;
     return JpegScanWork +
-           (blocks * (HuffVisit64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
+           (blocks * (HuffVisit64 + fetch64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
 }
 
 // Where the entropy-coded data that starts at `at` ends: at the next marker that is not a restart
@@ -154,22 +175,28 @@ bool WalkJpeg(const unsigned char* data, std::size_t size, JpegPlan& plan)
     std::size_t at = 2;
     bool haveFrame = false;
     for (;;) {
-        // The next marker: garbage and fill bytes before it are skipped as the decoder does.
-        while (at < size && data[at] != 0xFF)
-            ++at;
-        while (at < size && data[at] == 0xFF)
-            ++at;
-        if (at >= size)
-            return haveFrame;
-        const unsigned marker = data[at++];
+        // The next marker, found as the decoder finds it: bytes up to an FF are junk, fill FFs
+        // are skipped, and an FF followed by a zero is junk too (the search goes on after it).
+        unsigned marker = 0;
+        while (marker == 0) {
+            while (at < size && data[at] != 0xFF)
+                ++at;
+            while (at < size && data[at] == 0xFF)
+                ++at;
+            if (at >= size)
+                return haveFrame;
+            marker = data[at++];
+        }
         if (marker == 0xD9) // EOI
             return haveFrame;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
             continue; // markers without a length
         if (at + 2 > size)
             return haveFrame;
-        const std::size_t length = Be16(data + at);
-        if (length < 2 || at + length > size)
+        // A segment the decoder skips with a length under two takes just its length's bytes; one
+        // it reads with such a length stops the decoder.
+        const std::size_t length = std::max<std::size_t>(Be16(data + at), 2);
+        if (at + length > size)
             return haveFrame;
         const unsigned char* seg = data + at + 2;
         const std::size_t segLength = length - 2;
@@ -246,10 +273,13 @@ std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* ne
     std::vector<std::array<int, DCTSIZE2>> bits(plan.Components.size());
     for (auto& b : bits)
         b.fill(-1);
+    std::int64_t pictureBlocks = 0;
+    for (const JpegPlan::Component& c : plan.Components)
+        pictureBlocks += c.WidthInBlocks * c.HeightInBlocks;
     std::int64_t work = 0;
     for (const JpegPlan::Scan& scan : plan.Scans) {
         const std::int64_t blocks = PlanScanBlocks(plan, scan);
-        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes);
+        work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes, pictureBlocks);
         if (!plan.Progressive || !stopWhenComplete)
             continue;
         for (int i = 0; i < scan.Count; ++i)
@@ -338,7 +368,7 @@ void ChargeScan(j_decompress_ptr cinfo, ScanMonitor* m)
         return;
     m->Scan = cinfo->input_scan_number;
     if (!m->Meter->Charge(ScanWork(cinfo->arith_code, cinfo->progressive_mode, cinfo->Ss, cinfo->Se,
-                                   ScanBlocks(cinfo), ScanBytes(cinfo))))
+                                   ScanBlocks(cinfo), ScanBytes(cinfo), ImageBlocks(cinfo))))
         Refuse(m->Err, "the picture's scans cost more than it may be read for");
 }
 

@@ -63,7 +63,8 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
                 for (hostile::JpegScript script :
                      {hostile::JpegScript::Sequential, hostile::JpegScript::Progressive,
                       hostile::JpegScript::AcRepeatedRefineLast, hostile::JpegScript::FirstRepeated,
-                      hostile::JpegScript::LastRepeated, hostile::JpegScript::RefinementHeavy}) {
+                      hostile::JpegScript::LastRepeated, hostile::JpegScript::RefinementHeavy,
+                      hostile::JpegScript::AcOneRepeated}) {
                     hostile::JpegKind kind;
                     kind.Arith = arith;
                     kind.Components = components;
@@ -157,6 +158,36 @@ TEST(PictureWorkOracle, DenseSequentialArithmeticScanIsPricedAtEveryCoefficient)
     }
 }
 
+// Ordinary arithmetic-coded colour photos (noise, sampled 4:2:0, quality 85) load for a cell and
+// at full size as their Huffman-coded forms do: a sequential one of 2048 x 2048 (1.3 MB), a
+// progressive one of 1536 x 1536 (0.7 MB; its ten scans cost it four times what its Huffman form
+// does). Their blocks are not priced as though every coefficient of each were present and large.
+TEST(PictureWorkOracle, OrdinaryArithmeticPhotosLoad)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const struct {
+        hostile::JpegScript Script;
+        int Side;
+    } photos[] = {{hostile::JpegScript::Sequential, side * 4}, {hostile::JpegScript::Progressive, side * 3}};
+    for (const auto& photo : photos)
+        for (bool arith : {false, true}) {
+            hostile::JpegKind kind;
+            kind.Arith = arith;
+            kind.Components = 3;
+            kind.Script = photo.Script;
+            kind.Side = photo.Side;
+            const hostile::JpegFile file = hostile::MakeJpeg(kind);
+            const bool progressive = photo.Script != hostile::JpegScript::Sequential;
+            for (int cell : {32, 0}) {
+                SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+                PictureReaderTally() = PictureTally{};
+                EXPECT_NO_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)));
+                EXPECT_GE(PictureReaderTally().Work,
+                          hostile::LeastJpegWork(file, arith, progressive, progressive && cell > 0));
+            }
+        }
+}
+
 // Huffman-coded scans whose every coefficient is present, large or small (the most symbols to a
 // byte), in every order of scans and with a restart after every unit (the decoder's slowest paths
 // for their bytes): each read's account covers the least work their bytes take, beside the blocks'
@@ -209,6 +240,87 @@ TEST(PictureWorkOracle, DenseRefinedHuffmanScansAreRefusedBeforeTheFirstScan)
     EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), 128, 128)), EInvalidGraphic);
     // What was charged is the picture's output alone: no scan.
     EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8) * 3 / 2);
+}
+
+// A flat grey progressive picture whose first AC coefficient alone comes 24 times between the DC
+// scan and its refinement: next to no data, but every scan visits each of its blocks on 16 MB of
+// coefficients, more than the processor's caches keep, where a visit costs twice what it does on
+// a photo's. Refused for a cell before its first scan.
+TEST(PictureWorkOracle, RepeatedVisitsOfCoefficientsPastTheCachesAreRefusedBeforeTheFirstScan)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 8;
+    hostile::JpegKind kind;
+    kind.Script = hostile::JpegScript::AcOneRepeated;
+    kind.Repeats = 23;
+    kind.Side = side;
+    kind.Flat = true;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    EXPECT_LT(file.Data.size(), std::size_t(side) * 32);
+    for (int cell : {32, 128}) {
+        SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
+        // What was charged is the picture's output alone: no scan.
+        EXPECT_LE(PictureReaderTally().Work, file.BlocksOf[0]);
+    }
+}
+
+// Bytes between segments that the decoder passes over on its way to the next marker (junk, an FF
+// followed by a zero, fill FFs, markers without a length, a comment whose length is under two)
+// put before the first scan of a costly file: the reader finds the scans as the decoder does, so
+// the file is still refused before its first scan, and an ordinary file with the same bytes in it
+// still loads (the bytes really are passed over).
+TEST(PictureWorkOracle, BytesTheDecoderPassesOverDoNotHideTheScansAfterThem)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const Bytes inserts[] = {
+        {0xFF, 0x00, 0xFE, 0xFE},                   // the report's: junk that reads like a marker
+        {0xFF, 0x00},                               // an FF and a zero alone
+        {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xFF, 0x00}, // several, and fill before a zero
+        {0x12, 0x34, 0xFE, 0xFF, 0x00, 0x00, 0x02}, // plain junk
+        {0xFF, 0xFF, 0xFF},                         // fill before the scan's marker
+        {0xFF, 0xD3, 0xFF, 0x01},                   // a restart and a TEM between segments
+        {0xFF, 0xFE, 0x00, 0x00},                   // a comment of length zero
+        {0xFF, 0xFE, 0x00, 0x01, 0xFF, 0x00},       // of length one, then junk
+    };
+    auto withInsert = [](const Bytes& file, const Bytes& insert) {
+        const std::vector<std::size_t> starts = hostile::detail::ScanStarts(file);
+        Bytes out(file.begin(), file.begin() + std::ptrdiff_t(starts.at(0)));
+        out.insert(out.end(), insert.begin(), insert.end());
+        out.insert(out.end(), file.begin() + std::ptrdiff_t(starts[0]), file.end());
+        return out;
+    };
+    hostile::JpegKind photo;
+    photo.Components = 3;
+    photo.Script = hostile::JpegScript::Progressive;
+    photo.Side = side;
+    hostile::JpegKind arith; // the report's shape: grey, arithmetic-coded, an AC scan repeated
+    arith.Arith = true;
+    arith.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    arith.Repeats = 60;
+    arith.Side = side * 2;
+    arith.Flat = true;
+    hostile::JpegKind huffman;
+    huffman.Components = 3;
+    huffman.Script = hostile::JpegScript::RefinementHeavy;
+    huffman.Side = side * 4;
+    huffman.Dense = true;
+    const Bytes ordinary = hostile::MakeJpeg(photo).Data;
+    const hostile::JpegFile costly[] = {hostile::MakeJpeg(arith), hostile::MakeJpeg(huffman)};
+    for (const Bytes& insert : inserts) {
+        SCOPED_TRACE("inserted " + std::to_string(insert.size()) + " bytes starting " +
+                     std::to_string(insert[0]) + " " + std::to_string(insert[1]));
+        const Bytes plain = withInsert(ordinary, insert);
+        EXPECT_NO_THROW(DeleteObject(LoadJpeg(plain.data(), plain.size(), 32, 32)));
+        for (const hostile::JpegFile& file : costly) {
+            const Bytes data = withInsert(file.Data, insert);
+            const std::int64_t blocks = file.BlocksOf[0] + file.BlocksOf[1] + file.BlocksOf[2];
+            PictureReaderTally() = PictureTally{};
+            EXPECT_THROW(DeleteObject(LoadJpeg(data.data(), data.size(), 128, 128)), EInvalidGraphic);
+            // What was charged is the picture's output alone: no scan.
+            EXPECT_LE(PictureReaderTally().Work, blocks * 3 / 2);
+        }
+    }
 }
 
 // PNG files of every depth, colour layout and filter, plain and interlaced, read for a small cell
