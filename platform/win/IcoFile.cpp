@@ -222,7 +222,8 @@ IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeig
     for (const Candidate& c : candidates) {
         if (tried.size() == std::size_t(IconImagesTried))
             break;
-        if (std::none_of(tried.begin(), tried.end(), [&](const Candidate& t) { return t.Offset == c.Offset; }))
+        if (std::none_of(tried.begin(), tried.end(),
+                         [&](const Candidate& t) { return t.Offset == c.Offset; }))
             tried.push_back(c);
     }
     for (std::size_t i = 0; i < tried.size(); ++i) {

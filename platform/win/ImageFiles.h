@@ -21,8 +21,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // ---- What a picture may be ----
 // Whether a picture of width x height may be read: both above 0, no side longer than the drawing
-// layer's surfaces hold (gdi::MaxDibSide) and no more pixels than gdi::MaxDibPixels. Every reader asks it of the size a file declares before decoding any of it,
-// and refuses one that is not with SPictureTooLarge, whatever smaller size it was to be shown at.
+// layer's surfaces hold (gdi::MaxDibSide) and no more pixels than gdi::MaxDibPixels. Every reader asks it of
+// the size a file declares before decoding any of it, and refuses one that is not with SPictureTooLarge,
+// whatever smaller size it was to be shown at.
 bool PictureSizeFits(std::int64_t width, std::int64_t height);
 inline constexpr const char* SPictureTooLarge = "the picture is too large to be drawn";
 // The refusal of a picture whose read would go past its budget (see PictureMeter).

@@ -356,8 +356,8 @@ TEST(PictureRefusal, ASizeFitsOnlyWithBothSidesAboveZeroAndWithinWhatCanBeDrawn)
         bool Fits;
     };
     const Case cases[] = {
-        {1, 1, true},      {32767, 1, true},   {1, 32767, true},  {8192, 8192, true},
-        {-1, -1, false},   {0, 5, false},      {5, 0, false},     {-40000, 1, false},
+        {1, 1, true},       {32767, 1, true},  {1, 32767, true},  {8192, 8192, true},
+        {-1, -1, false},    {0, 5, false},     {5, 0, false},     {-40000, 1, false},
         {1, -40000, false}, {32768, 1, false}, {1, 32768, false}, {8193, 8192, false},
     };
     for (const Case& c : cases)
@@ -375,14 +375,17 @@ TEST(PictureRefusal, AnIconOfImagesThatAllFailTriesAFewEachOnce)
         // Ten distinct images, each decoded nearly whole before its damage is found.
         gdi::PngRowsDecoded() = 0;
         const Bytes distinct = hostile::IconFile(std::vector<Bytes>(10, late), 10);
-        EXPECT_NE(Refusal([&] { DeleteObject(LoadIcoFit(distinct.data(), distinct.size(), fit, fit).Image); }), "");
+        EXPECT_NE(
+            Refusal([&] { DeleteObject(LoadIcoFit(distinct.data(), distinct.size(), fit, fit).Image); }), "");
         EXPECT_GT(gdi::PngRowsDecoded(), 0);
         EXPECT_LE(gdi::PngRowsDecoded(), IconImagesTried * 64);
         // One image named by every entry of the directory: tried once.
         gdi::PngRowsDecoded() = 0;
         const Bytes repeated = hostile::IconFile({late}, 65535);
-        EXPECT_NE(Refusal([&] { DeleteObject(LoadIcoFit(repeated.data(), repeated.size(), fit, fit).Image); }), "");
-        EXPECT_NE(Refusal([&] { DeleteObject(LoadIcoNearest(repeated.data(), repeated.size(), 256).Image); }), "");
+        EXPECT_NE(
+            Refusal([&] { DeleteObject(LoadIcoFit(repeated.data(), repeated.size(), fit, fit).Image); }), "");
+        EXPECT_NE(Refusal([&] { DeleteObject(LoadIcoNearest(repeated.data(), repeated.size(), 256).Image); }),
+                  "");
         EXPECT_GT(gdi::PngRowsDecoded(), 0);
         EXPECT_LE(gdi::PngRowsDecoded(), 2 * 64);
     }
