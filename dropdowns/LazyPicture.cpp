@@ -15,7 +15,6 @@
 #include <deque>
 #include <mutex>
 #include <set>
-#include <tuple>
 #include <vector>
 
 #include <cerrno>
@@ -58,19 +57,15 @@ LazyPictureCacheState& LazyPictureCache()
     return State;
 }
 
-// Pictures that did not decode (damaged past their header, larger than can be drawn, costing more
-// than the size shown affords), by the file (its device, inode, size and time of change) and the
-// size shown: drawn again, by the same picture or another of the same file (a folder listed anew),
-// they are not read again until the file changes. The most recent ones are kept.
+// Pictures whose bytes did not decode (damaged past their header, larger than can be drawn,
+// costing more than the size shown affords), by the file (TFileIdentity) and the size shown: drawn
+// again, by the same picture or another of the same file (a folder listed anew), they are not read
+// again until the file changes. A file that could not be opened or read is not among them: that
+// says nothing of its bytes and may pass. The most recent ones are kept.
 struct LazyRefusal {
-    std::uint64_t Device = 0, Inode = 0;
-    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0;
+    TFileIdentity File;
     Integer Width = 0, Height = 0;
-    bool operator<(const LazyRefusal& O) const
-    {
-        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec, Width, Height) <
-               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec, O.Width, O.Height);
-    }
+    auto operator<=>(const LazyRefusal&) const = default;
 };
 constexpr std::size_t LazyRefusalsKept = 4096;
 
@@ -89,17 +84,8 @@ LazyRefusals& LazyPictureRefusals()
 // The file at Path as it is now, shown at Width x Height; false when it cannot be looked at.
 bool LazyRefusalOf(const AnsiString& Path, Integer Width, Integer Height, LazyRefusal& Key)
 {
-    struct stat Info;
-    if (::stat(Path.c_str(), &Info) != 0)
-        return false;
-    Key = LazyRefusal{std::uint64_t(Info.st_dev),
-                      std::uint64_t(Info.st_ino),
-                      std::int64_t(Info.st_size),
-                      std::int64_t(Info.st_mtim.tv_sec),
-                      std::int64_t(Info.st_mtim.tv_nsec),
-                      Width,
-                      Height};
-    return true;
+    Key = LazyRefusal{{}, Width, Height};
+    return FileIdentityOf(Path, Key.File);
 }
 
 bool LazyRefused(const LazyRefusal& Key)
@@ -339,9 +325,6 @@ struct IconEntry {
     std::int64_t Offset = 0, Bytes = 0;
     Integer Width = 0, Height = 0, BitCount = 0;
 };
-
-// How many of an icon's images a cell tries, nearest first, when those before cannot be read.
-constexpr int LazyIconTries = 4;
 
 // The icon's image of the entry alone (read as an icon file of one image), decoded once, straight
 // into fitWidth x fitHeight; nullptr when the file no longer holds it.
@@ -602,17 +585,22 @@ std::shared_ptr<TLazyPicture> TLazyPicture::FromFile(const AnsiString& Path, Int
     P->FBound = Bound;
     P->FFileWidth = W;
     P->FFileHeight = H;
-    if (W <= Bound && H <= Bound) {
-        P->FWidth = W;
-        P->FHeight = H;
-    } else if (W >= H) {
-        P->FWidth = Bound;
-        P->FHeight = std::max<Integer>(1, Integer((std::int64_t(H) * Bound + W / 2) / W));
-    } else {
-        P->FHeight = Bound;
-        P->FWidth = std::max<Integer>(1, Integer((std::int64_t(W) * Bound + H / 2) / H));
-    }
+    ShownSize(W, H, Bound, P->FWidth, P->FHeight);
     return P;
+}
+
+void TLazyPicture::ShownSize(Integer W, Integer H, Integer Bound, Integer& ShownW, Integer& ShownH)
+{
+    if (W <= Bound && H <= Bound) {
+        ShownW = W;
+        ShownH = H;
+    } else if (W >= H) {
+        ShownW = Bound;
+        ShownH = std::max<Integer>(1, Integer((std::int64_t(H) * Bound + W / 2) / W));
+    } else {
+        ShownH = Bound;
+        ShownW = std::max<Integer>(1, Integer((std::int64_t(W) * Bound + H / 2) / H));
+    }
 }
 
 TLazyPicture::~TLazyPicture()
@@ -647,59 +635,74 @@ void TLazyPicture::Decode()
         return;
     }
     FFailed = true;
-    if (FKind == kMetafile)
-        DecodeMetafile();
-    else
-        DecodeImage();
-    // Remembered only for the file that was read: one swapped or written meanwhile is not it.
+    const bool BytesRead = FKind == kMetafile ? DecodeMetafile() : DecodeImage();
+    // Remembered only when the file's bytes refused it, for the file that was read: one swapped
+    // or written meanwhile is not it.
     LazyRefusal After;
-    if (FFailed && Known && LazyRefusalOf(FPath, FWidth, FHeight, After) && !(Key < After) && !(After < Key))
+    if (FFailed && BytesRead && Known && LazyRefusalOf(FPath, Key.Width, Key.Height, After) && After == Key)
         LazyRememberRefused(Key);
 }
 
-void TLazyPicture::DecodeImage()
+bool TLazyPicture::DecodeImage()
 {
     LazyPictureCacheState& Cache = LazyPictureCache();
     std::unique_ptr<TBitmap> Full(New<TBitmap>());
     try {
         if (FKind == kIcon) {
             // The chosen image; one that cannot be read is given up for the next nearest of the
-            // icon's, a few at most and all of them together within the budget of the cell.
+            // icon's, a few at most (IconImagesTried) and all of them together within the budget
+            // of the cell.
             PictureMeter Cell(CellPictureBudget(FWidth, FHeight));
             IconEntry Entry{FEntryOffset, FEntryBytes, FFileWidth, FFileHeight, FEntryBits};
-            std::vector<std::int64_t> Skipped;
-            for (int Try = 0; Try < LazyIconTries && Full->Empty(); ++Try) {
+            std::vector<std::int64_t> Tried;
+            for (int Try = 0; Try < IconImagesTried && Full->Empty(); ++Try) {
                 if (Try > 0) {
                     std::int64_t FileSize = 0;
                     const std::vector<std::uint8_t> Start =
                         ReadStart(FPath, LazyPictureHeaderBytes, &FileSize);
-                    if (Start.empty() || !ChooseIconEntry(FPath, Start, FileSize, FBound, Entry, Skipped))
-                        return;
+                    if (Start.empty())
+                        return false;
+                    if (!ChooseIconEntry(FPath, Start, FileSize, FBound, Entry, Tried))
+                        return true;
                 }
-                Skipped.push_back(Entry.Offset);
+                Tried.push_back(Entry.Offset);
                 try {
-                    if (HBITMAP Image = DecodeIconEntry(FPath, Entry, FWidth, FHeight))
-                        Full->SetHandle(Image);
+                    HBITMAP Image = DecodeIconEntry(FPath, Entry, FWidth, FHeight);
+                    if (!Image)
+                        return false;
+                    Full->SetHandle(Image);
                 } catch (const EInvalidGraphic&) {
                     Cell.Forgive(); // what it spent still counts
                 }
+            }
+            if (Full->Empty())
+                return true;
+            if (Entry.Offset != FEntryOffset) {
+                // Another image than the one chosen: shown at its own size and proportions.
+                FEntryOffset = Entry.Offset;
+                FEntryBytes = Entry.Bytes;
+                FEntryBits = Entry.BitCount;
+                FFileWidth = Entry.Width;
+                FFileHeight = Entry.Height;
+                ShownSize(FFileWidth, FFileHeight, FBound, FWidth, FHeight);
             }
         } else {
             // The file again as it is now: it must still hold what its header claims.
             std::int64_t FileSize = 0;
             const std::vector<std::uint8_t> Bytes =
                 ReadStart(FPath, std::size_t(LazyPictureMaxFileBytes), &FileSize);
+            if (Bytes.empty())
+                return false;
             Integer W = 0, H = 0;
-            if (Bytes.empty() ||
-                (FKind == kBmp && (!BmpSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)))
-                return;
+            if (FKind == kBmp && (!BmpSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight))
+                return true;
             // A JPEG is decoded straight at a fraction of its size when that covers the size shown,
             // a BMP row by row into the size shown; either within the budget of that size.
             Full->SetHandle(FKind == kJpeg ? LoadJpeg(Bytes.data(), Bytes.size(), FWidth, FHeight)
                                            : LoadBmp(Bytes.data(), Bytes.size(), FWidth, FHeight));
         }
     } catch (const Exception&) {
-        return; // damaged past its header: an empty cell
+        return true; // damaged past its header: an empty cell
     }
     Cache.DecodedPixels += Int64(Full->Width()) * Full->Height();
     ++Cache.Decodes;
@@ -707,7 +710,7 @@ void TLazyPicture::DecodeImage()
     // keeps the proportions otherwise).
     if (Full->Empty() || Full->Width() > FFileWidth || Full->Height() > FFileHeight ||
         (FKind == kJpeg && (Full->Width() < FWidth || Full->Height() < FHeight)))
-        return;
+        return true;
     if (FWidth == Full->Width() && FHeight == Full->Height()) {
         FScaled = std::move(Full);
     } else {
@@ -716,9 +719,10 @@ void TLazyPicture::DecodeImage()
         FScaled->Canvas()->StretchDraw(TRect{0, 0, FWidth, FHeight}, Full.get());
     }
     Hold();
+    return true;
 }
 
-void TLazyPicture::DecodeMetafile()
+bool TLazyPicture::DecodeMetafile()
 {
     LazyPictureCacheState& Cache = LazyPictureCache();
     // The file again as it is now: it must still be the metafile its header was. Its records
@@ -728,11 +732,13 @@ void TLazyPicture::DecodeMetafile()
     // reading reads on from where the last one stopped, in the file opened once.
     const int In = OpenPictureFile(FPath);
     if (In < 0)
-        return;
+        return false;
     const TScopeExit CloseIn([In] { ::close(In); });
     struct stat Stat;
-    if (::fstat(In, &Stat) != 0 || Stat.st_size <= 0 || Stat.st_size > LazyPictureMaxFileBytes)
-        return;
+    if (::fstat(In, &Stat) != 0)
+        return false;
+    if (Stat.st_size <= 0 || Stat.st_size > LazyPictureMaxFileBytes)
+        return true;
     const std::int64_t FileSize = Stat.st_size;
     const std::int64_t Most = MetafileBudget(FWidth, FHeight).Work;
     const std::int64_t MostBytes = MetafileReadBytes(FWidth, FHeight);
@@ -748,17 +754,17 @@ void TLazyPicture::DecodeMetafile()
             const std::size_t Had = Bytes.size();
             Bytes.resize(Want);
             if (!ReadFully(In, std::int64_t(Had), Bytes.data() + Had, Want - Had))
-                return;
+                return false;
         }
         Integer W = 0, H = 0;
         if (!MetafileSize(Bytes, FileSize, W, H) || W != FFileWidth || H != FFileHeight)
-            return;
+            return true;
         MetafilePrefixRead Prefix;
         try {
             Metafile->SetHandle(SetEnhMetaFileBitsWithin(UINT(Bytes.size()), Bytes.data(),
                                                          std::uint64_t(FileSize), Budget, &Prefix));
         } catch (const Exception&) {
-            return; // damaged past its header: an empty cell
+            return true; // damaged past its header: an empty cell
         }
         // Of those, the records the cell's frame affords when drawn (as the drawing prices them):
         // a long drawing shows what its first records drew rather than nothing. Reading goes on
@@ -787,6 +793,7 @@ void TLazyPicture::DecodeMetafile()
     ++Cache.Decodes;
     FScaled = std::move(Scaled);
     Hold();
+    return true;
 }
 
 void TLazyPicture::Hold()

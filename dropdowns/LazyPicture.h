@@ -71,8 +71,12 @@ public:
 private:
     TLazyPicture() = default;
     void Decode();
-    void DecodeImage();
-    void DecodeMetafile();
+    // Each false when the file could not be opened or read (which says nothing of its bytes),
+    // else true, whether its bytes decoded or were refused.
+    bool DecodeImage();
+    bool DecodeMetafile();
+    // The size a picture of W x H is shown at: at most Bound on each side, proportions kept.
+    static void ShownSize(Integer W, Integer H, Integer Bound, Integer& ShownW, Integer& ShownH);
     // Puts the decoded pixels into the cache.
     void Hold();
     void Release();

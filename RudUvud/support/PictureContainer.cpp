@@ -171,16 +171,10 @@ std::shared_ptr<const std::vector<Byte>> ReadPictureFile(const AnsiString& FileN
         return nullptr;
     TScopeExit Closing([In] { ::close(In); });
     struct stat Info;
-    if (::fstat(In, &Info) != 0 || !S_ISREG(Info.st_mode))
+    TPictureFileKey Found{true, {}};
+    if (::fstat(In, &Info) != 0 || !S_ISREG(Info.st_mode) || !FileIdentityOf(In, Found.File))
         return nullptr;
-    Key = TPictureFileKey{true,
-                          std::uint64_t(Info.st_dev),
-                          std::uint64_t(Info.st_ino),
-                          std::int64_t(Info.st_size),
-                          std::int64_t(Info.st_mtim.tv_sec),
-                          std::int64_t(Info.st_mtim.tv_nsec),
-                          std::int64_t(Info.st_ctim.tv_sec),
-                          std::int64_t(Info.st_ctim.tv_nsec)};
+    Key = Found;
     PictureMeter* Account = PictureMeter::Current();
     if (Account) {
         if (AccountFiles.Account != Account->Serial())
@@ -576,8 +570,12 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
     // picture shown at two near sizes is not decoded for each); else it is decoded again, from
     // the bytes kept, for the size shown now, a larger one given up (the one held kept when that
     // is refused).
-    // A size the bytes held were refused at is not tried again: the one held is shown.
-    if (std::find(FRefusedSizes.begin(), FRefusedSizes.end(), std::pair{W, H}) != FRefusedSizes.end())
+    // A size the bytes held were refused at is not tried again for as much work or less: the one
+    // held is shown.
+    const std::int64_t Budget = WorkLeft(RefusedWhole);
+    const auto Refusal = std::find_if(FRefusedSizes.begin(), FRefusedSizes.end(),
+                                      [&](const TRefusedSize& R) { return R.Width == W && R.Height == H; });
+    if (Refusal != FRefusedSizes.end() && Refusal->Budget >= Budget)
         return;
     const Integer HeldW = FDecodedForWidth != 0 ? FDecodedForWidth : FDecoded->Width();
     const Integer HeldH = FDecodedForWidth != 0 ? FDecodedForHeight : FDecoded->Height();
@@ -588,15 +586,23 @@ void THTMLPicture::ShowAt(Integer W, Integer H)
         return;
     const std::shared_ptr<TBitmap> Held = FDecoded;
     const Integer HeldForW = FDecodedForWidth, HeldForH = FDecodedForHeight;
+    const TRefusalWatch Read;
     try {
         DecodeStillShown();
     } catch (const EInvalidGraphic&) {
         FDecoded = Held;
         FDecodedForWidth = HeldForW;
         FDecodedForHeight = HeldForH;
-        if (FRefusedSizes.size() >= RefusedSizesKept)
-            FRefusedSizes.erase(FRefusedSizes.begin());
-        FRefusedSizes.emplace_back(W, H);
+        // Refused for its cost, or while the cell's pictures were refused already: for as much
+        // work or less. Else (damaged further on than was read before): at any.
+        const std::int64_t At = Read.Refused() || Read.Before ? Budget : RefusedWhole;
+        if (Refusal != FRefusedSizes.end()) {
+            Refusal->Budget = std::max(Refusal->Budget, At);
+        } else {
+            if (FRefusedSizes.size() >= RefusedSizesKept)
+                FRefusedSizes.erase(FRefusedSizes.begin());
+            FRefusedSizes.push_back(TRefusedSize{W, H, At});
+        }
     }
 }
 

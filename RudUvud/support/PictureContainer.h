@@ -13,6 +13,7 @@
 #include "platform/forms/Graphics.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Components.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Lists.h"
 
 #include <cstdint>
@@ -41,15 +42,8 @@ std::int64_t PictureStillsDecoded();
 // A picture file by the file itself, whatever name it was read by.
 struct TPictureFileKey {
     bool Known = false;
-    std::uint64_t Device = 0, Inode = 0;
-    // The time of change can be set back (a copy or an archive keeps it); that of the status
-    // change moves whenever the file is written.
-    std::int64_t Size = 0, ChangedSec = 0, ChangedNsec = 0, StatusSec = 0, StatusNsec = 0;
-    bool operator<(const TPictureFileKey& O) const
-    {
-        return std::tie(Device, Inode, Size, ChangedSec, ChangedNsec, StatusSec, StatusNsec) <
-               std::tie(O.Device, O.Inode, O.Size, O.ChangedSec, O.ChangedNsec, O.StatusSec, O.StatusNsec);
-    }
+    TFileIdentity File;
+    bool operator<(const TPictureFileKey& O) const { return File < O.File; }
 };
 
 class THTMLPicture : public TGraphic {
@@ -172,9 +166,14 @@ private:
     // The size asked for by ShowAt, and the one FDecoded was decoded for (0 x 0: its own).
     Integer FShowWidth = 0, FShowHeight = 0;
     Integer FDecodedForWidth = 0, FDecodedForHeight = 0;
-    // The sizes shown at whose decoding was refused, the most recent few (see ShowAt): bytes
-    // refused at a size are not decoded again for it. Forgotten when the bytes change.
-    std::vector<std::pair<Integer, Integer>> FRefusedSizes;
+    // The sizes shown at whose decoding was refused, the most recent few, each with the most work
+    // it was refused at (see ShowAt): bytes refused at a size are not decoded again for it for as
+    // much work or less. Forgotten when the bytes change.
+    struct TRefusedSize {
+        Integer Width = 0, Height = 0;
+        std::int64_t Budget = 0;
+    };
+    std::vector<TRefusedSize> FRefusedSizes;
     // Decodes the bytes (a still picture) for FShowWidth x FShowHeight into FDecoded, or takes the
     // picture of the same file decoded for that size which another keeps.
     void DecodeStillShown();

@@ -421,6 +421,35 @@ Integer FileAge(const AnsiString& FileName)
     return UnixTimeToFileDate(st.st_mtim.tv_sec);
 }
 
+namespace {
+
+TFileIdentity IdentityOf(const struct stat& st)
+{
+    const auto ns = [](const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return TFileIdentity{std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::int64_t(st.st_size),
+                         ns(st.st_mtim), ns(st.st_ctim)};
+}
+
+} // namespace
+
+bool FileIdentityOf(Integer Handle, TFileIdentity& Identity)
+{
+    struct stat st {};
+    if (fstat(Handle, &st) != 0)
+        return false;
+    Identity = IdentityOf(st);
+    return true;
+}
+
+bool FileIdentityOf(const AnsiString& FileName, TFileIdentity& Identity)
+{
+    struct stat st {};
+    if (stat(FileName.c_str(), &st) != 0)
+        return false;
+    Identity = IdentityOf(st);
+    return true;
+}
+
 Integer FileGetDate(Integer Handle)
 {
     struct stat st {};

@@ -3,6 +3,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Types.h"
 
+#include <compare>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -84,6 +86,22 @@ Integer FileGetDate(Integer Handle);
 // Set the modification time; 0 on success, else the system error code.
 Integer FileSetDate(const AnsiString& FileName, Integer Age);
 Integer FileSetDate(Integer Handle, Integer Age);
+
+// ---- Identity ---------------------------------------------------------------------------------
+
+// A file by the file itself, whatever name reaches it: its device and inode, its size, and its
+// times of modification and of status change in nanoseconds. The time of modification can be set
+// back (a copy or an archive keeps it); that of the status change moves whenever the file is
+// written, so a file written again in place, whatever its times say, is another.
+struct TFileIdentity {
+    std::uint64_t Device = 0, Inode = 0;
+    std::int64_t Size = 0, ModifiedNs = 0, StatusChangedNs = 0;
+    auto operator<=>(const TFileIdentity&) const = default;
+};
+// The identity of the open file Handle, or of the file at FileName (its links followed); false
+// when it cannot be looked at.
+bool FileIdentityOf(Integer Handle, TFileIdentity& Identity);
+bool FileIdentityOf(const AnsiString& FileName, TFileIdentity& Identity);
 
 // ---- Attributes -------------------------------------------------------------------------------
 

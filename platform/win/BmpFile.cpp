@@ -67,9 +67,10 @@ HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight)
         // The core header's sizes are unsigned words and its rows always run bottom up: a
         // height past the signed range would turn into a top-down picture of another height.
         d.Header.biWidth = U16(h + 4);
-        if (U16(h + 6) >= 0x8000)
-            Invalid("height");
         d.Header.biHeight = U16(h + 6);
+        if (d.Header.biWidth > 0 && d.Header.biHeight > 0 &&
+            !PictureSizeFits(d.Header.biWidth, d.Header.biHeight))
+            Invalid(SPictureTooLarge);
         d.Header.biPlanes = U16(h + 8);
         d.Header.biBitCount = U16(h + 10);
         d.PaletteEntrySize = 3;
@@ -118,8 +119,11 @@ HBITMAP LoadBmp(const void* data, size_t size, int fitWidth, int fitHeight)
     // Only for a size DecodeDib takes: the sink is made before the pixels are looked at.
     if (d.Header.biWidth > 0 && d.Header.biWidth <= gdi::MaxDibSide && height > 0 &&
         height <= gdi::MaxDibSide && std::int64_t(d.Header.biWidth) * height <= gdi::MaxDibPixels &&
-        (keptWidth < d.Header.biWidth || keptHeight < height))
+        (keptWidth < d.Header.biWidth || keptHeight < height)) {
+        if (!gdi::AffordShrinkingSink(d.Header.biWidth, keptWidth, keptHeight))
+            Invalid(SPictureCostsTooMuch);
         sink.emplace(d.Header.biWidth, int(height), keptWidth, keptHeight);
+    }
     std::string error;
     TOwnedSurface s(gdi::DecodeDib(d, p + offBits, size - offBits, &error, sink ? &*sink : nullptr));
     if (!s)

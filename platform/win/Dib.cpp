@@ -72,6 +72,15 @@ ShrinkingSink::ShrinkingSink(int width, int height, int outWidth, int outHeight)
         FColumn[size_t(x)] = int(std::int64_t(x) * FOutWidth / FWidth);
 }
 
+bool AffordShrinkingSink(int width, int outWidth, int outHeight)
+{
+    // Each of its columns mapped, each of its kept pixels cleared, as 64 pixels visited a unit.
+    PictureMeter* meter = PictureMeter::Current();
+    return !meter || meter->Charge(1 + (std::int64_t(std::max(width, 1)) +
+                                        std::int64_t(std::max(outWidth, 1)) * std::max(outHeight, 1)) /
+                                           64);
+}
+
 std::int64_t ShrinkingSink::Bytes() const
 {
     return std::int64_t(FColumn.size()) * 4 + std::int64_t(FKept.size()) * 4 +

@@ -63,6 +63,11 @@ private:
     int FRow = -1;                      // the kept row summed
 };
 
+// Charges the read under way (PictureMeter::Current) for making a sink of width pixels a row kept
+// at outWidth x outHeight, before it is made: false, with nothing to be made, when that goes past
+// the read's budget (a header claiming a huge size costs its sink's making, however often).
+bool AffordShrinkingSink(int width, int outWidth, int outHeight);
+
 // The size a picture of width x height is kept at to fit fitWidth x fitHeight: scaled down,
 // proportions kept, at least one pixel; its own size when it fits or nothing is asked.
 void FitPictureSize(int width, int height, int fitWidth, int fitHeight, int* outWidth, int* outHeight);

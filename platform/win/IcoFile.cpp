@@ -73,8 +73,11 @@ cairo_surface_t* DecodeIconDib(const std::uint8_t* p, size_t size, int fitWidth,
     int keptWidth = w, keptHeight = h;
     gdi::FitPictureSize(w, h, fitWidth, fitHeight, &keptWidth, &keptHeight);
     std::optional<gdi::ShrinkingSink> sink;
-    if (keptWidth < w || keptHeight < h)
+    if (keptWidth < w || keptHeight < h) {
+        if (!gdi::AffordShrinkingSink(w, keptWidth, keptHeight))
+            throw EInvalidGraphic(std::string(SInvalidIcon) + ": " + SPictureCostsTooMuch);
         sink.emplace(w, h, keptWidth, keptHeight);
+    }
     std::string error;
     cairo_surface_t* s = gdi::DecodeDib(d, p + bitsStart, size - bitsStart, &error, sink ? &*sink : nullptr);
     if (!s)
@@ -156,7 +159,8 @@ namespace {
 // The image of an icon file that `better` (an image, the best before it) prefers among those
 // whose headers are sound, chosen from the headers alone, decoded at most fitWidth x fitHeight
 // (0 x 0: its own size) within `budget`. An image that cannot be read (damaged, larger than can
-// be drawn, past what is left of the budget) is given up for the next one `better` prefers.
+// be drawn, past what is left of the budget) is given up for the next one `better` prefers, as
+// IconImagesTried says.
 template <class Better>
 IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeight,
                         const PictureBudget& budget, Better better)
@@ -213,24 +217,34 @@ IconImage LoadIcoChosen(const void* data, size_t size, int fitWidth, int fitHeig
     std::stable_sort(candidates.begin(), candidates.end(),
                      [&](const Candidate& a, const Candidate& b) { return better(a.Image, b.Image); });
     std::string why = tooLarge ? std::string(SInvalidIcon) + ": " + SPictureTooLarge : SInvalidIcon;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    // A few of them at most, each image once however many entries name it (IconImagesTried).
+    std::vector<Candidate> tried;
+    for (const Candidate& c : candidates) {
+        if (tried.size() == std::size_t(IconImagesTried))
+            break;
+        if (std::none_of(tried.begin(), tried.end(),
+                         [&](const Candidate& t) { return t.Offset == c.Offset; }))
+            tried.push_back(c);
+    }
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        const bool last = i + 1 == tried.size();
         TOwnedSurface s;
         {
             PictureMeter attempt(PictureBudget{});
             try {
-                s.reset(DecodeIconImage(p + candidates[i].Offset, candidates[i].Bytes, fitWidth, fitHeight));
+                s.reset(DecodeIconImage(p + tried[i].Offset, tried[i].Bytes, fitWidth, fitHeight));
             } catch (const EInvalidGraphic& e) {
                 why = e.Message();
             }
             if (attempt.Refused())
                 s.reset();
             // The last one's refusal is the icon's.
-            if (!s && i + 1 < candidates.size())
+            if (!s && !last)
                 attempt.Forgive();
         }
         if (s) {
-            candidates[i].Image.Image = CreateBitmapFromSurface(s.get());
-            return candidates[i].Image;
+            tried[i].Image.Image = CreateBitmapFromSurface(s.get());
+            return tried[i].Image;
         }
     }
     throw EInvalidGraphic(why);

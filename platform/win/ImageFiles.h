@@ -20,10 +20,10 @@ public:
 using Bytes = std::vector<std::uint8_t>;
 
 // ---- What a picture may be ----
-// Whether a picture of width x height (both above 0) is small enough to be read: no side longer
-// than the drawing layer's surfaces hold (gdi::MaxDibSide) and no more pixels than
-// gdi::MaxDibPixels. Every reader asks it of the size a file declares before decoding any of it,
-// and refuses one that is not with SPictureTooLarge, whatever smaller size it was to be shown at.
+// Whether a picture of width x height may be read: both above 0, no side longer than the drawing
+// layer's surfaces hold (gdi::MaxDibSide) and no more pixels than gdi::MaxDibPixels. Every reader asks it of
+// the size a file declares before decoding any of it, and refuses one that is not with SPictureTooLarge,
+// whatever smaller size it was to be shown at.
 bool PictureSizeFits(std::int64_t width, std::int64_t height);
 inline constexpr const char* SPictureTooLarge = "the picture is too large to be drawn";
 // The refusal of a picture whose read would go past its budget (see PictureMeter).
@@ -137,6 +137,11 @@ struct IconImage {
 };
 // Every image of an icon (or cursor) file, in file order.
 std::vector<IconImage> LoadIco(const void* data, size_t size);
+// An icon's image chosen that cannot be read (damaged, larger than can be drawn, past what is
+// left of the budget) is given up for the next one preferred, of those at another place in the
+// file, until this many have been tried; all of them share the read's budget. Every reader of an
+// icon for a cell or a size follows this rule.
+constexpr int IconImagesTried = 4;
 // The image of an icon file shown in a cell of fitWidth x fitHeight, kept at that size (scaled
 // down, proportions kept): of its images the smallest that fills the cell, else the largest
 // (more colours break ties), chosen from the images' own headers; only that one is decoded,

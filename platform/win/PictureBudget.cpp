@@ -37,7 +37,8 @@ std::int64_t Add(std::int64_t a, std::int64_t b)
 
 bool PictureSizeFits(std::int64_t width, std::int64_t height)
 {
-    return width <= gdi::MaxDibSide && height <= gdi::MaxDibSide && width * height <= gdi::MaxDibPixels;
+    return width > 0 && height > 0 && width <= gdi::MaxDibSide && height <= gdi::MaxDibSide &&
+           width * height <= gdi::MaxDibPixels;
 }
 
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)

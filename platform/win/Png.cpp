@@ -269,8 +269,13 @@ cairo_surface_t* DecodePng(PngSource* src, std::string* why, int fitWidth, int f
         int keptWidth = 0, keptHeight = 0;
         if (w > 0 && h > 0 && w <= std::uint32_t(gdi::MaxDibSide) && h <= std::uint32_t(gdi::MaxDibSide)) {
             gdi::FitPictureSize(int(w), int(h), fitWidth, fitHeight, &keptWidth, &keptHeight);
-            if (keptWidth < int(w) || keptHeight < int(h))
+            if (keptWidth < int(w) || keptHeight < int(h)) {
+                if (!gdi::AffordShrinkingSink(int(w), keptWidth, keptHeight)) {
+                    *why = SPictureCostsTooMuch;
+                    return nullptr;
+                }
                 sink.emplace(int(w), int(h), keptWidth, keptHeight);
+            }
         }
     }
     r.Sink = sink ? &*sink : nullptr;

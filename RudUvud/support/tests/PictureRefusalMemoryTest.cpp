@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -63,6 +66,19 @@ Bytes OneFrameGif(unsigned W, unsigned H)
     hostile::Put16(B, H);
     B.insert(B.end(), {0, 2, 2, 0x4C, 0x01, 0, 0x3B});
     return B;
+}
+
+timespec Modified(const std::string& Path)
+{
+    struct stat Info {};
+    ::stat(Path.c_str(), &Info);
+    return Info.st_mtim;
+}
+
+void SetModified(const std::string& Path, timespec When)
+{
+    const timespec Times[2] = {When, When};
+    ::utimensat(AT_FDCWD, Path.c_str(), Times, 0);
 }
 
 } // namespace
@@ -169,4 +185,49 @@ TEST(PictureRefusalMemory, AMetafileOfASideOf32768IsRefused)
     Stream.Seek(0, soBeginning);
     EXPECT_THROW(Picture.LoadFromStream(&Stream), Exception);
     EXPECT_FALSE(Picture.Decoded());
+}
+
+// A size refused while the cell had little budget left (its other pictures spent it, or little of
+// it was in view) is decoded when it is shown with more.
+TEST(PictureRefusalMemory, ASizeRefusedForWantOfBudgetIsDecodedWithMore)
+{
+    const uitest::TempFolder Folder("picture-refusals");
+    const std::string Path = Folder.File("photo.png");
+    Write(Path, SoundPng(256));
+    THTMLPicture Picture;
+    Picture.ShowAt(16, 16);
+    Picture.LoadFromFile(Path);
+    ASSERT_TRUE(Picture.Decoded());
+    {
+        PictureMeter Cell(PictureBudget{50, 0});
+        Picture.ShowAt(200, 200);
+    }
+    EXPECT_EQ(Picture.Width(), 16);
+    Picture.ShowAt(200, 200);
+    EXPECT_EQ(Picture.Width(), 200);
+}
+
+// A damaged file mended in place, of the same size and with its time of modification set back
+// (a copy or an archive keeps it), is read again.
+TEST(PictureRefusalMemory, AFileMendedInPlaceWithItsTimeKeptIsReadAgain)
+{
+    const uitest::TempFolder Folder("picture-refusals");
+    const std::string Path = Folder.File("mended.png");
+    const Bytes Sound = SoundPng(64);
+    Write(Path, DamagedPng(64));
+    ASSERT_EQ(DamagedPng(64).size(), Sound.size());
+    const timespec When = Modified(Path);
+    {
+        THTMLPicture Cell;
+        Cell.ShowAt(32, 32);
+        Cell.LoadFromFile(Path);
+        EXPECT_TRUE(Cell.Empty());
+    }
+    Write(Path, Sound);
+    SetModified(Path, When);
+    THTMLPicture Cell;
+    Cell.ShowAt(32, 32);
+    Cell.LoadFromFile(Path);
+    EXPECT_FALSE(Cell.Empty());
+    EXPECT_TRUE(Cell.Decoded());
 }

@@ -120,6 +120,38 @@ Bytes OneBitBmp(unsigned w, unsigned h)
     return b;
 }
 
+// A 1-bit BMP of w x h with the 12-byte core header, whose sizes are unsigned 16-bit words.
+Bytes CoreBmp(unsigned w, unsigned h)
+{
+    const unsigned stride = (w + 31) / 32 * 4, offset = 14 + 12 + 6;
+    Bytes b{'B', 'M'};
+    hostile::Put32(b, offset + stride * h);
+    hostile::Put32(b, 0);
+    hostile::Put32(b, offset);
+    hostile::Put32(b, 12);
+    for (unsigned v : {w, h, 1u, 1u})
+        hostile::Put16(b, std::uint16_t(v));
+    b.insert(b.end(), {0, 0, 0, 255, 255, 255});
+    b.resize(b.size() + std::size_t(stride) * h, 0xA5);
+    return b;
+}
+
+// The PNG with a byte near the end of its last IDAT's data changed: nearly all of it is decoded
+// before the damage is found.
+Bytes LateDamagedPng(Bytes png)
+{
+    std::size_t last = 0;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = std::size_t(png[at]) << 24 | std::size_t(png[at + 1]) << 16 |
+                                   std::size_t(png[at + 2]) << 8 | png[at + 3];
+        if (std::equal(png.begin() + at + 4, png.begin() + at + 8, "IDAT") && length > 8)
+            last = at + 8 + length - 6;
+        at += 12 + length;
+    }
+    png[last] ^= 0x55;
+    return png;
+}
+
 // A small flat JPEG whose frame header claims w x h.
 Bytes JpegClaiming(unsigned w, unsigned h)
 {
@@ -236,6 +268,8 @@ TEST(PictureRefusal, ASideOf32768IsRefusedByEveryFormatAndOneOf32767IsRead)
         {"interlaced PNG", [](unsigned w, unsigned h) { return GreyPng(w, h, true); },
          [](const Bytes& b, int fit) { return LoadPng(b.data(), b.size(), fit, fit); }},
         {"BMP", OneBitBmp, [](const Bytes& b, int fit) { return LoadBmp(b.data(), b.size(), fit, fit); }},
+        {"BMP of the core header", CoreBmp,
+         [](const Bytes& b, int fit) { return LoadBmp(b.data(), b.size(), fit, fit); }},
         {"icon of an interlaced PNG",
          [](unsigned w, unsigned h) { return hostile::IconFile({GreyPng(w, h, true)}, 1); },
          [](const Bytes& b, int fit) { return LoadIcoFit(b.data(), b.size(), fit, fit).Image; }},
@@ -249,6 +283,12 @@ TEST(PictureRefusal, ASideOf32768IsRefusedByEveryFormatAndOneOf32767IsRead)
                 const Bytes over = wide ? c.Make(32768, 1) : c.Make(1, 32768);
                 const std::string why = Refusal([&] { DeleteObject(c.Load(over, fit)); });
                 EXPECT_NE(why.find("too large"), std::string::npos) << why;
+                if (std::string(c.Name).find("core") != std::string::npos) {
+                    // Its words reach 65535.
+                    const Bytes most = wide ? c.Make(65535, 1) : c.Make(1, 65535);
+                    EXPECT_NE(Refusal([&] { DeleteObject(c.Load(most, fit)); }).find(SPictureTooLarge),
+                              std::string::npos);
+                }
                 if (std::string(c.Name).find("JPEG") != std::string::npos)
                     continue; // its header alone: not a picture to be read
                 const Bytes most = wide ? c.Make(32767, 1) : c.Make(1, 32767);
@@ -306,4 +346,53 @@ TEST(PictureRefusal, AnIconShowsTheNextImageWhenThePreferredOneCannotBeRead)
     EXPECT_EQ(cell.Width, 16);
     DeleteObject(cell.Image);
     EXPECT_LE(PictureReaderTally().MostWork, CellPictureBudget(48, 48).Work);
+}
+
+// A size is one that may be read only with both sides above 0.
+TEST(PictureRefusal, ASizeFitsOnlyWithBothSidesAboveZeroAndWithinWhatCanBeDrawn)
+{
+    struct Case {
+        std::int64_t Width, Height;
+        bool Fits;
+    };
+    const Case cases[] = {
+        {1, 1, true},       {32767, 1, true},  {1, 32767, true},  {8192, 8192, true},
+        {-1, -1, false},    {0, 5, false},     {5, 0, false},     {-40000, 1, false},
+        {1, -40000, false}, {32768, 1, false}, {1, 32768, false}, {8193, 8192, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureSizeFits(c.Width, c.Height), c.Fits) << c.Width << " x " << c.Height;
+}
+
+// An icon none of whose images can be read costs no more than a few of them: only a few distinct
+// images are tried, an image named by many entries once, and the making of each try's smaller
+// copy is paid for before it is made.
+TEST(PictureRefusal, AnIconOfImagesThatAllFailTriesAFewEachOnce)
+{
+    const Bytes late = LateDamagedPng(GreyPng(64, 64, false));
+    for (const int fit : {0, 32}) {
+        SCOPED_TRACE(fit ? "in a cell" : "at full size");
+        // Ten distinct images, each decoded nearly whole before its damage is found.
+        gdi::PngRowsDecoded() = 0;
+        const Bytes distinct = hostile::IconFile(std::vector<Bytes>(10, late), 10);
+        EXPECT_NE(
+            Refusal([&] { DeleteObject(LoadIcoFit(distinct.data(), distinct.size(), fit, fit).Image); }), "");
+        EXPECT_GT(gdi::PngRowsDecoded(), 0);
+        EXPECT_LE(gdi::PngRowsDecoded(), IconImagesTried * 64);
+        // One image named by every entry of the directory: tried once.
+        gdi::PngRowsDecoded() = 0;
+        const Bytes repeated = hostile::IconFile({late}, 65535);
+        EXPECT_NE(
+            Refusal([&] { DeleteObject(LoadIcoFit(repeated.data(), repeated.size(), fit, fit).Image); }), "");
+        EXPECT_NE(Refusal([&] { DeleteObject(LoadIcoNearest(repeated.data(), repeated.size(), 256).Image); }),
+                  "");
+        EXPECT_GT(gdi::PngRowsDecoded(), 0);
+        EXPECT_LE(gdi::PngRowsDecoded(), 2 * 64);
+    }
+    // A header claiming a row of 32767 pixels: the smaller copy made for it is paid for (read with
+    // no account around it, the read's own is the one tallied, refused or not).
+    const Bytes wide = hostile::PngClaiming(GreyPng(64, 64, false), 32767, 2048);
+    PictureReaderTally() = {};
+    EXPECT_THROW(DeleteObject(LoadPng(wide.data(), wide.size(), 32, 32)), EInvalidGraphic);
+    EXPECT_GE(PictureReaderTally().Work, 32767 / 64);
 }
