@@ -2026,12 +2026,8 @@ Integer TDidAririzEvar::PlaceCellStream(TParsedCellStream& P, TDisplCell Origin,
 
 void TDidAririzEvar::SaveToBinStream(TStream* Stream)
 {
-    // A grouped grid is written plain (see WritePlain); the grid is given back as it was. Its
-    // covered cells carry what they hold under their blocks, which the grouping shows or groups
-    // by, so that the grouping laid on again over what is read finds them (see LoadFromBinStream).
+    // A grouped grid is written plain (see WritePlain); the grid is given back as it was.
     std::optional<TGroupingChange> Plain;
-    const bool Was = std::exchange(FStreamCoveredTexts, CarriesCoveredTexts());
-    const TScopeExit Back([this, Was] { FStreamCoveredTexts = Was; });
     plainreadback::WritePlain(this, Plain);
     // Every real column and row is written, the hidden ones too, each block whole: the read puts
     // each cell and block into its own real column and row and hides the columns and rows again
@@ -2051,10 +2047,7 @@ void TDidAririzEvar::LoadFromBinStream(TStream* Stream)
     CheckBinStreamSize(P, TPoint{0, 0});
     CancelEdit();
     // The stream holds the grid plain (see SaveToBinStream): its cells go into the rows and
-    // columns of the grid ungrouped, and the grouping is laid on again over them; read into a
-    // grouped grid, every covered cell takes the text it carries as its own.
-    const bool Was = std::exchange(FStreamCoveredTexts, CarriesCoveredTexts());
-    const TScopeExit Covered([this, Was] { FStreamCoveredTexts = Was; });
+    // columns of the grid ungrouped, and the grouping is laid on again over them.
     plainreadback::ReadPlain(this, [&] {
         TReadBack Back(this);
         PlaceParsedBinStream(P, TPoint{0, 0});

@@ -520,15 +520,10 @@ void RemoveRowsWithTables(Integer ARow, Integer RCount);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
 // A whole grid's stream carries what each covered cell holds under its block, written and read
-// so: the grid's own store (a workbook's sheet), and a grouped grid written and read back plain,
-// whose grouping splits blocks and shows or groups by those values. Any other whole grid's stream
-// carries a covered cell's block text, and its reader empties the cell.
+// so, only in the grid's own store (a workbook's sheet). Any other stream (a file, a peer's
+// stream) carries a covered cell's block text, and its reader empties the cell, whatever the
+// writing or the reading grid is grouped by: the same bytes always give the same cells.
 bool FStreamCoveredTexts = false;
-// Whether a whole grid's write or read as the grid stands carries the covered cells' own texts.
-bool CarriesCoveredTexts() const
-{
-    return FStreamCoveredTexts || GroupColumn() != -1;
-}
 // The rectangle written by shown columns and display rows (SaveRectToBinStream) or, Whole, by
 // real columns and real rows (a full grid's stream: every column and row, hidden ones too, and
 // every block whole; R's rows are then real ones).

@@ -31,9 +31,8 @@ struct TTrip {
     std::function<void(TDidAririzEvar*, TPlace&)> Save;
     std::function<void(TDidAririzEvar*, TPlace&)> Load;
     // The binary stream carries a block's text with its base cell only: its covered cells come
-    // back empty, unless a grouped grid (which shows them where the grouping splits a block, or
-    // groups by them) wrote them and reads them back. The text formats and the workbook's sheet
-    // store leave every covered cell what it held.
+    // back empty. The text formats and the workbook's sheet store leave every covered cell what
+    // it held.
     bool EmptiesCovered = false;
     // The format holds the hidden columns and rows with the cells.
     bool CarriesHidden = false;
@@ -121,18 +120,22 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 Trip.Load(G, Place);
                 const std::string Got = gridstates::Grouping(G), Want = gridstates::Grouping(Twin);
                 EXPECT_EQ(Got, Want) << "the grouping comes back";
-                // The grouping's columns come back whole, under blocks too, so the grid shows what
-                // it showed, its rows where they were; but a sub-group laid on again without the
-                // filter takes in the rows the filter hid when it was made.
-                const bool CompareShown = !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
+                // The grouping's columns come back whole, so the grid shows what it showed, its
+                // rows where they were; but a stream that empties covered cells loses what a block
+                // over a grouping's column hid (such states are compared plain only, below), and a
+                // sub-group laid on again without the filter takes in the rows the filter hid when
+                // it was made.
+                const bool CompareShown =
+                    !(Trip.EmptiesCovered && S.Merge) && !(Trip.DropsFilter && S.Filter && S.Grouping == 2);
                 const std::string GotPlaces = Trip.KeepsPlaces && CompareShown ? Places(G) : "",
                                   WantPlaces = Trip.KeepsPlaces && CompareShown ? Places(Twin) : "";
                 EXPECT_EQ(GotPlaces, WantPlaces) << "fixed counts, cursor and heights come back";
                 const std::string GotShown = CompareShown ? gridstates::Shown(G) : "",
                                   WantShown = CompareShown ? gridstates::Shown(Twin) : "";
                 EXPECT_EQ(GotShown, WantShown) << "the grid shows what it showed";
-                // What a covered cell holds is compared where the trip carries it.
-                const std::string GotCells = gridstates::Plain(G, !Trip.EmptiesCovered);
+                // A trip that empties covered cells must have emptied them.
+                const std::string GotCells = gridstates::Plain(G);
+                gridstates::Plain(Twin);
                 const std::string WantCells = gridstates::Plain(Twin, !Trip.EmptiesCovered);
                 EXPECT_EQ(GotCells, WantCells);
                 Failed +=
@@ -154,9 +157,7 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
             const std::string GotHidden = Hidden(Fresh), WantHidden = Hidden(G);
             EXPECT_EQ(GotHidden, WantHidden)
                 << "read into another grid, the same columns and rows are hidden";
-            // The fresh grid groups by nothing: its covered cells are emptied, all of them.
-            const std::string GotCells = gridstates::Plain(Fresh, !Trip.EmptiesCovered),
-                              WantCells = gridstates::Plain(G, !Trip.EmptiesCovered);
+            const std::string GotCells = gridstates::Plain(Fresh), WantCells = gridstates::Plain(G);
             EXPECT_EQ(GotCells, WantCells) << "read into another grid";
             Failed += GotHidden != WantHidden || GotCells != WantCells;
             G->Free();
