@@ -517,6 +517,10 @@ protected:
 // index per removed row before them): the bare removal RemoveRows and RemoveRowsInternal build
 // on, nodes, blocks, groups and telling the listeners left to them.
 void RemoveRowsWithTables(Integer ARow, Integer RCount);
+// While grouped: the keys of the rows grouping made right above the real rows RealRows, and
+// the removal of those of them (with a group's summary) whose group has no row left.
+std::vector<Integer> HeadsAbove(const std::vector<Integer>& RealRows);
+void DropEmptyGroups(const std::vector<Integer>& HeadKeys);
 // Set while LoadFromOwnBinStream reads.
 bool FStreamFilesOwn = false;
 // A whole grid's stream carries what each covered cell holds under its block, written and read

@@ -167,10 +167,13 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     std::vector<Integer> Gone;
     for (Integer R = ARow; R < ARow + ACount; ++R)
         Gone.push_back(R);
+    // While grouped, the headers right above the removed rows may be left without a row.
+    const std::vector<Integer> Heads = HeadsAbove(RealRowsOf(this, Gone));
     NodesRemoving(RealRowsOf(this, Gone));
     const std::vector<TKeptBlock> Blocks = TakeBlocks(Gone);
     RemoveRowsWithTables(ARow, ACount);
     PutBlocksBack(Blocks);
+    DropEmptyGroups(Heads);
     // The current cell stays with its row; one inside the run goes to the row taking its place.
     auto Keep = [&](Integer R) {
         Integer N = R >= ARow + ACount ? R - ACount : std::min(R, ARow);
@@ -182,6 +185,78 @@ void TDidAririzEvar::RemoveRows(Integer ARow, Integer ACount)
     // The listeners hear of the change once it is whole: one that cancels finds the rows gone
     // and the blocks, nodes and current cell already settled.
     CellsChanged(TRect{0, ARow, ColCount() - 1, ARow + ACount});
+}
+
+std::vector<Integer> TDidAririzEvar::HeadsAbove(const std::vector<Integer>& RealRows)
+{
+    // The rows grouping made right above each row (a group's header, its sub-headers), by key.
+    std::vector<Integer> Keys;
+    if (FNodes.GroupColumn == -1)
+        return Keys;
+    for (const Integer R : RealRows)
+        for (Integer J = R - 1; J >= FNodes.GroupHeaderRows && GroupMadeRow(J); --J)
+            if (const Integer Key = GroupRowKey(J); std::find(Keys.begin(), Keys.end(), Key) == Keys.end())
+                Keys.push_back(Key);
+    return Keys;
+}
+
+void TDidAririzEvar::DropEmptyGroups(const std::vector<Integer>& HeadKeys)
+{
+    // A group (or sub-group) with no row left, hidden or shown, has no header: regrouping would
+    // make none. The innermost headers go first, so that a group whose sub-groups all went goes
+    // too, and a group's summary with its header.
+    if (FNodes.GroupColumn == -1 || HeadKeys.empty())
+        return;
+    const Integer Total = TotalRowCount(), End = Total - FCore.FixedFooters;
+    auto IsSummary = [this](Integer Key) {
+        if (FNodes.GroupSummaries.count(Key))
+            return true;
+        for (const auto& K : FNodes.SubGroups)
+            if (K.Rows.count(Key) && !K.Texts.count(Key))
+                return true;
+        return false;
+    };
+    std::vector<std::pair<Integer, Integer>> Heads; // depth, real row
+    for (const Integer Key : HeadKeys)
+        if (const Integer R = FCore.Rows.RowOfKey(Key, Total); R >= 0 && GroupMadeRow(R) && !IsSummary(Key))
+            Heads.emplace_back(GroupDepth(R), R);
+    std::sort(Heads.rbegin(), Heads.rend());
+    std::set<Integer> Gone; // real rows
+    for (const auto& [Depth, R] : Heads) {
+        bool Empty = true;
+        Integer Summary = -1;
+        for (Integer J = R + 1; J < End; ++J) {
+            if (Gone.count(J))
+                continue;
+            const Integer Key = GroupRowKey(J);
+            if (!GroupMadeRow(J) || (!IsSummary(Key) && GroupDepth(J) > Depth))
+                Empty = false;
+            else if (Depth == 0 && FNodes.GroupSummaries.count(Key))
+                Summary = J;
+            break;
+        }
+        // A row hidden with its group stays: no removal reaches it.
+        if (!Empty || IsHiddenRow(R) || (Summary >= 0 && IsHiddenRow(Summary)))
+            continue;
+        Gone.insert(R);
+        if (Summary >= 0)
+            Gone.insert(Summary);
+    }
+    if (Gone.empty())
+        return;
+    std::vector<Integer> Displ;
+    for (const Integer R : Gone) {
+        const Integer Key = GroupRowKey(R);
+        FNodes.GroupRows.erase(Key);
+        FNodes.GroupSummaries.erase(Key);
+        FNodes.GroupHeaderTexts.erase(Key);
+        for (auto& K : FNodes.SubGroups) {
+            K.Rows.erase(Key);
+            K.Texts.erase(Key);
+        }
+        Displ.push_back(DisplRowIndex(R));
+    }
+    RemoveRowsAt(Displ);
 }
 
 void TDidAririzEvar::RemoveRowsEx(Integer ARow, Integer RCount)

@@ -8,7 +8,9 @@
 // value), edits opened, typed, committed, refused and cancelled with a change of the rows or
 // columns in between, handlers that cancel (Abort) a filter, a sort or a grouping, and a grouped
 // grid saved and read straight back into itself (native file and stream, CSV), pick lists left by
-// Enter, Tab, Esc or GotoCell on a text they lack (the cell takes only an item the user chose).
+// Enter, Tab, Esc or GotoCell on a text they lack (the cell takes only an item the user chose), and
+// rows inserted and removed at a group's edges, read back at once now and then (a group left
+// without a row loses its header).
 // After each step every row's texts (hidden ones too), its mark, its selected cells and the row count are the
 // model's, redrawing is on, every covered cell's record lies in the block of the first cell it
 // names (hidden rows and columns too) and the grid counts exactly the blocks that stand.
@@ -207,10 +209,19 @@ public:
             for (Integer R : Real)
                 if (Rows[R].Made)
                     return "none";
+            // The rows grouping made right above them, by id: a group (or sub-group) left without
+            // a row loses its header (and its summary) at once.
+            std::vector<Integer> Heads;
+            if (FGrouped)
+                for (Integer R : Real)
+                    for (Integer J = R - 1; J >= 1 && Rows[J].Made; --J)
+                        Heads.push_back(Rows[J].Id);
             G->RemoveRows(D, N);
             for (auto It = Real.rbegin(); It != Real.rend(); ++It)
                 Rows.erase(Rows.begin() + *It);
-            return "remove " + std::to_string(D) + "+" + std::to_string(N);
+            const Integer Dropped = DropEmptyGroups(Heads);
+            return "remove " + std::to_string(D) + "+" + std::to_string(N) +
+                   (Dropped ? ", " + std::to_string(Dropped) + " empty group rows gone" : "");
         }
         case 2:
         case 3: { // hide by hand (a footer row of a grouped session stays shown)
@@ -1604,6 +1615,42 @@ public:
                     M.Texts[VK] = It->second;
     }
 
+    // A header (of a group or a sub-group) whose next row, hidden or shown, is no row of its group
+    // goes, innermost first, a group's summary with it; a hidden one stays. Returns the rows gone.
+    Integer DropEmptyGroups(const std::vector<Integer>& HeadIds)
+    {
+        auto IndexOf = [&](Integer Id) {
+            for (size_t R = 0; R < Rows.size(); ++R)
+                if (Rows[R].Id == Id)
+                    return static_cast<Integer>(R);
+            return Integer(-1);
+        };
+        // A sub-group's summary (a row it made that heads nothing) closes it as a summary does.
+        auto Closes = [&](const TModelRow& M) { return M.Summary || (M.Made == 2 && M.TextColId < 0); };
+        std::vector<std::pair<Integer, Integer>> Heads; // depth, id
+        for (Integer Id : HeadIds)
+            if (const Integer R = IndexOf(Id);
+                R >= 0 && !Closes(Rows[R]) && std::find_if(Heads.begin(), Heads.end(), [Id](const auto& H) {
+                                                  return H.second == Id;
+                                              }) == Heads.end())
+                Heads.emplace_back(DepthOf(Rows[R]), Id);
+        std::sort(Heads.rbegin(), Heads.rend());
+        Integer Gone = 0;
+        for (const auto& [Depth, Id] : Heads) {
+            const Integer R = IndexOf(Id);
+            const size_t Next = static_cast<size_t>(R) + 1;
+            const bool AtEnd = Next >= Rows.size() || Rows[Next].Id == FooterId;
+            if (!AtEnd && (!Rows[Next].Made || (!Closes(Rows[Next]) && DepthOf(Rows[Next]) > Depth)))
+                continue;
+            const bool Summary = !AtEnd && Depth == 0 && Rows[Next].Summary;
+            if (Rows[R].Hidden || (Summary && Rows[Next].Hidden))
+                continue;
+            Rows.erase(Rows.begin() + R, Rows.begin() + R + (Summary ? 2 : 1));
+            Gone += Summary ? 2 : 1;
+        }
+        return Gone;
+    }
+
     // The model follows UnGroup: the sub-groups go, newest first; every data row gets its own
     // cell of the grouped column back (a row inserted while grouped its group's value, one
     // inserted after a summary, in no group, an empty cell), the
@@ -1661,6 +1708,34 @@ public:
         FGrouped = false;
     }
 
+    // The grid saved and read straight back into itself: a native file (0), a native stream (1)
+    // or CSV (2).
+    std::string ReadBack(Integer How)
+    {
+        const std::string Path = ::testing::TempDir() + "row-model-read-back";
+        std::string Name;
+        switch (How) {
+        case 0:
+            G->SaveToFile(Path);
+            G->LoadFromFile(Path);
+            Name = "native file read back";
+            break;
+        case 1: {
+            TMemoryStream S;
+            G->SaveToStream(&S);
+            S.SetPosition(0);
+            G->LoadFromStream(&S);
+            Name = "native stream read back";
+            break;
+        }
+        default:
+            G->SaveToCSV(Path);
+            G->LoadFromCSV(Path);
+            Name = "CSV read back";
+        }
+        return Name;
+    }
+
     // One step inside a grouped session; now and then a pick list edited first (its choices drawn
     // apart, so that the steps of a seed stay those it had without it).
     std::string GroupedStep()
@@ -1681,27 +1756,7 @@ public:
         case 1:
             return Edit();
         case 20: { // saved and read straight back: every row keeps its texts, hidden ones too
-            const std::string Path = ::testing::TempDir() + "row-model-read-back";
-            std::string Name;
-            switch (Pick(3)) {
-            case 0:
-                G->SaveToFile(Path);
-                G->LoadFromFile(Path);
-                Name = "native file read back";
-                break;
-            case 1: {
-                TMemoryStream S;
-                G->SaveToStream(&S);
-                S.SetPosition(0);
-                G->LoadFromStream(&S);
-                Name = "native stream read back";
-                break;
-            }
-            default:
-                G->SaveToCSV(Path);
-                G->LoadFromCSV(Path);
-                Name = "CSV read back";
-            }
+            std::string Name = ReadBack(Pick(3));
             // Half the time the last change is undone right after: it finds its own row and
             // cell in what was read (a choice of its own, so that the other steps stay as drawn).
             if (ReadRng() % 2 == 0 && Level > 0) {
@@ -1766,9 +1821,17 @@ public:
             return Fault.empty() ? "header click " + std::to_string(RC)
                                  : Fail("header click " + std::to_string(RC) + ": " + Fault);
         }
-        case 7: { // rows inserted, removed, moved or swapped
+        case 7: { // rows inserted, removed, moved or swapped; an insert or a removal now and then
+                  // read back at once (a choice of its own, so that the other steps stay as drawn)
             const Integer Kinds[] = {0, 1, 5, 17};
-            return Do(Kinds[Pick(4)]);
+            const Integer Kind = Kinds[Pick(4)];
+            std::string Name = Do(Kind);
+            if (Kind <= 1 && Name != "none" && FFault.empty() && ReadRng() % 3 == 0) {
+                if (const std::string F = CheckGrouped(); !F.empty())
+                    return Fail(Name + ": " + F);
+                Name += "; " + ReadBack(static_cast<Integer>(ReadRng() % 3));
+            }
+            return Name;
         }
         case 8: { // columns hidden, inserted, removed, swapped or moved
             const Integer Kinds[] = {14, 15, 16, 18, 19};
