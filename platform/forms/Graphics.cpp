@@ -34,12 +34,17 @@ const int PenModeRop2[] = {R2_BLACK,       R2_WHITE,      R2_NOP,         R2_NOT
 // a picture of its declared size may cost to read, and never more than the picture limit.
 std::vector<Byte> ReadPictureBytes(TStream* Stream)
 {
-    const Int64 Left = Stream->Size() - Stream->Position();
-    return ReadPictureData(
+    const Int64 Start = Stream->Position();
+    const Int64 Left = Stream->Size() - Start;
+    std::vector<Byte> Data = ReadPictureData(
         [Stream](std::uint8_t* Into, std::int64_t Most) {
             return std::int64_t(Stream->Read(Into, Integer(Most)));
         },
         Left >= 0 ? Left : -1, MaxPictureBytes);
+    // What was read ahead of the picture's end is left for whoever reads on.
+    if (Left >= 0 && Stream->Position() != Start + Int64(Data.size()))
+        Stream->SetPosition(Start + Int64(Data.size()));
+    return Data;
 }
 
 // Draws a picture with premultiplied alpha onto Rect of a context, blending it with what is

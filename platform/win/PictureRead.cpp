@@ -5,6 +5,7 @@
 #include "platform/win/Dib.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -20,6 +21,15 @@ constexpr std::int64_t ReadStep = std::int64_t(1) << 20;
 // Bytes of a picture read before its header has told its size (a JPEG's tables, colour profile
 // and other segments before its frame).
 constexpr std::int64_t MostBeforeSize = std::int64_t(16) << 20;
+// What a picture's metadata (a PNG's text, colour profile and other ancillary chunks, a JPEG's
+// application segments and comments) may take beside what its pixels may cost: it says nothing of
+// the pixels, is skipped rather than decoded, and is as large in a thumbnail as in a photo.
+constexpr std::int64_t MostMetadata = std::int64_t(16) << 20;
+// A JPEG's coded data, bytes a pixel and component: noise at quality 100 without subsampling, the
+// densest real picture, takes under 5 bytes a pixel in three components. Its tables take some
+// least beside.
+constexpr std::int64_t JpegBytesPerSample = 2;
+constexpr std::int64_t JpegLeastBytes = std::int64_t(64) << 10;
 // What the images of an icon file may be read for together (see LoadIco).
 constexpr std::int64_t IconFileSide = 1024;
 // What is read of bytes of no known format.
@@ -59,12 +69,23 @@ public:
         FBudget.Bytes = tighter(FBudget.Bytes, budget.Bytes);
         FSized = true;
     }
+    // `bytes` of metadata met: read beside the picture's own budget, up to MostMetadata in all.
+    void Metadata(std::int64_t bytes)
+    {
+        FMetadata = std::min(MostMetadata, FMetadata + std::max<std::int64_t>(bytes, 0));
+    }
+    // Whether the picture's data may reach `extent` bytes: within the most a picture may take and
+    // the data there is.
+    bool Within(std::int64_t extent) const
+    {
+        return extent <= FMost && (FAvailable < 0 || extent <= FAvailable);
+    }
     // The picture takes the first `extent` bytes: no more are read, and those are read now (a
     // read that would cost more than it may is refused before any of them is read).
     void Ends(std::int64_t extent)
     {
         if (extent > FMost)
-            throw EInvalidGraphic(STooLarge);
+            Refuse(STooLarge);
         FEnd = std::min(FEnd, extent);
         const std::int64_t more = (FAvailable >= 0 ? std::min(FEnd, FAvailable) : FEnd) - Have();
         if (more > 0 && !Fits(more))
@@ -78,16 +99,25 @@ public:
         if (std::int64_t(FData.size()) >= n)
             return std::int64_t(FData.size()) >= n;
         if (n > FMost)
-            throw EInvalidGraphic(STooLarge);
-        if (!FSized && n > MostBeforeSize)
-            throw EInvalidGraphic(STooCostly);
-        // Where the format does not say how far it reaches, a little more is read at a time.
+            Refuse(STooLarge);
+        if (!FSized && n > MostBeforeSize + FMetadata)
+            Refuse(STooCostly);
+        // Where the format does not say how far it reaches, a little more is read at a time, never
+        // past what the read may still cost.
         const std::int64_t have = std::int64_t(FData.size());
-        std::int64_t want =
-            FEnd < INT64_MAX ? FEnd : std::max(n, have + std::clamp(have, LeastReadAhead, ReadStep));
+        std::int64_t want = FEnd;
+        if (want == INT64_MAX)
+            want =
+                std::max(n, std::min(have + std::clamp(have, LeastReadAhead, ReadStep), have + Affordable()));
         want = std::min(want, FMost);
         if (FAvailable >= 0)
             want = std::min(want, FAvailable);
+        // The bytes go into place as they are read: room for all the picture may take is made once.
+        if (want > std::int64_t(FData.capacity())) {
+            std::int64_t room = std::max(want, have + Affordable());
+            room = std::min(room, FAvailable >= 0 ? std::min(FAvailable, FMost) : FMost);
+            FData.reserve(std::size_t(std::max(room, want)));
+        }
         while (std::int64_t(FData.size()) < want && !FAtEnd) {
             const std::int64_t from = std::int64_t(FData.size());
             const std::int64_t step = std::min(want - from, ReadStep);
@@ -111,26 +141,37 @@ public:
         return std::move(FData);
     }
 
-private:
-    // Whether reading `bytes` more fits the picture's own budget and the account of the read under
-    // way when there is one (a cell's pictures).
-    bool Fits(std::int64_t bytes) const
-    {
-        const std::int64_t work = (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
-        if ((FBudget.Work > 0 && FWork + work > FBudget.Work) ||
-            (FBudget.Bytes > 0 && FBytes + bytes > FBudget.Bytes))
-            return false;
-        const PictureMeter* account = PictureMeter::Current();
-        return !account || account->Budget().Work <= 0 || account->Work() + work <= account->Budget().Work;
-    }
     // The read refused for its cost: on the account under way, or in the thread's tally.
-    [[noreturn]] void Refuse()
+    [[noreturn]] void Refuse(const char* why = STooCostly)
     {
         if (PictureMeter* account = PictureMeter::Current())
             account->Affords(INT64_MAX);
         else
             ++PictureReaderTally().Refused;
-        throw EInvalidGraphic(STooCostly);
+        throw EInvalidGraphic(why);
+    }
+
+private:
+    // Bytes the read may still take within the picture's own budget (a step when it has none).
+    std::int64_t Affordable() const
+    {
+        std::int64_t left = ReadStep;
+        if (FBudget.Work > 0)
+            left = (FBudget.Work + FMetadata / FileBytesPerWork - FWork) * FileBytesPerWork;
+        if (FBudget.Bytes > 0)
+            left = std::min(left, FBudget.Bytes + FMetadata - FBytes);
+        return std::max<std::int64_t>(left, 0);
+    }
+    // Whether reading `bytes` more fits the picture's own budget and the account of the read under
+    // way when there is one (a cell's pictures).
+    bool Fits(std::int64_t bytes) const
+    {
+        const std::int64_t work = (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
+        if ((FBudget.Work > 0 && FWork + work > FBudget.Work + FMetadata / FileBytesPerWork) ||
+            (FBudget.Bytes > 0 && FBytes + bytes > FBudget.Bytes + FMetadata))
+            return false;
+        const PictureMeter* account = PictureMeter::Current();
+        return !account || account->Budget().Work <= 0 || account->Work() + work <= account->Budget().Work;
     }
     // Bytes about to be read: priced, or refused before they are read when they do not fit.
     void Price(std::int64_t bytes)
@@ -140,13 +181,13 @@ private:
         FWork += (bytes + FileBytesPerWork - 1) / FileBytesPerWork;
         FBytes += bytes;
         if (PictureMeter* account = PictureMeter::Current(); account && !account->Reads(bytes))
-            throw EInvalidGraphic(STooCostly);
+            Refuse();
     }
 
     const PictureSource& FSource;
     std::int64_t FAvailable, FMost;
     PictureBudget FBudget;
-    std::int64_t FWork = 0, FBytes = 0;
+    std::int64_t FWork = 0, FBytes = 0, FMetadata = 0;
     Bytes FData;
     std::int64_t FEnd = INT64_MAX;
     bool FSized = false, FAtEnd = false;
@@ -155,6 +196,40 @@ private:
 std::int64_t Stride(std::int64_t width, std::int64_t bits)
 {
     return (width * bits + 31) / 32 * 4;
+}
+
+// A bitmap's runs from `start`, walked as the decoder walks them: to the end of the bitmap, past
+// the last row, or the end of the data; the size the header gives is not what they are read by.
+// At most as far as the longest the rows can be written in: runs of one pixel and the end of
+// each row.
+Bytes ReadBmpRuns(Reading& r, std::int64_t start, std::int64_t height, std::int64_t width, bool rle8)
+{
+    const std::int64_t limit = start + height * (2 * width + 2) + 2;
+    std::int64_t pos = start, row = 0;
+    while (pos < limit && row < height && r.Need(pos + 2)) {
+        const std::uint8_t count = *r.At(pos), code = *r.At(pos + 1);
+        pos += 2;
+        if (count > 0)
+            continue;
+        if (code == 0) {
+            ++row; // end of a line
+        } else if (code == 1) {
+            break;              // end of the bitmap
+        } else if (code == 2) { // a move on
+            if (!r.Need(pos + 2))
+                break;
+            row += *r.At(pos + 1);
+            pos += 2;
+        } else { // pixels as they are, word-aligned
+            const std::int64_t bytes = rle8 ? code : (code + 1) / 2;
+            pos += (bytes + 1) & ~std::int64_t(1);
+        }
+    }
+    // The end of the bitmap after the last row belongs to it, though the decoder has stopped.
+    if (row >= height && pos + 2 <= limit && r.Need(pos + 2) && *r.At(pos) == 0 && *r.At(pos + 1) == 1)
+        pos += 2;
+    r.Ends(std::min(pos, limit));
+    return r.Take();
 }
 
 Bytes ReadBmp(Reading& r)
@@ -171,13 +246,14 @@ Bytes ReadBmp(Reading& r)
         height = Le16(r.At(20));
         bits = Le16(r.At(24));
     } else {
-        if (headerSize < 40 && !r.Need(14 + 40))
-            return r.Take();
         width = std::int32_t(Le32(r.At(18)));
         height = std::int32_t(Le32(r.At(22)));
         bits = Le16(r.At(28));
-        compression = Le32(r.At(30));
-        imageSize = Le32(r.At(34));
+        // Shorter headers (OS/2's) stop before these: uncompressed rows of their full size.
+        if (headerSize >= 40) {
+            compression = Le32(r.At(30));
+            imageSize = Le32(r.At(34));
+        }
     }
     height = height < 0 ? -height : height;
     if (width <= 0 || height <= 0 || width > gdi::MaxDibSide || height > gdi::MaxDibSide)
@@ -187,11 +263,7 @@ Bytes ReadBmp(Reading& r)
     switch (compression) {
     case BI_RLE8:
     case BI_RLE4:
-        // The size the header gives, up to the longest the rows can be written in: runs of one
-        // pixel, and the end of each row.
-        data = height * (2 * width + 2) + 2;
-        if (imageSize > 0)
-            data = std::min(data, imageSize);
+        data = -1; // walked below
         break;
     case 4: // a JPEG or PNG in a bitmap: the size its header gives
     case 5:
@@ -209,6 +281,8 @@ Bytes ReadBmp(Reading& r)
         if (bits >= 1 && bits <= 8)
             start += (std::int64_t(1) << bits) * (headerSize == 12 ? 3 : 4);
     }
+    if (data < 0)
+        return ReadBmpRuns(r, start, height, width, compression == BI_RLE8);
     r.Ends(start + data);
     return r.Take();
 }
@@ -221,12 +295,13 @@ Bytes ReadIco(Reading& r)
     r.Sized(FullPictureBudget(IconFileSide, IconFileSide));
     if (!r.Need(6 + 16 * count))
         return r.Take();
-    // To the end of the last image the file holds; an entry claiming more than that is skipped
-    // by the readers.
+    // To the end of the furthest image the file holds; an entry reaching past the data, or past
+    // what a picture may take, is skipped by the readers and leaves the end where it is.
     std::int64_t end = 6 + 16 * count;
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t bytes = Le32(r.At(6 + 16 * i + 8)), offset = Le32(r.At(6 + 16 * i + 12));
-        end = std::max(end, offset + bytes);
+        if (bytes >= 8 && r.Within(offset + bytes))
+            end = std::max(end, offset + bytes);
     }
     r.Ends(end);
     return r.Take();
@@ -248,6 +323,8 @@ Bytes ReadPng(Reading& r)
             r.Sized(FullPictureBudget(Be32(r.At(pos + 8)), Be32(r.At(pos + 12))));
             first = false;
         }
+        if (std::islower(*r.At(pos + 4))) // ancillary
+            r.Metadata(12 + length);
         pos += 12 + length;
         if (end) {
             r.Ends(pos);
@@ -259,15 +336,15 @@ Bytes ReadPng(Reading& r)
 
 Bytes ReadJpeg(Reading& r)
 {
-    std::int64_t pos = 2;
+    std::int64_t pos = 2, mostScan = INT64_MAX;
     while (r.Need(pos + 2)) {
-        if (*r.At(pos) != 0xFF)
-            break;
-        const std::uint8_t marker = *r.At(pos + 1);
-        if (marker == 0xFF) { // fill
+        // The next marker: bytes before it that are not one (junk between segments) and fill
+        // bytes are skipped, as the decoder skips them.
+        if (*r.At(pos) != 0xFF || *r.At(pos + 1) == 0xFF) {
             ++pos;
             continue;
         }
+        const std::uint8_t marker = *r.At(pos + 1);
         if (marker == 0xD9) {
             r.Ends(pos + 2);
             return r.Take();
@@ -281,15 +358,25 @@ Bytes ReadJpeg(Reading& r)
         const std::int64_t length = Be16(r.At(pos + 2));
         const bool frame =
             marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && r.Need(pos + 9))
-            r.Sized(FullJpegBudget(Be16(r.At(pos + 7)), Be16(r.At(pos + 5))));
+        if (frame && r.Need(pos + 10)) {
+            const std::int64_t height = Be16(r.At(pos + 5)), width = Be16(r.At(pos + 7));
+            r.Sized(FullJpegBudget(width, height));
+            // A scan's coded data: no more than the densest picture of its size holds.
+            mostScan = JpegLeastBytes +
+                       width * height * JpegBytesPerSample * std::clamp<std::int64_t>(*r.At(pos + 9), 1, 4);
+        }
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) // application data, comments
+            r.Metadata(2 + length);
         pos += 2 + length;
         if (marker != 0xDA)
             continue;
         // The coded data of a scan runs to the next marker: 0xFF followed by neither a stuffed 0
-        // nor a restart. It has no length of its own: what a picture of the frame's size may cost
-        // to read bounds it.
+        // nor a restart. It has no length of its own: what the densest picture of the frame's size
+        // holds bounds it, and what a picture of that size may cost to read bounds all scans.
+        const std::int64_t scanEnd = mostScan < INT64_MAX ? pos + mostScan : INT64_MAX;
         while (r.Need(pos + 2)) {
+            if (pos > scanEnd)
+                r.Refuse();
             const std::uint8_t* p = r.At(pos);
             if (p[0] == 0xFF) {
                 if (p[1] != 0 && !(p[1] >= 0xD0 && p[1] <= 0xD7))
