@@ -3,12 +3,16 @@
 
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/backend/gtk/GtkFormats.h"
+#include "platform/backend/gtk/GtkNative.h"
 
 #include "platform/win/Clipboard.h"
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/Windows.h"
 
 #include <gtk/gtk.h>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -28,6 +32,64 @@ void Cleared(GtkClipboard*, gpointer data)
 void OwnerChanged(GtkClipboard*, GdkEvent*, gpointer data)
 {
     static_cast<GtkBackend*>(data)->ForeignClipboardChanged();
+}
+
+// One question to the clipboard's owner. Its answer may come after the asker stopped waiting (the
+// owner changed or went), so the asker and the answer share it.
+struct Question {
+    GtkSelectionData* Reply = nullptr;
+    bool Answered = false;
+    bool OwnerMoved = false;
+    ~Question()
+    {
+        if (Reply)
+            gtk_selection_data_free(Reply);
+    }
+};
+using SharedQuestion = std::shared_ptr<Question>;
+
+void Answered(GtkClipboard*, GtkSelectionData* sd, gpointer data)
+{
+    const std::unique_ptr<SharedQuestion> q(static_cast<SharedQuestion*>(data));
+    (*q)->Reply = sd ? gtk_selection_data_copy(sd) : nullptr;
+    (*q)->Answered = true;
+}
+
+struct OwnerWatch {
+    SharedQuestion Asked;
+    GdkDisplay* Display;
+    unsigned long Owner; // the X window asked (0: none, or off X)
+};
+
+void OwnerMovedWhileAsked(GtkClipboard*, GdkEvent*, gpointer data)
+{
+    auto* w = static_cast<OwnerWatch*>(data);
+    // A change made before the question was asked (its event read only now) leaves the owner
+    // asked in place.
+    if (!w->Owner || ClipboardOwnerWindow(w->Display) != w->Owner)
+        w->Asked->OwnerMoved = true;
+}
+
+// The owner's whole reply for a target, or nullptr: refused, not given within the toolkit's own
+// selection timeout, or the owner changed or went while asked. A program that dies as it is asked
+// answers nothing, and waiting for its answer alone would hold the program for the whole timeout.
+GtkSelectionData* Ask(GtkClipboard* cb, GdkAtom target)
+{
+    GdkDisplay* display = gtk_clipboard_get_display(cb);
+    OwnerWatch watch{std::make_shared<Question>(), display, ClipboardOwnerWindow(display)};
+    const gulong watching = g_signal_connect(cb, "owner-change", G_CALLBACK(OwnerMovedWhileAsked), &watch);
+    gtk_clipboard_request_contents(cb, target, Answered, new SharedQuestion(watch.Asked));
+    while (!watch.Asked->Answered && !watch.Asked->OwnerMoved)
+        g_main_context_iteration(nullptr, TRUE);
+    g_signal_handler_disconnect(cb, watching);
+    if (!watch.Asked->Answered)
+        return nullptr;
+    GtkSelectionData* reply = std::exchange(watch.Asked->Reply, nullptr);
+    if (reply && gtk_selection_data_get_length(reply) < 0) {
+        gtk_selection_data_free(reply);
+        return nullptr;
+    }
+    return reply;
 }
 
 } // namespace
@@ -85,7 +147,9 @@ ClipboardFormats GtkBackend::ReadClipboard()
     ClipboardFormats out;
     GdkAtom* targets = nullptr;
     gint n = 0;
-    if (gtk_clipboard_wait_for_targets(cb, &targets, &n) && targets) {
+    const THandleOwner<GtkSelectionData, gtk_selection_data_free> offer{
+        Ask(cb, gdk_atom_intern_static_string("TARGETS"))};
+    if (offer && gtk_selection_data_get_targets(offer.get(), &targets, &n) && targets) {
         const THandleOwner<GdkAtom, g_free> atoms(targets);
         std::vector<std::string> offered;
         for (gint i = 0; i < n; ++i)
@@ -97,7 +161,7 @@ ClipboardFormats GtkBackend::ReadClipboard()
         ForeignReplies replies;
         for (const std::string& target : wanted)
             if (const THandleOwner<GtkSelectionData, gtk_selection_data_free> sd{
-                    gtk_clipboard_wait_for_contents(cb, gdk_atom_intern(target.c_str(), FALSE))})
+                    Ask(cb, gdk_atom_intern(target.c_str(), FALSE))})
                 if (!StoreReply(replies, sd.get()))
                     replies.erase(target);
         out = MergeReplies(replies, wanted);

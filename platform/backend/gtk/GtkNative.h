@@ -38,6 +38,8 @@ bool WindowManagerCanIconify(GtkWidget* window);
 // windows on a visual it picked for OpenGL, with a colormap of their own, and programs that dump
 // the screen a visual at a time read such windows as black.
 GdkVisual* ScreenDefaultVisual(GdkScreen* screen);
+// The X window that owns the CLIPBOARD selection now (0: none, or off X).
+unsigned long ClipboardOwnerWindow(GdkDisplay* display);
 // Whether the X input focus is on no window of the program: none, or a window of another program
 // (not one of ours, not one inside ours, not a window manager's frame around ours). False off X
 // and while the focus follows the pointer.

@@ -29,6 +29,14 @@ GdkVisual* ScreenDefaultVisual(GdkScreen* screen)
     return gdk_x11_screen_lookup_visual(screen, XVisualIDFromVisual(DefaultVisualOfScreen(xs)));
 }
 
+unsigned long ClipboardOwnerWindow(GdkDisplay* display)
+{
+    if (!GDK_IS_X11_DISPLAY(display))
+        return 0;
+    Display* xd = gdk_x11_display_get_xdisplay(display);
+    return XGetSelectionOwner(xd, gdk_x11_get_xatom_by_name_for_display(display, "CLIPBOARD"));
+}
+
 namespace {
 
 bool CatchingLostKeys = false;

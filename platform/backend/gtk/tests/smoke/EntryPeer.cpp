@@ -13,8 +13,9 @@
 //       control characters too, as a program may), or under the targets TARGET names, split by
 //       commas (text/uri-list,UTF8_STRING: a file list and the same bytes as text), each given
 //       as format 8 unless its name ends in :16 or :32 (UTF8_STRING:16), and with bytes of its
-//       own when #HEX or #@FILE follows (UTF8_STRING,_NETSCAPE_URL#6869: a link beside the text):
-//       dragged from (copy or move) and on the clipboard. OUTFILE gets a
+//       own when #HEX or #@FILE follows (UTF8_STRING,_NETSCAPE_URL#6869: a link beside the text),
+//       or with none when ! follows (UTF8_STRING!: the program says "dying" and ends at once, as
+//       it is asked for that target): dragged from (copy or move) and on the clipboard. OUTFILE gets a
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
 //
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +37,7 @@ std::string OutFile;
 std::string Offered;
 std::map<std::string, int> FormatOf;        // of each target offered, when not 8
 std::map<std::string, std::string> BytesOf; // of each target offered, when not Offered
+std::vector<std::string> DiesAt;            // the targets asked for which the program ends
 std::vector<std::string> TargetNames;
 std::vector<GtkTargetEntry> Targets;
 
@@ -113,7 +116,12 @@ void GiveOffered(GtkSelectionData* sd)
     gchar* name = gdk_atom_name(gtk_selection_data_get_target(sd));
     const auto format = FormatOf.find(name);
     const auto own = BytesOf.find(name);
+    const bool dies = std::find(DiesAt.begin(), DiesAt.end(), name) != DiesAt.end();
     g_free(name);
+    if (dies) {
+        Say("dying");
+        _exit(0);
+    }
     const std::string& bytes = own == BytesOf.end() ? Offered : own->second;
     gtk_selection_data_set(sd, gtk_selection_data_get_target(sd),
                            format == FormatOf.end() ? 8 : format->second,
@@ -189,6 +197,9 @@ int main(int argc, char** argv)
             std::string name = list.substr(at, end - at);
             at = end + 1;
             std::string own;
+            const bool dies = !name.empty() && name.back() == '!';
+            if (dies)
+                name.pop_back();
             const size_t hash = name.find('#');
             if (hash != std::string::npos) {
                 own = name.substr(hash + 1);
@@ -201,6 +212,8 @@ int main(int argc, char** argv)
             }
             if (hash != std::string::npos)
                 BytesOf[name] = own[0] == '@' ? FromFile(own.c_str() + 1) : FromHex(own.c_str());
+            if (dies)
+                DiesAt.push_back(name);
             TargetNames.push_back(name);
         }
         for (const std::string& name : TargetNames)

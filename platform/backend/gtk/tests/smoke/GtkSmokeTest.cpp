@@ -2250,6 +2250,11 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         {"UTF-16, zero units only", "\0\0\0\0"s, std::nullopt, Utf16},
         // Text is bytes: the same bytes as 16-bit units would be read as other text.
         {"text as 16-bit units", "abcd", std::nullopt, "UTF8_STRING:16"},
+        // A program that dies as it is asked answers nothing: the paste ends as its owner goes and
+        // takes what came whole before (no drag: the program is gone).
+        {"text of a program that dies as asked", "Prize 1", std::nullopt, "UTF8_STRING!"},
+        {"whole text, RTF of a program that dies as asked", "Prize 1", std::nullopt, "UTF8_STRING,text/rtf!",
+         "Prize 1\0"s},
     };
     // Long blocks are named by their size and start.
     auto shown = [](const std::optional<std::string>& b) {
@@ -2293,6 +2298,22 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         // Pasted: the clipboard is the other program's by now; the loss of it read.
         gdk_display_sync(gdk_display_get_default());
         PumpFor(50);
+        // Waiting out the toolkit's selection timeout (30 s) for a program that is gone would pass
+        // this mark, set well after any owner's going is seen.
+        const bool dies = c.Target && std::strchr(c.Target, '!');
+        static bool TimedOut;
+        TimedOut = false;
+        const guint mark = g_timeout_add_seconds(
+            20,
+            [](gpointer) {
+                TimedOut = true;
+                return G_SOURCE_REMOVE;
+            },
+            nullptr);
+        const TScopeExit unmark([&] {
+            if (!TimedOut)
+                g_source_remove(mark);
+        });
         ASSERT_TRUE(OpenClipboard(nullptr));
         std::optional<std::string> pasted;
         for (UINT format : Taken)
@@ -2305,6 +2326,12 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         CloseClipboard();
         const std::optional<std::string> wanted = c.Pasted ? *c.Pasted : c.Taken;
         EXPECT_TRUE(pasted == wanted) << "pasted " << shown(pasted) << ", not " << shown(wanted);
+        if (dies) {
+            EXPECT_FALSE(TimedOut) << "the paste waited the selection timeout out for a program that is gone";
+            PumpUntil([&] { return source.Gone(); }, "the other program's end");
+            EXPECT_NE(source.Said().find("dying"), std::string::npos) << source.Said();
+            continue;
+        }
 
         // Dragged with the pointer onto our window and let go there once it has been asked.
         Dropped.reset();
