@@ -439,7 +439,7 @@ public:
     }
     bool Started() const { return FStarted; }
     // Stops the window manager, or lets it go on: what happens meanwhile waits for it, in order.
-    bool Stop() { return FStarted && kill(FPid, SIGSTOP) == 0; }
+    bool Stop() { return FStarted && otherclient::StopOffTheServer(FPid); }
     bool GoOn() { return FStarted && kill(FPid, SIGCONT) == 0; }
     // Whether the window manager of the test has used the processor since this was last asked
     // (its time in user and system mode, as the kernel counts it); false with none running.
@@ -1577,6 +1577,21 @@ int KeysOfSymbol(const std::filesystem::path& Trace, unsigned Symbol)
 }
 
 } // namespace
+
+// The window manager is stopped in the tests below to hold what it would do until keys are typed.
+// Stopped as it takes a new window on (inside its grab of the server), it would hold every
+// client's requests, the test's own included, until it goes on: a test waiting on the server
+// would wait for ever. Windows are shown and the manager stopped at once, again and again.
+TEST_F(NewcomerDesktop, TheWindowManagerIsNeverStoppedHoldingTheServer)
+{
+    if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
+        GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
+    WindowManager Wm;
+    ASSERT_TRUE(Wm.Started());
+    for (int I = 0; I < 200; ++I)
+        ASSERT_TRUE(otherclient::ServedWhileStopped([&] { return Wm.Stop(); }, [&] { Wm.GoOn(); }))
+            << "window " << I << ": the server did not answer in two minutes with the window manager stopped";
+}
 
 // Another program's window shown over the window typed into while a name is typed, and taken away
 // (destroyed, hidden, iconified, or gone with its program; also with the focus on a window inside

@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include <poll.h>
+#include <signal.h>
 
 namespace otherclient {
 
@@ -361,6 +365,78 @@ std::string WindowManagerServes()
     bool Served = false;
     uitest::WaitForTheManagersLoop(Asker.D, [&](const auto& Answered) { Served = Await(Answered); });
     return Served ? "" : "the window manager did not serve a request in two minutes";
+}
+
+namespace {
+
+// Whether the process is stopped by a signal now (its state, as the kernel tells it); true for
+// one that is gone, which holds nothing either.
+bool StoppedNow(int Pid)
+{
+    std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+    std::string Line;
+    if (!std::getline(Stat, Line))
+        return true;
+    const size_t Name = Line.rfind(')');
+    return Name == std::string::npos || Name + 2 >= Line.size() || Line[Name + 2] == 'T' ||
+           Line[Name + 2] == 't' || Line[Name + 2] == 'Z';
+}
+
+} // namespace
+
+bool StopOffTheServer(int Pid)
+{
+    // Opened while the window manager runs: a new client is not taken on during another's grab.
+    Connection Asker;
+    if (!Asker.D)
+        return false;
+    XSync(Asker.D, False);
+    const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    auto Patience = std::chrono::milliseconds(100);
+    while (std::chrono::steady_clock::now() < End) {
+        if (kill(Pid, SIGSTOP) != 0)
+            return false;
+        // A signal is taken in its own time: until the process has stopped it may still grab.
+        while (!StoppedNow(Pid)) {
+            if (std::chrono::steady_clock::now() > End) {
+                kill(Pid, SIGCONT);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bool Answered = true;
+        for (int Ask = 0; Ask < 2 && Answered; ++Ask) {
+            auto Answer = std::async(std::launch::async, [D = Asker.D] { XSync(D, False); });
+            if (Answer.wait_for(Patience) != std::future_status::ready) {
+                // Held, or only slow: the window manager goes on until the answer is in.
+                Answered = false;
+                kill(Pid, SIGCONT);
+                Answer.wait();
+            }
+        }
+        if (Answered)
+            return true;
+        Patience = std::min(Patience * 2, std::chrono::milliseconds(5000));
+    }
+    return false;
+}
+
+bool ServedWhileStopped(const std::function<bool()>& Stop, const std::function<void()>& Go)
+{
+    Connection Shower, Asker;
+    if (!Shower.D || !Asker.D)
+        return false;
+    XSync(Asker.D, False);
+    const ::Window W =
+        XCreateSimpleWindow(Shower.D, DefaultRootWindow(Shower.D), 50, 50, 200, 100, 0, 0, 0xffffff);
+    XMapWindow(Shower.D, W);
+    XFlush(Shower.D);
+    const bool Stopped = Stop();
+    auto Answer = std::async(std::launch::async, [D = Asker.D] { XSync(D, False); });
+    const bool Answered = Answer.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    Go();
+    Answer.wait();
+    return Stopped && Answered;
 }
 
 KeyMapChanges::KeyMapChanges() : D(uitest::OpenDisplay())

@@ -94,6 +94,21 @@ std::string FocusOnTheDesktop(bool FollowsThePointer, int X, int Y);
 // is not stuck. Empty, or why it could not.
 std::string WindowManagerCaughtUp(const std::function<bool()>& Working = nullptr);
 
+// Stops the process Pid (the window manager) at a moment it holds no grab of the server, and says
+// whether it could. A window manager grabs the server now and then (as it takes a new window on,
+// for one); stopped inside such a grab it would hold every other client's requests, the test's
+// own included, for as long as it stays stopped. So it is stopped, and the server asked for an
+// answer twice on a connection of the test's own (the second asked once the first is in, after
+// any request the stopped one had sent before it stopped): when an answer is slow to come it is
+// let go on until the answer comes, then stopped again, with more patience each time. A slow
+// answer on a busy machine costs a try, never a wrong stop.
+bool StopOffTheServer(int Pid);
+
+// Maps a window of a client of its own and, without waiting for the window manager to take it on,
+// calls Stop; then asks the server for an answer on another connection, and calls Go whether or
+// not one came. Whether Stop stopped it and the answer came within two minutes.
+bool ServedWhileStopped(const std::function<bool()>& Stop, const std::function<void()>& Go);
+
 // Waits (two minutes at most) until a window manager that has named itself on the root serves
 // requests (uitest::WaitForTheManagersLoop). Empty, or why not.
 std::string WindowManagerServes();
