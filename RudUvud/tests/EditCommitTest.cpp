@@ -67,6 +67,27 @@ public:
         const TRect R = G->CellRect(ACol, ARow);
         uitest::Click(G->Handle(), (R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
     }
+    // A fresh grid whose cells open editors of this kind.
+    void Fresh(TEditorType Kind)
+    {
+        TearDown();
+        SetUp();
+        Type = Kind;
+    }
+    // The list editors offer "apple" and "pear" (the wide kinds are given their items as they open).
+    void OfferAppleAndPear()
+    {
+        G->AddComboString("apple");
+        G->AddComboString("pear");
+        G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
+            if (Type != edUniComboList && Type != edUniComboEdit)
+                return;
+            TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
+            Items->Clear();
+            Items->Add(u"apple");
+            Items->Add(u"pear");
+        };
+    }
     // Opens the editor of the current cell with F2 and replaces its value by typing.
     void TypeIntoEditor(const std::string& Value)
     {
@@ -168,9 +189,7 @@ TEST_F(EditCommitTest, EveryWayOfEndingAnEditValidatesFirstWithEveryKind)
                 // The combos' wheel steps through their items.
                 if ((K == edComboEdit || K == edUniComboEdit) && Name == "the wheel")
                     continue;
-                TearDown();
-                SetUp();
-                Type = K;
+                Fresh(K);
                 G->GotoCell(2, 3);
                 TypeIntoEditor(Refused ? "13" : "14");
                 ASSERT_TRUE(G->Editing().Active);
@@ -414,9 +433,7 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
     for (const TEditorType K : {edComboEdit, edComboList})
         for (const bool Refused : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "kind " << K << (Refused ? " / refused" : " / accepted"));
-            TearDown();
-            SetUp();
-            Type = K;
+            Fresh(K);
             G->MouseActions()->DirectComboClose = true;
             G->AddComboString(Refused ? "13" : "14");
             G->GotoCell(2, 3);
@@ -448,18 +465,6 @@ TEST_F(EditCommitTest, AComboClosingOnAChoiceValidatesTheItem)
 // through OnGetEditorProp), the 8-bit ones from the grid's list.
 TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
 {
-    auto Fill = [this] {
-        G->AddComboString("apple");
-        G->AddComboString("pear");
-        G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-            if (Type != edUniComboList && Type != edUniComboEdit)
-                return;
-            TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
-            Items->Clear();
-            Items->Add(u"apple");
-            Items->Add(u"pear");
-        };
-    };
     // Each way ends the edit of the cell; a Tab ends it alike in the text editor and the lists,
     // with the cursor on Col (goTabs walks on, without it the cursor stays and the focus leaves).
     struct Path {
@@ -562,13 +567,11 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
                                          << "kind " << K << " / " << P.Name << " / cell \"" << Value
                                          << "\" / touch " << Touch << " / preset " << Preset
                                          << (Direct ? " / DirectComboClose" : ""));
-                            TearDown();
-                            SetUp();
-                            Type = K;
+                            Fresh(K);
                             G->SetOptions(G->Options() + TGridOptions{goTabs});
                             G->MouseActions()->DirectComboClose = Direct;
                             if (Preset != InAnEmptyList)
-                                Fill();
+                                OfferAppleAndPear();
                             G->SetComboSelection(Presets[Preset]);
                             G->SetCells(2, 3, Value);
                             G->GotoCell(2, 3);
@@ -629,11 +632,9 @@ TEST_F(EditCommitTest, AListEditorStoresOnlyWhatTheUserChose)
                     continue;
                 SCOPED_TRACE(::testing::Message()
                              << "kind " << K << " / typed " << T.Typed << " / " << P.Name);
-                TearDown();
-                SetUp();
-                Type = K;
+                Fresh(K);
                 G->SetOptions(G->Options() + TGridOptions{goTabs});
-                Fill();
+                OfferAppleAndPear();
                 G->SetCells(2, 3, "kiwi");
                 G->GotoCell(2, 3);
                 uitest::PressKey(VK_F2);
@@ -668,19 +669,8 @@ TEST_F(EditCommitTest, AChoiceTheProgramTakesOutOfTheListStoresNothing)
             for (const bool Click : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << "kind " << K << " / " << C.Name << (Click ? " / a click" : " / Enter"));
-                TearDown();
-                SetUp();
-                Type = K;
-                G->AddComboString("apple");
-                G->AddComboString("pear");
-                G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-                    if (Type != edUniComboList)
-                        return;
-                    TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
-                    Items->Clear();
-                    Items->Add(u"apple");
-                    Items->Add(u"pear");
-                };
+                Fresh(K);
+                OfferAppleAndPear();
                 G->SetCells(2, 3, "kiwi");
                 G->GotoCell(2, 3);
                 uitest::PressKey(VK_F2);
@@ -704,9 +694,7 @@ TEST_F(EditCommitTest, TabInAComboEditsTheNextCell)
 {
     for (const TEditorType K : {edComboEdit, edUniComboEdit}) {
         SCOPED_TRACE(::testing::Message() << "kind " << K);
-        TearDown();
-        SetUp();
-        Type = K;
+        Fresh(K);
         G->SetOptions(G->Options() + TGridOptions{goTabs});
         G->GotoCell(2, 3);
         TypeIntoEditor("14");
@@ -779,9 +767,7 @@ TEST_F(EditCommitTest, AnEditorAfterHiddenRowsKeepsTheKeyboard)
     const TEditorType Kinds[] = {edSpinEdit, edComboEdit, edEditBtn, edDateEdit, edCalculatorDropDown};
     for (const TEditorType K : Kinds) {
         SCOPED_TRACE(::testing::Message() << "kind " << K);
-        TearDown();
-        SetUp();
-        Type = K;
+        Fresh(K);
         G->SetRowCount(40);
         G->GotoCell(2, 39);
         uitest::PumpUntilIdle();
@@ -858,9 +844,7 @@ TEST_F(EditCommitTest, NothingReachesTheCellBeforeTheEditEndsAndEscChangesNothin
                                  edComboEdit, edUniEdit,  edUnitEditBtn};
     for (TEditorType K : Kinds) {
         SCOPED_TRACE(::testing::Message() << "kind " << K);
-        TearDown();
-        SetUp();
-        Type = K;
+        Fresh(K);
         G->SetCells(2, 3, "5.000");
         AnsiString Seen;
         G->OnEditChange = [&](TObject*, Integer, Integer, const AnsiString&) { Seen = G->Cells(2, 3); };
@@ -939,9 +923,7 @@ TEST_F(EditCommitTest, ChangesOfTheRowsEndTheEditOnItsOwnCell)
             for (const bool Refused : {false, true}) {
                 SCOPED_TRACE(::testing::Message()
                              << Ch.Name << " / kind " << K << (Refused ? " / refused" : ""));
-                TearDown();
-                SetUp();
-                Type = K;
+                Fresh(K);
                 // Column 3 names each row; column 4 orders them for the sort.
                 for (Integer R = 1; R < 10; ++R) {
                     G->SetCells(3, R, "r" + std::to_string(R));
@@ -1152,9 +1134,7 @@ TEST_F(EditCommitTest, ATextEditorShowsWideTextAsItReads)
             for (const UINT End : {VK_RETURN, VK_ESCAPE}) {
                 SCOPED_TRACE(::testing::Message()
                              << "kind " << K << " / where " << Where << " / key " << End);
-                TearDown();
-                SetUp();
-                Type = K;
+                Fresh(K);
                 const AnsiString Stored = EncodeWideStr(u"147");
                 G->SetCells(2, 3, Stored);
                 if (Where != Alone)
@@ -1228,19 +1208,8 @@ TEST_F(EditCommitTest, AnItemThatReadsAsTheCellKeepsItsText)
                     SCOPED_TRACE(::testing::Message()
                                  << "kind " << K << " / " << (Text == "apple" ? "plain" : "wide")
                                  << " text / typed " << Typed << " / " << W.Name);
-                    TearDown();
-                    SetUp();
-                    Type = K;
-                    G->AddComboString("apple");
-                    G->AddComboString("pear");
-                    G->OnGetEditorProp = [this](TObject*, Integer, Integer, TEditLink*) {
-                        if (Type != edUniComboList)
-                            return;
-                        TWideStrings* Items = G->EditorControl<TGridUniCombo>()->Items();
-                        Items->Clear();
-                        Items->Add(u"apple");
-                        Items->Add(u"pear");
-                    };
+                    Fresh(K);
+                    OfferAppleAndPear();
                     G->SetCells(2, 3, Text);
                     G->GotoCell(2, 3);
                     uitest::PressKey(VK_F2);

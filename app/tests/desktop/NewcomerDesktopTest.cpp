@@ -1563,6 +1563,18 @@ bool PointerOver(const std::string& Title, int X, int Y)
     return false;
 }
 
+// Whether every character of Part is in Whole, in order.
+bool Within(const std::string& Part, const std::string& Whole)
+{
+    size_t At = 0;
+    for (const char C : Part)
+        if ((At = Whole.find(C, At)) == std::string::npos)
+            return false;
+        else
+            ++At;
+    return true;
+}
+
 // How many of the keys the program read or took were of this symbol, by its key trace.
 int KeysOfSymbol(const std::filesystem::path& Trace, unsigned Symbol)
 {
@@ -1650,16 +1662,6 @@ TEST_F(NewcomerDesktop, AnotherProgramsWindowOrGrabLosesNoKeyTypedAfterIt)
         {"another program's grab of the keyboard while the window opens", "opened", Grab("opened", true),
          true},
         {"another program's window takes the focus and gives it back", "back", Over(Away::GiveBack, "back")},
-    };
-    // Whether every character of Part is in Whole, in order.
-    const auto Within = [](const std::string& Part, const std::string& Whole) {
-        size_t At = 0;
-        for (const char C : Part)
-            if ((At = Whole.find(C, At)) == std::string::npos)
-                return false;
-            else
-                ++At;
-        return true;
     };
     const char* Only = std::getenv("DRAWMERE_PROBE_CASE");
     const int Speeds[] = {0, 15};
@@ -2133,16 +2135,6 @@ TEST_F(NewcomerDesktop, KeysTypedWhileTheWindowManagerRestartsReachTheEditor)
 {
     if (!uitest::HaveCommand("openbox") || !uitest::HaveCommand("xprop"))
         GTEST_FAIL() << "scripts/install-deps installs openbox and x11-utils";
-    // Whether every character of Part is in Whole, in order.
-    const auto Within = [](const std::string& Part, const std::string& Whole) {
-        size_t At = 0;
-        for (const char C : Part)
-            if ((At = Whole.find(C, At)) == std::string::npos)
-                return false;
-            else
-                ++At;
-        return true;
-    };
     const int Speeds[] = {0, 100};
     WindowManager Wm;
     ASSERT_TRUE(Wm.Started());
