@@ -3,9 +3,10 @@
 # share (the platform layer, the standard library, GoogleTest, GTK) are read once per batch
 # instead of once per file. Each file keeps the behaviour it has on its own; a file whose names
 # would clash with another's in a batch (two static functions or anonymous-namespace classes of
-# the same name, a file-level using-declaration, a macro) is listed below and compiled alone,
-# and so is a file with definitions of its own (the test files that are told the source tree's
-# path, cmake/ProjectTargets.cmake).
+# the same name, a file-level using-declaration, a macro) is listed below and compiled alone.
+# Files with definitions of their own (the test files that are told the source tree's path,
+# cmake/ProjectTargets.cmake) are batched with the files that have the same ones, in batches
+# <group>_batch_<n>.cpp compiled with those definitions, and never with the other files.
 #
 #   drawmere_unity(<target> [<files per batch>])   called by drawmere_library and drawmere_tests
 #
@@ -41,10 +42,13 @@ set(DRAWMERE_UNITY_ALONE
     RudUvud/xlsadapter/tests/CellValuesTest.cpp
     RudUvud/xlsadapter/tests/EscherShapesTest.cpp
     RudUvud/xlsadapter/tests/EscherTreeTest.cpp
+    RudUvud/xlsadapter/tests/FormulaEditsCrossCheckTest.cpp
     RudUvud/xlsadapter/tests/NotesTest.cpp
+    RudUvud/xlsadapter/tests/SheetOperationsTest.cpp
     RudUvud/xlsadapter/tests/SheetSettingsCrossCheckTest.cpp
     RudUvud/xlsadapter/tests/ShrinkingListsTest.cpp
     RudUvud/xlsadapter/tests/WorkbookGlobalsTest.cpp
+    RudUvud/xlsadapter/tests/XlsFileTest.cpp
     app/SelectOptionForm.cpp
     engine286/Schema.cpp
     engine286/tests/DelayedCommitTests.cpp
@@ -75,45 +79,79 @@ function(drawmere_unity target)
         set(size ${ARGV1})
     endif()
     get_target_property(sources ${target} SOURCES)
-    set(batched)
+    # Files with definitions of their own are batched apart from the rest, with one another when
+    # they have the same ones (a test binary's files told the source tree's path): the batches of
+    # the other files then stay free of them and read the same in every clone.
+    set(plain)
+    set(groups)
     foreach(src ${sources})
         if(NOT src MATCHES "\\.cpp$")
             continue()
         endif()
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
-        get_source_file_property(defines "${src}" COMPILE_DEFINITIONS)
-        if(rel MATCHES "^\\.\\./" OR rel IN_LIST DRAWMERE_UNITY_ALONE OR defines)
+        if(rel MATCHES "^\\.\\./" OR rel IN_LIST DRAWMERE_UNITY_ALONE)
             continue()
         endif()
-        list(APPEND batched "${src}")
+        get_source_file_property(defines "${src}" COMPILE_DEFINITIONS)
+        if(NOT defines)
+            list(APPEND plain "${src}")
+            continue()
+        endif()
+        set(found "")
+        foreach(group ${groups})
+            if("${${group}_defines}" STREQUAL "${defines}")
+                set(found ${group})
+            endif()
+        endforeach()
+        if(NOT found)
+            list(LENGTH groups index)
+            set(found defined_${index})
+            list(APPEND groups ${found})
+            set(${found}_defines "${defines}")
+            set(${found}_sources)
+        endif()
+        list(APPEND ${found}_sources "${src}")
     endforeach()
-    list(LENGTH batched count)
+    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity")
+    drawmere_unity_batches(${target} "${dir}/batch" ${size} "" "${plain}")
+    foreach(group ${groups})
+        drawmere_unity_batches(${target} "${dir}/${group}_batch" ${size} "${${group}_defines}"
+                               "${${group}_sources}")
+    endforeach()
+endfunction()
+
+# Compiles <sources> of <target> in batches of <size>, written to <prefix>_<n>.cpp and compiled
+# with <defines>; a lone file is left to compile on its own.
+function(drawmere_unity_batches target prefix size defines sources)
+    list(LENGTH sources count)
     if(count LESS 2)
         return()
     endif()
-    set(dir "${CMAKE_CURRENT_BINARY_DIR}/${target}_unity")
     set(generated)
     set(batch 0)
     set(content "")
     set(in_batch 0)
-    foreach(src ${batched})
+    foreach(src ${sources})
         file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${src}")
         string(APPEND content "#include \"${rel}\"\n")
         math(EXPR in_batch "${in_batch} + 1")
         if(in_batch EQUAL size)
-            drawmere_unity_write("${dir}/batch_${batch}.cpp" "${content}")
-            list(APPEND generated "${dir}/batch_${batch}.cpp")
+            drawmere_unity_write("${prefix}_${batch}.cpp" "${content}")
+            list(APPEND generated "${prefix}_${batch}.cpp")
             math(EXPR batch "${batch} + 1")
             set(content "")
             set(in_batch 0)
         endif()
     endforeach()
     if(in_batch GREATER 0)
-        drawmere_unity_write("${dir}/batch_${batch}.cpp" "${content}")
-        list(APPEND generated "${dir}/batch_${batch}.cpp")
+        drawmere_unity_write("${prefix}_${batch}.cpp" "${content}")
+        list(APPEND generated "${prefix}_${batch}.cpp")
+    endif()
+    if(defines)
+        set_source_files_properties(${generated} PROPERTIES COMPILE_DEFINITIONS "${defines}")
     endif()
     # The batched files stay listed (for editors and dependency scans) but are not compiled alone.
-    set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+    set_source_files_properties(${sources} PROPERTIES HEADER_FILE_ONLY ON)
     target_sources(${target} PRIVATE ${generated})
 endfunction()
 
