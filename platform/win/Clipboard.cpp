@@ -73,9 +73,17 @@ std::map<UINT, HandedOutHandle>& HandedOut()
     return *handed;
 }
 
+// The contents the blocks handed out were made from.
+ClipboardFormats& HandedOutOf()
+{
+    static auto* of = new ClipboardFormats;
+    return *of;
+}
+
 void ForgetHandedOut()
 {
     HandedOut().clear();
+    HandedOutOf().clear();
 }
 
 ClipboardFormats Current()
@@ -271,6 +279,9 @@ BOOL OpenClipboard(HWND owner)
     Opener = owner;
     Dirty = false;
     Working = Backend().ReadClipboard();
+    // Another program put other contents on the clipboard since the blocks were handed out.
+    if (!HandedOut().empty() && Working != HandedOutOf())
+        ForgetHandedOut();
     return TRUE;
 }
 
@@ -364,8 +375,11 @@ HANDLE GetClipboardData(UINT format)
     } else if (has(format)) {
         h = NewBlock(Working[format]);
     }
-    if (h)
+    if (h) {
+        if (HandedOut().empty())
+            HandedOutOf() = Working;
         HandedOut().emplace(format, HandedOutHandle(h, FreeHandedOut{format}));
+    }
     return h;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/backend/gtk/GtkBackend.h"
 #include "platform/backend/gtk/GtkFormats.h"
 #include "platform/backend/gtk/GtkNative.h"
+#include "platform/rtl/Guards.h"
 
 #include "platform/win/Clipboard.h"
 #include "platform/win/GraphicsOwners.h"
@@ -12,7 +13,9 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,11 +38,10 @@ void OwnerChanged(GtkClipboard*, GdkEvent*, gpointer data)
 }
 
 // One question to the clipboard's owner. Its answer may come after the asker stopped waiting (the
-// owner changed or went), so the asker and the answer share it.
+// owner changed or went, or the paste ran out of time), so the asker and the answer share it.
 struct Question {
     GtkSelectionData* Reply = nullptr;
     bool Answered = false;
-    bool OwnerMoved = false;
     ~Question()
     {
         if (Reply)
@@ -55,41 +57,96 @@ void Answered(GtkClipboard*, GtkSelectionData* sd, gpointer data)
     (*q)->Answered = true;
 }
 
-struct OwnerWatch {
-    SharedQuestion Asked;
+// The toolkit's own limit for one reply. A paste waits it once in all: an owner that never
+// answers would otherwise hold the program that long for every target it offers.
+constexpr guint PasteLimitSeconds = 30;
+
+// One read of the clipboard, all of it from the owner it began with. Every question goes to the
+// clipboard's owner of the moment; a reply read after another program took the clipboard may be
+// either's, and a paste holding two programs' data is no paste of either.
+struct OwnerRead {
+    GtkClipboard* Clipboard;
     GdkDisplay* Display;
-    unsigned long Owner; // the X window asked (0: none, or off X)
+    unsigned long Owner; // the X window owning the clipboard as the read began (0: none, or off X)
+    bool& OutOfTime;     // the paste's limit passed
+    bool OwnerMoved = false;
+    gulong Watching = 0;
+
+    OwnerRead(GtkClipboard* cb, bool& outOfTime)
+        : Clipboard(cb), Display(gtk_clipboard_get_display(cb)), Owner(ClipboardOwnerWindow(Display)),
+          OutOfTime(outOfTime)
+    {
+        Watching = g_signal_connect(cb, "owner-change", G_CALLBACK(Changed), this);
+    }
+    ~OwnerRead() { g_signal_handler_disconnect(Clipboard, Watching); }
+    OwnerRead(const OwnerRead&) = delete;
+    OwnerRead& operator=(const OwnerRead&) = delete;
+
+    // Where the display names no owner, any change counts. A change made before the read began
+    // (its event read only now) leaves the owner in place.
+    bool Moved() const { return !Owner || ClipboardOwnerWindow(Display) != Owner; }
+
+    static void Changed(GtkClipboard*, GdkEvent*, gpointer data)
+    {
+        auto* r = static_cast<OwnerRead*>(data);
+        r->OwnerMoved = r->OwnerMoved || r->Moved();
+    }
+
+    // The owner's whole reply for a target, or nullptr: refused, the paste out of time, or the
+    // owner changed or went (OwnerMoved) before its reply came or by the time it came. A program
+    // that dies as it is asked answers nothing, and waiting for its answer alone would hold the
+    // program until the limit.
+    GtkSelectionData* Ask(GdkAtom target)
+    {
+        if (OwnerMoved || OutOfTime)
+            return nullptr;
+        const SharedQuestion asked = std::make_shared<Question>();
+        gtk_clipboard_request_contents(Clipboard, target, Answered, new SharedQuestion(asked));
+        while (!asked->Answered && !OwnerMoved && !OutOfTime)
+            g_main_context_iteration(nullptr, TRUE);
+        // The reply is the owner's only if the clipboard is still its own once the reply is in.
+        if (!OwnerMoved && Owner && ClipboardOwnerWindow(Display) != Owner)
+            OwnerMoved = true;
+        if (!asked->Answered || OwnerMoved)
+            return nullptr;
+        GtkSelectionData* reply = std::exchange(asked->Reply, nullptr);
+        if (reply && gtk_selection_data_get_length(reply) < 0) {
+            gtk_selection_data_free(reply);
+            return nullptr;
+        }
+        return reply;
+    }
 };
 
-void OwnerMovedWhileAsked(GtkClipboard*, GdkEvent*, gpointer data)
+// What the clipboard's owner offers, read whole from it; nothing when it never answered its
+// targets in time. OwnerMoved says the read is void.
+ClipboardFormats ReadFromOwner(OwnerRead& read)
 {
-    auto* w = static_cast<OwnerWatch*>(data);
-    // A change made before the question was asked (its event read only now) leaves the owner
-    // asked in place.
-    if (!w->Owner || ClipboardOwnerWindow(w->Display) != w->Owner)
-        w->Asked->OwnerMoved = true;
-}
-
-// The owner's whole reply for a target, or nullptr: refused, not given within the toolkit's own
-// selection timeout, or the owner changed or went while asked. A program that dies as it is asked
-// answers nothing, and waiting for its answer alone would hold the program for the whole timeout.
-GtkSelectionData* Ask(GtkClipboard* cb, GdkAtom target)
-{
-    GdkDisplay* display = gtk_clipboard_get_display(cb);
-    OwnerWatch watch{std::make_shared<Question>(), display, ClipboardOwnerWindow(display)};
-    const gulong watching = g_signal_connect(cb, "owner-change", G_CALLBACK(OwnerMovedWhileAsked), &watch);
-    gtk_clipboard_request_contents(cb, target, Answered, new SharedQuestion(watch.Asked));
-    while (!watch.Asked->Answered && !watch.Asked->OwnerMoved)
-        g_main_context_iteration(nullptr, TRUE);
-    g_signal_handler_disconnect(cb, watching);
-    if (!watch.Asked->Answered)
-        return nullptr;
-    GtkSelectionData* reply = std::exchange(watch.Asked->Reply, nullptr);
-    if (reply && gtk_selection_data_get_length(reply) < 0) {
-        gtk_selection_data_free(reply);
-        return nullptr;
+    GdkAtom* targets = nullptr;
+    gint n = 0;
+    const THandleOwner<GtkSelectionData, gtk_selection_data_free> offer{
+        read.Ask(gdk_atom_intern_static_string("TARGETS"))};
+    if (!offer || !gtk_selection_data_get_targets(offer.get(), &targets, &n) || !targets)
+        return {};
+    const THandleOwner<GdkAtom, g_free> atoms(targets);
+    std::vector<std::string> offered;
+    for (gint i = 0; i < n; ++i)
+        if (const TOwnedGChars name{gdk_atom_name(targets[i])})
+            offered.push_back(name.get());
+    // A paste deletes nothing: it takes what is whole. Every picture comes through our own
+    // checked decoding (StoreSelection): a picture refused there is not read again another way.
+    const std::vector<std::string> wanted = WantedTargets(offered);
+    ForeignReplies replies;
+    for (const std::string& target : wanted) {
+        const THandleOwner<GtkSelectionData, gtk_selection_data_free> sd{
+            read.Ask(gdk_atom_intern(target.c_str(), FALSE))};
+        // A target left unanswered until the limit ends the paste: what came before it is whole.
+        if (read.OutOfTime || read.OwnerMoved)
+            break;
+        if (sd && !StoreReply(replies, sd.get()))
+            replies.erase(target);
     }
-    return reply;
+    return MergeReplies(replies, wanted);
 }
 
 } // namespace
@@ -107,6 +164,7 @@ void GtkBackend::OwnClipboardLost()
 
 void GtkBackend::ForeignClipboardChanged()
 {
+    ++ForeignChanges;
     ForeignValid = false;
     ForeignCache.clear();
 }
@@ -144,31 +202,32 @@ ClipboardFormats GtkBackend::ReadClipboard()
     if (notified && ForeignValid)
         return ForeignCache;
 
-    ClipboardFormats out;
-    GdkAtom* targets = nullptr;
-    gint n = 0;
-    const THandleOwner<GtkSelectionData, gtk_selection_data_free> offer{
-        Ask(cb, gdk_atom_intern_static_string("TARGETS"))};
-    if (offer && gtk_selection_data_get_targets(offer.get(), &targets, &n) && targets) {
-        const THandleOwner<GdkAtom, g_free> atoms(targets);
-        std::vector<std::string> offered;
-        for (gint i = 0; i < n; ++i)
-            if (const TOwnedGChars name{gdk_atom_name(targets[i])})
-                offered.push_back(name.get());
-        // A paste deletes nothing: it takes what is whole. Every picture comes through our own
-        // checked decoding (StoreSelection): a picture refused there is not read again another way.
-        const std::vector<std::string> wanted = WantedTargets(offered);
-        ForeignReplies replies;
-        for (const std::string& target : wanted)
-            if (const THandleOwner<GtkSelectionData, gtk_selection_data_free> sd{
-                    Ask(cb, gdk_atom_intern(target.c_str(), FALSE))})
-                if (!StoreReply(replies, sd.get()))
-                    replies.erase(target);
-        out = MergeReplies(replies, wanted);
+    bool outOfTime = false;
+    const guint limit = g_timeout_add_seconds(
+        PasteLimitSeconds,
+        [](gpointer flag) {
+            *static_cast<bool*>(flag) = true;
+            return G_SOURCE_REMOVE;
+        },
+        &outOfTime);
+    const TScopeExit endLimit([&] {
+        if (!outOfTime)
+            g_source_remove(limit);
+    });
+    // A paste gives what is on the clipboard now, whole, from one program: an owner that gives the
+    // clipboard up while read is left, and its successor read once from the start.
+    for (int attempt = 0; attempt < 2 && !outOfTime; ++attempt) {
+        const unsigned changes = ForeignChanges;
+        OwnerRead read(cb, outOfTime);
+        ClipboardFormats out = ReadFromOwner(read);
+        if (read.OwnerMoved)
+            continue;
+        // Kept only when every target was answered and no change of owner came while it was read.
+        if (notified && !outOfTime && changes == ForeignChanges) {
+            ForeignCache = out;
+            ForeignValid = true;
+        }
+        return out;
     }
-    if (notified) {
-        ForeignCache = out;
-        ForeignValid = true;
-    }
-    return out;
+    return {};
 }

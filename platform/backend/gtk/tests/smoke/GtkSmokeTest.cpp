@@ -1714,11 +1714,12 @@ TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
 // file says what it has.
 class PeerProgram {
 public:
-    PeerProgram(std::vector<std::string> Args, std::string Out) : OutFile(std::move(Out))
+    PeerProgram(std::vector<std::string> Args, std::string Out, const char* Program = DRAWMERE_ENTRY_PEER)
+        : OutFile(std::move(Out))
     {
         std::remove(OutFile.c_str());
         std::vector<gchar*> argv;
-        argv.push_back(const_cast<gchar*>(DRAWMERE_ENTRY_PEER));
+        argv.push_back(const_cast<gchar*>(Program));
         for (std::string& a : Args)
             argv.push_back(a.data());
         argv.push_back(const_cast<gchar*>(OutFile.c_str()));
@@ -2350,6 +2351,105 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         // A refused drop is not done: the moving source keeps what it gave.
         EXPECT_EQ(source.Said().find("deleted") != std::string::npos, c.Taken.has_value()) << source.Said();
     }
+}
+
+// The clipboard given to another program by a program of the tests that speaks the X protocol
+// itself (tests/smoke/ClipboardOwnerPeer.cpp), once ours: what a paste takes of it, as text and as
+// markup in one opening of the clipboard.
+struct PasteSeen {
+    std::optional<std::string> Text, Markup;
+};
+
+PasteSeen PasteTextAndMarkup()
+{
+    PasteSeen seen;
+    if (!OpenClipboard(nullptr))
+        return seen;
+    if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        seen.Text = std::string(static_cast<const char*>(GlobalLock(t)));
+        GlobalUnlock(t);
+    }
+    if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(RegisterClipboardFormat(HtmlFormatName)))) {
+        seen.Markup = std::string(static_cast<const char*>(GlobalLock(t)));
+        GlobalUnlock(t);
+    }
+    CloseClipboard();
+    return seen;
+}
+
+std::string Shown(const std::optional<std::string>& s)
+{
+    return s ? "\"" + *s + "\"" : std::string("nothing");
+}
+
+std::unique_ptr<PeerProgram> ClipboardOwner(const char* Mode)
+{
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
+              "the clipboard ours");
+    auto owner = std::make_unique<PeerProgram>(std::vector<std::string>{Mode}, PeerFile("clipboard-owner"),
+                                               DRAWMERE_CLIPBOARD_OWNER_PEER);
+    PumpUntil([&] { return owner->Gone() || owner->Said().find("ready") != std::string::npos; },
+              "the other program's clipboard");
+    EXPECT_FALSE(owner->Gone()) << "the clipboard owner ended before it took the clipboard";
+    // Ours no longer, and the loss of it read: the server told us before the owner said it was ready.
+    gdk_display_sync(gdk_display_get_default());
+    PumpUntil([] { return !gdk_events_pending(); }, "the loss of the clipboard read");
+    return owner;
+}
+
+// A paste gives what is on the clipboard now, whole, from one program, though the owner gives the
+// clipboard to another window (or takes it again with new contents) while asked; and what the
+// paste read of the owner that went is not what the next paste gives.
+TEST_F(GtkSmoke, APasteTakesTheClipboardWholeFromOneOwner)
+{
+    struct Case {
+        const char* Mode;
+        std::optional<std::string> First; // the text pasted first (unset: either owner's, whole)
+    };
+    const Case Cases[] = {
+        {"handoff", "NEW"}, // the new owner's, though the old one answered
+        {"late", "NEW"},    // not waiting for the answer of an owner that went
+        {"after", "NEW"},   // the old owner answered one target: no paste of two owners' data
+        {"recopy", std::nullopt},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Mode);
+        const std::unique_ptr<PeerProgram> owner = ClipboardOwner(c.Mode);
+        const PasteSeen first = PasteTextAndMarkup();
+        const std::string said = owner->Said();
+        if (c.First)
+            EXPECT_EQ(Shown(first.Text), Shown(c.First)) << said;
+        else
+            EXPECT_TRUE(first.Text == "OLD" || first.Text == "NEW") << Shown(first.Text) << "\n" << said;
+        // Markup comes from the window that gave the text, or not at all.
+        if (first.Markup)
+            EXPECT_NE(first.Markup->find(first.Text.value_or("?")), std::string::npos)
+                << "text " << Shown(first.Text) << " with markup " << Shown(first.Markup) << "\n"
+                << said;
+        const PasteSeen second = PasteTextAndMarkup();
+        EXPECT_EQ(Shown(second.Text), "\"NEW\"")
+            << "the second paste (the first gave " << Shown(first.Text) << ")\n"
+            << owner->Said();
+    }
+}
+
+// An owner that offers four targets and answers none of its data: one paste waits the toolkit's
+// selection timeout once, and asks for no target after the first left unanswered.
+TEST_F(GtkSmoke, AnOwnerThatNeverAnswersHoldsOnePasteOnce)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
+    const PasteSeen pasted = PasteTextAndMarkup();
+    EXPECT_FALSE(pasted.Text || pasted.Markup) << Shown(pasted.Text) << " " << Shown(pasted.Markup);
+    std::vector<std::string> asked;
+    std::istringstream in(owner->Said());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("asked ", 0) == 0)
+            asked.push_back(line);
+    ASSERT_EQ(asked.size(), 2u) << owner->Said();
+    EXPECT_EQ(asked[0], "asked TARGETS of A");
 }
 
 } // namespace
