@@ -67,9 +67,10 @@ constexpr guint PasteLimitSeconds = 30;
 struct OwnerRead {
     GtkClipboard* Clipboard;
     GdkDisplay* Display;
-    unsigned long Owner; // the X window owning the clipboard as the read began (0: none, or off X)
-    bool& OutOfTime;     // the paste's limit passed
-    bool OwnerMoved = false;
+    unsigned long Owner;     // the X window owning the clipboard as the read began (0: none, or off X)
+    bool& OutOfTime;         // the paste's limit passed
+    bool OwnerMoved = false; // another window took the clipboard: the read is void
+    bool OwnerGone = false;  // the owner gave the clipboard up, or ended: no more to read of it
     gulong Watching = 0;
 
     OwnerRead(GtkClipboard* cb, bool& outOfTime)
@@ -82,31 +83,34 @@ struct OwnerRead {
     OwnerRead(const OwnerRead&) = delete;
     OwnerRead& operator=(const OwnerRead&) = delete;
 
-    // Where the display names no owner, any change counts. A change made before the read began
-    // (its event read only now) leaves the owner in place.
-    bool Moved() const { return !Owner || ClipboardOwnerWindow(Display) != Owner; }
-
-    static void Changed(GtkClipboard*, GdkEvent*, gpointer data)
+    // Where the display names no owner, any change counts as another owner's. A change made
+    // before the read began (its event read only now) leaves the owner in place.
+    void Check()
     {
-        auto* r = static_cast<OwnerRead*>(data);
-        r->OwnerMoved = r->OwnerMoved || r->Moved();
+        const unsigned long now = ClipboardOwnerWindow(Display);
+        if (Owner && !now)
+            OwnerGone = true;
+        else if (!Owner || now != Owner)
+            OwnerMoved = true;
     }
 
-    // The owner's whole reply for a target, or nullptr: refused, the paste out of time, or the
-    // owner changed or went (OwnerMoved) before its reply came or by the time it came. A program
-    // that dies as it is asked answers nothing, and waiting for its answer alone would hold the
-    // program until the limit.
+    static void Changed(GtkClipboard*, GdkEvent*, gpointer data) { static_cast<OwnerRead*>(data)->Check(); }
+
+    // The owner's whole reply for a target, or nullptr: refused, the paste out of time, the owner
+    // gone before it answered, or another owner's (OwnerMoved) before the reply came or by the
+    // time it came. A program that dies as it is asked answers nothing, and waiting for its answer
+    // alone would hold the program until the limit.
     GtkSelectionData* Ask(GdkAtom target)
     {
-        if (OwnerMoved || OutOfTime)
+        if (OwnerMoved || OwnerGone || OutOfTime)
             return nullptr;
         const SharedQuestion asked = std::make_shared<Question>();
         gtk_clipboard_request_contents(Clipboard, target, Answered, new SharedQuestion(asked));
-        while (!asked->Answered && !OwnerMoved && !OutOfTime)
+        while (!asked->Answered && !OwnerMoved && !OwnerGone && !OutOfTime)
             g_main_context_iteration(nullptr, TRUE);
         // The reply is the owner's only if the clipboard is still its own once the reply is in.
-        if (!OwnerMoved && Owner && ClipboardOwnerWindow(Display) != Owner)
-            OwnerMoved = true;
+        if (Owner && !OwnerMoved && !OwnerGone)
+            Check();
         if (!asked->Answered || OwnerMoved)
             return nullptr;
         GtkSelectionData* reply = std::exchange(asked->Reply, nullptr);
@@ -140,11 +144,14 @@ ClipboardFormats ReadFromOwner(OwnerRead& read)
     for (const std::string& target : wanted) {
         const THandleOwner<GtkSelectionData, gtk_selection_data_free> sd{
             read.Ask(gdk_atom_intern(target.c_str(), FALSE))};
-        // A target left unanswered until the limit ends the paste: what came before it is whole.
-        if (read.OutOfTime || read.OwnerMoved)
+        if (read.OwnerMoved)
             break;
         if (sd && !StoreReply(replies, sd.get()))
             replies.erase(target);
+        // A target left unanswered until the limit, or an owner gone, ends the paste: what came
+        // before is whole.
+        if (read.OutOfTime || read.OwnerGone)
+            break;
     }
     return MergeReplies(replies, wanted);
 }
@@ -215,7 +222,8 @@ ClipboardFormats GtkBackend::ReadClipboard()
             g_source_remove(limit);
     });
     // A paste gives what is on the clipboard now, whole, from one program: an owner that gives the
-    // clipboard up while read is left, and its successor read once from the start.
+    // clipboard to another while read is left, and its successor read once from the start; of an
+    // owner that goes, what came whole before it went.
     for (int attempt = 0; attempt < 2 && !outOfTime; ++attempt) {
         const unsigned changes = ForeignChanges;
         OwnerRead read(cb, outOfTime);
@@ -223,7 +231,7 @@ ClipboardFormats GtkBackend::ReadClipboard()
         if (read.OwnerMoved)
             continue;
         // Kept only when every target was answered and no change of owner came while it was read.
-        if (notified && !outOfTime && changes == ForeignChanges) {
+        if (notified && !outOfTime && !read.OwnerGone && changes == ForeignChanges) {
             ForeignCache = out;
             ForeignValid = true;
         }
