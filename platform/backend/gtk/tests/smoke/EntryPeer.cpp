@@ -19,21 +19,13 @@
 //       line "ready" once the window is mapped and the clipboard is its own, "deleted" when a
 //       moving drag asks the source to delete what it gave, and "end" as a drag ends.
 //
-//   platform_gtk_entry_peer sources X Y LISTFILE OUTFILE
-//       As source, for several offers in turn, one a line of LISTFILE ("HEX|@FILE" or
-//       "HEX|@FILE TARGET"): the first offered at once, the next each time the program gets
-//       SIGUSR1 (the clipboard taken again). The lines written to OUTFILE end in the offer's number
-//       ("ready 0", "deleted 3", "end 3").
-//
 // The window is placed at X,Y, undecorated.
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -48,10 +40,6 @@ std::map<std::string, std::string> BytesOf; // of each target offered, when not 
 std::vector<std::string> DiesAt;            // the targets asked for which the program ends
 std::vector<std::string> TargetNames;
 std::vector<GtkTargetEntry> Targets;
-std::vector<std::pair<std::string, std::string>> Offers; // of sources: each offer's data and targets
-size_t OfferAt = 0;
-std::string Mark; // after each line written: the offer's number (sources)
-GtkWidget* SourceBox = nullptr;
 
 void WriteWhole(const std::string& file, const std::string& text)
 {
@@ -72,7 +60,6 @@ std::string Said;
 void Say(const char* line)
 {
     Said += line;
-    Said += Mark;
     Said += '\n';
     WriteWhole(Said);
 }
@@ -190,90 +177,47 @@ std::string FromFile(const char* path)
     return out;
 }
 
-// The offer DATA (HEX or @FILE) under the targets LIST names (see above; none: as text).
-void Offer(const std::string& data, const std::string& list)
-{
-    Offered = data.empty()     ? std::string()
-              : data[0] == '@' ? FromFile(data.c_str() + 1)
-                               : FromHex(data.c_str());
-    FormatOf.clear();
-    BytesOf.clear();
-    DiesAt.clear();
-    TargetNames.clear();
-    Targets.assign(std::begin(TextTargets), std::end(TextTargets));
-    if (list.empty())
-        return;
-    Targets.clear();
-    for (size_t at = 0; at <= list.size();) {
-        const size_t end = std::min(list.find(',', at), list.size());
-        std::string name = list.substr(at, end - at);
-        at = end + 1;
-        std::string own;
-        const bool dies = !name.empty() && name.back() == '!';
-        if (dies)
-            name.pop_back();
-        const size_t hash = name.find('#');
-        if (hash != std::string::npos) {
-            own = name.substr(hash + 1);
-            name.resize(hash);
-        }
-        const size_t colon = name.rfind(':');
-        if (colon != std::string::npos && (name.substr(colon) == ":16" || name.substr(colon) == ":32")) {
-            FormatOf[name.substr(0, colon)] = std::atoi(name.c_str() + colon + 1);
-            name.resize(colon);
-        }
-        if (hash != std::string::npos)
-            BytesOf[name] = own[0] == '@' ? FromFile(own.c_str() + 1) : FromHex(own.c_str());
-        if (dies)
-            DiesAt.push_back(name);
-        TargetNames.push_back(name);
-    }
-    for (const std::string& name : TargetNames)
-        Targets.push_back({const_cast<gchar*>(name.c_str()), 0, 0});
-}
-
-// The next offer of sources, on the clipboard and dragged from.
-gboolean NextOffer(gpointer)
-{
-    if (OfferAt + 1 >= Offers.size())
-        return G_SOURCE_CONTINUE;
-    ++OfferAt;
-    Offer(Offers[OfferAt].first, Offers[OfferAt].second);
-    Mark = " " + std::to_string(OfferAt);
-    gtk_drag_source_set(SourceBox, GDK_BUTTON1_MASK, Targets.data(), gint(Targets.size()),
-                        GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
-    OnSourceMapped(nullptr, nullptr, nullptr);
-    return G_SOURCE_CONTINUE;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "entry" && argc == 5) || (mode == "source" && (argc == 6 || argc == 7)) ||
-          (mode == "sources" && argc == 6))) {
-        std::fprintf(
-            stderr,
-            "usage: %s entry X Y OUTFILE | source X Y HEX|@FILE [TARGET] OUTFILE | sources X Y LISTFILE "
-            "OUTFILE\n",
-            argv[0]);
+    if (!((mode == "entry" && argc == 5) || (mode == "source" && (argc == 6 || argc == 7)))) {
+        std::fprintf(stderr, "usage: %s entry X Y OUTFILE | source X Y HEX|@FILE [TARGET] OUTFILE\n",
+                     argv[0]);
         return 2;
     }
     gtk_init(&argc, &argv);
-    if (mode == "sources") {
-        std::ifstream list(argv[4]);
-        for (std::string line; std::getline(list, line);) {
-            const size_t space = line.find(' ');
-            Offers.emplace_back(line.substr(0, space),
-                                space == std::string::npos ? "" : line.substr(space + 1));
+    Targets.assign(std::begin(TextTargets), std::end(TextTargets));
+    if (mode == "source" && argc == 7) {
+        Targets.clear();
+        const std::string list = argv[5];
+        for (size_t at = 0; at <= list.size();) {
+            const size_t end = std::min(list.find(',', at), list.size());
+            std::string name = list.substr(at, end - at);
+            at = end + 1;
+            std::string own;
+            const bool dies = !name.empty() && name.back() == '!';
+            if (dies)
+                name.pop_back();
+            const size_t hash = name.find('#');
+            if (hash != std::string::npos) {
+                own = name.substr(hash + 1);
+                name.resize(hash);
+            }
+            const size_t colon = name.rfind(':');
+            if (colon != std::string::npos && (name.substr(colon) == ":16" || name.substr(colon) == ":32")) {
+                FormatOf[name.substr(0, colon)] = std::atoi(name.c_str() + colon + 1);
+                name.resize(colon);
+            }
+            if (hash != std::string::npos)
+                BytesOf[name] = own[0] == '@' ? FromFile(own.c_str() + 1) : FromHex(own.c_str());
+            if (dies)
+                DiesAt.push_back(name);
+            TargetNames.push_back(name);
         }
-        if (Offers.empty())
-            return 2;
-        Offer(Offers[0].first, Offers[0].second);
-        Mark = " 0";
-    } else {
-        Offer(mode == "source" ? argv[4] : "", mode == "source" && argc == 7 ? argv[5] : "");
+        for (const std::string& name : TargetNames)
+            Targets.push_back({const_cast<gchar*>(name.c_str()), 0, 0});
     }
     OutFile = argv[argc - 1];
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -290,7 +234,8 @@ int main(int argc, char** argv)
         gtk_widget_show_all(window);
         gtk_widget_grab_focus(entry);
     } else {
-        GtkWidget* box = SourceBox = gtk_event_box_new();
+        Offered = argv[4][0] == '@' ? FromFile(argv[4] + 1) : FromHex(argv[4]);
+        GtkWidget* box = gtk_event_box_new();
         gtk_container_add(GTK_CONTAINER(window), box);
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, Targets.data(), gint(Targets.size()),
                             GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE));
@@ -298,7 +243,6 @@ int main(int argc, char** argv)
         g_signal_connect(box, "drag-data-delete", G_CALLBACK(OnDragDelete), nullptr);
         g_signal_connect(box, "drag-end", G_CALLBACK(OnDragEnd), nullptr);
         g_signal_connect(window, "map-event", G_CALLBACK(OnSourceMapped), nullptr);
-        g_unix_signal_add(SIGUSR1, NextOffer, nullptr);
         gtk_widget_show_all(window);
     }
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -1753,11 +1753,6 @@ public:
         return Ended;
     }
     std::string Said() const { return ReadFile(OutFile).value_or(""); }
-    void Signal(int Sig) const
-    {
-        if (Pid)
-            kill(Pid, Sig);
-    }
 
 private:
     std::string OutFile;
@@ -2275,35 +2270,31 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         return out;
     };
     const std::string locale = setlocale(LC_ALL, nullptr);
-    auto offerOf = [](const Case& c) {
-        if (c.Offered[0] == '@')
-            return c.Offered;
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Locale)
+            setlocale(LC_ALL, c.Locale);
+        const TScopeExit ownLocale([&] { setlocale(LC_ALL, locale.c_str()); });
         std::string hex;
         for (unsigned char ch : c.Offered) {
             char b[3];
             std::snprintf(b, sizeof b, "%02x", ch);
             hex += b;
         }
-        return hex;
-    };
-    // The clipboard is ours before the other program takes it, so that its taking is seen.
-    auto clipboardOurs = [] {
+        // The clipboard is ours before the other program takes it, so that its taking is seen.
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         CloseClipboard();
         PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
                   "the clipboard ours");
-    };
-    // Pasted and dragged from the other program once it offers the case (its lines end in NTH).
-    auto takeCase = [&](const Case& c, PeerProgram& source, const std::string& nth) {
-        PumpUntil(
-            [&] { return source.Gone() || source.Said().find("ready" + nth + "\n") != std::string::npos; },
-            "the other program's offer");
-        ASSERT_FALSE(source.Gone()) << "the other program ended before it offered the case";
+        std::vector<std::string> args{"source", "100", "100", c.Offered[0] == '@' ? c.Offered : hex};
+        if (c.Target)
+            args.push_back(c.Target);
+        PeerProgram source(args, PeerFile("text-source"));
+        PumpUntil([&] { return source.Gone() || source.Said().find("ready") != std::string::npos; },
+                  "the other program's window");
+        ASSERT_FALSE(source.Gone()) << "the other program ended before its window showed";
         PumpUntil([&] { return gtk_widget_get_mapped(Gtk()->NativeWindow(target)); }, "our window");
-        if (c.Locale)
-            setlocale(LC_ALL, c.Locale);
-        const TScopeExit ownLocale([&] { setlocale(LC_ALL, locale.c_str()); });
 
         // Pasted: the clipboard is the other program's by now; the loss of it read.
         gdk_display_sync(gdk_display_get_default());
@@ -2340,7 +2331,7 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
             EXPECT_FALSE(TimedOut) << "the paste waited the selection timeout out for a program that is gone";
             PumpUntil([&] { return source.Gone(); }, "the other program's end");
             EXPECT_NE(source.Said().find("dying"), std::string::npos) << source.Said();
-            return;
+            continue;
         }
 
         // Dragged with the pointer onto our window and let go there once it has been asked.
@@ -2354,48 +2345,11 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
             {[=] { return Over == target; }, "xdotool mouseup 1"},
         };
         g_timeout_add_full(G_PRIORITY_LOW, 20, TakeDragStep, nullptr, nullptr);
-        // Pressed where the last case's press was not: one program's presses in a row at one spot are
-        // a double click, which starts no drag.
-        static int Presses = 0;
-        const std::string from = ++Presses % 2 ? "120 130" : "140 130";
-        ASSERT_TRUE(Shell("xdotool mousemove --sync " + from + " mousedown 1"));
-        PumpUntil([&] { return source.Said().find("end" + nth + "\n") != std::string::npos; },
-                  "the drag's end");
+        ASSERT_TRUE(Shell("xdotool mousemove --sync 130 130 mousedown 1"));
+        PumpUntil([&] { return source.Said().find("end") != std::string::npos; }, "the drag's end");
         EXPECT_TRUE(Dropped == c.Taken) << "dropped " << shown(Dropped) << ", not " << shown(c.Taken);
         // A refused drop is not done: the moving source keeps what it gave.
-    };
-    // One run of the other program offers every case in turn but those it dies in, which take a run
-    // each.
-    std::vector<const Case*> staying, dying;
-    for (const Case& c : Cases)
-        (c.Target && std::strchr(c.Target, '!') ? dying : staying).push_back(&c);
-    const std::string offers = PeerFile("text-offers");
-    const TScopeExit noOffers([&] { std::remove(offers.c_str()); });
-    {
-        std::ofstream list(offers);
-        for (const Case* c : staying)
-            list << offerOf(*c) << (c->Target ? std::string(" ") + c->Target : std::string()) << "\n";
-    }
-    clipboardOurs();
-    {
-        PeerProgram source({"sources", "100", "100", offers}, PeerFile("text-source"));
-        for (size_t i = 0; i < staying.size(); ++i) {
-            SCOPED_TRACE(staying[i]->What);
-            if (i) {
-                clipboardOurs();
-                source.Signal(SIGUSR1);
-            }
-            takeCase(*staying[i], source, " " + std::to_string(i));
-        }
-    }
-    for (const Case* c : dying) {
-        SCOPED_TRACE(c->What);
-        clipboardOurs();
-        std::vector<std::string> args{"source", "100", "100", offerOf(*c)};
-        if (c->Target)
-            args.push_back(c->Target);
-        PeerProgram source(args, PeerFile("text-source"));
-        takeCase(*c, source, "");
+        EXPECT_EQ(source.Said().find("deleted") != std::string::npos, c.Taken.has_value()) << source.Said();
     }
 }
 
