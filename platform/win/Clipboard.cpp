@@ -51,7 +51,10 @@ bool IsOpen = false;
 HWND Opener = nullptr;
 HWND Owner = nullptr;
 bool Dirty = false;
+// What the open clipboard holds; read from the backend only when first asked for (Loaded), so that a
+// copy (open, empty, set, close) never waits for another program's clipboard.
 ClipboardFormats Working;
+bool Loaded = false;
 // Frees what GetClipboardData gave out with the function that frees its kind.
 struct FreeHandedOut {
     UINT Format = 0;
@@ -86,9 +89,23 @@ void ForgetHandedOut()
     HandedOutOf().clear();
 }
 
+void Load()
+{
+    if (!IsOpen || Loaded)
+        return;
+    Loaded = true;
+    Working = Backend().ReadClipboard();
+    // Another program put other contents on the clipboard since the blocks were handed out.
+    if (!HandedOut().empty() && Working != HandedOutOf())
+        ForgetHandedOut();
+}
+
 ClipboardFormats Current()
 {
-    return IsOpen ? Working : Backend().ReadClipboard();
+    if (!IsOpen)
+        return Backend().ReadClipboard();
+    Load();
+    return Working;
 }
 
 // A text block's text: all of it but the zeros that end it. A zero inside stays, so that a reader
@@ -278,10 +295,8 @@ BOOL OpenClipboard(HWND owner)
     IsOpen = true;
     Opener = owner;
     Dirty = false;
-    Working = Backend().ReadClipboard();
-    // Another program put other contents on the clipboard since the blocks were handed out.
-    if (!HandedOut().empty() && Working != HandedOutOf())
-        ForgetHandedOut();
+    Working.clear();
+    Loaded = false;
     return TRUE;
 }
 
@@ -295,6 +310,7 @@ BOOL CloseClipboard()
     Opener = nullptr;
     Dirty = false;
     Working.clear();
+    Loaded = false;
     return TRUE;
 }
 
@@ -304,6 +320,7 @@ BOOL EmptyClipboard()
         return FALSE;
     HWND previous = Owner;
     Working.clear();
+    Loaded = true;
     ForgetHandedOut();
     Owner = Opener;
     Dirty = true;
@@ -316,6 +333,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
 {
     if (!IsOpen || !format || !data)
         return nullptr;
+    Load(); // added to what the clipboard holds when not emptied first
     if (format == CF_BITMAP) {
         auto* bmp = static_cast<HBITMAP>(data);
         if (!IsGdiObject(bmp) || GetObjectType(bmp) != OBJ_BITMAP)
@@ -355,6 +373,7 @@ HANDLE GetClipboardData(UINT format)
 {
     if (!IsOpen)
         return nullptr;
+    Load();
     if (auto it = HandedOut().find(format); it != HandedOut().end())
         return it->second.get();
     HANDLE h = nullptr;
@@ -398,6 +417,7 @@ UINT EnumClipboardFormats(UINT format)
 {
     if (!IsOpen)
         return 0;
+    Load();
     std::vector<UINT> list = Offered(Working);
     if (format == 0)
         return list.empty() ? 0 : list.front();
@@ -436,5 +456,6 @@ void ResetClipboardState()
     Opener = Owner = nullptr;
     Dirty = false;
     Working.clear();
+    Loaded = false;
     ForgetHandedOut();
 }

@@ -1304,8 +1304,10 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         }
         return 0;
     case WM_PASTE:
+        // A paste that got no text leaves the selection alone.
         if (!r.ReadOnly)
-            ReplaceSel(h, r, ClipText(), true);
+            if (const std::u16string t = ClipText(); !t.empty())
+                ReplaceSel(h, r, t, true);
         return 0;
     case WM_CLEAR:
         if (!r.ReadOnly)

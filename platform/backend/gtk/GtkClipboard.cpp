@@ -61,56 +61,67 @@ void Answered(GtkClipboard*, GtkSelectionData* sd, gpointer data)
 // answers would otherwise hold the program that long for every target it offers.
 constexpr guint PasteLimitSeconds = 30;
 
-// One read of the clipboard, all of it from the owner it began with. Every question goes to the
-// clipboard's owner of the moment; a reply read after another program took the clipboard may be
-// either's, and a paste holding two programs' data is no paste of either.
+// The events the display has already sent, handled now: a change of the clipboard's owner made
+// before this point is counted by the time it returns. (The owner asked for is a round trip: the
+// server's events up to it are in.)
+void TakeSentEvents(GdkDisplay* display)
+{
+    ClipboardOwnerWindow(display);
+    for (int i = 0; i < 256 && gdk_events_pending(); ++i)
+        g_main_context_iteration(nullptr, FALSE);
+}
+
+// One read of the clipboard, all of it from the contents it began with. Every question goes to the
+// clipboard's owner of the moment; a reply read after the clipboard was taken again (by another
+// window or by the same one with new contents) may be of either contents, and a paste holding two
+// copies' data is no paste of either. Any change of owner seen while it is read voids it, but the
+// owner giving the clipboard up: what came whole before stays.
 struct OwnerRead {
     GtkClipboard* Clipboard;
     GdkDisplay* Display;
+    const unsigned& Changes; // the owner changes the program has seen
+    unsigned Seen;           // ... as the read began
     unsigned long Owner;     // the X window owning the clipboard as the read began (0: none, or off X)
     bool& OutOfTime;         // the paste's limit passed
-    bool OwnerMoved = false; // another window took the clipboard: the read is void
+    bool OwnerMoved = false; // the clipboard was taken while read: the read is void
     bool OwnerGone = false;  // the owner gave the clipboard up, or ended: no more to read of it
-    gulong Watching = 0;
 
-    OwnerRead(GtkClipboard* cb, bool& outOfTime)
-        : Clipboard(cb), Display(gtk_clipboard_get_display(cb)), Owner(ClipboardOwnerWindow(Display)),
-          OutOfTime(outOfTime)
+    OwnerRead(GtkClipboard* cb, const unsigned& changes, bool& outOfTime)
+        : Clipboard(cb), Display(gtk_clipboard_get_display(cb)), Changes(changes), Seen(changes),
+          Owner(ClipboardOwnerWindow(Display)), OutOfTime(outOfTime)
     {
-        Watching = g_signal_connect(cb, "owner-change", G_CALLBACK(Changed), this);
     }
-    ~OwnerRead() { g_signal_handler_disconnect(Clipboard, Watching); }
     OwnerRead(const OwnerRead&) = delete;
     OwnerRead& operator=(const OwnerRead&) = delete;
 
-    // Where the display names no owner, any change counts as another owner's. A change made
-    // before the read began (its event read only now) leaves the owner in place.
+    // Whether the clipboard changed since the read began, every change the display sent taken in
+    // first. Where the display names no owner, any change counts as the clipboard taken.
     void Check()
     {
-        const unsigned long now = ClipboardOwnerWindow(Display);
-        if (Owner && !now)
+        TakeSentEvents(Display);
+        if (Changes == Seen)
+            return;
+        if (Owner && !ClipboardOwnerWindow(Display))
             OwnerGone = true;
-        else if (!Owner || now != Owner)
+        else
             OwnerMoved = true;
     }
 
-    static void Changed(GtkClipboard*, GdkEvent*, gpointer data) { static_cast<OwnerRead*>(data)->Check(); }
-
     // The owner's whole reply for a target, or nullptr: refused, the paste out of time, the owner
-    // gone before it answered, or another owner's (OwnerMoved) before the reply came or by the
-    // time it came. A program that dies as it is asked answers nothing, and waiting for its answer
-    // alone would hold the program until the limit.
+    // gone before it answered, or the clipboard taken before the reply came or by the time it came.
+    // A program that dies as it is asked answers nothing, and waiting for its answer alone would
+    // hold the program until the limit.
     GtkSelectionData* Ask(GdkAtom target)
     {
         if (OwnerMoved || OwnerGone || OutOfTime)
             return nullptr;
         const SharedQuestion asked = std::make_shared<Question>();
         gtk_clipboard_request_contents(Clipboard, target, Answered, new SharedQuestion(asked));
-        while (!asked->Answered && !OwnerMoved && !OwnerGone && !OutOfTime)
+        while (!asked->Answered && Changes == Seen && !OutOfTime)
             g_main_context_iteration(nullptr, TRUE);
-        // The reply is the owner's only if the clipboard is still its own once the reply is in.
-        if (Owner && !OwnerMoved && !OwnerGone)
-            Check();
+        // The reply is of the contents the read began with only if the clipboard is still as it
+        // was once the reply is in.
+        Check();
         if (!asked->Answered || OwnerMoved)
             return nullptr;
         GtkSelectionData* reply = std::exchange(asked->Reply, nullptr);
@@ -221,17 +232,18 @@ ClipboardFormats GtkBackend::ReadClipboard()
         if (!outOfTime)
             g_source_remove(limit);
     });
-    // A paste gives what is on the clipboard now, whole, from one program: an owner that gives the
-    // clipboard to another while read is left, and its successor read once from the start; of an
-    // owner that goes, what came whole before it went.
+    // A paste gives what is on the clipboard now, whole, from one copy: a read during which the
+    // clipboard is taken is left, and the new contents read once from the start; of an owner that
+    // goes, what came whole before it went. What a read gave is kept until the next change of
+    // owner, so that the reads of one paste (is there text? then the text) agree, and an owner that
+    // never answers holds the program once.
     for (int attempt = 0; attempt < 2 && !outOfTime; ++attempt) {
-        const unsigned changes = ForeignChanges;
-        OwnerRead read(cb, outOfTime);
+        OwnerRead read(cb, ForeignChanges, outOfTime);
         ClipboardFormats out = ReadFromOwner(read);
+        read.Check();
         if (read.OwnerMoved)
             continue;
-        // Kept only when every target was answered and no change of owner came while it was read.
-        if (notified && !outOfTime && !read.OwnerGone && changes == ForeignChanges) {
+        if (notified) {
             ForeignCache = out;
             ForeignValid = true;
         }

@@ -14,6 +14,9 @@
 //   recopy  : asked for data, A takes the clipboard again (new contents: "NEW" from now on), then
 //             answers "OLD" to the question asked before.
 //   silent  : A offers text, markup, RTF and a picture, and answers no question for data.
+//   remix   : A offers text and markup; it answers the first question for data ("OLD"), then
+//             takes the clipboard again with new contents ("NEW", "<b>NEW</b>") it gives from then.
+//   goes    : A answers a question for data ("OLD"), then gives the clipboard up.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -93,7 +96,7 @@ int main(int argc, char** argv)
         return 3;
     Atom offerA[5] = {Targets, Utf8};
     int countA = 2;
-    if (mode == "after") {
+    if (mode == "after" || mode == "remix") {
         offerA[1] = Html;
         offerA[2] = Utf8;
         countA = 3;
@@ -145,6 +148,24 @@ int main(int argc, char** argv)
                 XSync(D, False);
                 Say("gave the clipboard to B");
             }
+            continue;
+        }
+        if (mode == "remix") {
+            const bool html = r.target == Html;
+            Answer(r, offerA, countA, moved ? (html ? "<b>NEW</b>" : "NEW") : (html ? "<b>OLD</b>" : "OLD"));
+            if (!moved) {
+                moved = true;
+                XSetSelectionOwner(D, Clipboard, A, CurrentTime);
+                XSync(D, False);
+                Say("took the clipboard again");
+            }
+            continue;
+        }
+        if (mode == "goes") {
+            Answer(r, offerA, countA, "OLD");
+            XSetSelectionOwner(D, Clipboard, None, CurrentTime);
+            XSync(D, False);
+            Say("gave the clipboard up");
             continue;
         }
         if (mode == "recopy") {

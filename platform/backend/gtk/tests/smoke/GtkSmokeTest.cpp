@@ -2401,7 +2401,8 @@ std::unique_ptr<PeerProgram> ClipboardOwner(const char* Mode)
 }
 
 // A paste gives what is on the clipboard now, whole, from one program, though the owner gives the
-// clipboard to another window (or takes it again with new contents) while asked; and what the
+// clipboard to another window (or takes it again with new contents, the same window or another)
+// while asked; and what the
 // paste read of the owner that went is not what the next paste gives.
 TEST_F(GtkSmoke, APasteTakesTheClipboardWholeFromOneOwner)
 {
@@ -2413,6 +2414,7 @@ TEST_F(GtkSmoke, APasteTakesTheClipboardWholeFromOneOwner)
         {"handoff", "NEW"}, // the new owner's, though the old one answered
         {"late", "NEW"},    // not waiting for the answer of an owner that went
         {"after", "NEW"},   // the old owner answered one target: no paste of two owners' data
+        {"remix", "NEW"},   // the same window took it again with new contents: no paste of two copies
         {"recopy", std::nullopt},
     };
     for (const Case& c : Cases) {
@@ -2436,20 +2438,62 @@ TEST_F(GtkSmoke, APasteTakesTheClipboardWholeFromOneOwner)
     }
 }
 
-// An owner that offers four targets and answers none of its data: one paste waits the toolkit's
-// selection timeout once, and asks for no target after the first left unanswered.
-TEST_F(GtkSmoke, AnOwnerThatNeverAnswersHoldsOnePasteOnce)
+// The questions an owner of the tests was asked, in order.
+std::vector<std::string> Asked(const PeerProgram& owner)
 {
-    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
-    const PasteSeen pasted = PasteTextAndMarkup();
-    EXPECT_FALSE(pasted.Text || pasted.Markup) << Shown(pasted.Text) << " " << Shown(pasted.Markup);
     std::vector<std::string> asked;
-    std::istringstream in(owner->Said());
+    std::istringstream in(owner.Said());
     for (std::string line; std::getline(in, line);)
         if (line.rfind("asked ", 0) == 0)
             asked.push_back(line);
+    return asked;
+}
+
+// An owner that offers four targets and answers none of its data: one paste waits the toolkit's
+// selection timeout once, and asks for no target after the first left unanswered. A paste asks
+// whether the clipboard holds each of the formats it takes before it takes one (a grid: its own
+// cells, RTF, text), and each is a read of its own: the owner is asked once in all of them.
+TEST_F(GtkSmoke, AnOwnerThatNeverAnswersHoldsOnePasteOnce)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
+    for (const UINT format : {RegisterClipboardFormat("drawmere smoke cells"),
+                              RegisterClipboardFormat(RtfFormatName), UINT(CF_TEXT)})
+        EXPECT_FALSE(IsClipboardFormatAvailable(format)) << format;
+    const PasteSeen pasted = PasteTextAndMarkup();
+    EXPECT_FALSE(pasted.Text || pasted.Markup) << Shown(pasted.Text) << " " << Shown(pasted.Markup);
+    const std::vector<std::string> asked = Asked(*owner);
     ASSERT_EQ(asked.size(), 2u) << owner->Said();
     EXPECT_EQ(asked[0], "asked TARGETS of A");
+}
+
+// An owner that answers its text whole and then gives the clipboard up: a field's paste asks
+// whether there is text, then takes it (two reads), and gets the text the first read said was
+// there; the owner is asked once.
+TEST_F(GtkSmoke, WhatCameWholeFromAnOwnerThatGoesServesTheWholePaste)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("goes");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << owner->Said();
+    const PasteSeen pasted = PasteTextAndMarkup();
+    EXPECT_EQ(Shown(pasted.Text), "\"OLD\"") << owner->Said();
+    const std::vector<std::string> asked = Asked(*owner);
+    EXPECT_EQ(asked, (std::vector<std::string>{"asked TARGETS of A", "asked UTF8_STRING of A"}))
+        << owner->Said();
+}
+
+// The program's own copy (open, empty, set, close) while another program owns the clipboard and
+// answers nothing: it asks that program nothing, and the copy is what the next paste gives.
+TEST_F(GtkSmoke, OurCopyAsksTheOwnerOfTheClipboardNothing)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(EmptyClipboard());
+    HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, 5);
+    std::memcpy(GlobalLock(m), "MINE", 5);
+    GlobalUnlock(m);
+    EXPECT_TRUE(SetClipboardData(CF_TEXT, m));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(Shown(PasteTextAndMarkup().Text), "\"MINE\"");
+    EXPECT_TRUE(Asked(*owner).empty()) << owner->Said();
 }
 
 } // namespace
