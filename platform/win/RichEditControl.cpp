@@ -1305,9 +1305,12 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         return 0;
     case WM_PASTE:
         // A paste that got no text leaves the selection alone.
-        if (!r.ReadOnly)
-            if (const std::u16string t = ClipText(); !t.empty())
+        if (!r.ReadOnly) {
+            const std::u16string t = ClipText();
+            // Reading another program's clipboard runs the message loop: the box may be gone.
+            if (!t.empty() && IsWindow(h) && Riches().Find(h) == rp)
                 ReplaceSel(h, r, t, true);
+        }
         return 0;
     case WM_CLEAR:
         if (!r.ReadOnly)

@@ -17,6 +17,7 @@
 //   remix   : A offers text and markup; it answers the first question for data ("OLD"), then
 //             takes the clipboard again with new contents ("NEW", "<b>NEW</b>") it gives from then.
 //   goes    : A answers a question for data ("OLD"), then gives the clipboard up.
+//   slow    : A answers each question for data ("OLD") two seconds late.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -148,6 +149,12 @@ int main(int argc, char** argv)
                 XSync(D, False);
                 Say("gave the clipboard to B");
             }
+            continue;
+        }
+        if (mode == "slow") {
+            late = r;
+            lateDue = true;
+            due = std::time(nullptr) + 2;
             continue;
         }
         if (mode == "remix") {

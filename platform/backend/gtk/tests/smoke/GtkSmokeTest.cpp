@@ -19,6 +19,8 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
 #include "platform/win/FileIcons.h"
+#include "platform/win/RichEdit.h"
+#include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -2478,6 +2480,45 @@ TEST_F(GtkSmoke, WhatCameWholeFromAnOwnerThatGoesServesTheWholePaste)
     const std::vector<std::string> asked = Asked(*owner);
     EXPECT_EQ(asked, (std::vector<std::string>{"asked TARGETS of A", "asked UTF8_STRING of A"}))
         << owner->Said();
+}
+
+// An edit box and a rich edit box whose window goes (closed by a timer, a key, another program)
+// while their paste waits for a slow owner: the paste ends when the answer comes, and nothing
+// touches what went with the window.
+TEST_F(GtkSmoke, ABoxClosedWhileItsPasteWaitsIsLeftAlone)
+{
+    RegisterRichEditClass();
+    for (const char* Class : {"EDIT", "RichEdit20A"}) {
+        SCOPED_TRACE(Class);
+        smoke::Form f = smoke::CreateForm(40, 40, false);
+        ShowWindow(f.Window, SW_SHOW);
+        const HWND box = CreateWindowEx(0, Class, "keep", WS_CHILD | WS_VISIBLE, 20, 150, 200, 24, f.Window,
+                                        nullptr, nullptr, nullptr);
+        ASSERT_NE(box, nullptr);
+        const std::unique_ptr<PeerProgram> owner = ClipboardOwner("slow");
+        // The form goes as soon as the owner is asked for the text, two seconds before it answers.
+        struct Closing {
+            PeerProgram* Owner;
+            HWND Form;
+        } closing{owner.get(), f.Window};
+        const guint closer = g_timeout_add(
+            10,
+            [](gpointer data) {
+                auto* c = static_cast<Closing*>(data);
+                if (c->Owner->Said().find("asked UTF8_STRING") == std::string::npos)
+                    return G_SOURCE_CONTINUE;
+                DestroyWindow(c->Form);
+                return G_SOURCE_REMOVE;
+            },
+            &closing);
+        SendMessage(box, WM_PASTE, 0, 0);
+        if (IsWindow(f.Window)) {
+            g_source_remove(closer);
+            DestroyWindow(f.Window);
+            ADD_FAILURE() << "the paste ended before the owner was asked for its text\n" << owner->Said();
+        }
+        EXPECT_FALSE(IsWindow(box));
+    }
 }
 
 // The program's own copy (open, empty, set, close) while another program owns the clipboard and
