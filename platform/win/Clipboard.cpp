@@ -93,8 +93,17 @@ void Load()
 {
     if (!IsOpen || Loaded)
         return;
+    // Reading another program's clipboard runs the message loop: a copy made meanwhile (a key's
+    // or a timer's) opens the clipboard itself, as though the paste waiting had not opened it yet.
+    const HWND opener = Opener;
+    IsOpen = false;
+    Opener = nullptr;
+    ClipboardFormats read = Backend().ReadClipboard();
+    IsOpen = true;
+    Opener = opener;
+    Dirty = false;
     Loaded = true;
-    Working = Backend().ReadClipboard();
+    Working = std::move(read);
     // Another program put other contents on the clipboard since the blocks were handed out.
     if (!HandedOut().empty() && Working != HandedOutOf())
         ForgetHandedOut();

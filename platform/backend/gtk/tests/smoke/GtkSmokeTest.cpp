@@ -2521,6 +2521,44 @@ TEST_F(GtkSmoke, ABoxClosedWhileItsPasteWaitsIsLeftAlone)
     }
 }
 
+// The program's own copy made while a paste waits for a slow owner (by a key's handler or a timer
+// the wait runs): it is on the clipboard once the paste is done.
+TEST_F(GtkSmoke, OurCopyMadeWhileAPasteWaitsIsKept)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("slow");
+    struct Copying {
+        PeerProgram* Owner;
+        int Copied = -1;
+    } copying{owner.get()};
+    const guint copier = g_timeout_add(
+        10,
+        [](gpointer data) {
+            auto* c = static_cast<Copying*>(data);
+            if (c->Owner->Said().find("asked UTF8_STRING") == std::string::npos)
+                return G_SOURCE_CONTINUE;
+            c->Copied = OpenClipboard(nullptr) ? 1 : 0;
+            if (c->Copied) {
+                EmptyClipboard();
+                HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, 5);
+                std::memcpy(GlobalLock(m), "MINE", 5);
+                GlobalUnlock(m);
+                SetClipboardData(CF_TEXT, m);
+                CloseClipboard();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        &copying);
+    const PasteSeen pasted = PasteTextAndMarkup();
+    if (copying.Copied == -1) {
+        g_source_remove(copier);
+        FAIL() << "the paste ended before the owner was asked for its text\n" << owner->Said();
+    }
+    EXPECT_EQ(copying.Copied, 1) << "the copy could not open the clipboard";
+    EXPECT_EQ(Shown(PasteTextAndMarkup().Text), "\"MINE\"")
+        << "the paste meanwhile gave " << Shown(pasted.Text) << "\n"
+        << owner->Said();
+}
+
 // The program's own copy (open, empty, set, close) while another program owns the clipboard and
 // answers nothing: it asks that program nothing, and the copy is what the next paste gives.
 TEST_F(GtkSmoke, OurCopyAsksTheOwnerOfTheClipboardNothing)
