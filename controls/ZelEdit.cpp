@@ -164,6 +164,9 @@ void TZelCustomEdit::WMPaste(TMessage& Message)
     if (ReadOnly() || !Clipboard()->HasFormat(CF_TEXT))
         return;
     AnsiString Text = Clipboard()->AsText();
+    // A paste that got no text (the owner went, or never answered) leaves the selection alone.
+    if (Text.empty())
+        return;
     Text.erase(std::remove_if(Text.begin(), Text.end(),
                               [](char C) { return C == '\r' || C == '\n' || C == '\v' || C == '\f'; }),
                Text.end());

@@ -644,6 +644,9 @@ void TDizEveverAvivIzar::WMPaste(TMessage&)
     if (ReadOnly() || !Clipboard()->HasFormat(CF_TEXT))
         return;
     const AnsiString T = Clipboard()->AsText();
+    // A paste that got no text leaves the selection alone.
+    if (T.empty())
+        return;
     const AnsiString Old = Text();
     const Integer Pre = Integer(FPrefix.size());
     const Integer Start = std::clamp(SelStart() - Pre, 0, Integer(Old.size()));

@@ -163,6 +163,9 @@ void TGridEditBtn::Paste()
     if (!Clipboard()->HasFormat(CF_TEXT))
         return;
     AnsiString Value = Clipboard()->AsText();
+    // A paste that got no text leaves the selection alone.
+    if (Value.empty())
+        return;
     bool Allow = true;
     TDidAririzEvar* G = FGrid;
     if (G->OnClipboardPaste)

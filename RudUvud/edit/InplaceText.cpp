@@ -248,6 +248,9 @@ void TRizAdiriruVava::Paste()
     if (!Clipboard()->HasFormat(CF_TEXT))
         return;
     AnsiString Value = Clipboard()->AsText();
+    // A paste that got no text leaves the selection alone.
+    if (Value.empty())
+        return;
     bool Allow = true;
     if (G->OnClipboardPaste)
         G->OnClipboardPaste(this, Allow);

@@ -151,6 +151,19 @@ TEST_F(ZelEditTest, PasteDropsLineBreaksAndLeavesTheClipboardAlone)
     EXPECT_EQ(Second->Text(), "");
 }
 
+// A paste that gets no text (the clipboard says it holds text, the text then comes empty: its
+// owner went or never answered) leaves the box's selection where it was.
+TEST_F(ZelEditTest, APasteOfNoTextDeletesNothing)
+{
+    ShowAndFocus(First);
+    First->SetText("keep");
+    First->SelectAll();
+    Clipboard()->SetAsText("");
+    ASSERT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+    SendMessage(First->Handle(), WM_PASTE, 0, 0);
+    EXPECT_EQ(First->Text(), "keep");
+}
+
 TEST_F(ZelEditTest, AlignmentAndPasswordChooseTheWindowStyle)
 {
     Third->SetPasswordChar(u'*');

@@ -233,6 +233,15 @@ TEST_F(TypedEditTest, ClipboardVetoes)
     EXPECT_EQ(Edit->Text(), "yes");
 }
 
+// A paste that gets no text leaves the selection where it was.
+TEST_F(TypedEditTest, APasteOfNoTextDeletesNothing)
+{
+    Edit->SetText("keep");
+    Edit->SelectAll();
+    Paste("");
+    EXPECT_EQ(Edit->Text(), "keep");
+}
+
 TEST_F(TypedEditTest, ReplacingTheWholeValueFiresNoChangeForThatKey)
 {
     Edit->SetText("abc");

@@ -51,7 +51,10 @@ bool IsOpen = false;
 HWND Opener = nullptr;
 HWND Owner = nullptr;
 bool Dirty = false;
+// What the open clipboard holds; read from the backend only when first asked for (Loaded), so that a
+// copy (open, empty, set, close) never waits for another program's clipboard.
 ClipboardFormats Working;
+bool Loaded = false;
 // Frees what GetClipboardData gave out with the function that frees its kind.
 struct FreeHandedOut {
     UINT Format = 0;
@@ -73,14 +76,45 @@ std::map<UINT, HandedOutHandle>& HandedOut()
     return *handed;
 }
 
+// The contents the blocks handed out were made from.
+ClipboardFormats& HandedOutOf()
+{
+    static auto* of = new ClipboardFormats;
+    return *of;
+}
+
 void ForgetHandedOut()
 {
     HandedOut().clear();
+    HandedOutOf().clear();
+}
+
+void Load()
+{
+    if (!IsOpen || Loaded)
+        return;
+    // Reading another program's clipboard runs the message loop: a copy made meanwhile (a key's
+    // or a timer's) opens the clipboard itself, as though the paste waiting had not opened it yet.
+    const HWND opener = Opener;
+    IsOpen = false;
+    Opener = nullptr;
+    ClipboardFormats read = Backend().ReadClipboard();
+    IsOpen = true;
+    Opener = opener;
+    Dirty = false;
+    Loaded = true;
+    Working = std::move(read);
+    // Another program put other contents on the clipboard since the blocks were handed out.
+    if (!HandedOut().empty() && Working != HandedOutOf())
+        ForgetHandedOut();
 }
 
 ClipboardFormats Current()
 {
-    return IsOpen ? Working : Backend().ReadClipboard();
+    if (!IsOpen)
+        return Backend().ReadClipboard();
+    Load();
+    return Working;
 }
 
 // A text block's text: all of it but the zeros that end it. A zero inside stays, so that a reader
@@ -270,7 +304,8 @@ BOOL OpenClipboard(HWND owner)
     IsOpen = true;
     Opener = owner;
     Dirty = false;
-    Working = Backend().ReadClipboard();
+    Working.clear();
+    Loaded = false;
     return TRUE;
 }
 
@@ -284,6 +319,7 @@ BOOL CloseClipboard()
     Opener = nullptr;
     Dirty = false;
     Working.clear();
+    Loaded = false;
     return TRUE;
 }
 
@@ -293,6 +329,7 @@ BOOL EmptyClipboard()
         return FALSE;
     HWND previous = Owner;
     Working.clear();
+    Loaded = true;
     ForgetHandedOut();
     Owner = Opener;
     Dirty = true;
@@ -305,6 +342,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
 {
     if (!IsOpen || !format || !data)
         return nullptr;
+    Load(); // added to what the clipboard holds when not emptied first
     if (format == CF_BITMAP) {
         auto* bmp = static_cast<HBITMAP>(data);
         if (!IsGdiObject(bmp) || GetObjectType(bmp) != OBJ_BITMAP)
@@ -344,6 +382,7 @@ HANDLE GetClipboardData(UINT format)
 {
     if (!IsOpen)
         return nullptr;
+    Load();
     if (auto it = HandedOut().find(format); it != HandedOut().end())
         return it->second.get();
     HANDLE h = nullptr;
@@ -364,8 +403,11 @@ HANDLE GetClipboardData(UINT format)
     } else if (has(format)) {
         h = NewBlock(Working[format]);
     }
-    if (h)
+    if (h) {
+        if (HandedOut().empty())
+            HandedOutOf() = Working;
         HandedOut().emplace(format, HandedOutHandle(h, FreeHandedOut{format}));
+    }
     return h;
 }
 
@@ -384,6 +426,7 @@ UINT EnumClipboardFormats(UINT format)
 {
     if (!IsOpen)
         return 0;
+    Load();
     std::vector<UINT> list = Offered(Working);
     if (format == 0)
         return list.empty() ? 0 : list.front();
@@ -422,5 +465,6 @@ void ResetClipboardState()
     Opener = Owner = nullptr;
     Dirty = false;
     Working.clear();
+    Loaded = false;
     ForgetHandedOut();
 }

@@ -1590,6 +1590,9 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam)
         if (StyleOf(h) & ES_READONLY)
             return 0;
         std::u16string s = ClipboardText(h);
+        // Reading another program's clipboard runs the message loop: the box may be gone.
+        if (!IsWindow(h) || Edits().Find(h) != ep)
+            return 0;
         if (!Multi(h)) {
             std::size_t cut = s.find_first_of(OneLineEnds);
             if (cut != std::u16string::npos)

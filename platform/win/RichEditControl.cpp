@@ -1304,8 +1304,13 @@ LRESULT RichProc(HWND h, UINT msg, WPARAM w, LPARAM l)
         }
         return 0;
     case WM_PASTE:
-        if (!r.ReadOnly)
-            ReplaceSel(h, r, ClipText(), true);
+        // A paste that got no text leaves the selection alone.
+        if (!r.ReadOnly) {
+            const std::u16string t = ClipText();
+            // Reading another program's clipboard runs the message loop: the box may be gone.
+            if (!t.empty() && IsWindow(h) && Riches().Find(h) == rp)
+                ReplaceSel(h, r, t, true);
+        }
         return 0;
     case WM_CLEAR:
         if (!r.ReadOnly)

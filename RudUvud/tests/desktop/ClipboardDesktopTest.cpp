@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -363,6 +364,78 @@ TEST(GridClipboardDesktop, TextFromAnotherProgramDropsIntoAGridOnAForm)
 
     Form->Free();
     PumpFor(100);
+}
+
+// The grid shown on a form, for a paste.
+struct ShownGrid {
+    TForm* Form;
+    TDidAririzEvar* G;
+};
+
+ShownGrid ShowGrid()
+{
+    TForm* Form = New<TForm>(Application);
+    Form->SetBounds(0, 0, 500, 300);
+    auto* G = New<TDidAririzEvar>(Form);
+    G->SetParent(Form);
+    G->SetBounds(0, 0, 500, 300);
+    G->SetColCount(4);
+    G->SetRowCount(6);
+    G->SetOptions(G->Options() + TGridOptions{goEditing, goRangeSelect});
+    Form->Show();
+    auto* Gtk = dynamic_cast<GtkBackend*>(&Backend());
+    PumpUntil([&] { return gtk_widget_get_mapped(Gtk->NativeWindow(Form->Handle())); });
+    return {Form, G};
+}
+
+// The questions a clipboard owner of the desktop tests (platform_gtk_clipboard_owner_peer) said it
+// was asked.
+int QuestionsAsked(const std::string& said)
+{
+    int n = 0;
+    for (std::size_t at = 0; (at = said.find("asked ", at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+// The grid's paste asks whether the clipboard holds its own cells, RTF and text before it takes
+// one, each a read of the clipboard of its own. Of an owner that answers its text whole and then
+// gives the clipboard up, the grid pastes that text; of an owner that never answers for data, the
+// paste asks it once (its targets, then the first of its data), whatever formats the grid takes.
+TEST(GridClipboardDesktop, AGridPasteAsksAnotherProgramOnce)
+{
+    if (!std::getenv("DISPLAY"))
+        return uitest::SkipMissing("no X display");
+    ASSERT_EQ(StartPlatformBackend(), "gtk");
+    Application->Initialize();
+    struct Case {
+        const char* Mode;
+        bool Formats; // the grid takes formatted cells and RTF too
+        const char* Pasted;
+    };
+    const Case Cases[] = {{"goes", false, "OLD"}, {"goes", true, "OLD"}, {"silent", true, ""}};
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(std::string(c.Mode) + (c.Formats ? " with formats" : ""));
+        ShownGrid g = ShowGrid();
+        Clipboard()->SetAsText("ours");
+        const std::string out = std::string(GRID_DESKTOP_OUTPUT) + "/clipboard-owner-" + c.Mode;
+        std::remove(out.c_str());
+        const char* argv[] = {GRID_CLIPBOARD_OWNER_PEER, c.Mode, out.c_str(), nullptr};
+        Peer owner(argv);
+        PumpUntil([&] { return ReadFile(out).value_or("").find("ready") != std::string::npos; },
+                  "owner ready");
+        gdk_display_sync(gdk_display_get_default());
+        PumpUntil([] { return !gdk_events_pending(); }, "the loss of the clipboard read");
+        g.G->Navigation()->AllowFmtClipboard = c.Formats;
+        g.G->Navigation()->AllowRTFClipboard = c.Formats;
+        g.G->SetSelection(TGridRect{1, 1, 1, 1});
+        g.G->PasteSelectionFromClipboard();
+        const std::string said = ReadFile(out).value_or("");
+        EXPECT_EQ(g.G->Cells(1, 1), c.Pasted) << said;
+        EXPECT_EQ(QuestionsAsked(said), 2) << said;
+        g.Form->Free();
+        PumpFor(100);
+    }
 }
 
 } // namespace

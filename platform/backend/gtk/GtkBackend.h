@@ -175,6 +175,7 @@ private:
     bool WatchingOwner = false;
     bool ForeignValid = false;
     ClipboardFormats ForeignCache;
+    unsigned ForeignChanges = 0; // owner changes seen: a read that saw one while read is void
     IncomingDrag Incoming;
     bool AnswerQueued = false;
     ClipboardFormats Outgoing;

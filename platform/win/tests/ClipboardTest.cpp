@@ -52,6 +52,27 @@ TEST_F(ClipboardTest, TextRoundTripsAndIsOfferedInBothCharacterSets)
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr); // only while open
 }
 
+// Another program's copy replaces what a paste gives: the blocks handed out before are of the old
+// contents; unchanged contents keep their blocks.
+TEST_F(ClipboardTest, APasteAfterAnotherProgramsCopyGivesItsData)
+{
+    auto foreign = [](const char* text) {
+        Backend().WriteClipboard({{CF_TEXT, std::vector<std::uint8_t>(text, text + std::strlen(text) + 1)}});
+    };
+    foreign("OLD");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(ReadAnsi(), "OLD");
+    const HANDLE first = GetClipboardData(CF_TEXT);
+    CloseClipboard();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_TEXT), first);
+    CloseClipboard();
+    foreign("NEW");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(ReadAnsi(), "NEW");
+    CloseClipboard();
+}
+
 TEST_F(ClipboardTest, TextWithoutItsTerminatorOrWithGarbageAfterItIsCutSafely)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));

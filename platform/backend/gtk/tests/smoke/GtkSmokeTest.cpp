@@ -19,6 +19,8 @@
 #include "platform/win/Clipboard.h"
 #include "platform/win/Colors.h"
 #include "platform/win/FileIcons.h"
+#include "platform/win/RichEdit.h"
+#include "platform/win/StdControls.h"
 #include "platform/win/Windows.h"
 
 #include <gtest/gtest.h>
@@ -1714,11 +1716,12 @@ TEST_F(GtkSmoke, ForeignTextAndFilesComeInChecked)
 // file says what it has.
 class PeerProgram {
 public:
-    PeerProgram(std::vector<std::string> Args, std::string Out) : OutFile(std::move(Out))
+    PeerProgram(std::vector<std::string> Args, std::string Out, const char* Program = DRAWMERE_ENTRY_PEER)
+        : OutFile(std::move(Out))
     {
         std::remove(OutFile.c_str());
         std::vector<gchar*> argv;
-        argv.push_back(const_cast<gchar*>(DRAWMERE_ENTRY_PEER));
+        argv.push_back(const_cast<gchar*>(Program));
         for (std::string& a : Args)
             argv.push_back(a.data());
         argv.push_back(const_cast<gchar*>(OutFile.c_str()));
@@ -2350,6 +2353,226 @@ TEST_F(GtkSmoke, ForeignTextWithZerosComesWholeOrNotAtAll)
         // A refused drop is not done: the moving source keeps what it gave.
         EXPECT_EQ(source.Said().find("deleted") != std::string::npos, c.Taken.has_value()) << source.Said();
     }
+}
+
+// The clipboard given to another program by a program of the tests that speaks the X protocol
+// itself (tests/smoke/ClipboardOwnerPeer.cpp), once ours: what a paste takes of it, as text and as
+// markup in one opening of the clipboard.
+struct PasteSeen {
+    std::optional<std::string> Text, Markup;
+};
+
+PasteSeen PasteTextAndMarkup()
+{
+    PasteSeen seen;
+    if (!OpenClipboard(nullptr))
+        return seen;
+    if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(CF_TEXT))) {
+        seen.Text = std::string(static_cast<const char*>(GlobalLock(t)));
+        GlobalUnlock(t);
+    }
+    if (HGLOBAL t = static_cast<HGLOBAL>(GetClipboardData(RegisterClipboardFormat(HtmlFormatName)))) {
+        seen.Markup = std::string(static_cast<const char*>(GlobalLock(t)));
+        GlobalUnlock(t);
+    }
+    CloseClipboard();
+    return seen;
+}
+
+std::string Shown(const std::optional<std::string>& s)
+{
+    return s ? "\"" + *s + "\"" : std::string("nothing");
+}
+
+std::unique_ptr<PeerProgram> ClipboardOwner(const char* Mode)
+{
+    EXPECT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PumpUntil([] { return gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD) != nullptr; },
+              "the clipboard ours");
+    auto owner = std::make_unique<PeerProgram>(std::vector<std::string>{Mode}, PeerFile("clipboard-owner"),
+                                               DRAWMERE_CLIPBOARD_OWNER_PEER);
+    PumpUntil([&] { return owner->Gone() || owner->Said().find("ready") != std::string::npos; },
+              "the other program's clipboard");
+    EXPECT_FALSE(owner->Gone()) << "the clipboard owner ended before it took the clipboard";
+    // Ours no longer, and the loss of it read: the server told us before the owner said it was ready.
+    gdk_display_sync(gdk_display_get_default());
+    PumpUntil([] { return !gdk_events_pending(); }, "the loss of the clipboard read");
+    return owner;
+}
+
+// A paste gives what is on the clipboard now, whole, from one program, though the owner gives the
+// clipboard to another window (or takes it again with new contents, the same window or another)
+// while asked; and what the
+// paste read of the owner that went is not what the next paste gives.
+TEST_F(GtkSmoke, APasteTakesTheClipboardWholeFromOneOwner)
+{
+    struct Case {
+        const char* Mode;
+        std::optional<std::string> First; // the text pasted first (unset: either owner's, whole)
+    };
+    const Case Cases[] = {
+        {"handoff", "NEW"}, // the new owner's, though the old one answered
+        {"late", "NEW"},    // not waiting for the answer of an owner that went
+        {"after", "NEW"},   // the old owner answered one target: no paste of two owners' data
+        {"remix", "NEW"},   // the same window took it again with new contents: no paste of two copies
+        {"recopy", std::nullopt},
+    };
+    for (const Case& c : Cases) {
+        SCOPED_TRACE(c.Mode);
+        const std::unique_ptr<PeerProgram> owner = ClipboardOwner(c.Mode);
+        const PasteSeen first = PasteTextAndMarkup();
+        const std::string said = owner->Said();
+        if (c.First)
+            EXPECT_EQ(Shown(first.Text), Shown(c.First)) << said;
+        else
+            EXPECT_TRUE(first.Text == "OLD" || first.Text == "NEW") << Shown(first.Text) << "\n" << said;
+        // Markup comes from the window that gave the text, or not at all.
+        if (first.Markup)
+            EXPECT_NE(first.Markup->find(first.Text.value_or("?")), std::string::npos)
+                << "text " << Shown(first.Text) << " with markup " << Shown(first.Markup) << "\n"
+                << said;
+        const PasteSeen second = PasteTextAndMarkup();
+        EXPECT_EQ(Shown(second.Text), "\"NEW\"")
+            << "the second paste (the first gave " << Shown(first.Text) << ")\n"
+            << owner->Said();
+    }
+}
+
+// The questions an owner of the tests was asked, in order.
+std::vector<std::string> Asked(const PeerProgram& owner)
+{
+    std::vector<std::string> asked;
+    std::istringstream in(owner.Said());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("asked ", 0) == 0)
+            asked.push_back(line);
+    return asked;
+}
+
+// An owner that offers four targets and answers none of its data: one paste waits the toolkit's
+// selection timeout once, and asks for no target after the first left unanswered. A paste asks
+// whether the clipboard holds each of the formats it takes before it takes one (a grid: its own
+// cells, RTF, text), and each is a read of its own: the owner is asked once in all of them.
+TEST_F(GtkSmoke, AnOwnerThatNeverAnswersHoldsOnePasteOnce)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
+    for (const UINT format : {RegisterClipboardFormat("drawmere smoke cells"),
+                              RegisterClipboardFormat(RtfFormatName), UINT(CF_TEXT)})
+        EXPECT_FALSE(IsClipboardFormatAvailable(format)) << format;
+    const PasteSeen pasted = PasteTextAndMarkup();
+    EXPECT_FALSE(pasted.Text || pasted.Markup) << Shown(pasted.Text) << " " << Shown(pasted.Markup);
+    const std::vector<std::string> asked = Asked(*owner);
+    ASSERT_EQ(asked.size(), 2u) << owner->Said();
+    EXPECT_EQ(asked[0], "asked TARGETS of A");
+}
+
+// An owner that answers its text whole and then gives the clipboard up: a field's paste asks
+// whether there is text, then takes it (two reads), and gets the text the first read said was
+// there; the owner is asked once.
+TEST_F(GtkSmoke, WhatCameWholeFromAnOwnerThatGoesServesTheWholePaste)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("goes");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT)) << owner->Said();
+    const PasteSeen pasted = PasteTextAndMarkup();
+    EXPECT_EQ(Shown(pasted.Text), "\"OLD\"") << owner->Said();
+    const std::vector<std::string> asked = Asked(*owner);
+    EXPECT_EQ(asked, (std::vector<std::string>{"asked TARGETS of A", "asked UTF8_STRING of A"}))
+        << owner->Said();
+}
+
+// An edit box and a rich edit box whose window goes (closed by a timer, a key, another program)
+// while their paste waits for a slow owner: the paste ends when the answer comes, and nothing
+// touches what went with the window.
+TEST_F(GtkSmoke, ABoxClosedWhileItsPasteWaitsIsLeftAlone)
+{
+    RegisterRichEditClass();
+    for (const char* Class : {"EDIT", "RichEdit20A"}) {
+        SCOPED_TRACE(Class);
+        smoke::Form f = smoke::CreateForm(40, 40, false);
+        ShowWindow(f.Window, SW_SHOW);
+        const HWND box = CreateWindowEx(0, Class, "keep", WS_CHILD | WS_VISIBLE, 20, 150, 200, 24, f.Window,
+                                        nullptr, nullptr, nullptr);
+        ASSERT_NE(box, nullptr);
+        const std::unique_ptr<PeerProgram> owner = ClipboardOwner("slow");
+        // The form goes as soon as the owner is asked for the text, two seconds before it answers.
+        struct Closing {
+            PeerProgram* Owner;
+            HWND Form;
+        } closing{owner.get(), f.Window};
+        const guint closer = g_timeout_add(
+            10,
+            [](gpointer data) {
+                auto* c = static_cast<Closing*>(data);
+                if (c->Owner->Said().find("asked UTF8_STRING") == std::string::npos)
+                    return G_SOURCE_CONTINUE;
+                DestroyWindow(c->Form);
+                return G_SOURCE_REMOVE;
+            },
+            &closing);
+        SendMessage(box, WM_PASTE, 0, 0);
+        if (IsWindow(f.Window)) {
+            g_source_remove(closer);
+            DestroyWindow(f.Window);
+            ADD_FAILURE() << "the paste ended before the owner was asked for its text\n" << owner->Said();
+        }
+        EXPECT_FALSE(IsWindow(box));
+    }
+}
+
+// The program's own copy made while a paste waits for a slow owner (by a key's handler or a timer
+// the wait runs): it is on the clipboard once the paste is done.
+TEST_F(GtkSmoke, OurCopyMadeWhileAPasteWaitsIsKept)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("slow");
+    struct Copying {
+        PeerProgram* Owner;
+        int Copied = -1;
+    } copying{owner.get()};
+    const guint copier = g_timeout_add(
+        10,
+        [](gpointer data) {
+            auto* c = static_cast<Copying*>(data);
+            if (c->Owner->Said().find("asked UTF8_STRING") == std::string::npos)
+                return G_SOURCE_CONTINUE;
+            c->Copied = OpenClipboard(nullptr) ? 1 : 0;
+            if (c->Copied) {
+                EmptyClipboard();
+                HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, 5);
+                std::memcpy(GlobalLock(m), "MINE", 5);
+                GlobalUnlock(m);
+                SetClipboardData(CF_TEXT, m);
+                CloseClipboard();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        &copying);
+    const PasteSeen pasted = PasteTextAndMarkup();
+    if (copying.Copied == -1) {
+        g_source_remove(copier);
+        FAIL() << "the paste ended before the owner was asked for its text\n" << owner->Said();
+    }
+    EXPECT_EQ(copying.Copied, 1) << "the copy could not open the clipboard";
+    EXPECT_EQ(Shown(PasteTextAndMarkup().Text), "\"MINE\"")
+        << "the paste meanwhile gave " << Shown(pasted.Text) << "\n"
+        << owner->Said();
+}
+
+// The program's own copy (open, empty, set, close) while another program owns the clipboard and
+// answers nothing: it asks that program nothing, and the copy is what the next paste gives.
+TEST_F(GtkSmoke, OurCopyAsksTheOwnerOfTheClipboardNothing)
+{
+    const std::unique_ptr<PeerProgram> owner = ClipboardOwner("silent");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(EmptyClipboard());
+    HGLOBAL m = GlobalAlloc(GMEM_MOVEABLE, 5);
+    std::memcpy(GlobalLock(m), "MINE", 5);
+    GlobalUnlock(m);
+    EXPECT_TRUE(SetClipboardData(CF_TEXT, m));
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(Shown(PasteTextAndMarkup().Text), "\"MINE\"");
+    EXPECT_TRUE(Asked(*owner).empty()) << owner->Said();
 }
 
 } // namespace
