@@ -2,10 +2,13 @@
 
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -472,6 +475,8 @@ void TVuGraphicObject::SetGraphic(TGraphic* Graphic)
     }
     if (FGraphic)
         FResourceTable->Graphics()->DeleteResource(FGraphic);
+    FDrawn.reset();
+    FDrawnSize = TPoint{0, 0};
     FGraphic = FResourceTable->AddGraphic(Source);
     if (auto* B = dynamic_cast<TBitmap*>(FGraphic))
         PixelFormat = B->PixelFormat();
@@ -487,11 +492,44 @@ void TVuGraphicObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
         Canvas->StretchDraw(R, FGraphic);
         return;
     }
+    // A JPEG picture is drawn from its bitmap at the size shown, made once for that size; a bitmap
+    // as it is, without a copy.
+    TGraphic* Source = dynamic_cast<TJPEGImage*>(FGraphic) ? Drawn(R) : FGraphic;
+    if (!Source)
+        return;
+    if (!IsPrinterCanvas(Canvas)) {
+        Canvas->StretchDraw(R, Source);
+        return;
+    }
+    // The printer gets a bitmap of the object's pixel format.
     std::unique_ptr<TBitmap> Temp(New<TBitmap>());
-    Temp->Assign(FGraphic);
-    if (IsPrinterCanvas(Canvas))
-        Temp->SetPixelFormat(PixelFormat);
+    Temp->Assign(Source);
+    Temp->SetPixelFormat(PixelFormat);
     Canvas->StretchDraw(R, Temp.get());
+}
+
+TBitmap* TVuGraphicObject::Drawn(const TRect& R)
+{
+    const Integer W = std::abs(R.Width()), H = std::abs(R.Height());
+    if (W <= 0 || H <= 0 || FGraphic->Empty())
+        return nullptr;
+    if (FDrawnSize.X == W && FDrawnSize.Y == H)
+        return FDrawn.get();
+    FDrawn.reset();
+    FDrawnSize = TPoint{W, H};
+    TMemoryStream Bytes;
+    FGraphic->SaveToStream(&Bytes);
+    try {
+        TBitmap Decoded;
+        Decoded.SetHandle(LoadJpeg(Bytes.Memory(), static_cast<size_t>(Bytes.Size()), W, H));
+        auto B = std::unique_ptr<TBitmap>(New<TBitmap>());
+        B->SetSize(W, H);
+        B->Canvas()->StretchDraw(TRect{0, 0, W, H}, &Decoded);
+        FDrawn = std::move(B);
+    } catch (const EInvalidGraphic&) {
+        // Refused at this size (too costly to read): the page shows nothing there.
+    }
+    return FDrawn.get();
 }
 
 void TVuGraphicObject::SaveToValueList(TVuValueList* List)
@@ -508,6 +546,8 @@ void TVuGraphicObject::LoadFromValueList(TVuValueList* List)
     TVuSimpleSolidShape::LoadFromValueList(List);
     CopyMode = List->ReadIntValue("CM", 13369376);
     PixelFormat = static_cast<TPixelFormat>(std::clamp(List->ReadIntValue("PF", 3), 0, int(pfCustom)));
+    FDrawn.reset();
+    FDrawnSize = TPoint{0, 0};
     FGraphic =
         static_cast<TGraphic*>(ResolveStored(FResourceTable->Graphics(), List->ReadIntValue("G", -1), false));
 }

@@ -170,7 +170,15 @@ public:
     void LoadFromValueList(TVuValueList* List) override;
 
 private:
+    // The JPEG picture as last drawn: a bitmap of the pixel size it was drawn at, decoded once for
+    // that size and only as large as that (not decoded and copied whole at every repaint), made
+    // again when the size or the picture changes; nullptr when there is nothing to draw or the
+    // picture was refused at that size (it is not tried again at every repaint).
+    TBitmap* Drawn(const TRect& R);
+
     TGraphic* FGraphic = nullptr;
+    std::unique_ptr<TBitmap> FDrawn;
+    TPoint FDrawnSize{0, 0};
 };
 
 class TVuSemiComplexShape : public TVuSimpleSolidShape {

@@ -26,7 +26,7 @@ void TJPEGImage::Assign(TPersistent* Source)
     if (auto* J = dynamic_cast<TJPEGImage*>(Source)) {
         J->JPEGNeeded();
         FData = J->FData;
-        FBitmap.reset();
+        FBitmap = J->FBitmap;
         FWidth = J->FWidth;
         FHeight = J->FHeight;
         FQuality = J->FQuality;
@@ -99,6 +99,11 @@ void TJPEGImage::DIBNeeded()
 TBitmap* TJPEGImage::Bitmap()
 {
     DIBNeeded();
+    if (FBitmap && FBitmap.use_count() > 1) {
+        auto Own = std::shared_ptr<TBitmap>(New<TBitmap>());
+        Own->Assign(FBitmap.get());
+        FBitmap = std::move(Own);
+    }
     return FBitmap.get();
 }
 

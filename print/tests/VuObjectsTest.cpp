@@ -1,11 +1,13 @@
 #include "print/VuObjects.h"
 
+#include "platform/forms/Jpeg.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Colors.h"
+#include "platform/win/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -344,3 +347,50 @@ TEST_F(VuObjectsPrintTest, EveryObjectOnAFilePrinter)
 }
 
 } // namespace
+
+// A JPEG picture on a page is decoded once for the size the page shows it at, only as large as
+// that, however often the page is painted again; a zoom to another size decodes it once more.
+TEST(VuObjects, APagesJpegIsDecodedOncePerSizeItIsShownAt)
+{
+    constexpr Integer Side = 512;
+    std::unique_ptr<TBitmap> Photo(New<TBitmap>());
+    Photo->SetSize(Side, Side);
+    for (Integer y = 0; y < Side; y += 16)
+        for (Integer x = 0; x < Side; x += 16) {
+            Photo->Canvas()->Brush()->SetColor(RGB(200 + (x / 16) % 2 * 50, (y / 4) % 64, 0));
+            Photo->Canvas()->FillRect(TRect{x, y, x + 16, y + 16});
+        }
+    const std::vector<std::uint8_t> File = SaveJpeg(Photo->Handle(), 90);
+    TMemoryStream In;
+    In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
+    In.SetPosition(0);
+    std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
+    Jpeg->LoadFromStream(&In);
+
+    TVuResourceTable Table;
+    std::unique_ptr<TVuBaseObject, void (*)(TVuBaseObject*)> O(CreateVuObject(13, &Table),
+                                                               [](TVuBaseObject* P) { P->Free(); });
+    auto* G = static_cast<TVuGraphicObject*>(O.get());
+    G->SetGraphic(Jpeg.get());
+    G->SetCoords(vuInches, VuRect(0.25, 0.25, 1.25, 1.25));
+
+    struct Step {
+        Integer Ppi, Paints;
+        std::int64_t Reads; // decodes so far
+    };
+    PictureReaderTally() = PictureTally{};
+    for (Step S : {Step{96, 5, 1}, Step{96, 3, 1}, Step{192, 4, 2}, Step{96, 2, 3}}) {
+        SCOPED_TRACE("at " + std::to_string(S.Ppi) + " ppi");
+        std::unique_ptr<TBitmap> Page(New<TBitmap>());
+        Page->SetSize(2 * S.Ppi, 2 * S.Ppi);
+        for (Integer i = 0; i < S.Paints; ++i)
+            G->DrawToCanvas(Page->Canvas(), TVuObjectDrawData{1, S.Ppi, S.Ppi, 1, false});
+        EXPECT_EQ(PictureReaderTally().Reads, S.Reads);
+        // Never decoded whole: the page shows it at 96 or 192 pixels a side.
+        EXPECT_LT(PictureReaderTally().MostBytes, std::int64_t(Side) * Side * 4);
+        // The picture is there: red over the whole object.
+        const TColor Middle = ColorToRGB(Page->Canvas()->Pixels(S.Ppi * 3 / 4, S.Ppi * 3 / 4));
+        EXPECT_GT(GetRValue(Middle), 160) << std::hex << Middle;
+        EXPECT_EQ(ColorToRGB(Page->Canvas()->Pixels(S.Ppi * 3 / 2, S.Ppi * 3 / 2)), 0xFFFFFFu);
+    }
+}

@@ -3,6 +3,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/xlsadapter/XlsExcelFile.h"
 #include "platform/rtl/Components.h"
+#include "platform/win/ImageFiles.h"
 
 #include <functional>
 #include <memory>
@@ -135,6 +136,14 @@ public:
     void XLSImport(const AnsiString& FileName);
     void XLSImport(const AnsiString& FileName, Integer SheetNumber);
     void XLSImport(const AnsiString& FileName, const WideString& SheetName);
+    // Why each picture of the last sheet imported was left out: damaged, or past what the sheet's
+    // pictures together may cost to read (the cells and the other pictures are read all the same).
+    const std::vector<AnsiString>& PicturesLeftOut() const { return FPicturesLeftOut; }
+    // The work the pictures of one sheet imported share, each decoded only as large as it is drawn:
+    // twice what the pictures of the least cell may spend, so a sheet of a few photos reads whole
+    // and one of many copies of a costly picture stops there. No bound on bytes: each picture is
+    // let go once drawn and holds no more than its own read may.
+    static PictureBudget ImportPicturesBudget();
     void LoadSheetNames(const AnsiString& FileName);
     void ImportData(TExcelFile& File);
     // The grid's nodes from the sheet's row outline, rows FirstRow..LastRow (sheet rows): every
@@ -202,6 +211,7 @@ private:
     Integer FZoom = 100;
     TExcelFileFactory FFileFactory;
     std::vector<WideString> FSheetNames;
+    std::vector<AnsiString> FPicturesLeftOut;
     Integer FProgressSheet = 0;
     Integer FProgressTotal = 0;
 };

@@ -266,3 +266,107 @@ TEST_F(XlsGridBridgePictures, AnImageListCellExportsItsImageWhenTheListHasIt)
     F.CloseFile();
     F.Disconnect();
 }
+
+namespace {
+
+// A JPEG of Side x Side, blocks of colours changing across it (a photo's work for the decoder).
+std::vector<std::uint8_t> BlockyJpeg(Integer Side)
+{
+    TBitmap B;
+    B.SetSize(Side, Side);
+    for (Integer y = 0; y < Side; y += 16)
+        for (Integer x = 0; x < Side; x += 16) {
+            B.Canvas()->Brush()->SetColor(RGB((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+            B.Canvas()->FillRect(TRect{x, y, x + 16, y + 16});
+        }
+    return SaveJpeg(B.Handle(), 90);
+}
+
+// A sheet with "Prize" in A1 and Count pictures of the same JPEG, one to a cell from row 2 on.
+void WriteSheetOfPictures(const std::string& Path, const std::vector<std::uint8_t>& Jpeg, Integer Count)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    for (Integer i = 0; i < Count; ++i) {
+        TImageProperties P;
+        P.StartCol = 1 + i % 10;
+        P.EndCol = P.StartCol;
+        P.StartRow = 2 + i / 10;
+        P.EndRow = P.StartRow;
+        F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    }
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    Out.SaveToFile(Path);
+}
+
+Integer PicturesIn(TDidAririzEvar* Grid)
+{
+    Integer N = 0;
+    for (Integer R = 0; R < Grid->RowCount(); ++R)
+        for (Integer C = 0; C < Grid->ColCount(); ++C)
+            N += Grid->GetPicture(C, R) != nullptr;
+    return N;
+}
+
+} // namespace
+
+// Each picture of a sheet is decoded once, only as large as the cell it is drawn in: the sheet's
+// pictures together hold less than one of them decoded whole, and cost no more than one whole
+// decode each.
+TEST_F(XlsGridBridgePictures, EachPictureIsDecodedOnceAndOnlyAsLargeAsItIsDrawn)
+{
+    constexpr Integer Side = 1024, Count = 6;
+    const std::vector<std::uint8_t> Jpeg = BlockyJpeg(Side);
+    PictureReaderTally() = PictureTally{};
+    DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size()));
+    const std::int64_t Whole = PictureReaderTally().Work;
+
+    const std::string Path = Dir.File("six.xls");
+    WriteSheetOfPictures(Path, Jpeg, Count);
+    Grid->SetColCount(12);
+    Grid->SetRowCount(4);
+    PictureReaderTally() = PictureTally{};
+    IO->XLSImport(Path);
+    const PictureTally T = PictureReaderTally();
+    EXPECT_EQ(PicturesIn(Grid), Count);
+    EXPECT_TRUE(IO->PicturesLeftOut().empty());
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+    EXPECT_LE(T.Work, Count * Whole + Count * Whole / 4) << "a picture decoded more than once";
+    EXPECT_LT(T.MostBytes, std::int64_t(Side) * Side * 4 / 2) << "pictures decoded larger than drawn";
+    EXPECT_EQ(T.Refused, 0);
+}
+
+// The pictures of a sheet share one budget: those past it are left out, each with a message, and
+// the cells and the pictures before them are read.
+TEST_F(XlsGridBridgePictures, PicturesPastTheImportsBudgetAreLeftOutWithAMessage)
+{
+    constexpr Integer Side = 4096;
+    const std::vector<std::uint8_t> Jpeg = BlockyJpeg(Side);
+    PictureReaderTally() = PictureTally{};
+    DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 20, PictureBudget{}));
+    const std::int64_t One = PictureReaderTally().Work;
+    const std::int64_t Budget = TDozAzevIzaroIO::ImportPicturesBudget().Work;
+    ASSERT_GT(One, 0);
+    const Integer Count = static_cast<Integer>(Budget / One + 3);
+    ASSERT_LE(Count, 60) << "the picture costs too little to reach the budget in a small sheet";
+    RecordProperty("pictures", Count);
+
+    const std::string Path = Dir.File("many.xls");
+    WriteSheetOfPictures(Path, Jpeg, Count);
+    Grid->SetColCount(12);
+    Grid->SetRowCount(Count / 10 + 4);
+    PictureReaderTally() = PictureTally{};
+    IO->XLSImport(Path);
+    const Integer Read = PicturesIn(Grid);
+    EXPECT_GE(Read, 1);
+    EXPECT_LT(Read, Count);
+    ASSERT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count - Read);
+    for (const AnsiString& Why : IO->PicturesLeftOut())
+        EXPECT_NE(Why.find("left out"), AnsiString::npos) << Why;
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+    EXPECT_LE(PictureReaderTally().Work, Budget);
+}
