@@ -140,9 +140,10 @@ public:
     // pictures together may cost to read (the cells and the other pictures are read all the same).
     const std::vector<AnsiString>& PicturesLeftOut() const { return FPicturesLeftOut; }
     // The work the pictures of one sheet imported share, each decoded only as large as it is drawn:
-    // twice what the pictures of the least cell may spend, so a sheet of a few photos reads whole
-    // and one of many copies of a costly picture stops there. No bound on bytes: each picture is
-    // let go once drawn and holds no more than its own read may.
+    // eight times what the pictures of the least cell may spend (ten photos of 16 or 64 megapixels
+    // read whole, at a few tenths of a second), so one of many copies of a costly picture stops
+    // there. No bound on bytes: each picture is let go once drawn and holds no more than its own
+    // read may.
     static PictureBudget ImportPicturesBudget();
     void LoadSheetNames(const AnsiString& FileName);
     void ImportData(TExcelFile& File);

@@ -61,7 +61,7 @@ std::unique_ptr<TBitmap> DrawSheetPicture(TMemoryStream& Data, TXlsImgTypes Type
 
 PictureBudget TDozAzevIzaroIO::ImportPicturesBudget()
 {
-    return PictureBudget{2 * CellPicturesBudget(0, 0).Work, 0};
+    return PictureBudget{8 * CellPicturesBudget(0, 0).Work, 0};
 }
 
 void TDozAzevIzaroIO::ExportCellGraphic(TExcelFile& X, Integer g, Integer q, Integer Xc, Integer Y)

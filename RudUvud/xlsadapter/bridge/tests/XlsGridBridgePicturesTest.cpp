@@ -12,6 +12,7 @@
 #include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
+#include "platform/testing/HostilePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -344,8 +345,12 @@ TEST_F(XlsGridBridgePictures, EachPictureIsDecodedOnceAndOnlyAsLargeAsItIsDrawn)
 // the cells and the pictures before them are read.
 TEST_F(XlsGridBridgePictures, PicturesPastTheImportsBudgetAreLeftOutWithAMessage)
 {
-    constexpr Integer Side = 4096;
-    const std::vector<std::uint8_t> Jpeg = BlockyJpeg(Side);
+    // A flat grey arithmetic-coded picture of 4096 x 4096: a small file, priced as the whole picture it is.
+    hostile::JpegKind Kind;
+    Kind.Arith = true;
+    Kind.Side = 4096;
+    Kind.Flat = true;
+    const std::vector<std::uint8_t> Jpeg = hostile::MakeJpeg(Kind).Data;
     PictureReaderTally() = PictureTally{};
     DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 20, PictureBudget{}));
     const std::int64_t One = PictureReaderTally().Work;
