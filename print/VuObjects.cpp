@@ -475,8 +475,7 @@ void TVuGraphicObject::SetGraphic(TGraphic* Graphic)
     }
     if (FGraphic)
         FResourceTable->Graphics()->DeleteResource(FGraphic);
-    FDrawn.reset();
-    FDrawnSize = TPoint{0, 0};
+    ForgetDrawn();
     FGraphic = FResourceTable->AddGraphic(Source);
     if (auto* B = dynamic_cast<TBitmap*>(FGraphic))
         PixelFormat = B->PixelFormat();
@@ -513,10 +512,13 @@ TBitmap* TVuGraphicObject::Drawn(const TRect& R)
     const Integer W = std::abs(R.Width()), H = std::abs(R.Height());
     if (W <= 0 || H <= 0 || FGraphic->Empty())
         return nullptr;
-    if (FDrawnSize.X == W && FDrawnSize.Y == H)
-        return FDrawn.get();
-    FDrawn.reset();
-    FDrawnSize = TPoint{W, H};
+    if (FDrawn[1].Size == TPoint{W, H})
+        std::swap(FDrawn[0], FDrawn[1]);
+    if (FDrawn[0].Size == TPoint{W, H})
+        return FDrawn[0].Bitmap.get();
+    FDrawn[1] = TDrawnAt{};
+    std::swap(FDrawn[0], FDrawn[1]);
+    FDrawn[0].Size = TPoint{W, H};
     TMemoryStream Bytes;
     FGraphic->SaveToStream(&Bytes);
     try {
@@ -525,11 +527,17 @@ TBitmap* TVuGraphicObject::Drawn(const TRect& R)
         auto B = std::unique_ptr<TBitmap>(New<TBitmap>());
         B->SetSize(W, H);
         B->Canvas()->StretchDraw(TRect{0, 0, W, H}, &Decoded);
-        FDrawn = std::move(B);
+        FDrawn[0].Bitmap = std::move(B);
     } catch (const EInvalidGraphic&) {
         // Refused at this size (too costly to read): the page shows nothing there.
     }
-    return FDrawn.get();
+    return FDrawn[0].Bitmap.get();
+}
+
+void TVuGraphicObject::ForgetDrawn()
+{
+    FDrawn[0] = TDrawnAt{};
+    FDrawn[1] = TDrawnAt{};
 }
 
 void TVuGraphicObject::SaveToValueList(TVuValueList* List)
@@ -546,8 +554,7 @@ void TVuGraphicObject::LoadFromValueList(TVuValueList* List)
     TVuSimpleSolidShape::LoadFromValueList(List);
     CopyMode = List->ReadIntValue("CM", 13369376);
     PixelFormat = static_cast<TPixelFormat>(std::clamp(List->ReadIntValue("PF", 3), 0, int(pfCustom)));
-    FDrawn.reset();
-    FDrawnSize = TPoint{0, 0};
+    ForgetDrawn();
     FGraphic =
         static_cast<TGraphic*>(ResolveStored(FResourceTable->Graphics(), List->ReadIntValue("G", -1), false));
 }

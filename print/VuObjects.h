@@ -170,15 +170,20 @@ public:
     void LoadFromValueList(TVuValueList* List) override;
 
 private:
-    // The JPEG picture as last drawn: a bitmap of the pixel size it was drawn at, decoded once for
-    // that size and only as large as that (not decoded and copied whole at every repaint), made
-    // again when the size or the picture changes; nullptr when there is nothing to draw or the
-    // picture was refused at that size (it is not tried again at every repaint).
+    // The JPEG picture as drawn at the last two pixel sizes (a page and its thumbnail): a bitmap
+    // of that size, decoded once for it and only as large as that (not decoded and copied whole
+    // at every repaint), made again when another size is asked for or the picture changes;
+    // nullptr when there is nothing to draw or the picture was refused at that size (it is not
+    // tried again at every repaint).
     TBitmap* Drawn(const TRect& R);
+    void ForgetDrawn();
 
     TGraphic* FGraphic = nullptr;
-    std::unique_ptr<TBitmap> FDrawn;
-    TPoint FDrawnSize{0, 0};
+    struct TDrawnAt {
+        TPoint Size{0, 0};
+        std::unique_ptr<TBitmap> Bitmap;
+    };
+    TDrawnAt FDrawn[2]; // the latest first
 };
 
 class TVuSemiComplexShape : public TVuSimpleSolidShape {

@@ -349,7 +349,8 @@ TEST_F(VuObjectsPrintTest, EveryObjectOnAFilePrinter)
 } // namespace
 
 // A JPEG picture on a page is decoded once for the size the page shows it at, only as large as
-// that, however often the page is painted again; a zoom to another size decodes it once more.
+// that, however often the page is painted again; a zoom to another size decodes it once more, and
+// the last two sizes (a page and its thumbnail) are kept.
 TEST(VuObjects, APagesJpegIsDecodedOncePerSizeItIsShownAt)
 {
     constexpr Integer Side = 512;
@@ -379,7 +380,9 @@ TEST(VuObjects, APagesJpegIsDecodedOncePerSizeItIsShownAt)
         std::int64_t Reads; // decodes so far
     };
     PictureReaderTally() = PictureTally{};
-    for (Step S : {Step{96, 5, 1}, Step{96, 3, 1}, Step{192, 4, 2}, Step{96, 2, 3}}) {
+    // A page and its thumbnail drawn by turns keep theirs; a third size puts out the older.
+    for (Step S : {Step{96, 5, 1}, Step{96, 3, 1}, Step{192, 4, 2}, Step{96, 2, 2}, Step{48, 2, 3},
+                   Step{96, 1, 3}, Step{48, 1, 3}, Step{192, 1, 4}}) {
         SCOPED_TRACE("at " + std::to_string(S.Ppi) + " ppi");
         std::unique_ptr<TBitmap> Page(New<TBitmap>());
         Page->SetSize(2 * S.Ppi, 2 * S.Ppi);
