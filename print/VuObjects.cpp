@@ -2,13 +2,10 @@
 
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/Streams.h"
 #include "platform/win/Gdi.h"
-#include "platform/win/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -475,7 +472,6 @@ void TVuGraphicObject::SetGraphic(TGraphic* Graphic)
     }
     if (FGraphic)
         FResourceTable->Graphics()->DeleteResource(FGraphic);
-    ForgetDrawn();
     FGraphic = FResourceTable->AddGraphic(Source);
     if (auto* B = dynamic_cast<TBitmap*>(FGraphic))
         PixelFormat = B->PixelFormat();
@@ -487,57 +483,17 @@ void TVuGraphicObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
         return;
     TRect R = CoordsAsPixels(D.PpiX, D.PpiY);
     Canvas->SetCopyMode(static_cast<TCopyMode>(CopyMode));
-    if (dynamic_cast<TMetafile*>(FGraphic)) {
+    // A picture is drawn as it is, stretched by the canvas: a JPEG from the bitmap it keeps, decoded
+    // once at its own size whatever size or resolution the page is shown at. The printer gets a
+    // bitmap in the object's pixel format, of the picture's own size.
+    if (dynamic_cast<TMetafile*>(FGraphic) || !IsPrinterCanvas(Canvas)) {
         Canvas->StretchDraw(R, FGraphic);
         return;
     }
-    // A JPEG picture is drawn from its bitmap at the size shown, made once for that size; a bitmap
-    // as it is, without a copy.
-    TGraphic* Source = dynamic_cast<TJPEGImage*>(FGraphic) ? Drawn(R) : FGraphic;
-    if (!Source)
-        return;
-    if (!IsPrinterCanvas(Canvas)) {
-        Canvas->StretchDraw(R, Source);
-        return;
-    }
-    // The printer gets a bitmap of the object's pixel format.
     std::unique_ptr<TBitmap> Temp(New<TBitmap>());
-    Temp->Assign(Source);
+    Temp->Assign(FGraphic);
     Temp->SetPixelFormat(PixelFormat);
     Canvas->StretchDraw(R, Temp.get());
-}
-
-TBitmap* TVuGraphicObject::Drawn(const TRect& R)
-{
-    const Integer W = std::abs(R.Width()), H = std::abs(R.Height());
-    if (W <= 0 || H <= 0 || FGraphic->Empty())
-        return nullptr;
-    if (FDrawn[1].Size == TPoint{W, H})
-        std::swap(FDrawn[0], FDrawn[1]);
-    if (FDrawn[0].Size == TPoint{W, H})
-        return FDrawn[0].Bitmap.get();
-    FDrawn[1] = TDrawnAt{};
-    std::swap(FDrawn[0], FDrawn[1]);
-    FDrawn[0].Size = TPoint{W, H};
-    TMemoryStream Bytes;
-    FGraphic->SaveToStream(&Bytes);
-    try {
-        TBitmap Decoded;
-        Decoded.SetHandle(LoadJpeg(Bytes.Memory(), static_cast<size_t>(Bytes.Size()), W, H));
-        auto B = std::unique_ptr<TBitmap>(New<TBitmap>());
-        B->SetSize(W, H);
-        B->Canvas()->StretchDraw(TRect{0, 0, W, H}, &Decoded);
-        FDrawn[0].Bitmap = std::move(B);
-    } catch (const EInvalidGraphic&) {
-        // Refused at this size (too costly to read): the page shows nothing there.
-    }
-    return FDrawn[0].Bitmap.get();
-}
-
-void TVuGraphicObject::ForgetDrawn()
-{
-    FDrawn[0] = TDrawnAt{};
-    FDrawn[1] = TDrawnAt{};
 }
 
 void TVuGraphicObject::SaveToValueList(TVuValueList* List)
@@ -554,7 +510,6 @@ void TVuGraphicObject::LoadFromValueList(TVuValueList* List)
     TVuSimpleSolidShape::LoadFromValueList(List);
     CopyMode = List->ReadIntValue("CM", 13369376);
     PixelFormat = static_cast<TPixelFormat>(std::clamp(List->ReadIntValue("PF", 3), 0, int(pfCustom)));
-    ForgetDrawn();
     FGraphic =
         static_cast<TGraphic*>(ResolveStored(FResourceTable->Graphics(), List->ReadIntValue("G", -1), false));
 }

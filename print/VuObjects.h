@@ -170,20 +170,7 @@ public:
     void LoadFromValueList(TVuValueList* List) override;
 
 private:
-    // The JPEG picture as drawn at the last two pixel sizes (a page and its thumbnail): a bitmap
-    // of that size, decoded once for it and only as large as that (not decoded and copied whole
-    // at every repaint), made again when another size is asked for or the picture changes;
-    // nullptr when there is nothing to draw or the picture was refused at that size (it is not
-    // tried again at every repaint).
-    TBitmap* Drawn(const TRect& R);
-    void ForgetDrawn();
-
     TGraphic* FGraphic = nullptr;
-    struct TDrawnAt {
-        TPoint Size{0, 0};
-        std::unique_ptr<TBitmap> Bitmap;
-    };
-    TDrawnAt FDrawn[2]; // the latest first
 };
 
 class TVuSemiComplexShape : public TVuSimpleSolidShape {

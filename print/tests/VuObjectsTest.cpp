@@ -348,26 +348,33 @@ TEST_F(VuObjectsPrintTest, EveryObjectOnAFilePrinter)
 
 } // namespace
 
-// A JPEG picture on a page is decoded once for the size the page shows it at, only as large as
-// that, however often the page is painted again; a zoom to another size decodes it once more, and
-// the last two sizes (a page and its thumbnail) are kept.
-TEST(VuObjects, APagesJpegIsDecodedOncePerSizeItIsShownAt)
+namespace {
+
+// A JPEG of Side x Side in one colour.
+std::unique_ptr<TJPEGImage> PlainJpeg(Integer Side, TColor Colour)
 {
-    constexpr Integer Side = 512;
     std::unique_ptr<TBitmap> Photo(New<TBitmap>());
     Photo->SetSize(Side, Side);
-    for (Integer y = 0; y < Side; y += 16)
-        for (Integer x = 0; x < Side; x += 16) {
-            Photo->Canvas()->Brush()->SetColor(RGB(200 + (x / 16) % 2 * 50, (y / 4) % 64, 0));
-            Photo->Canvas()->FillRect(TRect{x, y, x + 16, y + 16});
-        }
+    Photo->Canvas()->Brush()->SetColor(Colour);
+    Photo->Canvas()->FillRect(TRect{0, 0, Side, Side});
     const std::vector<std::uint8_t> File = SaveJpeg(Photo->Handle(), 90);
     TMemoryStream In;
     In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
     In.SetPosition(0);
     std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
     Jpeg->LoadFromStream(&In);
+    return Jpeg;
+}
 
+} // namespace
+
+// A JPEG picture on a page is decoded once, at its own size, and stretched by the canvas at every
+// size and resolution the page is drawn at (never decoded again for a zoom or a printer's pixels);
+// a change to the picture in place (loaded anew, painted through its bitmap) shows at the next paint.
+TEST(VuObjects, APagesJpegIsDecodedOnceAndDrawnAsItIsNow)
+{
+    constexpr Integer Side = 256;
+    std::unique_ptr<TJPEGImage> Jpeg = PlainJpeg(Side, clRed);
     TVuResourceTable Table;
     std::unique_ptr<TVuBaseObject, void (*)(TVuBaseObject*)> O(CreateVuObject(13, &Table),
                                                                [](TVuBaseObject* P) { P->Free(); });
@@ -375,25 +382,47 @@ TEST(VuObjects, APagesJpegIsDecodedOncePerSizeItIsShownAt)
     G->SetGraphic(Jpeg.get());
     G->SetCoords(vuInches, VuRect(0.25, 0.25, 1.25, 1.25));
 
-    struct Step {
-        Integer Ppi, Paints;
-        std::int64_t Reads; // decodes so far
+    // The middle of the object, and a point outside it, as drawn at Ppi.
+    auto Paint = [G](Integer Ppi) {
+        std::unique_ptr<TBitmap> Page(New<TBitmap>());
+        Page->SetSize(2 * Ppi, 2 * Ppi);
+        G->DrawToCanvas(Page->Canvas(), TVuObjectDrawData{1, Ppi, Ppi, 1, false});
+        return std::pair{ColorToRGB(Page->Canvas()->Pixels(Ppi * 3 / 4, Ppi * 3 / 4)),
+                         ColorToRGB(Page->Canvas()->Pixels(Ppi * 3 / 2, Ppi * 3 / 2))};
     };
     PictureReaderTally() = PictureTally{};
-    // A page and its thumbnail drawn by turns keep theirs; a third size puts out the older.
-    for (Step S : {Step{96, 5, 1}, Step{96, 3, 1}, Step{192, 4, 2}, Step{96, 2, 2}, Step{48, 2, 3},
-                   Step{96, 1, 3}, Step{48, 1, 3}, Step{192, 1, 4}}) {
-        SCOPED_TRACE("at " + std::to_string(S.Ppi) + " ppi");
-        std::unique_ptr<TBitmap> Page(New<TBitmap>());
-        Page->SetSize(2 * S.Ppi, 2 * S.Ppi);
-        for (Integer i = 0; i < S.Paints; ++i)
-            G->DrawToCanvas(Page->Canvas(), TVuObjectDrawData{1, S.Ppi, S.Ppi, 1, false});
-        EXPECT_EQ(PictureReaderTally().Reads, S.Reads);
-        // Never decoded whole: the page shows it at 96 or 192 pixels a side.
-        EXPECT_LT(PictureReaderTally().MostBytes, std::int64_t(Side) * Side * 4);
-        // The picture is there: red over the whole object.
-        const TColor Middle = ColorToRGB(Page->Canvas()->Pixels(S.Ppi * 3 / 4, S.Ppi * 3 / 4));
-        EXPECT_GT(GetRValue(Middle), 160) << std::hex << Middle;
-        EXPECT_EQ(ColorToRGB(Page->Canvas()->Pixels(S.Ppi * 3 / 2, S.Ppi * 3 / 2)), 0xFFFFFFu);
+    for (Integer Ppi : {96, 48, 192, 600, 96, 1200, 24}) {
+        SCOPED_TRACE("at " + std::to_string(Ppi) + " ppi");
+        const auto [Middle, Outside] = Paint(Ppi);
+        EXPECT_GT(GetRValue(Middle), 200) << std::hex << Middle;
+        EXPECT_LT(GetBValue(Middle), 60) << std::hex << Middle;
+        EXPECT_EQ(Outside, 0xFFFFFFu);
+    }
+    EXPECT_LE(PictureReaderTally().Reads, 1) << "decoded again for another size";
+    EXPECT_LE(PictureReaderTally().MostBytes, std::int64_t(Side) * Side * 4 * 2)
+        << "decoded larger than itself";
+
+    // Loaded anew in place: the page shows the new picture.
+    auto* Own = dynamic_cast<TJPEGImage*>(G->Graphic());
+    ASSERT_NE(Own, nullptr);
+    {
+        TMemoryStream Blue;
+        PlainJpeg(Side, clBlue)->SaveToStream(&Blue);
+        Blue.SetPosition(0);
+        Own->LoadFromStream(&Blue);
+    }
+    for (Integer Ppi : {24, 96}) {
+        const TColor Middle = Paint(Ppi).first;
+        EXPECT_GT(GetBValue(Middle), 200) << "at " << Ppi << " ppi: " << std::hex << Middle;
+        EXPECT_LT(GetRValue(Middle), 60) << "at " << Ppi << " ppi: " << std::hex << Middle;
+    }
+    // Painted through its bitmap: so does the page.
+    TBitmap* B = Own->Bitmap();
+    B->Canvas()->Brush()->SetColor(clLime);
+    B->Canvas()->FillRect(TRect{0, 0, Side, Side});
+    for (Integer Ppi : {24, 96}) {
+        const TColor Middle = Paint(Ppi).first;
+        EXPECT_GT(GetGValue(Middle), 200) << "at " << Ppi << " ppi: " << std::hex << Middle;
+        EXPECT_LT(GetBValue(Middle), 60) << "at " << Ppi << " ppi: " << std::hex << Middle;
     }
 }
