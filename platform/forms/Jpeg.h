@@ -38,7 +38,8 @@ public:
     void JPEGNeeded();
     void DIBNeeded();
     // The decoded picture (owned by the image), or nullptr while empty. One shared with a copy
-    // of this image is copied first, so changing it changes this image alone.
+    // of this image is copied first, and one handed out here is never shared with a copy made
+    // later, so changing it changes this image alone.
     TBitmap* Bitmap();
 
 protected:
@@ -48,6 +49,7 @@ private:
     std::vector<Byte> FData;
     // Drawn and copied from as it is; copies of the image share it until one asks for it to change.
     std::shared_ptr<TBitmap> FBitmap;
+    bool FHandedOut = false; // FBitmap was handed out by Bitmap() and may be changed through it
     Integer FWidth = 0;
     Integer FHeight = 0;
     TJPEGQualityRange FQuality = 90;

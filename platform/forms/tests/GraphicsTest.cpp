@@ -572,3 +572,53 @@ TEST(Picture, AJpegImageIsDecodedOnceWhateverCopiesAreDrawn)
     EXPECT_LT(GetBValue(J->Bitmap()->Canvas()->Pixels(5, 5)), 60);
     EXPECT_EQ(PictureReaderTally().Reads, 1);
 }
+
+// A bitmap handed out for change stays the image's own, whenever the copy is made: after the
+// pointer is taken (directly or by a picture holder) or before it.
+TEST(Picture, AJpegImagesBitmapHandedOutIsNeverSharedWithACopy)
+{
+    auto Red = WhiteBitmap(32, 32);
+    Red->Canvas()->Brush()->SetColor(clRed);
+    Red->Canvas()->FillRect(Rect(0, 0, 32, 32));
+    const std::vector<std::uint8_t> File = SaveJpeg(Red->Handle(), 90);
+    auto Load = [&File] {
+        TMemoryStream In;
+        In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
+        In.SetPosition(0);
+        auto J = Make<TJPEGImage>();
+        J->LoadFromStream(&In);
+        return J;
+    };
+    auto Paint = [](TBitmap* B) {
+        B->Canvas()->Brush()->SetColor(clBlue);
+        B->Canvas()->FillRect(Rect(0, 0, 32, 32));
+    };
+    auto IsRed = [](TGraphic* G) {
+        auto Out = WhiteBitmap(32, 32);
+        Out->Canvas()->StretchDraw(Rect(0, 0, 32, 32), G);
+        return GetRValue(Out->Canvas()->Pixels(8, 8)) > 200 && GetBValue(Out->Canvas()->Pixels(8, 8)) < 60;
+    };
+    enum Order { PointerCopyThenPaint, CopyThenPointer, PointerThenHolderCopy };
+    for (Order O : {PointerCopyThenPaint, CopyThenPointer, PointerThenHolderCopy}) {
+        SCOPED_TRACE(int(O));
+        auto A = Load();
+        auto B = Make<TJPEGImage>();
+        TPicture Holder;
+        TGraphic* Copy = B.get();
+        if (O == PointerCopyThenPaint) {
+            TBitmap* P = A->Bitmap();
+            B->Assign(A.get());
+            Paint(P);
+        } else if (O == CopyThenPointer) {
+            B->Assign(A.get());
+            Paint(A->Bitmap());
+        } else {
+            TBitmap* P = A->Bitmap();
+            Holder.SetGraphic(A.get());
+            Copy = Holder.Graphic();
+            Paint(P);
+        }
+        EXPECT_FALSE(IsRed(A.get())) << "the painting is not in the image painted";
+        EXPECT_TRUE(IsRed(Copy)) << "a copy changed through the other image's bitmap";
+    }
+}
