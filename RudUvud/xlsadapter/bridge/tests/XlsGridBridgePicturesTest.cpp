@@ -375,3 +375,53 @@ TEST_F(XlsGridBridgePictures, PicturesPastTheImportsBudgetAreLeftOutWithAMessage
     EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
     EXPECT_LE(PictureReaderTally().Work, Budget);
 }
+
+// A picture refused during its read, for its cost or for damage found part way, is left out, and
+// the work its read did counts to the sheet's budget like any other picture's: copies of it cannot
+// cost the import without bound.
+TEST_F(XlsGridBridgePictures, APictureRefusedDuringItsReadCountsItsWorkToTheSheet)
+{
+    for (bool Damaged : {false, true}) {
+        SCOPED_TRACE(Damaged ? "a second frame before its last scan" : "scans costing past its budget");
+        hostile::JpegKind Kind;
+        Kind.Arith = true;
+        Kind.Side = 1024;
+        Kind.Flat = true;
+        Kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+        Kind.Repeats = Damaged ? 4 : 40;
+        std::vector<std::uint8_t> Jpeg = hostile::MakeJpeg(Kind).Data;
+        if (Damaged) {
+            // The frame's header again before the last scan (the DC refinement, which even an
+            // eighth of the picture needs): met only once the scans before have been read.
+            size_t LastScan = 0;
+            for (size_t i = 2; i + 1 < Jpeg.size(); ++i)
+                if (Jpeg[i] == 0xFF && Jpeg[i + 1] == 0xDA)
+                    LastScan = i;
+            for (size_t i = 2; i + 4 < Jpeg.size(); ++i)
+                if (Jpeg[i] == 0xFF && (Jpeg[i + 1] == 0xCA || Jpeg[i + 1] == 0xC2)) {
+                    const size_t Length = 2 + (size_t(Jpeg[i + 2]) << 8 | Jpeg[i + 3]);
+                    const std::vector<std::uint8_t> Frame(Jpeg.begin() + i, Jpeg.begin() + i + Length);
+                    ASSERT_GT(LastScan, i);
+                    Jpeg.insert(Jpeg.begin() + LastScan, Frame.begin(), Frame.end());
+                    break;
+                }
+        }
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 20, PictureBudget{})),
+                     EInvalidGraphic);
+        const std::int64_t One = PictureReaderTally().Work;
+        ASSERT_GT(One, 0);
+
+        constexpr Integer Count = 6;
+        const std::string Path = Dir.File(Damaged ? "damaged.xls" : "costly.xls");
+        WriteSheetOfPictures(Path, Jpeg, Count);
+        Grid->SetColCount(12);
+        Grid->SetRowCount(4);
+        PictureReaderTally() = PictureTally{};
+        IO->XLSImport(Path);
+        EXPECT_EQ(PicturesIn(Grid), 0);
+        EXPECT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count);
+        EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+        EXPECT_GE(PictureReaderTally().Work, Count * One / 2) << "the refused reads' work was not counted";
+    }
+}
