@@ -136,8 +136,9 @@ public:
     void XLSImport(const AnsiString& FileName);
     void XLSImport(const AnsiString& FileName, Integer SheetNumber);
     void XLSImport(const AnsiString& FileName, const WideString& SheetName);
-    // Why each picture of the last sheet imported was left out: damaged, or past what the sheet's
-    // pictures together may cost to read (the cells and the other pictures are read all the same).
+    // Why each picture of the last sheet imported was left out: of a kind not shown (PNG,
+    // metafiles), damaged, or past what the sheet's pictures together may cost to read (the cells
+    // and the other pictures are read all the same).
     const std::vector<AnsiString>& PicturesLeftOut() const { return FPicturesLeftOut; }
     // The work the pictures of one sheet imported share, each decoded only as large as it is drawn:
     // eight times what the pictures of the least cell may spend (ten photos of 16 or 64 megapixels

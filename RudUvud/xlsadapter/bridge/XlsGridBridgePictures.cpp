@@ -34,8 +34,8 @@ Integer PictureOffset(Integer Cell, Integer Size, bool Far, bool Centre)
 }
 
 // A picture of the sheet drawn stretched over a new bitmap of W x H, decoded once and only as large
-// as that where its format allows (a JPEG at a half, a quarter or an eighth of its size). nullptr
-// for a type not shown; EInvalidGraphic for a picture that is damaged or costs too much.
+// as that where its format allows (a JPEG at a half, a quarter or an eighth of its size).
+// EInvalidGraphic for a picture of a kind not shown (PNG, metafiles), damaged or costing too much.
 std::unique_ptr<TBitmap> DrawSheetPicture(TMemoryStream& Data, TXlsImgTypes Type, Integer W, Integer H)
 {
     const void* Bytes = Data.Memory();
@@ -46,7 +46,7 @@ std::unique_ptr<TBitmap> DrawSheetPicture(TMemoryStream& Data, TXlsImgTypes Type
     else if (Type == xli_Bmp)
         Decoded = LoadBmp(Bytes, Size, W, H);
     else
-        return nullptr;
+        throw EInvalidGraphic("only JPEG pictures and bitmaps are shown");
     TBitmap Source;
     Source.SetHandle(Decoded);
     if (Source.Empty())
@@ -180,7 +180,7 @@ TDozAzevIzaroIO::ImportImages(TExcelFile& X, Extended Z, Integer& RowCount, Inte
         Extended Width = 0, Height = 0;
         CalcImgDimentions(&X, A, Width, Height);
         const Integer W = std::max(1, RoundPx(Width * Z)), H = std::max(1, RoundPx(Height * Z));
-        // Only pictures the decoder knows are shown; the others are left out, and so is one that
+        // Only JPEG pictures and bitmaps are shown: the others are left out, and so is one that
         // cannot be read (damaged, or past what is left of the import's budget), with a message.
         std::unique_ptr<TBitmap> Drawn;
         try {

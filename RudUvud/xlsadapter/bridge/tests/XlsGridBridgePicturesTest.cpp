@@ -425,3 +425,36 @@ TEST_F(XlsGridBridgePictures, APictureRefusedDuringItsReadCountsItsWorkToTheShee
         EXPECT_GE(PictureReaderTally().Work, Count * One / 2) << "the refused reads' work was not counted";
     }
 }
+
+// A picture of a kind the grid does not show (PNG) is left out with a message, not silently; the
+// JPEG picture beside it is shown.
+TEST_F(XlsGridBridgePictures, APictureOfAKindNotShownIsLeftOutWithAMessage)
+{
+    TBitmap Small;
+    Small.SetSize(16, 16);
+    const std::vector<std::uint8_t> Png = SavePng(Small.Handle());
+    const std::vector<std::uint8_t> Jpeg = SaveJpeg(Small.Handle(), 90);
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    TImageProperties P;
+    P.StartCol = P.EndCol = 1;
+    P.StartRow = P.EndRow = 2;
+    F.AddImage(ByteArray(Png.begin(), Png.end()), xli_Png, P, at_MoveAndDontResize);
+    P.StartCol = P.EndCol = 2;
+    F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    const std::string Path = Dir.File("png.xls");
+    Out.SaveToFile(Path);
+
+    Grid->SetColCount(4);
+    Grid->SetRowCount(4);
+    IO->XLSImport(Path);
+    EXPECT_EQ(PicturesIn(Grid), 1);
+    ASSERT_EQ(IO->PicturesLeftOut().size(), 1u);
+    EXPECT_NE(IO->PicturesLeftOut()[0].find("column 1 was left out"), AnsiString::npos)
+        << IO->PicturesLeftOut()[0];
+}
