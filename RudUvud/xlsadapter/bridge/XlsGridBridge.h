@@ -3,6 +3,7 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/xlsadapter/XlsExcelFile.h"
 #include "platform/rtl/Components.h"
+#include "platform/win/Dib.h"
 #include "platform/win/ImageFiles.h"
 
 #include <functional>
@@ -146,6 +147,9 @@ public:
     // there. No bound on bytes: each picture is let go once drawn and holds no more than its own
     // read may.
     static PictureBudget ImportPicturesBudget();
+    // The pixels the pictures of one sheet imported may hold together, each drawn at its anchor's
+    // size and kept by the grid: a picture that would go past them is left out before it is read.
+    static constexpr std::int64_t ImportDrawnPixels() { return gdi::MaxDibPixels; }
     void LoadSheetNames(const AnsiString& FileName);
     void ImportData(TExcelFile& File);
     // The grid's nodes from the sheet's row outline, rows FirstRow..LastRow (sheet rows): every

@@ -154,8 +154,9 @@ TDozAzevIzaroIO::ImportImages(TExcelFile& X, Extended Z, Integer& RowCount, Inte
     FPicturesLeftOut.clear();
     if (!FOptions->ImportImages)
         return Result;
-    // One budget for the sheet's pictures together.
+    // One budget for the sheet's pictures together, and a bound on what they hold drawn.
     PictureMeter Account(ImportPicturesBudget());
+    std::int64_t DrawnPixels = 0;
     const Integer Count = X.GetPicturesCount(0);
     for (Integer i = 0; i < Count; ++i) {
         TMemoryStream Data;
@@ -184,7 +185,13 @@ TDozAzevIzaroIO::ImportImages(TExcelFile& X, Extended Z, Integer& RowCount, Inte
         // cannot be read (damaged, or past what is left of the import's budget), with a message.
         std::unique_ptr<TBitmap> Drawn;
         try {
+            // Refused before it is decoded when its bitmap would not fit beside the others'.
+            const std::int64_t Pixels = std::int64_t(W) * H;
+            if (DrawnPixels + Pixels > ImportDrawnPixels())
+                throw EInvalidGraphic(
+                    "the sheet's pictures drawn at their sizes would hold more than they may");
             Drawn = DrawSheetPicture(Data, Type, W, H);
+            DrawnPixels += Pixels;
         } catch (const Exception& E) {
             FPicturesLeftOut.push_back("The picture at row " + IntToStr(A.StartRow) + ", column " +
                                        IntToStr(A.StartCol) + " was left out: " + E.Message());

@@ -458,3 +458,47 @@ TEST_F(XlsGridBridgePictures, APictureOfAKindNotShownIsLeftOutWithAMessage)
     EXPECT_NE(IO->PicturesLeftOut()[0].find("column 1 was left out"), AnsiString::npos)
         << IO->PicturesLeftOut()[0];
 }
+
+// Small pictures anchored over large ranges: each is drawn at its anchor's size only while the
+// sheet's drawn pictures together fit what they may hold; the others are left out, each with a
+// message, before they are read.
+TEST_F(XlsGridBridgePictures, PicturesDrawnLargerThanTheSheetMayHoldAreLeftOut)
+{
+    TBitmap Small;
+    Small.SetSize(16, 16);
+    const std::vector<std::uint8_t> Jpeg = SaveJpeg(Small.Handle(), 90);
+    constexpr Integer Count = 6;
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    for (Integer i = 0; i < Count; ++i) {
+        TImageProperties P;
+        P.StartCol = 1 + i;
+        P.EndCol = P.StartCol + 60;
+        P.StartRow = 2;
+        P.EndRow = 300;
+        F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    }
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    const std::string Path = Dir.File("large.xls");
+    Out.SaveToFile(Path);
+
+    Grid->SetColCount(70);
+    Grid->SetRowCount(310);
+    IO->XLSImport(Path);
+    std::int64_t Pixels = 0;
+    Integer Read = 0;
+    for (Integer R = 0; R < Grid->RowCount(); ++R)
+        for (Integer C = 0; C < Grid->ColCount(); ++C)
+            if (TPicture* B = Grid->GetPicture(C, R)) {
+                ++Read;
+                Pixels += std::int64_t(B->Width()) * B->Height();
+            }
+    EXPECT_GE(Read, 1);
+    EXPECT_LT(Read, Count);
+    EXPECT_LE(Pixels, TDozAzevIzaroIO::ImportDrawnPixels());
+    EXPECT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count - Read);
+}
