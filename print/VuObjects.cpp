@@ -483,14 +483,16 @@ void TVuGraphicObject::DrawToCanvas(TCanvas* Canvas, const TVuObjectDrawData& D)
         return;
     TRect R = CoordsAsPixels(D.PpiX, D.PpiY);
     Canvas->SetCopyMode(static_cast<TCopyMode>(CopyMode));
-    if (dynamic_cast<TMetafile*>(FGraphic)) {
+    // A picture is drawn as it is, stretched by the canvas: a JPEG from the bitmap it keeps, decoded
+    // once at its own size whatever size or resolution the page is shown at. The printer gets a
+    // bitmap in the object's pixel format, of the picture's own size.
+    if (dynamic_cast<TMetafile*>(FGraphic) || !IsPrinterCanvas(Canvas)) {
         Canvas->StretchDraw(R, FGraphic);
         return;
     }
     std::unique_ptr<TBitmap> Temp(New<TBitmap>());
     Temp->Assign(FGraphic);
-    if (IsPrinterCanvas(Canvas))
-        Temp->SetPixelFormat(PixelFormat);
+    Temp->SetPixelFormat(PixelFormat);
     Canvas->StretchDraw(R, Temp.get());
 }
 

@@ -26,7 +26,13 @@ void TJPEGImage::Assign(TPersistent* Source)
     if (auto* J = dynamic_cast<TJPEGImage*>(Source)) {
         J->JPEGNeeded();
         FData = J->FData;
-        FBitmap.reset();
+        // A bitmap handed out for change may be changed through the pointer at any time: copied.
+        if (J->FBitmap && J->FHandedOut) {
+            FBitmap = std::shared_ptr<TBitmap>(New<TBitmap>());
+            FBitmap->Assign(J->FBitmap.get());
+        } else
+            FBitmap = J->FBitmap;
+        FHandedOut = false;
         FWidth = J->FWidth;
         FHeight = J->FHeight;
         FQuality = J->FQuality;
@@ -38,6 +44,7 @@ void TJPEGImage::Assign(TPersistent* Source)
         auto Copy = std::unique_ptr<TBitmap>(New<TBitmap>());
         Copy->Assign(B);
         FBitmap = std::move(Copy);
+        FHandedOut = false;
         FWidth = B->Width();
         FHeight = B->Height();
         FData.clear();
@@ -71,6 +78,7 @@ void TJPEGImage::LoadFromStream(TStream* Stream)
     FWidth = Bmp->Width();
     FHeight = Bmp->Height();
     FBitmap = std::move(Bmp);
+    FHandedOut = false;
     Changed();
 }
 
@@ -99,6 +107,12 @@ void TJPEGImage::DIBNeeded()
 TBitmap* TJPEGImage::Bitmap()
 {
     DIBNeeded();
+    if (FBitmap && FBitmap.use_count() > 1) {
+        auto Own = std::shared_ptr<TBitmap>(New<TBitmap>());
+        Own->Assign(FBitmap.get());
+        FBitmap = std::move(Own);
+    }
+    FHandedOut = FBitmap != nullptr;
     return FBitmap.get();
 }
 

@@ -13,8 +13,8 @@ class TJPEGImage : public TGraphic {
 public:
     ~TJPEGImage() override;
 
-    // From another JPEG image (a copy of its bytes) or from a bitmap (compressed with
-    // CompressionQuality and Grayscale).
+    // From another JPEG image (its bytes, and its decoded picture shared, not decoded again) or
+    // from a bitmap (compressed with CompressionQuality and Grayscale).
     void Assign(TPersistent* Source) override;
 
     bool Empty() const override { return FData.empty() && !FBitmap; }
@@ -37,7 +37,9 @@ public:
     // Compresses the bitmap when the bytes are out of date / decodes the bytes when the bitmap is.
     void JPEGNeeded();
     void DIBNeeded();
-    // The decoded picture (owned by the image), or nullptr while empty.
+    // The decoded picture (owned by the image), or nullptr while empty. One shared with a copy
+    // of this image is copied first, and one handed out here is never shared with a copy made
+    // later, so changing it changes this image alone.
     TBitmap* Bitmap();
 
 protected:
@@ -45,7 +47,9 @@ protected:
 
 private:
     std::vector<Byte> FData;
-    std::unique_ptr<TBitmap> FBitmap;
+    // Drawn and copied from as it is; copies of the image share it until one asks for it to change.
+    std::shared_ptr<TBitmap> FBitmap;
+    bool FHandedOut = false; // FBitmap was handed out by Bitmap() and may be changed through it
     Integer FWidth = 0;
     Integer FHeight = 0;
     TJPEGQualityRange FQuality = 90;

@@ -315,6 +315,11 @@ std::int64_t ScanBlocks(j_decompress_ptr cinfo)
     return blocks;
 }
 
+// What the decoder may hold of a picture's coefficients kept whole (a picture of several scans,
+// each coefficient block as it is kept), and beside them for its rows and tables.
+constexpr std::int64_t DecoderCoefficientBytes = std::int64_t(256) * 1024 * 1024;
+constexpr std::int64_t DecoderWorkingBytes = std::int64_t(32) * 1024 * 1024;
+
 std::int64_t ImageBlocks(j_decompress_ptr cinfo)
 {
     std::int64_t blocks = 0;
@@ -405,8 +410,9 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     d->Monitor.Meter = meter;
     d->Monitor.Err = &d->Err;
     cinfo->progress = &d->Monitor.Base;
-    // The decoder's own working memory is bounded too.
-    cinfo->mem->max_memory_to_use = 256L * 1024 * 1024;
+    // The decoder's own working memory is bounded too: the coefficients of a picture of several
+    // scans (refused beforehand when they would take more) and its rows and tables beside them.
+    cinfo->mem->max_memory_to_use = long(DecoderCoefficientBytes + DecoderWorkingBytes);
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width == 0 || cinfo->image_height == 0 ||
@@ -435,6 +441,11 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     // charged as they start.
     jpeg_calc_output_dimensions(cinfo);
     const bool severalScans = cinfo->progressive_mode || cinfo->comps_in_scan < cinfo->num_components;
+    // Coefficients the decoder cannot hold: refused before any work is charged for them.
+    if (severalScans && ImageBlocks(cinfo) * std::int64_t(sizeof(JBLOCK)) > DecoderCoefficientBytes) {
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "%s", SPictureTooLarge);
+        return false;
+    }
     if (!meter->Hold(std::int64_t(cinfo->output_width) * cinfo->output_height * 4 +
                      std::int64_t(cmyk ? cinfo->output_width * 4 : 0) +
                      (severalScans ? ImageBlocks(cinfo) * std::int64_t(sizeof(JBLOCK)) : 0)) ||

@@ -668,9 +668,10 @@ PictureMeter::~PictureMeter()
     CurrentMeter = FOuter;
     // A read inside another (an icon's image in the icon) counts as part of the outer one.
     if (FOuter) {
-        FOuter->FRefused = FOuter->FRefused || FRefused;
+        // Charged before the refusal is passed on: a refused outer read takes no more.
         FOuter->Charge(FWork);
         FOuter->Hold(FBytes);
+        FOuter->FRefused = FOuter->FRefused || FRefused;
         return;
     }
     PictureTally& tally = PictureReaderTally();

@@ -1,11 +1,13 @@
 #include "print/VuObjects.h"
 
+#include "platform/forms/Jpeg.h"
 #include "platform/forms/Printers.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/Harness.h"
 #include "platform/testing/TempFolder.h"
 #include "platform/win/Colors.h"
+#include "platform/win/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -344,3 +347,82 @@ TEST_F(VuObjectsPrintTest, EveryObjectOnAFilePrinter)
 }
 
 } // namespace
+
+namespace {
+
+// A JPEG of Side x Side in one colour.
+std::unique_ptr<TJPEGImage> PlainJpeg(Integer Side, TColor Colour)
+{
+    std::unique_ptr<TBitmap> Photo(New<TBitmap>());
+    Photo->SetSize(Side, Side);
+    Photo->Canvas()->Brush()->SetColor(Colour);
+    Photo->Canvas()->FillRect(TRect{0, 0, Side, Side});
+    const std::vector<std::uint8_t> File = SaveJpeg(Photo->Handle(), 90);
+    TMemoryStream In;
+    In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
+    In.SetPosition(0);
+    std::unique_ptr<TJPEGImage> Jpeg(New<TJPEGImage>());
+    Jpeg->LoadFromStream(&In);
+    return Jpeg;
+}
+
+} // namespace
+
+// A JPEG picture on a page is decoded once, at its own size, and stretched by the canvas at every
+// size and resolution the page is drawn at (never decoded again for a zoom or a printer's pixels);
+// a change to the picture in place (loaded anew, painted through its bitmap) shows at the next paint.
+TEST(VuObjects, APagesJpegIsDecodedOnceAndDrawnAsItIsNow)
+{
+    constexpr Integer Side = 256;
+    std::unique_ptr<TJPEGImage> Jpeg = PlainJpeg(Side, clRed);
+    TVuResourceTable Table;
+    std::unique_ptr<TVuBaseObject, void (*)(TVuBaseObject*)> O(CreateVuObject(13, &Table),
+                                                               [](TVuBaseObject* P) { P->Free(); });
+    auto* G = static_cast<TVuGraphicObject*>(O.get());
+    G->SetGraphic(Jpeg.get());
+    G->SetCoords(vuInches, VuRect(0.25, 0.25, 1.25, 1.25));
+
+    // The middle of the object, and a point outside it, as drawn at Ppi.
+    auto Paint = [G](Integer Ppi) {
+        std::unique_ptr<TBitmap> Page(New<TBitmap>());
+        Page->SetSize(2 * Ppi, 2 * Ppi);
+        G->DrawToCanvas(Page->Canvas(), TVuObjectDrawData{1, Ppi, Ppi, 1, false});
+        return std::pair{ColorToRGB(Page->Canvas()->Pixels(Ppi * 3 / 4, Ppi * 3 / 4)),
+                         ColorToRGB(Page->Canvas()->Pixels(Ppi * 3 / 2, Ppi * 3 / 2))};
+    };
+    PictureReaderTally() = PictureTally{};
+    for (Integer Ppi : {96, 48, 192, 600, 96, 1200, 24}) {
+        SCOPED_TRACE("at " + std::to_string(Ppi) + " ppi");
+        const auto [Middle, Outside] = Paint(Ppi);
+        EXPECT_GT(GetRValue(Middle), 200) << std::hex << Middle;
+        EXPECT_LT(GetBValue(Middle), 60) << std::hex << Middle;
+        EXPECT_EQ(Outside, 0xFFFFFFu);
+    }
+    EXPECT_LE(PictureReaderTally().Reads, 1) << "decoded again for another size";
+    EXPECT_LE(PictureReaderTally().MostBytes, std::int64_t(Side) * Side * 4 * 2)
+        << "decoded larger than itself";
+
+    // Loaded anew in place: the page shows the new picture.
+    auto* Own = dynamic_cast<TJPEGImage*>(G->Graphic());
+    ASSERT_NE(Own, nullptr);
+    {
+        TMemoryStream Blue;
+        PlainJpeg(Side, clBlue)->SaveToStream(&Blue);
+        Blue.SetPosition(0);
+        Own->LoadFromStream(&Blue);
+    }
+    for (Integer Ppi : {24, 96}) {
+        const TColor Middle = Paint(Ppi).first;
+        EXPECT_GT(GetBValue(Middle), 200) << "at " << Ppi << " ppi: " << std::hex << Middle;
+        EXPECT_LT(GetRValue(Middle), 60) << "at " << Ppi << " ppi: " << std::hex << Middle;
+    }
+    // Painted through its bitmap: so does the page.
+    TBitmap* B = Own->Bitmap();
+    B->Canvas()->Brush()->SetColor(clLime);
+    B->Canvas()->FillRect(TRect{0, 0, Side, Side});
+    for (Integer Ppi : {24, 96}) {
+        const TColor Middle = Paint(Ppi).first;
+        EXPECT_GT(GetGValue(Middle), 200) << "at " << Ppi << " ppi: " << std::hex << Middle;
+        EXPECT_LT(GetBValue(Middle), 60) << "at " << Ppi << " ppi: " << std::hex << Middle;
+    }
+}

@@ -3,6 +3,8 @@
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/xlsadapter/XlsExcelFile.h"
 #include "platform/rtl/Components.h"
+#include "platform/win/Dib.h"
+#include "platform/win/ImageFiles.h"
 
 #include <functional>
 #include <memory>
@@ -135,6 +137,19 @@ public:
     void XLSImport(const AnsiString& FileName);
     void XLSImport(const AnsiString& FileName, Integer SheetNumber);
     void XLSImport(const AnsiString& FileName, const WideString& SheetName);
+    // Why each picture of the last sheet imported was left out: of a kind not shown (PNG,
+    // metafiles), damaged, or past what the sheet's pictures together may cost to read (the cells
+    // and the other pictures are read all the same).
+    const std::vector<AnsiString>& PicturesLeftOut() const { return FPicturesLeftOut; }
+    // The work the pictures of one sheet imported share, each decoded only as large as it is drawn:
+    // eight times what the pictures of the least cell may spend (ten photos of 16 or 64 megapixels
+    // read whole, at a few tenths of a second), so one of many copies of a costly picture stops
+    // there. No bound on bytes: each picture is let go once drawn and holds no more than its own
+    // read may.
+    static PictureBudget ImportPicturesBudget();
+    // The pixels the pictures of one sheet imported may hold together, each drawn at its anchor's
+    // size and kept by the grid: a picture that would go past them is left out before it is read.
+    static constexpr std::int64_t ImportDrawnPixels() { return gdi::MaxDibPixels; }
     void LoadSheetNames(const AnsiString& FileName);
     void ImportData(TExcelFile& File);
     // The grid's nodes from the sheet's row outline, rows FirstRow..LastRow (sheet rows): every
@@ -202,6 +217,7 @@ private:
     Integer FZoom = 100;
     TExcelFileFactory FFileFactory;
     std::vector<WideString> FSheetNames;
+    std::vector<AnsiString> FPicturesLeftOut;
     Integer FProgressSheet = 0;
     Integer FProgressTotal = 0;
 };

@@ -6,6 +6,7 @@
 #include "platform/forms/Jpeg.h"
 #include "platform/rtl/Conversions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/win/ImageFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,36 @@ Integer PictureOffset(Integer Cell, Integer Size, bool Far, bool Centre)
     return std::max(Offset, 0);
 }
 
+// A picture of the sheet drawn stretched over a new bitmap of W x H, decoded once and only as large
+// as that where its format allows (a JPEG at a half, a quarter or an eighth of its size).
+// EInvalidGraphic for a picture of a kind not shown (PNG, metafiles), damaged or costing too much.
+std::unique_ptr<TBitmap> DrawSheetPicture(TMemoryStream& Data, TXlsImgTypes Type, Integer W, Integer H)
+{
+    const void* Bytes = Data.Memory();
+    const auto Size = static_cast<size_t>(Data.Size());
+    HBITMAP Decoded = nullptr;
+    if (Type == xli_Jpeg)
+        Decoded = LoadJpeg(Bytes, Size, W, H, PictureBudget{});
+    else if (Type == xli_Bmp)
+        Decoded = LoadBmp(Bytes, Size, W, H);
+    else
+        throw EInvalidGraphic("only JPEG pictures and bitmaps are shown");
+    TBitmap Source;
+    Source.SetHandle(Decoded);
+    if (Source.Empty())
+        return nullptr;
+    auto Drawn = std::make_unique<TBitmap>();
+    Drawn->SetSize(W, H);
+    Drawn->Canvas()->StretchDraw(TRect{0, 0, W, H}, &Source);
+    return Drawn;
+}
+
 } // namespace
+
+PictureBudget TDozAzevIzaroIO::ImportPicturesBudget()
+{
+    return PictureBudget{8 * CellPicturesBudget(0, 0).Work, 0};
+}
 
 void TDozAzevIzaroIO::ExportCellGraphic(TExcelFile& X, Integer g, Integer q, Integer Xc, Integer Y)
 {
@@ -121,8 +151,12 @@ std::vector<TDozAzevIzaroIO::TImportedPicture>
 TDozAzevIzaroIO::ImportImages(TExcelFile& X, Extended Z, Integer& RowCount, Integer& ColCount)
 {
     std::vector<TImportedPicture> Result;
+    FPicturesLeftOut.clear();
     if (!FOptions->ImportImages)
         return Result;
+    // One budget for the sheet's pictures together, and a bound on what they hold drawn.
+    PictureMeter Account(ImportPicturesBudget());
+    std::int64_t DrawnPixels = 0;
     const Integer Count = X.GetPicturesCount(0);
     for (Integer i = 0; i < Count; ++i) {
         TMemoryStream Data;
@@ -146,26 +180,32 @@ TDozAzevIzaroIO::ImportImages(TExcelFile& X, Extended Z, Integer& RowCount, Inte
             continue; // a corner pushed past the picture's end: nothing to cover
         Extended Width = 0, Height = 0;
         CalcImgDimentions(&X, A, Width, Height);
-        // Only pictures the decoder knows are shown; the others are left out.
-        TPicture Decoded;
-        bool Handled = false;
+        const Integer W = std::max(1, RoundPx(Width * Z)), H = std::max(1, RoundPx(Height * Z));
+        // Only JPEG pictures and bitmaps are shown: the others are left out, and so is one that
+        // cannot be read (damaged, or past what is left of the import's budget), with a message.
+        std::unique_ptr<TBitmap> Drawn;
         try {
-            Data.Seek(0, soBeginning);
-            SaveImgStreamToGraphic(Data, Type, &Decoded, Handled);
-        } catch (const Exception&) {
-            Handled = false;
+            // Refused before it is decoded when its bitmap would not fit beside the others'.
+            const std::int64_t Pixels = std::int64_t(W) * H;
+            if (DrawnPixels + Pixels > ImportDrawnPixels())
+                throw EInvalidGraphic(
+                    "the sheet's pictures drawn at their sizes would hold more than they may");
+            Drawn = DrawSheetPicture(Data, Type, W, H);
+            DrawnPixels += Pixels;
+        } catch (const Exception& E) {
+            FPicturesLeftOut.push_back("The picture at row " + IntToStr(A.StartRow) + ", column " +
+                                       IntToStr(A.StartCol) + " was left out: " + E.Message());
+            // What it spent still counts; the pictures after it may use what is left.
+            Account.Forgive();
         }
-        if (!Handled || !Decoded.Graphic() || Decoded.Graphic()->Empty())
+        if (!Drawn)
             continue;
         TImportedPicture P;
         P.Col = FGridStartCol + Col - FXlsStartCol;
         P.Row = FGridStartRow + Row - FXlsStartRow;
         P.SpanCols = A.EndCol - Col + 1;
         P.SpanRows = A.EndRow - Row + 1;
-        P.Bitmap = std::make_unique<TBitmap>();
-        const Integer W = std::max(1, RoundPx(Width * Z)), H = std::max(1, RoundPx(Height * Z));
-        P.Bitmap->SetSize(W, H);
-        P.Bitmap->Canvas()->StretchDraw(TRect{0, 0, W, H}, Decoded.Graphic());
+        P.Bitmap = std::move(Drawn);
         Result.push_back(std::move(P));
     }
     return Result;

@@ -532,3 +532,93 @@ TEST(ColorIdents, StringToColorReadsWhatColorToStringWrites)
     for (const char* Bad : {"", "clNoSuchColour", "$12G", "12 "})
         EXPECT_THROW(StringToColor(Bad), EConvertError) << Bad;
 }
+
+// A JPEG picture is decoded once: the copies a picture holder, a printout or a grid takes of it
+// share what was decoded, and changing one copy's bitmap leaves the others as they were.
+TEST(Picture, AJpegImageIsDecodedOnceWhateverCopiesAreDrawn)
+{
+    auto B = WhiteBitmap(64, 48);
+    B->Canvas()->Brush()->SetColor(clRed);
+    B->Canvas()->FillRect(Rect(0, 0, 64, 48));
+    const std::vector<std::uint8_t> File = SaveJpeg(B->Handle(), 90);
+    TMemoryStream In;
+    In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
+    In.SetPosition(0);
+
+    PictureReaderTally() = PictureTally{};
+    auto J = Make<TJPEGImage>();
+    J->LoadFromStream(&In);
+    EXPECT_EQ(PictureReaderTally().Reads, 1);
+
+    TPicture Holder;
+    Holder.SetGraphic(J.get());
+    auto Copy = Make<TJPEGImage>();
+    Copy->Assign(Holder.Graphic());
+    auto Target = WhiteBitmap(32, 24);
+    for (int i = 0; i < 3; ++i) {
+        Target->Canvas()->StretchDraw(Rect(0, 0, 32, 24), Holder.Graphic());
+        Target->Canvas()->StretchDraw(Rect(0, 0, 32, 24), Copy.get());
+        auto Out = Make<TBitmap>();
+        Out->Assign(Copy.get());
+        EXPECT_EQ(Out->Width(), 64);
+    }
+    EXPECT_EQ(PictureReaderTally().Reads, 1) << "a copy decoded the picture again";
+    EXPECT_GT(GetRValue(Target->Canvas()->Pixels(5, 5)), 200);
+
+    // A copy's own bitmap, once asked for, is its own.
+    Copy->Bitmap()->Canvas()->Brush()->SetColor(clBlue);
+    Copy->Bitmap()->Canvas()->FillRect(Rect(0, 0, 64, 48));
+    EXPECT_GT(GetRValue(J->Bitmap()->Canvas()->Pixels(5, 5)), 200);
+    EXPECT_LT(GetBValue(J->Bitmap()->Canvas()->Pixels(5, 5)), 60);
+    EXPECT_EQ(PictureReaderTally().Reads, 1);
+}
+
+// A bitmap handed out for change stays the image's own, whenever the copy is made: after the
+// pointer is taken (directly or by a picture holder) or before it.
+TEST(Picture, AJpegImagesBitmapHandedOutIsNeverSharedWithACopy)
+{
+    auto Red = WhiteBitmap(32, 32);
+    Red->Canvas()->Brush()->SetColor(clRed);
+    Red->Canvas()->FillRect(Rect(0, 0, 32, 32));
+    const std::vector<std::uint8_t> File = SaveJpeg(Red->Handle(), 90);
+    auto Load = [&File] {
+        TMemoryStream In;
+        In.WriteBuffer(File.data(), static_cast<Integer>(File.size()));
+        In.SetPosition(0);
+        auto J = Make<TJPEGImage>();
+        J->LoadFromStream(&In);
+        return J;
+    };
+    auto Paint = [](TBitmap* B) {
+        B->Canvas()->Brush()->SetColor(clBlue);
+        B->Canvas()->FillRect(Rect(0, 0, 32, 32));
+    };
+    auto IsRed = [](TGraphic* G) {
+        auto Out = WhiteBitmap(32, 32);
+        Out->Canvas()->StretchDraw(Rect(0, 0, 32, 32), G);
+        return GetRValue(Out->Canvas()->Pixels(8, 8)) > 200 && GetBValue(Out->Canvas()->Pixels(8, 8)) < 60;
+    };
+    enum Order { PointerCopyThenPaint, CopyThenPointer, PointerThenHolderCopy };
+    for (Order O : {PointerCopyThenPaint, CopyThenPointer, PointerThenHolderCopy}) {
+        SCOPED_TRACE(int(O));
+        auto A = Load();
+        auto B = Make<TJPEGImage>();
+        TPicture Holder;
+        TGraphic* Copy = B.get();
+        if (O == PointerCopyThenPaint) {
+            TBitmap* P = A->Bitmap();
+            B->Assign(A.get());
+            Paint(P);
+        } else if (O == CopyThenPointer) {
+            B->Assign(A.get());
+            Paint(A->Bitmap());
+        } else {
+            TBitmap* P = A->Bitmap();
+            Holder.SetGraphic(A.get());
+            Copy = Holder.Graphic();
+            Paint(P);
+        }
+        EXPECT_FALSE(IsRed(A.get())) << "the painting is not in the image painted";
+        EXPECT_TRUE(IsRed(Copy)) << "a copy changed through the other image's bitmap";
+    }
+}

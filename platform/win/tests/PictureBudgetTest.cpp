@@ -667,3 +667,43 @@ TEST(PictureBudget, ProgressiveJpegAtAnEighthReadsOnlyTheScansItNeeds)
         EXPECT_LE(PictureReaderTally().MostWork, CellPictureBudget(cell, cell).Work);
     }
 }
+
+// A picture of several scans whose coefficients the decoder cannot hold is refused before any of
+// its work is charged: it leaves the budget it was read in to the pictures that can be read. (A
+// flat progressive picture of 8192 x 8192 whose colours are all kept at full size: 3 million
+// blocks, 400 MB of coefficients, declared by the frame of a small file.)
+TEST(PictureBudget, AJpegTooLargeForTheDecodersMemoryIsRefusedBeforeItIsCharged)
+{
+    for (bool Arith : {true, false}) {
+        SCOPED_TRACE(Arith ? "arithmetic" : "Huffman");
+        hostile::JpegKind Kind;
+        Kind.Arith = Arith;
+        Kind.Components = 3;
+        Kind.Script = hostile::JpegScript::Progressive;
+        Kind.Side = 64;
+        Kind.Flat = true;
+        std::vector<std::uint8_t> Jpeg = hostile::MakeJpeg(Kind).Data;
+        // The frame declared 8192 x 8192, its first component sampled as the others (4:4:4).
+        bool Patched = false;
+        for (size_t i = 0; i + 12 < Jpeg.size() && !Patched; ++i)
+            if (Jpeg[i] == 0xFF && (Jpeg[i + 1] == 0xC2 || Jpeg[i + 1] == 0xCA) && Jpeg[i + 11] == 0x22) {
+                for (size_t Side : {i + 5, i + 7}) {
+                    Jpeg[Side] = 0x20;
+                    Jpeg[Side + 1] = 0x00;
+                }
+                Jpeg[i + 11] = 0x11;
+                Patched = true;
+            }
+        ASSERT_TRUE(Patched);
+        for (PictureBudget Budget : {PictureBudget{}, CellPictureBudget(64, 64)}) {
+            PictureReaderTally() = PictureTally{};
+            {
+                PictureMeter Sheet(PictureBudget{std::int64_t(1) << 40, 0});
+                EXPECT_THROW(DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 64, Budget)),
+                             EInvalidGraphic);
+                EXPECT_LT(Sheet.Work(), std::int64_t(Jpeg.size())) << "charged for work never done";
+            }
+            EXPECT_LT(PictureReaderTally().Work, std::int64_t(Jpeg.size()));
+        }
+    }
+}

@@ -12,6 +12,7 @@
 #include "RudUvud/xlsadapter/tests/XlsTestSupport.h"
 #include "platform/testing/Commands.h"
 #include "platform/testing/FileContents.h"
+#include "platform/testing/HostilePictures.h"
 
 #include <gtest/gtest.h>
 
@@ -265,4 +266,239 @@ TEST_F(XlsGridBridgePictures, AnImageListCellExportsItsImageWhenTheListHasIt)
     EXPECT_EQ(A.StartRow, 2);
     F.CloseFile();
     F.Disconnect();
+}
+
+namespace {
+
+// A JPEG of Side x Side, blocks of colours changing across it (a photo's work for the decoder).
+std::vector<std::uint8_t> BlockyJpeg(Integer Side)
+{
+    TBitmap B;
+    B.SetSize(Side, Side);
+    for (Integer y = 0; y < Side; y += 16)
+        for (Integer x = 0; x < Side; x += 16) {
+            B.Canvas()->Brush()->SetColor(RGB((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+            B.Canvas()->FillRect(TRect{x, y, x + 16, y + 16});
+        }
+    return SaveJpeg(B.Handle(), 90);
+}
+
+// A sheet with "Prize" in A1 and Count pictures of the same JPEG, one to a cell from row 2 on.
+void WriteSheetOfPictures(const std::string& Path, const std::vector<std::uint8_t>& Jpeg, Integer Count)
+{
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    for (Integer i = 0; i < Count; ++i) {
+        TImageProperties P;
+        P.StartCol = 1 + i % 10;
+        P.EndCol = P.StartCol;
+        P.StartRow = 2 + i / 10;
+        P.EndRow = P.StartRow;
+        F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    }
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    Out.SaveToFile(Path);
+}
+
+Integer PicturesIn(TDidAririzEvar* Grid)
+{
+    Integer N = 0;
+    for (Integer R = 0; R < Grid->RowCount(); ++R)
+        for (Integer C = 0; C < Grid->ColCount(); ++C)
+            N += Grid->GetPicture(C, R) != nullptr;
+    return N;
+}
+
+} // namespace
+
+// Each picture of a sheet is decoded once, only as large as the cell it is drawn in: the sheet's
+// pictures together hold less than one of them decoded whole, and cost no more than one whole
+// decode each.
+TEST_F(XlsGridBridgePictures, EachPictureIsDecodedOnceAndOnlyAsLargeAsItIsDrawn)
+{
+    constexpr Integer Side = 1024, Count = 6;
+    const std::vector<std::uint8_t> Jpeg = BlockyJpeg(Side);
+    PictureReaderTally() = PictureTally{};
+    DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size()));
+    const std::int64_t Whole = PictureReaderTally().Work;
+
+    const std::string Path = Dir.File("six.xls");
+    WriteSheetOfPictures(Path, Jpeg, Count);
+    Grid->SetColCount(12);
+    Grid->SetRowCount(4);
+    PictureReaderTally() = PictureTally{};
+    IO->XLSImport(Path);
+    const PictureTally T = PictureReaderTally();
+    EXPECT_EQ(PicturesIn(Grid), Count);
+    EXPECT_TRUE(IO->PicturesLeftOut().empty());
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+    EXPECT_LE(T.Work, Count * Whole + Count * Whole / 4) << "a picture decoded more than once";
+    EXPECT_LT(T.MostBytes, std::int64_t(Side) * Side * 4 / 2) << "pictures decoded larger than drawn";
+    EXPECT_EQ(T.Refused, 0);
+}
+
+// The pictures of a sheet share one budget: those past it are left out, each with a message, and
+// the cells and the pictures before them are read.
+TEST_F(XlsGridBridgePictures, PicturesPastTheImportsBudgetAreLeftOutWithAMessage)
+{
+    // A flat grey arithmetic-coded picture of 4096 x 4096: a small file, priced as the whole picture it is.
+    hostile::JpegKind Kind;
+    Kind.Arith = true;
+    Kind.Side = 4096;
+    Kind.Flat = true;
+    const std::vector<std::uint8_t> Jpeg = hostile::MakeJpeg(Kind).Data;
+    PictureReaderTally() = PictureTally{};
+    DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 20, PictureBudget{}));
+    const std::int64_t One = PictureReaderTally().Work;
+    const std::int64_t Budget = TDozAzevIzaroIO::ImportPicturesBudget().Work;
+    ASSERT_GT(One, 0);
+    const Integer Count = static_cast<Integer>(Budget / One + 3);
+    ASSERT_LE(Count, 60) << "the picture costs too little to reach the budget in a small sheet";
+    RecordProperty("pictures", Count);
+
+    const std::string Path = Dir.File("many.xls");
+    WriteSheetOfPictures(Path, Jpeg, Count);
+    Grid->SetColCount(12);
+    Grid->SetRowCount(Count / 10 + 4);
+    PictureReaderTally() = PictureTally{};
+    IO->XLSImport(Path);
+    const Integer Read = PicturesIn(Grid);
+    EXPECT_GE(Read, 1);
+    EXPECT_LT(Read, Count);
+    ASSERT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count - Read);
+    for (const AnsiString& Why : IO->PicturesLeftOut())
+        EXPECT_NE(Why.find("left out"), AnsiString::npos) << Why;
+    EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+    EXPECT_LE(PictureReaderTally().Work, Budget);
+}
+
+// A picture refused during its read, for its cost or for damage found part way, is left out, and
+// the work its read did counts to the sheet's budget like any other picture's: copies of it cannot
+// cost the import without bound.
+TEST_F(XlsGridBridgePictures, APictureRefusedDuringItsReadCountsItsWorkToTheSheet)
+{
+    for (bool Damaged : {false, true}) {
+        SCOPED_TRACE(Damaged ? "a second frame before its last scan" : "scans costing past its budget");
+        hostile::JpegKind Kind;
+        Kind.Arith = true;
+        Kind.Side = 1024;
+        Kind.Flat = true;
+        Kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+        Kind.Repeats = Damaged ? 4 : 40;
+        std::vector<std::uint8_t> Jpeg = hostile::MakeJpeg(Kind).Data;
+        if (Damaged) {
+            // The frame's header again before the last scan (the DC refinement, which even an
+            // eighth of the picture needs): met only once the scans before have been read.
+            size_t LastScan = 0;
+            for (size_t i = 2; i + 1 < Jpeg.size(); ++i)
+                if (Jpeg[i] == 0xFF && Jpeg[i + 1] == 0xDA)
+                    LastScan = i;
+            for (size_t i = 2; i + 4 < Jpeg.size(); ++i)
+                if (Jpeg[i] == 0xFF && (Jpeg[i + 1] == 0xCA || Jpeg[i + 1] == 0xC2)) {
+                    const size_t Length = 2 + (size_t(Jpeg[i + 2]) << 8 | Jpeg[i + 3]);
+                    const std::vector<std::uint8_t> Frame(Jpeg.begin() + i, Jpeg.begin() + i + Length);
+                    ASSERT_GT(LastScan, i);
+                    Jpeg.insert(Jpeg.begin() + LastScan, Frame.begin(), Frame.end());
+                    break;
+                }
+        }
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(Jpeg.data(), Jpeg.size(), 64, 20, PictureBudget{})),
+                     EInvalidGraphic);
+        const std::int64_t One = PictureReaderTally().Work;
+        ASSERT_GT(One, 0);
+
+        constexpr Integer Count = 6;
+        const std::string Path = Dir.File(Damaged ? "damaged.xls" : "costly.xls");
+        WriteSheetOfPictures(Path, Jpeg, Count);
+        Grid->SetColCount(12);
+        Grid->SetRowCount(4);
+        PictureReaderTally() = PictureTally{};
+        IO->XLSImport(Path);
+        EXPECT_EQ(PicturesIn(Grid), 0);
+        EXPECT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count);
+        EXPECT_EQ(Grid->GetWideCells(0, 0), u"Prize");
+        EXPECT_GE(PictureReaderTally().Work, Count * One / 2) << "the refused reads' work was not counted";
+    }
+}
+
+// A picture of a kind the grid does not show (PNG) is left out with a message, not silently; the
+// JPEG picture beside it is shown.
+TEST_F(XlsGridBridgePictures, APictureOfAKindNotShownIsLeftOutWithAMessage)
+{
+    TBitmap Small;
+    Small.SetSize(16, 16);
+    const std::vector<std::uint8_t> Png = SavePng(Small.Handle());
+    const std::vector<std::uint8_t> Jpeg = SaveJpeg(Small.Handle(), 90);
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    TImageProperties P;
+    P.StartCol = P.EndCol = 1;
+    P.StartRow = P.EndRow = 2;
+    F.AddImage(ByteArray(Png.begin(), Png.end()), xli_Png, P, at_MoveAndDontResize);
+    P.StartCol = P.EndCol = 2;
+    F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    const std::string Path = Dir.File("png.xls");
+    Out.SaveToFile(Path);
+
+    Grid->SetColCount(4);
+    Grid->SetRowCount(4);
+    IO->XLSImport(Path);
+    EXPECT_EQ(PicturesIn(Grid), 1);
+    ASSERT_EQ(IO->PicturesLeftOut().size(), 1u);
+    EXPECT_NE(IO->PicturesLeftOut()[0].find("column 1 was left out"), AnsiString::npos)
+        << IO->PicturesLeftOut()[0];
+}
+
+// Small pictures anchored over large ranges: each is drawn at its anchor's size only while the
+// sheet's drawn pictures together fit what they may hold; the others are left out, each with a
+// message, before they are read.
+TEST_F(XlsGridBridgePictures, PicturesDrawnLargerThanTheSheetMayHoldAreLeftOut)
+{
+    TBitmap Small;
+    Small.SetSize(16, 16);
+    const std::vector<std::uint8_t> Jpeg = SaveJpeg(Small.Handle(), 90);
+    constexpr Integer Count = 6;
+    TXLSFile F(nullptr);
+    F.Connect();
+    F.NewFile(1);
+    F.SetActiveSheet(1);
+    F.SetCellValue(1, 1, TXlsVariant::FromString(u"Prize"));
+    for (Integer i = 0; i < Count; ++i) {
+        TImageProperties P;
+        P.StartCol = 1 + i;
+        P.EndCol = P.StartCol + 60;
+        P.StartRow = 2;
+        P.EndRow = 300;
+        F.AddImage(ByteArray(Jpeg.begin(), Jpeg.end()), xli_Jpeg, P, at_MoveAndDontResize);
+    }
+    TMemoryStream Out;
+    F.Save(false, "", nullptr, nullptr, &Out);
+    const std::string Path = Dir.File("large.xls");
+    Out.SaveToFile(Path);
+
+    Grid->SetColCount(70);
+    Grid->SetRowCount(310);
+    IO->XLSImport(Path);
+    std::int64_t Pixels = 0;
+    Integer Read = 0;
+    for (Integer R = 0; R < Grid->RowCount(); ++R)
+        for (Integer C = 0; C < Grid->ColCount(); ++C)
+            if (TPicture* B = Grid->GetPicture(C, R)) {
+                ++Read;
+                Pixels += std::int64_t(B->Width()) * B->Height();
+            }
+    EXPECT_GE(Read, 1);
+    EXPECT_LT(Read, Count);
+    EXPECT_LE(Pixels, TDozAzevIzaroIO::ImportDrawnPixels());
+    EXPECT_EQ(static_cast<Integer>(IO->PicturesLeftOut().size()), Count - Read);
 }
