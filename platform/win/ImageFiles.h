@@ -42,11 +42,15 @@ struct PictureBudget {
     std::int64_t Work = 0;  // 0: no limit but the picture's own (see FullPictureBudget)
     std::int64_t Bytes = 0; // 0: no limit but MaxDibPixels
 };
+// What a decoder's output stage costs for each pixel it makes (its blocks' inverse transforms,
+// colour planes upsampled and converted, the rows written out), in sixty-fourths of a unit.
+constexpr std::int64_t OutputPixelWork64 = 16;
 // The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a photo of 30
-// megapixels in ten scans in a cell of up to 128 x 128 pixels, growing with the cell's area beyond.
+// megapixels in ten scans in a cell of any size, and beside it the output of a picture decoded at
+// about the cell's size (only that grows with the cell's area).
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
-// The budget all the pictures of a cell of fitWidth x fitHeight share: a picture's, up to that
-// of the smallest cell, so a cell of any size, however many pictures it shows, costs no more.
+// The budget all the pictures of a cell of fitWidth x fitHeight share: one picture's, so a cell,
+// however many pictures it shows, costs no more than one may.
 PictureBudget CellPicturesBudget(int fitWidth, int fitHeight);
 // The budget of a picture read at its full size: what an ordinary file of its declared size
 // takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).

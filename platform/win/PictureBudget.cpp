@@ -14,13 +14,18 @@ thread_local std::uint64_t MetersMade = 0;
 
 // A cell of up to this area (128 x 128) gets the least budget.
 constexpr std::int64_t LeastBudgetArea = 128 * 128;
-// Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
-// scans over a photo of 30 megapixels, or a PNG of 4096 x 4096 (some 0.6 s at most on a machine
-// at a load of 25, every format priced at about 75 ns a unit on its slowest path).
-constexpr std::int64_t CellWorkPerPixel = 512;
-// All the pictures of a cell, however large and however many it shows, may spend at most what
-// those of the smallest cell may.
-constexpr std::int64_t CellPicturesMostWork = LeastBudgetArea * CellWorkPerPixel;
+// What a picture shown in a cell may cost, however large the cell: some 8 million units, the JPEG
+// blocks of ten scans over a photo of 30 megapixels, or a PNG of 4096 x 4096 (some 0.6 s at most
+// on a machine at a load of 25, every format priced at about 75 ns a unit on its slowest path).
+// A larger cell shows no more of the file's work: its picture is decoded at a size near the
+// cell's (a JPEG at the least of its reduced sizes that covers the cell), and only what that
+// output costs grows with the cell.
+constexpr std::int64_t CellWork = LeastBudgetArea * 512;
+// The output a cell's picture is decoded to, in pixels of the cell: a reduced size covering the
+// cell is less than twice its sides. Whatever the cell, the least reduced size (an eighth of each
+// side) of the largest picture there may be.
+constexpr std::int64_t CellOutputPixels = 4;
+constexpr std::int64_t LeastCellOutput = gdi::MaxDibPixels / 64;
 // Bytes held for each pixel of the cell: at 128 x 128, 128 MB, the coefficients of a progressive
 // photo of 30 megapixels (colour sampled 4:2:2 or less) and its rows decoded.
 constexpr std::int64_t CellBytesPerPixel = 8192;
@@ -48,16 +53,15 @@ PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
         std::int64_t(std::clamp(fitWidth, 0, gdi::MaxDibSide)) * std::clamp(fitHeight, 0, gdi::MaxDibSide),
         LeastBudgetArea, gdi::MaxDibPixels);
     PictureBudget b;
-    b.Work = area * CellWorkPerPixel;
+    b.Work = CellWork + (std::max(area * CellOutputPixels, LeastCellOutput) * OutputPixelWork64 + 63) / 64;
     b.Bytes = area * CellBytesPerPixel;
     return b;
 }
 
 PictureBudget CellPicturesBudget(int fitWidth, int fitHeight)
 {
-    PictureBudget b = CellPictureBudget(fitWidth, fitHeight);
-    b.Work = std::min(b.Work, CellPicturesMostWork);
-    return b;
+    // All the pictures of a cell, however many it shows, share what one may spend.
+    return CellPictureBudget(fitWidth, fitHeight);
 }
 
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
@@ -668,9 +672,10 @@ PictureMeter::~PictureMeter()
     CurrentMeter = FOuter;
     // A read inside another (an icon's image in the icon) counts as part of the outer one.
     if (FOuter) {
-        FOuter->FRefused = FOuter->FRefused || FRefused;
+        // Charged before the refusal is passed on: a refused outer read takes no more.
         FOuter->Charge(FWork);
         FOuter->Hold(FBytes);
+        FOuter->FRefused = FOuter->FRefused || FRefused;
         return;
     }
     PictureTally& tally = PictureReaderTally();

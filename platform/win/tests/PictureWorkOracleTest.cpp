@@ -79,14 +79,19 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
                     kind.Dense = dense;
                     const hostile::JpegFile file = hostile::MakeJpeg(kind);
                     const bool progressive = script != hostile::JpegScript::Sequential;
-                    // A small cell, a larger one, the whole picture.
-                    for (int cell : {16, side / 4, 0}) {
+                    // A small cell, larger ones (the largest shows the whole picture), the whole
+                    // picture read at its size.
+                    for (int cell : {16, side / 4, side, 0}) {
                         SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
                         const PictureBudget budget =
                             cell > 0 ? Tighter(CellPictureBudget(cell, cell), FullJpegBudget(side, side))
                                      : FullJpegBudget(side, side);
                         const bool partial = progressive && Denominator(side, cell) > 1;
-                        const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial);
+                        // The output stage at the size decoded, every pixel made.
+                        const std::int64_t shown =
+                            (side + Denominator(side, cell) - 1) / Denominator(side, cell);
+                        const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial) +
+                                                   shown * shown * OutputPixelWork64 / 64;
                         PictureReaderTally() = PictureTally{};
                         bool ok = true;
                         try {
@@ -116,8 +121,8 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
 }
 
 // The file of the report that froze the pickers: grey, arithmetic-coded, progressive, its AC scan
-// repeated sixty times and the DC refinement last: refused for a cell and at full size before any
-// of its scans is decoded.
+// repeated sixty times and the DC refinement last: refused for a cell of any size and at full size
+// before any of its scans is decoded (a larger cell shows no more of the file's work).
 TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 2;
@@ -129,7 +134,7 @@ TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
     kind.Flat = true;
     const hostile::JpegFile file = hostile::MakeJpeg(kind);
     EXPECT_LT(file.Data.size(), std::size_t(side) * 8);
-    for (int cell : {16, 128, 0}) {
+    for (int cell : {16, 128, side / 4, side / 2, side, 0}) {
         SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
         PictureReaderTally() = PictureTally{};
         EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
