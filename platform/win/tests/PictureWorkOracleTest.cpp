@@ -144,6 +144,32 @@ TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
     }
 }
 
+// A large grey arithmetic-coded progressive picture of next to no data (its AC scan once more,
+// the DC refinement last) whose scans cost more than a small cell's budget and less than the
+// picture's own at full size: refused for a cell of any size before its scans (a larger cell shows
+// no more of the file's work, only a larger output), read whole at its own size.
+TEST(PictureWorkOracle, ACellsBudgetDoesNotGrowWithTheCell)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 8;
+    hostile::JpegKind kind;
+    kind.Arith = true;
+    kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    kind.Repeats = 1;
+    kind.Side = side;
+    kind.Flat = true;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    for (int cell : {128, side / 8, side / 4}) {
+        SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+        // Only the output at about the cell's size is added to the least cell's budget.
+        EXPECT_LE(CellPictureBudget(cell, cell).Work,
+                  CellPictureBudget(128, 128).Work + std::int64_t(cell) * cell * 4 * OutputPixelWork64 / 64);
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
+        EXPECT_LE(PictureReaderTally().Work, file.BlocksOf[0]) << "refused only after its scans";
+    }
+    EXPECT_NO_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), 0, 0)));
+}
+
 // Every coefficient of a sequential arithmetic-coded scan present and large: each block is
 // priced at all of them (not as a DC scan's block), so the picture is refused before its scan is
 // decoded, at full size and for a cell alike (a sequential scan is decoded whole for any size).
