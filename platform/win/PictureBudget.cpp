@@ -48,7 +48,8 @@ bool PictureSizeFits(std::int64_t width, std::int64_t height)
 
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
 {
-    // By the cell's area: a wide, low cell (a grid row) shows no more than a square of its area.
+    // The output and what is held by the cell's area: a wide, low cell (a grid row) shows no more
+    // than a square of its area.
     const std::int64_t area = std::clamp<std::int64_t>(
         std::int64_t(std::clamp(fitWidth, 0, gdi::MaxDibSide)) * std::clamp(fitHeight, 0, gdi::MaxDibSide),
         LeastBudgetArea, gdi::MaxDibPixels);
