@@ -433,7 +433,7 @@ HBITMAP LoadJpeg(const void* data, size_t size)
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight)
 {
     return LoadJpeg(data, size, fitWidth, fitHeight,
-                    fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight) : PictureBudget{});
+                    fitWidth > 0 && fitHeight > 0 ? CellJpegBudget(fitWidth, fitHeight) : PictureBudget{});
 }
 
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight, const PictureBudget& budget)

@@ -21,6 +21,14 @@ constexpr std::int64_t LeastBudgetArea = 128 * 128;
 // cell's (a JPEG at the least of its reduced sizes that covers the cell), and only what that
 // output costs grows with the cell.
 constexpr std::int64_t CellWork = LeastBudgetArea * 512;
+// What a JPEG shown in a cell may cost, however large the cell: what one of 30 megapixels read
+// whole may (its blocks visited as FullVisitsPerBlock says). A cell larger than an eighth of a
+// progressive photo needs every coefficient of it, so the photo's scans are decoded nearly all
+// whatever the cell's size: a camera's progressive photo of 24 megapixels, 4:2:2 or 4:4:4 at
+// quality 95, is priced at 12 to 16 million units in any cell but the smallest. The decoder holds
+// a JPEG besides to what an ordinary file of its own size costs (FullJpegBudget), so a small
+// hostile file gets far less.
+constexpr std::int64_t CellJpegWork = (std::int64_t(30'000'000) / 64) * 24 * 3;
 // The output a cell's picture is decoded to, in pixels of the cell: a reduced size covering the
 // cell is less than twice its sides. Whatever the cell, the least reduced size (an eighth of each
 // side) of the largest picture there may be.
@@ -59,10 +67,17 @@ PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
     return b;
 }
 
+PictureBudget CellJpegBudget(int fitWidth, int fitHeight)
+{
+    PictureBudget b = CellPictureBudget(fitWidth, fitHeight);
+    b.Work += CellJpegWork - CellWork;
+    return b;
+}
+
 PictureBudget CellPicturesBudget(int fitWidth, int fitHeight)
 {
-    // All the pictures of a cell, however many it shows, share what one may spend.
-    return CellPictureBudget(fitWidth, fitHeight);
+    // All the pictures of a cell, however many it shows, share what the dearest may spend.
+    return CellJpegBudget(fitWidth, fitHeight);
 }
 
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
@@ -81,7 +96,10 @@ PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
 PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height)
 {
     PictureBudget b = FullPictureBudget(width, height);
-    b.Work = std::max(b.Work, CellPictureBudget(0, 0).Work);
+    // Its output stage besides, every pixel made at its full size.
+    width = std::clamp<std::int64_t>(width, 1, gdi::MaxDibSide);
+    height = std::clamp<std::int64_t>(height, 1, gdi::MaxDibSide);
+    b.Work = std::max(b.Work + (width * height * OutputPixelWork64 + 63) / 64, CellPictureBudget(0, 0).Work);
     return b;
 }
 
