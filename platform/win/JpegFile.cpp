@@ -260,6 +260,17 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     cinfo->progress = &d->Monitor.Base;
     // The decoder's own working memory is bounded too.
     cinfo->mem->max_memory_to_use = 256L * 1024 * 1024;
+    // The file's markers walked before the decoder reads any of it: junk between its segments,
+    // which the decoder would pass over byte by byte, is refused past what any ordinary file has.
+    JpegPlan plan;
+    const bool walked = WalkJpeg(data, size, plan);
+    if (plan.Width > 0 && plan.Height > 0)
+        meter->Narrow(FullJpegBudget(plan.Width, plan.Height));
+    if ((plan.Junk > JpegMostJunkBytes && !meter->Affords(INT64_MAX)) ||
+        !meter->Charge((plan.Junk + FileBytesPerWork - 1) / FileBytesPerWork)) {
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "%s", SPictureCostsTooMuch);
+        return false;
+    }
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width == 0 || cinfo->image_height == 0 ||
@@ -306,9 +317,8 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     const std::int64_t output =
         (std::int64_t(cinfo->output_width) * cinfo->output_height * OutputPixelWork64 + 63) / 64;
     {
-        JpegPlan plan;
         std::int64_t scans = 0;
-        if (WalkJpeg(data, size, plan) && int(plan.Components.size()) == cinfo->num_components) {
+        if (walked && int(plan.Components.size()) == cinfo->num_components) {
             int needed[MAX_COMPONENTS] = {};
             for (int c = 0; c < cinfo->num_components; ++c)
                 needed[c] = NeededCoefficients(cinfo, c);

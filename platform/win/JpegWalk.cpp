@@ -132,16 +132,26 @@ std::int64_t JpegMostScanBytes(const JpegPlan& plan, const JpegPlan::Scan& scan)
 bool WalkJpeg(JpegBytes& b, JpegPlan& plan)
 {
     plan.End = 0;
+    plan.Junk = 0;
     if (!b.Need(4) || b.At(0) != 0xFF || b.At(1) != 0xD8)
         return false;
     std::int64_t at = 2;
     bool haveFrame = false;
-    // Junk between segments, which no ordinary file has more than a few bytes of: past the least
-    // a scan may take, told as an overlong scan is.
-    std::int64_t junk = 0;
+    // Junk between segments, which no ordinary file has more than a few bytes of: every byte the
+    // decoder passes over on its way to a marker (bytes up to an FF, fill FFs, an FF followed by a
+    // zero, markers without a length) counts, and past JpegMostJunkBytes is told as an overlong
+    // scan is.
     bool overlong = false;
     for (;;) {
         plan.End = at;
+        const std::int64_t gap = at;
+        // Whether the walk is to stop with the junk passed over up to `to`.
+        auto stops = [&](std::int64_t to) {
+            if (overlong || plan.Junk + (to - gap) <= JpegMostJunkBytes)
+                return false;
+            overlong = true;
+            return !b.Overlong(plan.Junk + (to - gap));
+        };
         // The next marker: bytes up to an FF are junk, fill FFs are skipped, and an FF followed by
         // a zero is junk too (the search goes on after it).
         unsigned marker = 0;
@@ -151,28 +161,30 @@ bool WalkJpeg(JpegBytes& b, JpegPlan& plan)
                     return plan.End = at, haveFrame;
                 if (b.At(at) == 0xFF)
                     break;
-                const std::int64_t from = at;
                 at = b.FindFF(at);
-                junk += at - from;
-                if (!overlong && junk > LeastScanBytes) {
-                    overlong = true;
-                    if (!b.Overlong(junk))
-                        return plan.End = at, false;
-                }
+                if (stops(at))
+                    return plan.End = at, false;
             }
-            while (b.Need(at + 1) && b.At(at) == 0xFF)
+            while (b.Need(at + 1) && b.At(at) == 0xFF) {
                 ++at;
+                if (stops(at))
+                    return plan.End = at, false;
+            }
             if (!b.Need(at + 1))
                 return plan.End = at, haveFrame;
             marker = b.At(at++);
         }
+        // All but the marker found (its FF and code) was junk.
+        plan.Junk += at - gap - 2;
         plan.End = at;
         if (marker == 0xD9) { // EOI
             plan.Closed = true;
             return haveFrame;
         }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // markers without a length
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            plan.Junk += 2; // a marker without a length, passed over as junk is
+            continue;
+        }
         if (!b.Need(at + 2))
             return haveFrame;
         // A segment the decoder skips with a length under two takes just its length's bytes; one

@@ -29,7 +29,13 @@ struct JpegPlan {
     // could no longer be followed.
     std::int64_t End = 0;
     bool Closed = false;
+    // The bytes passed over between segments.
+    std::int64_t Junk = 0;
 };
+
+// The most bytes a file may have between its segments, all told: no ordinary file has more than a
+// few.
+constexpr std::int64_t JpegMostJunkBytes = std::int64_t(64) << 10;
 
 // The bytes a walk looks through, and what it tells as it goes.
 class JpegBytes {

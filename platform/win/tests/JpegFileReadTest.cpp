@@ -137,3 +137,43 @@ TEST(JpegFileRead, ANestedReadRefusedIsChargedToTheReadItIsIn)
     EXPECT_EQ(outer.Work(), 4000);
     EXPECT_TRUE(outer.Refused());
 }
+
+// Bytes the decoder passes over between segments, of every kind (plain junk, an FF followed by a
+// zero, fill FFs, markers without a length), before a photo's first scan: a few kilobytes are
+// read and decoded as the decoder reads them; more than any ordinary file has are refused, by a
+// file's read before the rest of them is read and by a read of the file in memory before any of
+// it is decoded.
+TEST(JpegFileRead, EveryBytePassedOverBetweenSegmentsCountsAsJunk)
+{
+    const hostile::JpegFile photo = Photo(256);
+    const Bytes fillers[] = {
+        {0x55}, {0xFF, 0x00}, {0xFF}, {0xFF, 0x01}, {0x12, 0xFF, 0x00, 0xFF, 0xFF, 0x00}};
+    auto padded = [&](const Bytes& filler, std::size_t bytes) {
+        const std::size_t sos = hostile::detail::ScanStarts(photo.Data).at(0);
+        Bytes out(photo.Data.begin(), photo.Data.begin() + std::ptrdiff_t(sos));
+        while (out.size() < sos + bytes)
+            out.insert(out.end(), filler.begin(), filler.end());
+        out.insert(out.end(), photo.Data.begin() + std::ptrdiff_t(sos), photo.Data.end());
+        return out;
+    };
+    for (const Bytes& filler : fillers) {
+        SCOPED_TRACE("filler starting " + std::to_string(filler[0]) + ", " + std::to_string(filler.size()) +
+                     " bytes");
+        const Bytes light = padded(filler, 4096);
+        const FileRead l = ReadFile(light);
+        ASSERT_FALSE(l.Refused);
+        EXPECT_EQ(l.Data, light);
+        EXPECT_NO_THROW(DeleteObject(LoadJpeg(light.data(), light.size(), 32, 32)));
+        EXPECT_NO_THROW(DeleteObject(LoadJpeg(light.data(), light.size())));
+
+        const Bytes heavy = padded(filler, std::size_t(4) << 20);
+        const FileRead h = ReadFile(heavy);
+        EXPECT_TRUE(h.Refused);
+        EXPECT_LE(h.SourceBytes, std::int64_t(1) << 20) << "read on past the junk's allowance";
+        for (int cell : {32, 0}) {
+            PictureReaderTally() = PictureTally{};
+            EXPECT_THROW(DeleteObject(LoadJpeg(heavy.data(), heavy.size(), cell, cell)), EInvalidGraphic);
+            EXPECT_EQ(PictureReaderTally().Refused, 1) << "for a cell of " << cell;
+        }
+    }
+}
