@@ -691,8 +691,11 @@ PictureMeter::~PictureMeter()
     CurrentMeter = FOuter;
     // A read inside another (an icon's image in the icon) counts as part of the outer one.
     if (FOuter) {
-        // Charged before the refusal is passed on: a refused outer read takes no more.
-        FOuter->Charge(FWork);
+        // Charged before the refusal is passed on, all of it (the work was done, even past what
+        // the outer read had left): a refused outer read takes no more.
+        FOuter->FWork = Add(FOuter->FWork, FWork);
+        if (FOuter->FBudget.Work > 0 && FOuter->FWork > FOuter->FBudget.Work)
+            FOuter->FRefused = true;
         FOuter->Hold(FBytes);
         FOuter->FRefused = FOuter->FRefused || FRefused;
         return;

@@ -136,6 +136,18 @@ TEST(JpegFileRead, ANestedReadRefusedIsChargedToTheReadItIsIn)
     }
     EXPECT_EQ(outer.Work(), 4000);
     EXPECT_TRUE(outer.Refused());
+
+    // Work the inner read did within what the outer had left when it began, past what the outer
+    // has left when it ends: all of it is charged, and the outer read refused.
+    PictureMeter second(PictureBudget{100000, 0});
+    ASSERT_TRUE(second.Charge(60000));
+    {
+        PictureMeter inner(PictureBudget{});
+        ASSERT_TRUE(second.Charge(30000));
+        ASSERT_TRUE(inner.Charge(35000));
+    }
+    EXPECT_EQ(second.Work(), 125000);
+    EXPECT_TRUE(second.Refused());
 }
 
 // Bytes the decoder passes over between segments, of every kind (plain junk, an FF followed by a
