@@ -42,17 +42,25 @@ struct PictureBudget {
     std::int64_t Work = 0;  // 0: no limit but the picture's own (see FullPictureBudget)
     std::int64_t Bytes = 0; // 0: no limit but MaxDibPixels
 };
-// The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a photo of 30
-// megapixels in ten scans in a cell of up to 128 x 128 pixels, growing with the cell's area beyond.
+// What a decoder's output stage costs for each pixel it makes (its blocks' inverse transforms,
+// colour planes upsampled and converted, the rows written out), in sixty-fourths of a unit.
+constexpr std::int64_t OutputPixelWork64 = 16;
+// The budget of a picture shown in a cell of fitWidth x fitHeight: enough for a PNG of 4096 x
+// 4096 in a cell of any size, and beside it the output of a picture decoded at about the cell's
+// size (only that grows with the cell's area).
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight);
-// The budget all the pictures of a cell of fitWidth x fitHeight share: a picture's, up to that
-// of the smallest cell, so a cell of any size, however many pictures it shows, costs no more.
+// The same for a JPEG: enough for a progressive photo of 30 megapixels read whole, whose scans a
+// cell of any size but the smallest needs nearly all of.
+PictureBudget CellJpegBudget(int fitWidth, int fitHeight);
+// The budget all the pictures of a cell of fitWidth x fitHeight share: the dearest picture's, so
+// a cell, however many pictures it shows, costs no more than one may.
 PictureBudget CellPicturesBudget(int fitWidth, int fitHeight);
 // The budget of a picture read at its full size: what an ordinary file of its declared size
 // takes (a JPEG of at most 24 scans over its whole area, every pixel of the others a few times).
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height);
-// The same for a JPEG, whose scans are priced at their slowest path (every coefficient present):
-// never less work than the least cell's budget, so a small arithmetic-coded file is still read.
+// The same for a JPEG, whose scans are priced at their slowest path (every coefficient present),
+// and its output stage at its full size: never less work than the least cell's budget, so a small
+// arithmetic-coded file is still read.
 PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height);
 
 // Reading a picture's file (from the disk or the page cache, into memory kept with the picture,

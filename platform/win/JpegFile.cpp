@@ -9,6 +9,7 @@
 #include "platform/win/GdiInternal.h"
 #include "platform/win/GraphicsOwners.h"
 #include "platform/win/ImageFiles.h"
+#include "platform/win/JpegWalk.h"
 
 #include <algorithm>
 #include <array>
@@ -99,20 +100,12 @@ constexpr std::int64_t UncachedVisit64 = 32;
 // least budget.
 constexpr std::int64_t JpegScanWork = 512;
 
-// The coefficients of a block a scan codes: its band, or all of them in a sequential scan.
-int ScanCoefficients(bool progressive, int ss, int se)
-{
-    if (!progressive)
-        return DCTSIZE2;
-    return std::clamp(se, 0, DCTSIZE2 - 1) - std::clamp(ss, 0, DCTSIZE2 - 1) + 1;
-}
-
 // What a scan of `blocks` blocks and `bytes` bytes of entropy-coded data costs, in a picture of
 // `pictureBlocks` blocks in all.
 std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t blocks, std::int64_t bytes,
                       std::int64_t pictureBlocks)
 {
-    const std::int64_t coefficients = std::max(1, ScanCoefficients(progressive, ss, se));
+    const std::int64_t coefficients = std::max(1, JpegScanCoefficients(progressive, ss, se));
     const std::int64_t fetch64 =
         progressive && pictureBlocks * std::int64_t(sizeof(JBLOCK)) > CachedCoefficientBytes ? UncachedVisit64
                                                                                              : 0;
@@ -123,146 +116,6 @@ std::int64_t ScanWork(bool arith, bool progressive, int ss, int se, std::int64_t
     const std::int64_t byte64 = progressive ? HuffProgressiveByte64 : HuffSequentialByte64;
     return JpegScanWork +
            (blocks * (HuffVisit64 + fetch64 + coefficients * HuffCoefficient64) + bytes * byte64 + 63) / 64;
-}
-
-// Where the entropy-coded data that starts at `at` ends: at the next marker that is not a restart
-// (a stuffed zero and fill bytes are data).
-std::size_t ScanDataEnd(const unsigned char* data, std::size_t at, std::size_t size)
-{
-    while (at + 1 < size) {
-        const void* ff = std::memchr(data + at, 0xFF, size - at - 1);
-        if (!ff)
-            return size;
-        at = std::size_t(static_cast<const unsigned char*>(ff) - data);
-        const unsigned next = data[at + 1];
-        if (next != 0 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7))
-            return at;
-        ++at;
-    }
-    return size;
-}
-
-// The file's frame and scans as its markers give them, walked before anything is decoded so the
-// whole read can be priced up front: a file whose scans cost more than the budget is refused
-// before its first one. The decoder charges each scan again as it starts (the account), so a
-// scan this walk could not see is still paid for.
-struct JpegPlan {
-    struct Component {
-        int Id = 0, H = 1, V = 1;
-        std::int64_t WidthInBlocks = 0, HeightInBlocks = 0;
-    };
-    struct Scan {
-        int Components[4] = {};
-        int Count = 0, Ss = 0, Se = 0, Ah = 0, Al = 0;
-        std::int64_t Bytes = 0; // entropy-coded data, restarts included
-    };
-    bool Arith = false, Progressive = false;
-    std::int64_t McusAcross = 0, McusDown = 0;
-    std::vector<Component> Components;
-    std::vector<Scan> Scans;
-};
-
-unsigned Be16(const unsigned char* p)
-{
-    return unsigned(p[0]) << 8 | p[1];
-}
-
-// The plan of the bytes; false where the walk cannot follow them (the decoder then finds out).
-bool WalkJpeg(const unsigned char* data, std::size_t size, JpegPlan& plan)
-{
-    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
-        return false;
-    std::size_t at = 2;
-    bool haveFrame = false;
-    for (;;) {
-        // The next marker, found as the decoder finds it: bytes up to an FF are junk, fill FFs
-        // are skipped, and an FF followed by a zero is junk too (the search goes on after it).
-        unsigned marker = 0;
-        while (marker == 0) {
-            while (at < size && data[at] != 0xFF)
-                ++at;
-            while (at < size && data[at] == 0xFF)
-                ++at;
-            if (at >= size)
-                return haveFrame;
-            marker = data[at++];
-        }
-        if (marker == 0xD9) // EOI
-            return haveFrame;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8))
-            continue; // markers without a length
-        if (at + 2 > size)
-            return haveFrame;
-        // A segment the decoder skips with a length under two takes just its length's bytes; one
-        // it reads with such a length stops the decoder.
-        const std::size_t length = std::max<std::size_t>(Be16(data + at), 2);
-        if (at + length > size)
-            return haveFrame;
-        const unsigned char* seg = data + at + 2;
-        const std::size_t segLength = length - 2;
-        at += length;
-        const bool sof =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (sof) {
-            if (haveFrame || segLength < 6)
-                return false;
-            const unsigned height = Be16(seg + 1), width = Be16(seg + 3), n = seg[5];
-            if (n == 0 || n > 4 || segLength < 6 + 3 * std::size_t(n) || width == 0 || height == 0)
-                return false;
-            plan.Arith = marker >= 0xC9;
-            plan.Progressive = marker == 0xC2 || marker == 0xCA;
-            int maxH = 1, maxV = 1;
-            for (unsigned i = 0; i < n; ++i) {
-                JpegPlan::Component c;
-                c.Id = seg[6 + 3 * i];
-                c.H = std::max(1, seg[7 + 3 * i] >> 4);
-                c.V = std::max(1, seg[7 + 3 * i] & 15);
-                maxH = std::max(maxH, c.H);
-                maxV = std::max(maxV, c.V);
-                plan.Components.push_back(c);
-            }
-            for (JpegPlan::Component& c : plan.Components) {
-                c.WidthInBlocks = (std::int64_t(width) * c.H + 8 * maxH - 1) / (8 * maxH);
-                c.HeightInBlocks = (std::int64_t(height) * c.V + 8 * maxV - 1) / (8 * maxV);
-            }
-            plan.McusAcross = (std::int64_t(width) + 8 * maxH - 1) / (8 * maxH);
-            plan.McusDown = (std::int64_t(height) + 8 * maxV - 1) / (8 * maxV);
-            haveFrame = true;
-        } else if (marker == 0xDA) {
-            if (!haveFrame || segLength < 1)
-                return false;
-            JpegPlan::Scan scan;
-            scan.Count = std::min<int>(seg[0], 4);
-            if (scan.Count == 0 || segLength < 1 + 2 * std::size_t(scan.Count) + 3)
-                return false;
-            for (int i = 0; i < scan.Count; ++i)
-                scan.Components[i] = seg[1 + 2 * i];
-            const unsigned char* tail = seg + 1 + 2 * scan.Count;
-            scan.Ss = tail[0];
-            scan.Se = tail[1];
-            scan.Ah = tail[2] >> 4;
-            scan.Al = tail[2] & 15;
-            const std::size_t end = ScanDataEnd(data, at, size);
-            scan.Bytes = std::int64_t(end - at);
-            plan.Scans.push_back(scan);
-            at = end;
-        }
-    }
-}
-
-// The blocks one scan of the plan visits: a scan of one component its own blocks, an
-// interleaved one whole units of every component in it.
-std::int64_t PlanScanBlocks(const JpegPlan& plan, const JpegPlan::Scan& scan)
-{
-    std::int64_t blocks = 0, perMcu = 0;
-    for (int i = 0; i < scan.Count; ++i)
-        for (const JpegPlan::Component& c : plan.Components)
-            if (c.Id == scan.Components[i]) {
-                blocks += c.WidthInBlocks * c.HeightInBlocks;
-                perMcu += c.H * c.V;
-                break;
-            }
-    return scan.Count > 1 ? std::max(blocks, plan.McusAcross * plan.McusDown * perMcu) : blocks;
 }
 
 // What reading the plan costs: every scan, or for a progressive picture read at a reduced size
@@ -278,7 +131,7 @@ std::int64_t PlanWork(const JpegPlan& plan, bool stopWhenComplete, const int* ne
         pictureBlocks += c.WidthInBlocks * c.HeightInBlocks;
     std::int64_t work = 0;
     for (const JpegPlan::Scan& scan : plan.Scans) {
-        const std::int64_t blocks = PlanScanBlocks(plan, scan);
+        const std::int64_t blocks = JpegScanBlocks(plan, scan);
         work += ScanWork(plan.Arith, plan.Progressive, scan.Ss, scan.Se, blocks, scan.Bytes, pictureBlocks);
         if (!plan.Progressive || !stopWhenComplete)
             continue;
@@ -363,7 +216,7 @@ std::int64_t ScanBytes(j_decompress_ptr cinfo)
     const jpeg_source_mgr* src = cinfo->src;
     if (!src || !src->next_input_byte)
         return 0;
-    return std::int64_t(ScanDataEnd(src->next_input_byte, 0, src->bytes_in_buffer));
+    return std::int64_t(JpegScanDataEnd(src->next_input_byte, 0, src->bytes_in_buffer));
 }
 
 // Charges the scan just started, once, before any of its data is decoded.
@@ -413,6 +266,17 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     // The decoder's own working memory is bounded too: the coefficients of a picture of several
     // scans (refused beforehand when they would take more) and its rows and tables beside them.
     cinfo->mem->max_memory_to_use = long(DecoderCoefficientBytes + DecoderWorkingBytes);
+    // The file's markers walked before the decoder reads any of it: junk between its segments,
+    // which the decoder would pass over byte by byte, is refused past what any ordinary file has.
+    JpegPlan plan;
+    const bool walked = WalkJpeg(data, size, plan);
+    if (plan.Width > 0 && plan.Height > 0)
+        meter->Narrow(FullJpegBudget(plan.Width, plan.Height));
+    if ((plan.Junk > JpegMostJunkBytes && !meter->Affords(INT64_MAX)) ||
+        !meter->Charge((plan.Junk + FileBytesPerWork - 1) / FileBytesPerWork)) {
+        std::snprintf(d->Err.Message, JMSG_LENGTH_MAX, "%s", SPictureCostsTooMuch);
+        return false;
+    }
     jpeg_mem_src(cinfo, data, size);
     jpeg_read_header(cinfo, TRUE);
     if (cinfo->image_width == 0 || cinfo->image_height == 0 ||
@@ -458,19 +322,23 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     // however many or repeated, are never read. An ordinary file has none after the last that
     // completes them, so the picture is the one the whole file gives.
     const bool partial = cinfo->progressive_mode && cinfo->scale_denom > 1;
-    // The whole read priced before its first scan: a file asking for more than the budget is
-    // refused now, not after the work the budget allows.
+    // The whole read priced before its first scan: its scans and its output stage at the size
+    // chosen (every pixel made, its colours converted, written out). A file asking for more than
+    // the budget is refused now, not after the work the budget allows.
+    const std::int64_t output =
+        (std::int64_t(cinfo->output_width) * cinfo->output_height * OutputPixelWork64 + 63) / 64;
     {
-        JpegPlan plan;
-        if (WalkJpeg(data, size, plan) && int(plan.Components.size()) == cinfo->num_components) {
+        std::int64_t scans = 0;
+        if (walked && int(plan.Components.size()) == cinfo->num_components) {
             int needed[MAX_COMPONENTS] = {};
             for (int c = 0; c < cinfo->num_components; ++c)
                 needed[c] = NeededCoefficients(cinfo, c);
-            if (!meter->Affords(PlanWork(plan, partial, needed))) {
-                std::snprintf(d->Err.Message, JMSG_LENGTH_MAX,
-                              "the picture's scans cost more than it may be read for");
-                return false;
-            }
+            scans = PlanWork(plan, partial, needed);
+        }
+        if (!meter->Affords(output + scans) || !meter->Charge(output)) {
+            std::snprintf(d->Err.Message, JMSG_LENGTH_MAX,
+                          "the picture's scans cost more than it may be read for");
+            return false;
         }
     }
     if (partial)
@@ -586,7 +454,7 @@ HBITMAP LoadJpeg(const void* data, size_t size)
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight)
 {
     return LoadJpeg(data, size, fitWidth, fitHeight,
-                    fitWidth > 0 && fitHeight > 0 ? CellPictureBudget(fitWidth, fitHeight) : PictureBudget{});
+                    fitWidth > 0 && fitHeight > 0 ? CellJpegBudget(fitWidth, fitHeight) : PictureBudget{});
 }
 
 HBITMAP LoadJpeg(const void* data, size_t size, int fitWidth, int fitHeight, const PictureBudget& budget)

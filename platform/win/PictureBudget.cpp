@@ -14,13 +14,26 @@ thread_local std::uint64_t MetersMade = 0;
 
 // A cell of up to this area (128 x 128) gets the least budget.
 constexpr std::int64_t LeastBudgetArea = 128 * 128;
-// Work for each pixel of the cell: at 128 x 128 some 8 million units, the JPEG blocks of ten
-// scans over a photo of 30 megapixels, or a PNG of 4096 x 4096 (some 0.6 s at most on a machine
-// at a load of 25, every format priced at about 75 ns a unit on its slowest path).
-constexpr std::int64_t CellWorkPerPixel = 512;
-// All the pictures of a cell, however large and however many it shows, may spend at most what
-// those of the smallest cell may.
-constexpr std::int64_t CellPicturesMostWork = LeastBudgetArea * CellWorkPerPixel;
+// What a picture shown in a cell may cost, however large the cell: some 8 million units, the JPEG
+// blocks of ten scans over a photo of 30 megapixels, or a PNG of 4096 x 4096 (some 0.6 s at most
+// on a machine at a load of 25, every format priced at about 75 ns a unit on its slowest path).
+// A larger cell shows no more of the file's work: its picture is decoded at a size near the
+// cell's (a JPEG at the least of its reduced sizes that covers the cell), and only what that
+// output costs grows with the cell.
+constexpr std::int64_t CellWork = LeastBudgetArea * 512;
+// What a JPEG shown in a cell may cost, however large the cell: what one of 30 megapixels read
+// whole may (its blocks visited as FullVisitsPerBlock says). A cell larger than an eighth of a
+// progressive photo needs every coefficient of it, so the photo's scans are decoded nearly all
+// whatever the cell's size: a camera's progressive photo of 24 megapixels, 4:2:2 or 4:4:4 at
+// quality 95, is priced at 12 to 16 million units in any cell but the smallest. The decoder holds
+// a JPEG besides to what an ordinary file of its own size costs (FullJpegBudget), so a small
+// hostile file gets far less.
+constexpr std::int64_t CellJpegWork = (std::int64_t(30'000'000) / 64) * 24 * 3;
+// The output a cell's picture is decoded to, in pixels of the cell: a reduced size covering the
+// cell is less than twice its sides. Whatever the cell, the least reduced size (an eighth of each
+// side) of the largest picture there may be.
+constexpr std::int64_t CellOutputPixels = 4;
+constexpr std::int64_t LeastCellOutput = gdi::MaxDibPixels / 64;
 // Bytes held for each pixel of the cell: at 128 x 128, 128 MB, the coefficients of a progressive
 // photo of 30 megapixels (colour sampled 4:2:2 or less) and its rows decoded.
 constexpr std::int64_t CellBytesPerPixel = 8192;
@@ -43,21 +56,28 @@ bool PictureSizeFits(std::int64_t width, std::int64_t height)
 
 PictureBudget CellPictureBudget(int fitWidth, int fitHeight)
 {
-    // By the cell's area: a wide, low cell (a grid row) shows no more than a square of its area.
+    // The output and what is held by the cell's area: a wide, low cell (a grid row) shows no more
+    // than a square of its area.
     const std::int64_t area = std::clamp<std::int64_t>(
         std::int64_t(std::clamp(fitWidth, 0, gdi::MaxDibSide)) * std::clamp(fitHeight, 0, gdi::MaxDibSide),
         LeastBudgetArea, gdi::MaxDibPixels);
     PictureBudget b;
-    b.Work = area * CellWorkPerPixel;
+    b.Work = CellWork + (std::max(area * CellOutputPixels, LeastCellOutput) * OutputPixelWork64 + 63) / 64;
     b.Bytes = area * CellBytesPerPixel;
+    return b;
+}
+
+PictureBudget CellJpegBudget(int fitWidth, int fitHeight)
+{
+    PictureBudget b = CellPictureBudget(fitWidth, fitHeight);
+    b.Work += CellJpegWork - CellWork;
     return b;
 }
 
 PictureBudget CellPicturesBudget(int fitWidth, int fitHeight)
 {
-    PictureBudget b = CellPictureBudget(fitWidth, fitHeight);
-    b.Work = std::min(b.Work, CellPicturesMostWork);
-    return b;
+    // All the pictures of a cell, however many it shows, share what the dearest may spend.
+    return CellJpegBudget(fitWidth, fitHeight);
 }
 
 PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
@@ -76,7 +96,10 @@ PictureBudget FullPictureBudget(std::int64_t width, std::int64_t height)
 PictureBudget FullJpegBudget(std::int64_t width, std::int64_t height)
 {
     PictureBudget b = FullPictureBudget(width, height);
-    b.Work = std::max(b.Work, CellPictureBudget(0, 0).Work);
+    // Its output stage besides, every pixel made at its full size.
+    width = std::clamp<std::int64_t>(width, 1, gdi::MaxDibSide);
+    height = std::clamp<std::int64_t>(height, 1, gdi::MaxDibSide);
+    b.Work = std::max(b.Work + (width * height * OutputPixelWork64 + 63) / 64, CellPictureBudget(0, 0).Work);
     return b;
 }
 
@@ -668,8 +691,11 @@ PictureMeter::~PictureMeter()
     CurrentMeter = FOuter;
     // A read inside another (an icon's image in the icon) counts as part of the outer one.
     if (FOuter) {
-        // Charged before the refusal is passed on: a refused outer read takes no more.
-        FOuter->Charge(FWork);
+        // Charged before the refusal is passed on, all of it (the work was done, even past what
+        // the outer read had left): a refused outer read takes no more.
+        FOuter->FWork = Add(FOuter->FWork, FWork);
+        if (FOuter->FBudget.Work > 0 && FOuter->FWork > FOuter->FBudget.Work)
+            FOuter->FRefused = true;
         FOuter->Hold(FBytes);
         FOuter->FRefused = FOuter->FRefused || FRefused;
         return;

@@ -3,6 +3,7 @@
 #include "platform/win/PictureRead.h"
 
 #include "platform/win/Dib.h"
+#include "platform/win/JpegWalk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -25,11 +26,6 @@ constexpr std::int64_t MostBeforeSize = std::int64_t(16) << 20;
 // application segments and comments) may take beside what its pixels may cost: it says nothing of
 // the pixels, is skipped rather than decoded, and is as large in a thumbnail as in a photo.
 constexpr std::int64_t MostMetadata = std::int64_t(16) << 20;
-// A JPEG's coded data, bytes a pixel and component: noise at quality 100 without subsampling, the
-// densest real picture, takes under 5 bytes a pixel in three components. Its tables take some
-// least beside.
-constexpr std::int64_t JpegBytesPerSample = 2;
-constexpr std::int64_t JpegLeastBytes = std::int64_t(64) << 10;
 // What the images of an icon file may be read for together (see LoadIco).
 constexpr std::int64_t IconFileSide = 1024;
 // What is read of bytes of no known format.
@@ -46,10 +42,6 @@ std::uint16_t Le16(const std::uint8_t* p)
 std::uint32_t Be32(const std::uint8_t* p)
 {
     return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-std::uint16_t Be16(const std::uint8_t* p)
-{
-    return std::uint16_t((p[0] << 8) | p[1]);
 }
 
 class Reading {
@@ -334,61 +326,42 @@ Bytes ReadPng(Reading& r)
     return r.Take(pos);
 }
 
+// The file's bytes as the JPEG walk reads them, read as it goes: its size known from its frame,
+// its application segments and comments read as metadata, and a scan whose data goes past what
+// its blocks can hold refused before more of it is read.
+class JpegReading : public JpegBytes {
+public:
+    explicit JpegReading(Reading& r) : R(r) {}
+    bool Need(std::int64_t n) override { return R.Need(n); }
+    std::uint8_t At(std::int64_t pos) override { return *R.At(pos); }
+    std::int64_t Size() override { return R.Have(); }
+    std::int64_t FindFF(std::int64_t pos) override
+    {
+        if (pos >= R.Have())
+            return R.Have();
+        const void* ff = std::memchr(R.At(pos), 0xFF, std::size_t(R.Have() - pos));
+        return ff ? std::int64_t(static_cast<const std::uint8_t*>(ff) - R.At(0)) : R.Have();
+    }
+    void Segment(unsigned marker, std::int64_t length) override
+    {
+        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) // application data, comments
+            R.Metadata(length);
+    }
+    void Frame(const JpegPlan& plan) override { R.Sized(FullJpegBudget(plan.Width, plan.Height)); }
+    bool Overlong(std::int64_t) override { R.Refuse(); }
+
+private:
+    Reading& R;
+};
+
 Bytes ReadJpeg(Reading& r)
 {
-    std::int64_t pos = 2, mostScan = INT64_MAX;
-    while (r.Need(pos + 2)) {
-        // The next marker: bytes before it that are not one (junk between segments) and fill
-        // bytes are skipped, as the decoder skips them.
-        if (*r.At(pos) != 0xFF || *r.At(pos + 1) == 0xFF) {
-            ++pos;
-            continue;
-        }
-        const std::uint8_t marker = *r.At(pos + 1);
-        if (marker == 0xD9) {
-            r.Ends(pos + 2);
-            return r.Take();
-        }
-        if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (!r.Need(pos + 4))
-            break;
-        const std::int64_t length = Be16(r.At(pos + 2));
-        const bool frame =
-            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame && r.Need(pos + 10)) {
-            const std::int64_t height = Be16(r.At(pos + 5)), width = Be16(r.At(pos + 7));
-            r.Sized(FullJpegBudget(width, height));
-            // A scan's coded data: no more than the densest picture of its size holds.
-            mostScan = JpegLeastBytes +
-                       width * height * JpegBytesPerSample * std::clamp<std::int64_t>(*r.At(pos + 9), 1, 4);
-        }
-        if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) // application data, comments
-            r.Metadata(2 + length);
-        pos += 2 + length;
-        if (marker != 0xDA)
-            continue;
-        // The coded data of a scan runs to the next marker: 0xFF followed by neither a stuffed 0
-        // nor a restart. It has no length of its own: what the densest picture of the frame's size
-        // holds bounds it, and what a picture of that size may cost to read bounds all scans.
-        const std::int64_t scanEnd = mostScan < INT64_MAX ? pos + mostScan : INT64_MAX;
-        while (r.Need(pos + 2)) {
-            if (pos > scanEnd)
-                r.Refuse();
-            const std::uint8_t* p = r.At(pos);
-            if (p[0] == 0xFF) {
-                if (p[1] != 0 && !(p[1] >= 0xD0 && p[1] <= 0xD7))
-                    break;
-                pos += 2;
-                continue;
-            }
-            const void* next = std::memchr(p, 0xFF, std::size_t(r.Have() - pos));
-            pos = next ? std::int64_t(static_cast<const std::uint8_t*>(next) - r.At(0)) : r.Have();
-        }
-    }
-    return r.Take(pos + 2);
+    JpegReading bytes(r);
+    JpegPlan plan;
+    WalkJpeg(bytes, plan);
+    if (plan.Closed)
+        r.Ends(plan.End);
+    return r.Take(plan.End);
 }
 
 // A chain of GIF data sub-blocks from pos; the position after its terminator, or -1 when the

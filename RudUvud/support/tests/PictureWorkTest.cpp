@@ -973,7 +973,7 @@ TEST(PictureWork, ACellShowsOrdinaryPhotosAndRefusesTheCostliestJpegs)
         for (Integer I = 0; I < Cache.Count(); ++I)
             Shown += Cache.GetPicture(I)->Decoded();
         EXPECT_LE(PictureReaderTally().Work, CellPicturesBudget(C.CellW, C.CellH).Work);
-        EXPECT_LE(PictureReaderTally().Work, 3 * CellPictureBudget(0, 0).Work) << "past a cell's ceiling";
+        EXPECT_LE(PictureReaderTally().Work, 3 * CellPicturesBudget(0, 0).Work) << "past a cell's ceiling";
         switch (C.Shown) {
         case Case::All:
             EXPECT_EQ(Shown, C.Files);

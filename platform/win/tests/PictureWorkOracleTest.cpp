@@ -79,14 +79,19 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
                     kind.Dense = dense;
                     const hostile::JpegFile file = hostile::MakeJpeg(kind);
                     const bool progressive = script != hostile::JpegScript::Sequential;
-                    // A small cell, a larger one, the whole picture.
-                    for (int cell : {16, side / 4, 0}) {
+                    // A small cell, larger ones (the largest shows the whole picture), the whole
+                    // picture read at its size.
+                    for (int cell : {16, side / 4, side, 0}) {
                         SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
                         const PictureBudget budget =
-                            cell > 0 ? Tighter(CellPictureBudget(cell, cell), FullJpegBudget(side, side))
+                            cell > 0 ? Tighter(CellJpegBudget(cell, cell), FullJpegBudget(side, side))
                                      : FullJpegBudget(side, side);
                         const bool partial = progressive && Denominator(side, cell) > 1;
-                        const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial);
+                        // The output stage at the size decoded, every pixel made.
+                        const std::int64_t shown =
+                            (side + Denominator(side, cell) - 1) / Denominator(side, cell);
+                        const std::int64_t least = hostile::LeastJpegWork(file, arith, progressive, partial) +
+                                                   shown * shown * OutputPixelWork64 / 64;
                         PictureReaderTally() = PictureTally{};
                         bool ok = true;
                         try {
@@ -116,8 +121,8 @@ TEST(PictureWorkOracle, JpegReadsAccountForTheirWorkAndRefuseWhatCostsMoreBefore
 }
 
 // The file of the report that froze the pickers: grey, arithmetic-coded, progressive, its AC scan
-// repeated sixty times and the DC refinement last: refused for a cell and at full size before any
-// of its scans is decoded.
+// repeated sixty times and the DC refinement last: refused for a cell of any size and at full size
+// before any of its scans is decoded (a larger cell shows no more of the file's work).
 TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
 {
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 2;
@@ -129,13 +134,39 @@ TEST(PictureWorkOracle, RepeatedArithmeticScansAreRefusedBeforeTheFirstScan)
     kind.Flat = true;
     const hostile::JpegFile file = hostile::MakeJpeg(kind);
     EXPECT_LT(file.Data.size(), std::size_t(side) * 8);
-    for (int cell : {16, 128, 0}) {
+    for (int cell : {16, 128, side / 4, side / 2, side, 0}) {
         SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
         PictureReaderTally() = PictureTally{};
         EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
         // What was charged is the picture's output alone: no scan.
         const std::int64_t blocks = std::int64_t(side / 8) * (side / 8);
         EXPECT_LE(PictureReaderTally().Work, blocks);
+    }
+}
+
+// A large grey arithmetic-coded progressive picture of next to no data (its AC scan a few times
+// more, the DC refinement last) whose scans cost more than an ordinary picture of its size read
+// whole: refused for a cell of any size before its scans (a larger cell shows no more of the
+// file's work, only a larger output), and whole.
+TEST(PictureWorkOracle, ACellsBudgetDoesNotGrowWithTheCell)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 8;
+    hostile::JpegKind kind;
+    kind.Arith = true;
+    kind.Script = hostile::JpegScript::AcRepeatedRefineLast;
+    kind.Repeats = 6;
+    kind.Side = side;
+    kind.Flat = true;
+    const hostile::JpegFile file = hostile::MakeJpeg(kind);
+    for (int cell : {128, side / 8, side / 4, 0}) {
+        SCOPED_TRACE(hostile::KindName(kind) + " for a cell of " + std::to_string(cell));
+        // Only the output at about the cell's size is added to the least cell's budget.
+        if (cell > 0)
+            EXPECT_LE(CellJpegBudget(cell, cell).Work,
+                      CellJpegBudget(128, 128).Work + std::int64_t(cell) * cell * 4 * OutputPixelWork64 / 64);
+        PictureReaderTally() = PictureTally{};
+        EXPECT_THROW(DeleteObject(LoadJpeg(file.Data.data(), file.Data.size(), cell, cell)), EInvalidGraphic);
+        EXPECT_LE(PictureReaderTally().Work, file.BlocksOf[0]) << "refused only after its scans";
     }
 }
 
@@ -186,6 +217,78 @@ TEST(PictureWorkOracle, OrdinaryArithmeticPhotosLoad)
                           hostile::LeastJpegWork(file, arith, progressive, progressive && cell > 0));
             }
         }
+}
+
+// A camera's photo: smooth shapes, fine texture and a little sensor noise, coded by the library's
+// own encoder with the sampling, quality and coding cameras and editors use.
+Bytes CameraPhoto(int width, int height, int sampling, int quality, bool progressive, bool arith)
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(width);
+    c.image_height = JDIMENSION(height);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, quality, TRUE);
+    c.comp_info[0].h_samp_factor = sampling == 444 ? 1 : 2;
+    c.comp_info[0].v_samp_factor = sampling == 420 ? 2 : 1;
+    c.arith_code = arith;
+    if (progressive)
+        jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(std::size_t(width) * 3);
+    std::uint32_t seed = 7;
+    while (c.next_scanline < c.image_height) {
+        const double y = c.next_scanline;
+        for (int x = 0; x < width; ++x)
+            for (int k = 0; k < 3; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const double v =
+                    128 + 50 * std::sin(x / (23.0 + k * 7) + y / 41) * std::cos(y / (17.0 + k) - x / 61.0) +
+                    30 * std::sin((x + y * k) / 5.3) * std::sin(y / 7.1) + double((seed >> 16) % 7) - 3;
+                row[std::size_t(x) * 3 + std::size_t(k)] =
+                    static_cast<unsigned char>(std::clamp(v, 0.0, 255.0));
+            }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&c, rows, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes file(out, out + size);
+    std::free(out);
+    jpeg_destroy_compress(&c);
+    return file;
+}
+
+// Cameras' photos of 12 megapixels (more at a larger HOSTILE_PICTURE_SIDE): progressive ones of
+// every sampling at the qualities cameras use, and an arithmetic-coded sequential one. A cell
+// larger than an eighth of a progressive photo needs nearly all its scans, so each reads in a
+// small cell, in cells of mid size and whole, as in a picker, a grid's cells and a preview.
+TEST(PictureWorkOracle, CamerasPhotosLoadInEveryCellAndWhole)
+{
+    const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512);
+    const int width = side * 8, height = side * 6;
+    const struct {
+        int Sampling, Quality;
+        bool Progressive, Arith;
+    } photos[] = {
+        {444, 95, true, false}, {422, 95, true, false}, {420, 92, true, false}, {420, 90, false, true}};
+    for (const auto& p : photos) {
+        const Bytes file = CameraPhoto(width, height, p.Sampling, p.Quality, p.Progressive, p.Arith);
+        for (const auto& cell :
+             {std::pair{128, 128}, std::pair{320, 240}, std::pair{1024, 768}, std::pair{0, 0}}) {
+            SCOPED_TRACE(std::to_string(p.Sampling) + " q" + std::to_string(p.Quality) +
+                         (p.Progressive ? " progressive" : " sequential") + (p.Arith ? " arithmetic" : "") +
+                         " for a cell of " + std::to_string(cell.first) + " x " +
+                         std::to_string(cell.second));
+            EXPECT_NO_THROW(DeleteObject(LoadJpeg(file.data(), file.size(), cell.first, cell.second)));
+        }
+    }
 }
 
 // Huffman-coded scans whose every coefficient is present, large or small (the most symbols to a
@@ -242,7 +345,7 @@ TEST(PictureWorkOracle, DenseRefinedHuffmanScansAreRefusedBeforeTheFirstScan)
     EXPECT_LE(PictureReaderTally().Work, std::int64_t(side / 8) * (side / 8) * 3 / 2);
 }
 
-// A flat grey progressive picture whose first AC coefficient alone comes 24 times between the DC
+// A flat grey progressive picture whose first AC coefficient alone comes 61 times between the DC
 // scan and its refinement: next to no data, but every scan visits each of its blocks on 16 MB of
 // coefficients, more than the processor's caches keep, where a visit costs twice what it does on
 // a photo's. Refused for a cell before its first scan.
@@ -251,7 +354,7 @@ TEST(PictureWorkOracle, RepeatedVisitsOfCoefficientsPastTheCachesAreRefusedBefor
     const int side = EnvOr("HOSTILE_PICTURE_SIDE", 512) * 8;
     hostile::JpegKind kind;
     kind.Script = hostile::JpegScript::AcOneRepeated;
-    kind.Repeats = 23;
+    kind.Repeats = 60;
     kind.Side = side;
     kind.Flat = true;
     const hostile::JpegFile file = hostile::MakeJpeg(kind);
