@@ -792,11 +792,39 @@ TDidAririzEvar::TPlainGrouping TDidAririzEvar::PlainGrouping()
     // The grouped column goes back in at Place: the real columns from there on move one right.
     auto Plain = [Place](Integer RC) { return RC >= Place ? RC + 1 : RC; };
     const Integer Text = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
-    P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1};
+    P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1, {}};
+    {
+        // One walk over the data rows: a shown header whose group has no row shown. The rows
+        // grouping made are counted out to give each data row its real row in the plain grid.
+        const Integer End = TotalRowCount() - FCore.FixedFooters;
+        Integer Made = 0, FirstPlain = -1;
+        bool HeaderShown = false, RowShown = false;
+        auto Close = [&] {
+            if (HeaderShown && !RowShown && FirstPlain >= 0)
+                P.Group.HeadersShown.push_back(FirstPlain);
+        };
+        for (Integer R = HeaderRowCount(); R < End; ++R) {
+            const Integer Key = GroupRowKey(R);
+            if (FNodes.GroupRows.count(Key) && !FNodes.GroupSummaries.count(Key)) {
+                Close();
+                HeaderShown = !IsHiddenRow(R);
+                RowShown = false;
+                FirstPlain = -1;
+            }
+            if (GroupMadeRow(R)) {
+                ++Made;
+                continue;
+            }
+            if (FirstPlain < 0)
+                FirstPlain = R - Made;
+            RowShown = RowShown || !IsHiddenRow(R);
+        }
+        Close();
+    }
     // The sub-groups' columns stay as they are: the grouping laid on again takes the grouped column
     // out at Place again.
     for (const auto& K : FNodes.SubGroups)
-        P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey)});
+        P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey), {}});
     return P;
 }
 
@@ -1194,7 +1222,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow, const TPlainGroupin
         RealPos.reserve(static_cast<size_t>(N * Added));
         for (Integer K = 0; K < N; ++K) {
             const Integer Rows = GroupEnd(K) - Starts[K];
-            const bool Hide = Shown[K] == 0;
+            const bool Hide =
+                Shown[K] == 0 && !(Laid && std::find(Laid->HeadersShown.begin(), Laid->HeadersShown.end(),
+                                                     Starts[K]) != Laid->HeadersShown.end());
             Pos.push_back(Before[K] + K * Added);
             RealPos.push_back(Starts[K] + K * Added);
             Plan.push_back({true, Values[K], Rows + 1, Hide, HideLike[K]});

@@ -79,6 +79,10 @@ struct TPlainGrouping {
         Integer Column = -1;
         Integer RealColumn = -1;
         Integer TextRealColumn = -1;
+        // The groups whose header was shown over rows all hidden (hidden after the grouping was
+        // made), by the real row of the group's first row in the plain grid: laid on again, their
+        // headers stay shown, where grouping anew hides a header with its rows.
+        std::vector<Integer> HeadersShown;
     };
     TLevel Group;
     std::vector<TLevel> SubGroups;

@@ -44,10 +44,31 @@ struct TTrip {
     bool KeepsPlaces = false;
 };
 
+// The data rows of the first group of a grouped grid hidden, its header left shown: a group whose
+// rows are all hidden since it was made.
+inline void HideFirstGroup(TDidAririzEvar* G)
+{
+    if (G->GroupColumn() == -1)
+        return;
+    const Integer End = G->RowCount() - G->FixedFooters();
+    Integer D = G->FixedRows();
+    while (D < End && !G->IsNode(D))
+        ++D;
+    std::vector<Integer> Rows;
+    for (++D; D < End && !G->IsNode(D) && !G->IsSummary(D); ++D)
+        Rows.push_back(G->RealRowIndex(D));
+    for (auto R = Rows.rbegin(); R != Rows.rend(); ++R)
+        G->HideRow(*R);
+}
+
 // The row of a grid given a height of its own and the cursor before a trip that keeps them: the
 // last shown data row, below the rows a filter or a grouping moved.
-inline void SetPlaces(TDidAririzEvar* G)
+// With NewDefault the grid takes a default row height of its own first (the rows it hides keep
+// the height they had).
+inline void SetPlaces(TDidAririzEvar* G, bool NewDefault)
 {
+    if (NewDefault)
+        G->SetDefaultRowHeight(G->DefaultRowHeight() + 5);
     for (Integer D = G->RowCount() - 1 - G->FixedFooters(); D >= G->FixedRows(); --D)
         if (G->Cells(0, D).rfind("c0r", 0) == 0) {
             G->SetRowHeights(D, G->DefaultRowHeight() + 17);
@@ -57,14 +78,14 @@ inline void SetPlaces(TDidAririzEvar* G)
         }
 }
 
-// The fixed counts, the cursor (its row by the row's title) and the rows of a height of their own
-// (by title).
+// The fixed counts, the default row height, the cursor (its row by the row's title) and the rows
+// of a height of their own (by title).
 inline std::string Places(TDidAririzEvar* G)
 {
     std::string S = "fixed rows " + std::to_string(G->FixedRows()) + ", columns " +
                     std::to_string(G->FixedCols()) + ", footers " + std::to_string(G->FixedFooters()) +
-                    ", cursor " + std::string(G->Cells(0, G->Row())) + " " + std::to_string(G->Col()) +
-                    ", heights";
+                    ", default height " + std::to_string(G->DefaultRowHeight()) + ", cursor " +
+                    std::string(G->Cells(0, G->Row())) + " " + std::to_string(G->Col()) + ", heights";
     for (Integer R = 0; R < G->RowCount(); ++R)
         if (G->RowHeights(R) != G->DefaultRowHeight())
             S += " " + std::string(G->Cells(0, R)) + "=" + std::to_string(G->RowHeights(R));
@@ -112,9 +133,17 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 TDidAririzEvar* Twin = NewGrid();
                 gridstates::Lay(G, S);
                 gridstates::Lay(Twin, S);
+                if (S.Grouping == 1) {
+                    HideFirstGroup(G);
+                    HideFirstGroup(Twin);
+                }
                 if (Trip.KeepsPlaces) {
-                    SetPlaces(G);
-                    SetPlaces(Twin);
+                    // Rows a filter or a contracted node hid come back shown (the filter
+                    // dropped, the nodes expanded) at the height they had: the twin has no such
+                    // rows to compare.
+                    const bool NewDefault = !(Trip.DropsFilter && S.Filter) && S.Grouping != 3;
+                    SetPlaces(G, NewDefault);
+                    SetPlaces(Twin, NewDefault);
                 }
                 Trip.Save(G, Place);
                 Trip.Load(G, Place);
