@@ -793,39 +793,85 @@ TDidAririzEvar::TPlainGrouping TDidAririzEvar::PlainGrouping()
     auto Plain = [Place](Integer RC) { return RC >= Place ? RC + 1 : RC; };
     const Integer Text = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
     P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1, {}};
-    {
-        // One walk over the data rows: a shown header whose group has no row shown. The rows
-        // grouping made are counted out to give each data row its real row in the plain grid.
-        const Integer End = TotalRowCount() - FCore.FixedFooters;
-        Integer Made = 0, FirstPlain = -1;
-        bool HeaderShown = false, RowShown = false;
-        auto Close = [&] {
-            if (HeaderShown && !RowShown && FirstPlain >= 0)
-                P.Group.HeadersShown.push_back(FirstPlain);
-        };
-        for (Integer R = HeaderRowCount(); R < End; ++R) {
-            const Integer Key = GroupRowKey(R);
-            if (FNodes.GroupRows.count(Key) && !FNodes.GroupSummaries.count(Key)) {
-                Close();
-                HeaderShown = !IsHiddenRow(R);
-                RowShown = false;
-                FirstPlain = -1;
-            }
-            if (GroupMadeRow(R)) {
-                ++Made;
-                continue;
-            }
-            if (FirstPlain < 0)
-                FirstPlain = R - Made;
-            RowShown = RowShown || !IsHiddenRow(R);
-        }
-        Close();
-    }
     // The sub-groups' columns stay as they are: the grouping laid on again takes the grouped column
     // out at Place again.
     for (const auto& K : FNodes.SubGroups)
         P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey), {}});
     return P;
+}
+
+TDidAririzEvar::TPlainGrouping TDidAririzEvar::KeptGrouping()
+{
+    TPlainGrouping P = PlainGrouping();
+    if (P.Group.Column < 0)
+        return P;
+    // One walk over the data rows: a shown header whose group has no row shown. The rows grouping
+    // made are counted out to give each data row its real row in the plain grid.
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    Integer Made = 0, FirstPlain = -1;
+    bool HeaderShown = false, RowShown = false;
+    auto Close = [&] {
+        if (HeaderShown && !RowShown && FirstPlain >= 0)
+            P.Group.HeadersShown.push_back(FirstPlain);
+    };
+    for (Integer R = HeaderRowCount(); R < End; ++R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key) && !FNodes.GroupSummaries.count(Key)) {
+            Close();
+            HeaderShown = !IsHiddenRow(R);
+            RowShown = false;
+            FirstPlain = -1;
+        }
+        if (GroupMadeRow(R)) {
+            ++Made;
+            P.MadeRows.push_back(MadeRowCells(R));
+            continue;
+        }
+        if (FirstPlain < 0)
+            FirstPlain = R - Made;
+        RowShown = RowShown || !IsHiddenRow(R);
+    }
+    Close();
+    return P;
+}
+
+std::vector<TDidAririzEvar::TPlainGrouping::TMadeCell> TDidAririzEvar::MadeRowCells(Integer ARealRow)
+{
+    std::vector<TPlainGrouping::TMadeCell> Row(static_cast<std::size_t>(TotalColCount()));
+    for (Integer C = 0; C < TotalColCount(); ++C) {
+        auto& Cell = Row[static_cast<std::size_t>(C)];
+        Cell.Text = OwnCell(C, ARealRow);
+        UndoReadCellLook(C, ARealRow, Cell.Look);
+    }
+    return Row;
+}
+
+void TDidAririzEvar::PutMadeRows(const TPlainGrouping& P)
+{
+    std::vector<Integer> Made;
+    for (Integer R = HeaderRowCount(); R < TotalRowCount() - FCore.FixedFooters; ++R)
+        if (GroupMadeRow(R))
+            Made.push_back(R);
+    // The record is of this grouping over these rows only: laid on rows grouped otherwise, it has
+    // no row of its own to give back.
+    if (Made.size() != P.MadeRows.size())
+        return;
+    for (std::size_t I = 0; I < Made.size(); ++I) {
+        const Integer R = Made[I];
+        const auto& Row = P.MadeRows[I];
+        for (Integer C = 0; C < TotalColCount() && C < static_cast<Integer>(Row.size()); ++C) {
+            const auto& Cell = Row[static_cast<std::size_t>(C)];
+            // Column 0 holds the node or summary mark the grouping just made: it stays its own.
+            if (C > 0) {
+                AnsiString Now;
+                UndoReadCellLook(C, R, Now);
+                if (Now != Cell.Look)
+                    UndoCellLook(C, R, Cell.Look);
+            }
+            if (OwnCell(C, R) != Cell.Text)
+                SetOwnCell(C, R, Cell.Text);
+        }
+    }
 }
 
 void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
@@ -849,6 +895,10 @@ void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
         if (Hidden)
             HideColumn(Sub.RealColumn);
     }
+    // The rows the grouping made take back what the program wrote into them (a record of
+    // KeptGrouping's; PlainGrouping's holds none).
+    if (!P.MadeRows.empty())
+        PutMadeRows(P);
 }
 
 void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo, const TPlainGrouping::TLevel* Laid)

@@ -81,11 +81,18 @@ struct TPlainGrouping {
         Integer TextRealColumn = -1;
         // The groups whose header was shown over rows all hidden (hidden after the grouping was
         // made), by the real row of the group's first row in the plain grid: laid on again, their
-        // headers stay shown, where grouping anew hides a header with its rows.
+        // headers stay shown, where grouping anew hides a header with its rows. KeptGrouping's
+        // record only.
         std::vector<Integer> HeadersShown;
     };
     TLevel Group;
     std::vector<TLevel> SubGroups;
+    // What the rows grouping made (headers, summaries, sub-group headers) held, in their real
+    // order: each one's own text and look in every real column. KeptGrouping's record only.
+    struct TMadeCell {
+        AnsiString Text, Look;
+    };
+    std::vector<std::vector<TMadeCell>> MadeRows;
 };
 // The grouped column (-1: not grouped). Sub-groups never change it: their columns are kept
 // apart, and ungrouping takes every sub-group away before the grouped column comes back.
@@ -204,8 +211,14 @@ public:
 // columns back as they were), so that what is read lands in the grid's own rows and columns and
 // no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
 void UnGroupBeforeReading();
-// The grouping in force, by real columns (see TPlainGrouping).
+// The grouping in force, by real columns (see TPlainGrouping): its layout only, what any read
+// into the grid lays on again over what it read.
 TPlainGrouping PlainGrouping();
+// The layout with the grid's own record of the rows grouping made (which headers stand shown
+// over rows all hidden, what the program wrote into them): a store of the grid's own (the
+// workbook's sheets) lays it on again over the rows it kept, which come back as they were left.
+// No stream carries it: the result of reading a stream depends on the stream alone.
+TPlainGrouping KeptGrouping();
 // After a read into the plain grid: the grouping PlainGrouping told before it is laid on again
 // over every real row the read put back, each level by its own real column with its headers'
 // texts in their own real column, and GroupColumn and SubGroupColumns answer as before.
@@ -249,6 +262,10 @@ bool PutCellLook(Integer RC, Integer ARealRow, TCellProperties* Kept, bool Take)
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
+// The own text and look of real row ARealRow in every real column, and their putting back into
+// the rows grouping made (see TPlainGrouping::MadeRows).
+std::vector<TPlainGrouping::TMadeCell> MadeRowCells(Integer ARealRow);
+void PutMadeRows(const TPlainGrouping& P);
 // The kept value of the grouped column changed in real row ARealRow (undo or redo while grouped):
 // when every data row of its group now holds one value, its header shows that value (a header
 // whose text was changed since stays as it is).

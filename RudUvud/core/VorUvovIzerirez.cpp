@@ -300,7 +300,7 @@ void TVorUvovIzerirez::StoreActiveSheet()
     // the grid hides and what each covered cell holds under its block; the grid stays grouped as
     // it is, and the grouping is kept beside the image. Fixed rows, fixed columns and footers are
     // stored too, and their counts.
-    S->FSheetGrouping = G->PlainGrouping();
+    S->FSheetGrouping = G->KeptGrouping();
     const bool ExportFixed = G->IncludeFixedCells();
     G->SetIncludeFixedCells(true);
     {
