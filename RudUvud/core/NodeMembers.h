@@ -87,12 +87,26 @@ struct TPlainGrouping {
     };
     TLevel Group;
     std::vector<TLevel> SubGroups;
-    // What the rows grouping made (headers, summaries, sub-group headers) held, in their real
-    // order: each one's own text and look in every real column. KeptGrouping's record only.
+    // What the rows grouping made (headers, summaries, sub-group headers) held: each one's own
+    // text and look in every real column, known by the group it stands for (Place), not by where
+    // it stood: grouped again over rows that sort otherwise, each goes back to its own group, and
+    // one whose group is gone is left out. KeptGrouping's record only.
     struct TMadeCell {
         AnsiString Text, Look;
     };
-    std::vector<std::vector<TMadeCell>> MadeRows;
+    // A header by the plain real row of the first data row under it, a summary by that of the
+    // last data row above it; Step tells apart the rows of one kind stacked over the same row (a
+    // group's header and its first sub-group's header).
+    struct TMadePlace {
+        bool Summary = false;
+        Integer Anchor = -1, Step = 0;
+        auto operator<=>(const TMadePlace&) const = default;
+    };
+    struct TMadeRow {
+        TMadePlace Place;
+        std::vector<TMadeCell> Cells;
+    };
+    std::vector<TMadeRow> MadeRows;
 };
 // The grouped column (-1: not grouped). Sub-groups never change it: their columns are kept
 // apart, and ungrouping takes every sub-group away before the grouped column comes back.
@@ -265,7 +279,10 @@ bool GroupMadeRow(Integer ARealRow);
 // The own text and look of real row ARealRow in every real column, and their putting back into
 // the rows grouping made (see TPlainGrouping::MadeRows).
 std::vector<TPlainGrouping::TMadeCell> MadeRowCells(Integer ARealRow);
-void PutMadeRows(const TPlainGrouping& P);
+// Each row grouping made, by real row, with its place; PlainOf gives a data row's plain real row.
+std::vector<std::pair<Integer, TPlainGrouping::TMadePlace>>
+MadeRowPlaces(const std::function<Integer(Integer)>& PlainOf);
+void PutMadeRows(const TPlainGrouping& P, const std::function<Integer(Integer)>& PlainOf);
 // The kept value of the grouped column changed in real row ARealRow (undo or redo while grouped):
 // when every data row of its group now holds one value, its header shows that value (a header
 // whose text was changed since stays as it is).
