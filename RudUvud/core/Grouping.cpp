@@ -842,6 +842,7 @@ TDidAririzEvar::TPlainGrouping TDidAririzEvar::KeptGrouping()
     for (const auto& [R, Place] :
          MadeRowPlaces([&PlainOf](Integer R) { return PlainOf[static_cast<std::size_t>(R)]; }))
         P.MadeRows.push_back({Place, MadeRowCells(R)});
+    P.GroupColWidth = FNodes.GroupColWidth;
     return P;
 }
 
@@ -929,6 +930,8 @@ void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
         for (Integer R = 0; R < TotalRowCount(); ++R)
             PlainRows.emplace(GroupRowKey(R), R);
     GroupPlain(D, true, &P.Group);
+    if (P.GroupColWidth >= 0 && FNodes.GroupColumn != -1)
+        FNodes.GroupColWidth = P.GroupColWidth;
     // A sub-group's column hidden after it was made is shown for the sub-group and hidden again,
     // as it was.
     for (const TPlainGrouping::TLevel& Sub : P.SubGroups) {

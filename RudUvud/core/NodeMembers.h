@@ -107,6 +107,9 @@ struct TPlainGrouping {
         std::vector<TMadeCell> Cells;
     };
     std::vector<TMadeRow> MadeRows;
+    // The grouped column's own width, which it takes back at UnGroup (-1: the width it has when
+    // the grouping is laid on). KeptGrouping's record only.
+    Integer GroupColWidth = -1;
 };
 // The grouped column (-1: not grouped). Sub-groups never change it: their columns are kept
 // apart, and ungrouping takes every sub-group away before the grouped column comes back.

@@ -144,3 +144,14 @@ TEST_F(WorkbookGroupedSheetTest, HeaderNotesStayOnTheirOwnGroups)
     }
     SetUp();
 }
+
+// The grouped column's own width, set before grouping, comes back with UnGroup after a switch.
+TEST_F(WorkbookGroupedSheetTest, TheGroupedColumnKeepsItsWidth)
+{
+    G->UnGroup();
+    G->SetColWidths(1, 120);
+    G->Group(1);
+    SwitchAndBack();
+    G->UnGroup();
+    EXPECT_EQ(G->ColWidths(1), 120);
+}
