@@ -100,6 +100,10 @@ struct TGridNodeState {
     // The sub-groups in force, oldest first. Kept apart from the grouped column, so that
     // ungrouping brings back the column Group took out.
     std::vector<TSubGroupKeep> SubGroups;
+    // Set while the workbook's sheet store writes the grid: each data row writes its own value of
+    // the grouped column, a header whose text the program changed keeps that text for itself (the
+    // store puts it back on the header), and the sheet groups again as it was.
+    bool OwnValuesOut = false;
     // The user emptied a row's cell of a column by an edit (never undo's writes, which take the
     // cell back to the value the row kept): a value a sub-group took out of that cell is no longer
     // the row's own, and SubUnGroup leaves the cell empty.

@@ -21,7 +21,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 // ---- Colours ---------------------------------------------------------------------------------------
@@ -792,12 +794,126 @@ TDidAririzEvar::TPlainGrouping TDidAririzEvar::PlainGrouping()
     // The grouped column goes back in at Place: the real columns from there on move one right.
     auto Plain = [Place](Integer RC) { return RC >= Place ? RC + 1 : RC; };
     const Integer Text = FCore.Rows.ColOfKey(FNodes.GroupTextColKey);
-    P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1};
+    P.Group = {FNodes.GroupColumn, Place, Text >= 0 ? Plain(Text) : -1, {}};
     // The sub-groups' columns stay as they are: the grouping laid on again takes the grouped column
     // out at Place again.
     for (const auto& K : FNodes.SubGroups)
-        P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey)});
+        P.SubGroups.push_back({K.Col, FCore.Rows.ColOfKey(K.ColKey), FCore.Rows.ColOfKey(K.TextColKey), {}});
     return P;
+}
+
+TDidAririzEvar::TPlainGrouping TDidAririzEvar::KeptGrouping()
+{
+    TPlainGrouping P = PlainGrouping();
+    if (P.Group.Column < 0)
+        return P;
+    // One walk over the data rows: a shown header whose group has no row shown. The rows grouping
+    // made are counted out to give each data row its real row in the plain grid.
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    Integer Made = 0, FirstPlain = -1;
+    bool HeaderShown = false, RowShown = false;
+    auto Close = [&] {
+        if (HeaderShown && !RowShown && FirstPlain >= 0)
+            P.Group.HeadersShown.push_back(FirstPlain);
+    };
+    for (Integer R = HeaderRowCount(); R < End; ++R) {
+        const Integer Key = GroupRowKey(R);
+        if (FNodes.GroupRows.count(Key) && !FNodes.GroupSummaries.count(Key)) {
+            Close();
+            HeaderShown = !IsHiddenRow(R);
+            RowShown = false;
+            FirstPlain = -1;
+        }
+        if (GroupMadeRow(R)) {
+            ++Made;
+            continue;
+        }
+        if (FirstPlain < 0)
+            FirstPlain = R - Made;
+        RowShown = RowShown || !IsHiddenRow(R);
+    }
+    Close();
+    // Each made row by the plain row of its group; every real row before the data rows is a
+    // plain one.
+    std::vector<Integer> PlainOf(static_cast<std::size_t>(TotalRowCount()), -1);
+    for (Integer R = 0, Plain = 0; R < TotalRowCount(); ++R)
+        if (!GroupMadeRow(R))
+            PlainOf[static_cast<std::size_t>(R)] = Plain++;
+    for (const auto& [R, Place] :
+         MadeRowPlaces([&PlainOf](Integer R) { return PlainOf[static_cast<std::size_t>(R)]; }))
+        P.MadeRows.push_back({Place, MadeRowCells(R)});
+    P.GroupColWidth = FNodes.GroupColWidth;
+    return P;
+}
+
+std::vector<std::pair<Integer, TDidAririzEvar::TPlainGrouping::TMadePlace>>
+TDidAririzEvar::MadeRowPlaces(const std::function<Integer(Integer)>& PlainOf)
+{
+    std::vector<std::pair<Integer, TPlainGrouping::TMadePlace>> Out;
+    const Integer End = TotalRowCount() - FCore.FixedFooters;
+    Integer LastData = -1;            // plain row of the data row last walked
+    Integer SummaryStep = 0;          // summaries since it
+    std::vector<std::size_t> Waiting; // headers over no data row yet, in order
+    for (Integer R = HeaderRowCount(); R < End; ++R) {
+        if (!GroupMadeRow(R)) {
+            LastData = PlainOf(R);
+            SummaryStep = 0;
+            // The nearest header is step 0, the one above it step 1, and so on.
+            for (std::size_t I = 0; I < Waiting.size(); ++I)
+                Out[Waiting[I]].second = {false, LastData, static_cast<Integer>(Waiting.size() - 1 - I)};
+            Waiting.clear();
+            continue;
+        }
+        if (FNodes.GroupSummaries.count(GroupRowKey(R))) {
+            Out.push_back({R, {true, LastData, SummaryStep++}});
+            continue;
+        }
+        Waiting.push_back(Out.size());
+        Out.push_back({R, {false, -1, 0}});
+    }
+    // Headers over no data row (their groups' rows all gone) have no group to stand for.
+    for (const std::size_t I : Waiting)
+        Out[I].second.Anchor = -1;
+    return Out;
+}
+
+std::vector<TDidAririzEvar::TPlainGrouping::TMadeCell> TDidAririzEvar::MadeRowCells(Integer ARealRow)
+{
+    std::vector<TPlainGrouping::TMadeCell> Row(static_cast<std::size_t>(TotalColCount()));
+    for (Integer C = 0; C < TotalColCount(); ++C) {
+        auto& Cell = Row[static_cast<std::size_t>(C)];
+        Cell.Text = OwnCell(C, ARealRow);
+        UndoReadCellLook(C, ARealRow, Cell.Look);
+    }
+    return Row;
+}
+
+void TDidAririzEvar::PutMadeRows(const TPlainGrouping& P, const std::function<Integer(Integer)>& PlainOf)
+{
+    // Each kept row goes to the made row of its own group, wherever the grouping put that group
+    // now; a group that is gone, or new, has none.
+    std::map<TPlainGrouping::TMadePlace, const TPlainGrouping::TMadeRow*> Kept;
+    for (const auto& M : P.MadeRows)
+        if (M.Place.Anchor >= 0)
+            Kept.emplace(M.Place, &M);
+    for (const auto& [R, Place] : MadeRowPlaces(PlainOf)) {
+        const auto It = Place.Anchor >= 0 ? Kept.find(Place) : Kept.end();
+        if (It == Kept.end())
+            continue;
+        const auto& Row = It->second->Cells;
+        for (Integer C = 0; C < TotalColCount() && C < static_cast<Integer>(Row.size()); ++C) {
+            const auto& Cell = Row[static_cast<std::size_t>(C)];
+            // Column 0 holds the node or summary mark the grouping just made: it stays its own.
+            if (C > 0) {
+                AnsiString Now;
+                UndoReadCellLook(C, R, Now);
+                if (Now != Cell.Look)
+                    UndoCellLook(C, R, Cell.Look);
+            }
+            if (OwnCell(C, R) != Cell.Text)
+                SetOwnCell(C, R, Cell.Text);
+        }
+    }
 }
 
 void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
@@ -808,7 +924,14 @@ void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
     const Integer D = DisplColIndex(RC);
     if (D < std::max<Integer>(FixedCols(), 1))
         return;
+    // The rows as read, by key: the plain rows the kept made rows know their groups by.
+    std::unordered_map<Integer, Integer> PlainRows;
+    if (!P.MadeRows.empty())
+        for (Integer R = 0; R < TotalRowCount(); ++R)
+            PlainRows.emplace(GroupRowKey(R), R);
     GroupPlain(D, true, &P.Group);
+    if (P.GroupColWidth >= 0 && FNodes.GroupColumn != -1)
+        FNodes.GroupColWidth = P.GroupColWidth;
     // A sub-group's column hidden after it was made is shown for the sub-group and hidden again,
     // as it was.
     for (const TPlainGrouping::TLevel& Sub : P.SubGroups) {
@@ -821,6 +944,13 @@ void TDidAririzEvar::GroupAfterReading(const TPlainGrouping& P)
         if (Hidden)
             HideColumn(Sub.RealColumn);
     }
+    // The rows the grouping made take back what the program wrote into them (a record of
+    // KeptGrouping's; PlainGrouping's holds none).
+    if (!P.MadeRows.empty())
+        PutMadeRows(P, [this, &PlainRows](Integer R) {
+            const auto It = PlainRows.find(GroupRowKey(R));
+            return It == PlainRows.end() ? -1 : It->second;
+        });
 }
 
 void TDidAririzEvar::GroupPlain(Integer ACol, bool HiddenToo, const TPlainGrouping::TLevel* Laid)
@@ -1123,6 +1253,13 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow, const TPlainGroupin
         // rows.
         FSort.WholeRows = true;
         TScopeExit Whole([this] { FSort.WholeRows = false; });
+        // A grouping laid on again (a tab switch, a read) sorts by the grouped column alone: the
+        // sort keeps equal rows in their order, so the rows come back in the order they were left
+        // in, where the following columns would reorder the rows of each group.
+        const bool WasFull = FSortSettings->Full;
+        if (Laid)
+            FSortSettings->Full = false;
+        TScopeExit FullBack([this, WasFull] { FSortSettings->Full = WasFull; });
         QSort();
         Back.Dismiss();
         PutBack();
@@ -1194,7 +1331,9 @@ void TDidAririzEvar::GroupRowsBy(Integer ACol, bool MoveRow, const TPlainGroupin
         RealPos.reserve(static_cast<size_t>(N * Added));
         for (Integer K = 0; K < N; ++K) {
             const Integer Rows = GroupEnd(K) - Starts[K];
-            const bool Hide = Shown[K] == 0;
+            const bool Hide =
+                Shown[K] == 0 && !(Laid && std::find(Laid->HeadersShown.begin(), Laid->HeadersShown.end(),
+                                                     Starts[K]) != Laid->HeadersShown.end());
             Pos.push_back(Before[K] + K * Added);
             RealPos.push_back(Starts[K] + K * Added);
             Plan.push_back({true, Values[K], Rows + 1, Hide, HideLike[K]});
@@ -1695,7 +1834,8 @@ void TDidAririzEvar::UnGroupRows()
                 Value = FNodes.GroupSummaries.count(Key) ? AnsiString() : It->second;
                 Renamed = false;
                 if (const auto T = FNodes.GroupHeaderTexts.find(Key);
-                    T != FNodes.GroupHeaderTexts.end() && TC >= 0 && !FNodes.GroupSummaries.count(Key))
+                    !FNodes.OwnValuesOut && T != FNodes.GroupHeaderTexts.end() && TC >= 0 &&
+                    !FNodes.GroupSummaries.count(Key))
                     if (AnsiString Now = OwnCell(TC, R); Now != T->second) {
                         Renamed = true;
                         Was = std::move(Value);

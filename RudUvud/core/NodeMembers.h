@@ -79,9 +79,37 @@ struct TPlainGrouping {
         Integer Column = -1;
         Integer RealColumn = -1;
         Integer TextRealColumn = -1;
+        // The groups whose header was shown over rows all hidden (hidden after the grouping was
+        // made), by the real row of the group's first row in the plain grid: laid on again, their
+        // headers stay shown, where grouping anew hides a header with its rows. KeptGrouping's
+        // record only.
+        std::vector<Integer> HeadersShown;
     };
     TLevel Group;
     std::vector<TLevel> SubGroups;
+    // What the rows grouping made (headers, summaries, sub-group headers) held: each one's own
+    // text and look in every real column, known by the group it stands for (Place), not by where
+    // it stood: grouped again over rows that sort otherwise, each goes back to its own group, and
+    // one whose group is gone is left out. KeptGrouping's record only.
+    struct TMadeCell {
+        AnsiString Text, Look;
+    };
+    // A header by the plain real row of the first data row under it, a summary by that of the
+    // last data row above it; Step tells apart the rows of one kind stacked over the same row (a
+    // group's header and its first sub-group's header).
+    struct TMadePlace {
+        bool Summary = false;
+        Integer Anchor = -1, Step = 0;
+        auto operator<=>(const TMadePlace&) const = default;
+    };
+    struct TMadeRow {
+        TMadePlace Place;
+        std::vector<TMadeCell> Cells;
+    };
+    std::vector<TMadeRow> MadeRows;
+    // The grouped column's own width, which it takes back at UnGroup (-1: the width it has when
+    // the grouping is laid on). KeptGrouping's record only.
+    Integer GroupColWidth = -1;
 };
 // The grouped column (-1: not grouped). Sub-groups never change it: their columns are kept
 // apart, and ungrouping takes every sub-group away before the grouped column comes back.
@@ -200,8 +228,14 @@ public:
 // columns back as they were), so that what is read lands in the grid's own rows and columns and
 // no grouping state is left over rows the reading replaced. Nothing happens when not grouped.
 void UnGroupBeforeReading();
-// The grouping in force, by real columns (see TPlainGrouping).
+// The grouping in force, by real columns (see TPlainGrouping): its layout only, what any read
+// into the grid lays on again over what it read.
 TPlainGrouping PlainGrouping();
+// The layout with the grid's own record of the rows grouping made (which headers stand shown
+// over rows all hidden, what the program wrote into them): a store of the grid's own (the
+// workbook's sheets) lays it on again over the rows it kept, which come back as they were left.
+// No stream carries it: the result of reading a stream depends on the stream alone.
+TPlainGrouping KeptGrouping();
 // After a read into the plain grid: the grouping PlainGrouping told before it is laid on again
 // over every real row the read put back, each level by its own real column with its headers'
 // texts in their own real column, and GroupColumn and SubGroupColumns answer as before.
@@ -245,6 +279,13 @@ bool PutCellLook(Integer RC, Integer ARealRow, TCellProperties* Kept, bool Take)
 // summary, or a row of a sub-group).
 Integer GroupRowKey(Integer ARealRow);
 bool GroupMadeRow(Integer ARealRow);
+// The own text and look of real row ARealRow in every real column, and their putting back into
+// the rows grouping made (see TPlainGrouping::MadeRows).
+std::vector<TPlainGrouping::TMadeCell> MadeRowCells(Integer ARealRow);
+// Each row grouping made, by real row, with its place; PlainOf gives a data row's plain real row.
+std::vector<std::pair<Integer, TPlainGrouping::TMadePlace>>
+MadeRowPlaces(const std::function<Integer(Integer)>& PlainOf);
+void PutMadeRows(const TPlainGrouping& P, const std::function<Integer(Integer)>& PlainOf);
 // The kept value of the grouped column changed in real row ARealRow (undo or redo while grouped):
 // when every data row of its group now holds one value, its header shows that value (a header
 // whose text was changed since stays as it is).

@@ -37,6 +37,8 @@ void TGridSheet::Assign(TPersistent* Source)
     FSheetFixedRows = S->FSheetFixedRows;
     FSheetFixedCols = S->FSheetFixedCols;
     FSheetFixedFooters = S->FSheetFixedFooters;
+    FSheetDefaultRowHeight = S->FSheetDefaultRowHeight;
+    FSheetDefaultColWidth = S->FSheetDefaultColWidth;
     FSheetGrouping = S->FSheetGrouping;
     SetName(S->FName);
 }
@@ -298,7 +300,7 @@ void TVorUvovIzerirez::StoreActiveSheet()
     // the grid hides and what each covered cell holds under its block; the grid stays grouped as
     // it is, and the grouping is kept beside the image. Fixed rows, fixed columns and footers are
     // stored too, and their counts.
-    S->FSheetGrouping = G->PlainGrouping();
+    S->FSheetGrouping = G->KeptGrouping();
     const bool ExportFixed = G->IncludeFixedCells();
     G->SetIncludeFixedCells(true);
     {
@@ -308,6 +310,8 @@ void TVorUvovIzerirez::StoreActiveSheet()
     S->FSheetFixedRows = G->FixedRows();
     S->FSheetFixedCols = G->FixedCols();
     S->FSheetFixedFooters = G->FixedFooters();
+    S->FSheetDefaultRowHeight = G->DefaultRowHeight();
+    S->FSheetDefaultColWidth = G->DefaultColWidth();
     // The places and sizes shown, which come back once the sheet is grouped again. Rows are kept
     // by real index, the hidden ones too: the sheet comes back unfiltered, its display rows
     // others than now.
@@ -344,6 +348,10 @@ void TVorUvovIzerirez::SetActiveSheet(Integer Value)
         // back before the grouping is laid on again over it, so that it groups the rows it did.
         T->FSheetData->SetPosition(0);
         G->LoadFromOwnBinStream(T->FSheetData.get(), true);
+        // The default sizes first: the rows grouping opens take the sheet's own, and the stored
+        // sizes are laid over them below.
+        G->SetDefaultRowHeight(T->FSheetDefaultRowHeight);
+        G->SetDefaultColWidth(T->FSheetDefaultColWidth);
         LayFixed(T->FSheetFixedRows, T->FSheetFixedCols, T->FSheetFixedFooters);
         G->GroupAfterReading(T->FSheetGrouping);
         for (Integer C = 0; C < Integer(T->FSheetColWidths.size()) && C < G->ColCount(); ++C)

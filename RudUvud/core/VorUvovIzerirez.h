@@ -63,6 +63,9 @@ private:
     Integer FSheetFixedRows = 0;
     Integer FSheetFixedCols = 0;
     Integer FSheetFixedFooters = 0;
+    // The sheet's default sizes: rows and columns added once it is back take them.
+    Integer FSheetDefaultRowHeight = 0;
+    Integer FSheetDefaultColWidth = 0;
     // The grouping the sheet was left with: the image holds it plain, and it is laid on again.
     TDidAririzEvar::TPlainGrouping FSheetGrouping;
 };

@@ -4,6 +4,7 @@
 #include "RudUvud/exchange/CellStream.h"
 
 #include "RudUvud/core/GridCoreState.h"
+#include "RudUvud/core/GridNodeState.h"
 #include "RudUvud/core/GroupingChange.h"
 #include "RudUvud/core/RudUvud.h"
 #include "RudUvud/exchange/CsvCodec.h"
@@ -2075,7 +2076,11 @@ void TDidAririzEvar::LoadFromOwnBinStream(TStream* Stream, bool CoveredTexts)
 void TDidAririzEvar::SaveToOwnBinStream(TStream* Stream)
 {
     const bool Was = std::exchange(FStreamCoveredTexts, true);
-    const TScopeExit Reset([this, Was] { FStreamCoveredTexts = Was; });
+    const bool WasOwn = std::exchange(FNodes.OwnValuesOut, true);
+    const TScopeExit Reset([this, Was, WasOwn] {
+        FStreamCoveredTexts = Was;
+        FNodes.OwnValuesOut = WasOwn;
+    });
     SaveToBinStream(Stream);
 }
 

@@ -29,7 +29,9 @@ inline void WritePlain(TDidAririzEvar* G, std::optional<TGroupingChange>& Plain)
 
 // Read fails by an exception, which leaves the grouping to the read's own TReadBack. The grouping
 // is taken by real columns, so that it is laid on again over the columns it was made on, its
-// headers' texts where they stood, whatever columns were hidden or moved since.
+// headers' texts where they stood, whatever columns were hidden or moved since. Only its layout
+// is taken: the rows it lays on are made anew over what was read, as in any grid grouped alike,
+// whatever the grid's headers showed or held before (no stream holds them).
 inline void ReadPlain(TDidAririzEvar* G, const std::function<void()>& Read)
 {
     const TDidAririzEvar::TPlainGrouping Grouped = G->PlainGrouping();

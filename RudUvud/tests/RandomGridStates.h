@@ -38,6 +38,11 @@ struct TState {
     std::string HideAfter;
     // A shown column moved to another place last (display columns, -1: none).
     Integer MoveFrom = -1, MoveTo = -1;
+    // Grouping sorts the rows by the grouped column first (the grid's default), and a row is
+    // inserted into the grouped grid at display row InsertAt (-1: none; never above the first
+    // header) and filled, last of all.
+    bool AutoSort = false;
+    Integer InsertAt = -1;
     std::string Describe() const
     {
         std::string S = "node " + (Node ? std::to_string(NodeRow) + "+" + std::to_string(NodeSpan) : "-");
@@ -56,6 +61,8 @@ struct TState {
         S += HideAfter.empty() ? "" : ", then hidden column " + HideAfter;
         S += MoveFrom < 0 ? ""
                           : ", column " + std::to_string(MoveFrom) + " moved to " + std::to_string(MoveTo);
+        S += AutoSort ? ", sorted for grouping" : "";
+        S += InsertAt < 0 ? "" : ", row inserted at " + std::to_string(InsertAt);
         return S;
     }
 };
@@ -99,6 +106,11 @@ inline TState Draw(unsigned Seed)
         S.MoveFrom = Pick(1, Cols - 2);
         S.MoveTo = Pick(1, Cols - 2);
     }
+    // Not yet with a filter (grouping's sort over rows a filter hides), nor into sub-groups or
+    // contracted groups.
+    S.AutoSort = Pick(0, 2) == 0 && !S.Filter;
+    if (Pick(0, 2) == 0 && S.Grouping == 1)
+        S.InsertAt = Pick(2, DataRows + 2);
     return S;
 }
 
@@ -140,6 +152,7 @@ inline void Fill(TDidAririzEvar* G)
 inline void Lay(TDidAririzEvar* G, const TState& S)
 {
     Fill(G);
+    G->SortSettings()->AutoSortForGrouping = S.AutoSort;
     if (S.Footer) {
         G->SetRowCount(DataRows + 2);
         for (Integer C = 0; C < Cols; ++C)
@@ -180,6 +193,13 @@ inline void Lay(TDidAririzEvar* G, const TState& S)
     if (S.MoveFrom >= G->FixedCols() && S.MoveFrom < G->ColCount() && S.MoveTo >= G->FixedCols() &&
         S.MoveTo < G->ColCount())
         G->MoveColumn(S.MoveFrom, S.MoveTo);
+    // A data row of the program's, titled as the others, its cells of texts no other cell holds.
+    if (S.InsertAt >= 0 && G->GroupColumn() != -1 && S.InsertAt < G->RowCount() - G->FixedFooters()) {
+        G->InsertRows(S.InsertAt, 1);
+        G->SetCells(0, S.InsertAt, "c0r" + std::to_string(DataRows + 1));
+        for (Integer C = 1; C < G->ColCount(); ++C)
+            G->SetCells(C, S.InsertAt, "new" + std::to_string(C));
+    }
 }
 
 // What a grid holds, every real cell by its real row and column, once it is made plain: a block's

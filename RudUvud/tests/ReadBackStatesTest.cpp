@@ -46,9 +46,9 @@ const std::vector<readback::TTrip>& Trips()
              TStringStream S(P.Bytes);
              G->LoadFromBinStream(&S);
          },
-         true, true},
+         true, true, false, false, true},
         {"binary file", [](TDidAririzEvar* G, TPlace& P) { G->SaveToBinFile(P.Path); },
-         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromBinFile(P.Path); }, true, true},
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromBinFile(P.Path); }, true, true, false, false, true},
         {"native file", [](TDidAririzEvar* G, TPlace& P) { G->SaveToFile(P.Path); },
          [](TDidAririzEvar* G, TPlace& P) { G->LoadFromFile(P.Path); }},
         {"native stream",
@@ -64,7 +64,7 @@ const std::vector<readback::TTrip>& Trips()
         {"CSV", [](TDidAririzEvar* G, TPlace& P) { G->SaveToCSV(P.Path); },
          [](TDidAririzEvar* G, TPlace& P) { G->LoadFromCSV(P.Path); }},
         {"XML", [](TDidAririzEvar* G, TPlace& P) { G->SaveToXML(P.Path, "LIST", "REC", nullptr, true); },
-         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromXML(P.Path); }},
+         [](TDidAririzEvar* G, TPlace& P) { G->LoadFromXML(P.Path); }, false, false, false, false, true},
         {"fixed width",
          [](TDidAririzEvar* G, TPlace& P) {
              std::vector<Integer> Widths;
@@ -79,7 +79,8 @@ const std::vector<readback::TTrip>& Trips()
              for (Integer W = 0; In >> W;)
                  Positions.push_back(Positions.back() + W);
              G->LoadFromFixed(P.Path, Positions);
-         }},
+         },
+         false, false, false, false, true},
     };
     return T;
 }
@@ -126,14 +127,15 @@ TEST_F(ReadBackStatesTest, AWorkbookSheetLeftAndEnteredAgainKeepsEveryCell)
              G->SetFixedRows(0);
              G->SetFixedCols(0);
          },
-         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, false, false, true, true},
+         [Book](TDidAririzEvar* G, TPlace&) { Book(G)->SetActiveSheet(0); }, false, false, true, true, false,
+         true},
         {"sheets copied", [Book](TDidAririzEvar* G, TPlace&) { Book(G)->StoreActiveSheet(); },
          [this, Book](TDidAririzEvar* G, TPlace&) {
              TVorUvovIzerirez* Other = NewBook();
              Other->SetSheets(Book(G)->Sheets());
              Book(G)->SetSheets(Other->Sheets());
          },
-         false, false, true, true},
+         false, false, true, true, false, true},
     };
     readback::CheckTrips(
         Trips, [this] { return NewBook()->WorkbookGrid(); }, "");

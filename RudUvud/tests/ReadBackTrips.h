@@ -7,7 +7,9 @@
 // found by its own text, and the grouping comes back: the grid shows what the twin shows, once
 // both have their nodes expanded and their filters off. A format that carries what the grid hides
 // is read into a fresh grid too, which must then equal the writer read back: the same cells and
-// the same hidden columns and rows, by real index.
+// the same hidden columns and rows, by real index; and into a grid grouped alike whose headers
+// hold other things, which must equal the writer read back too: a read depends on the bytes alone.
+// What the program wrote into the group headers comes back from the grid's own store only.
 
 #include "RudUvud/tests/RandomGridStates.h"
 
@@ -42,12 +44,100 @@ struct TTrip {
     // The trip keeps the fixed rows, columns and footers, the cursor and the row heights (the
     // workbook's sheet store): a row is given a height and the cursor before the trip.
     bool KeepsPlaces = false;
+    // The read lays the grid's grouping on anew over what it read (the stream holds no row the
+    // grouping made): a header shown over rows all hidden comes back hidden with them, and what
+    // the program wrote into the headers is gone.
+    bool GroupsAnew = false;
+    // The grid's own store: the rows the grouping made come back as they were left, with what the
+    // program wrote into them.
+    bool KeepsGroupRows = false;
 };
+
+// Whether display row D is one a grouping made: a node or summary holding none of the data rows'
+// titles (a node the program made over data rows holds its row's).
+inline bool MadeRow(TDidAririzEvar* G, Integer D)
+{
+    return (G->IsNode(D) || G->IsSummary(D)) && std::string(G->Cells(0, D)).rfind("c0r", 0) != 0;
+}
+
+// What a program writes into the rows a grouping made: a group sum into each header, a colour on a
+// header cell and a text of Mark's of its own into each header, in columns where no header holds
+// a text (a header's text is its group's value, which ungrouping gives back to the rows).
+inline void WriteIntoHeaders(TDidAririzEvar* G, const std::string& Mark)
+{
+    if (G->GroupColumn() == -1)
+        return;
+    std::vector<Integer> Free;
+    for (Integer C = 1; C < G->ColCount(); ++C) {
+        bool Empty = true;
+        for (Integer D = G->FixedRows(); D < G->RowCount() - G->FixedFooters() && Empty; ++D)
+            Empty = !MadeRow(G, D) || G->Cells(C, D).empty();
+        if (Empty)
+            Free.push_back(C);
+    }
+    if (Free.size() < 2)
+        return;
+    G->GroupSum(Free[0]);
+    for (Integer D = G->FixedRows(); D < G->RowCount() - G->FixedFooters(); ++D)
+        if (MadeRow(G, D)) {
+            G->SetColors(G->RealColIndex(Free[1]), D, clRed);
+            G->SetCells(Free[1], D, Mark + std::to_string(D));
+        }
+}
+
+// The shown rows a grouping made, with the colour of each of their cells.
+inline std::string HeaderLooks(TDidAririzEvar* G)
+{
+    std::string S;
+    for (Integer D = 0; D < G->RowCount(); ++D)
+        if (MadeRow(G, D)) {
+            S += std::to_string(D) + ":";
+            for (Integer C = 1; C < G->ColCount(); ++C)
+                S += " " + std::to_string(static_cast<long long>(G->GetColors(G->RealColIndex(C), D)));
+            S += "\n";
+        }
+    return S;
+}
+
+// The data rows of the first group of a grouped grid hidden, its header left shown: a group whose
+// rows are all hidden since it was made.
+inline void HideFirstGroup(TDidAririzEvar* G)
+{
+    if (G->GroupColumn() == -1)
+        return;
+    const Integer End = G->RowCount() - G->FixedFooters();
+    Integer D = G->FixedRows();
+    while (D < End && !MadeRow(G, D))
+        ++D;
+    std::vector<Integer> Rows;
+    for (++D; D < End && !MadeRow(G, D); ++D)
+        Rows.push_back(G->RealRowIndex(D));
+    for (auto R = Rows.rbegin(); R != Rows.rend(); ++R)
+        G->HideRow(*R);
+}
+
+// The first group's header hidden as well, after HideFirstGroup: what grouping anew over its
+// rows all hidden makes of it.
+inline void HideFirstHeader(TDidAririzEvar* G)
+{
+    if (G->GroupColumn() == -1)
+        return;
+    for (Integer D = G->FixedRows(); D < G->RowCount() - G->FixedFooters(); ++D)
+        if (MadeRow(G, D)) {
+            if (D + 1 >= G->RowCount() - G->FixedFooters() || MadeRow(G, D + 1))
+                G->HideRow(G->RealRowIndex(D));
+            return;
+        }
+}
 
 // The row of a grid given a height of its own and the cursor before a trip that keeps them: the
 // last shown data row, below the rows a filter or a grouping moved.
-inline void SetPlaces(TDidAririzEvar* G)
+// With NewDefault the grid takes a default row height of its own first (the rows it hides keep
+// the height they had).
+inline void SetPlaces(TDidAririzEvar* G, bool NewDefault)
 {
+    if (NewDefault)
+        G->SetDefaultRowHeight(G->DefaultRowHeight() + 5);
     for (Integer D = G->RowCount() - 1 - G->FixedFooters(); D >= G->FixedRows(); --D)
         if (G->Cells(0, D).rfind("c0r", 0) == 0) {
             G->SetRowHeights(D, G->DefaultRowHeight() + 17);
@@ -57,14 +147,14 @@ inline void SetPlaces(TDidAririzEvar* G)
         }
 }
 
-// The fixed counts, the cursor (its row by the row's title) and the rows of a height of their own
-// (by title).
+// The fixed counts, the default row height, the cursor (its row by the row's title) and the rows
+// of a height of their own (by title).
 inline std::string Places(TDidAririzEvar* G)
 {
     std::string S = "fixed rows " + std::to_string(G->FixedRows()) + ", columns " +
                     std::to_string(G->FixedCols()) + ", footers " + std::to_string(G->FixedFooters()) +
-                    ", cursor " + std::string(G->Cells(0, G->Row())) + " " + std::to_string(G->Col()) +
-                    ", heights";
+                    ", default height " + std::to_string(G->DefaultRowHeight()) + ", cursor " +
+                    std::string(G->Cells(0, G->Row())) + " " + std::to_string(G->Col()) + ", heights";
     for (Integer R = 0; R < G->RowCount(); ++R)
         if (G->RowHeights(R) != G->DefaultRowHeight())
             S += " " + std::string(G->Cells(0, R)) + "=" + std::to_string(G->RowHeights(R));
@@ -112,9 +202,25 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 TDidAririzEvar* Twin = NewGrid();
                 gridstates::Lay(G, S);
                 gridstates::Lay(Twin, S);
+                if (S.Grouping == 1) {
+                    HideFirstGroup(G);
+                    HideFirstGroup(Twin);
+                    if (Trip.GroupsAnew)
+                        HideFirstHeader(Twin);
+                }
+                // The program's writes into the headers: kept by the grid's own store, gone with a
+                // grouping laid on anew (the twin never had them).
+                if (Trip.KeepsGroupRows || Trip.GroupsAnew)
+                    WriteIntoHeaders(G, "own ");
+                if (Trip.KeepsGroupRows)
+                    WriteIntoHeaders(Twin, "own ");
                 if (Trip.KeepsPlaces) {
-                    SetPlaces(G);
-                    SetPlaces(Twin);
+                    // Rows a filter or a contracted node hid come back shown (the filter
+                    // dropped, the nodes expanded) at the height they had: the twin has no such
+                    // rows to compare.
+                    const bool NewDefault = !(Trip.DropsFilter && S.Filter) && S.Grouping != 3;
+                    SetPlaces(G, NewDefault);
+                    SetPlaces(Twin, NewDefault);
                 }
                 Trip.Save(G, Place);
                 Trip.Load(G, Place);
@@ -130,8 +236,13 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                 const std::string GotPlaces = Trip.KeepsPlaces && CompareShown ? Places(G) : "",
                                   WantPlaces = Trip.KeepsPlaces && CompareShown ? Places(Twin) : "";
                 EXPECT_EQ(GotPlaces, WantPlaces) << "fixed counts, cursor and heights come back";
-                const std::string GotShown = CompareShown ? gridstates::Shown(G) : "",
-                                  WantShown = CompareShown ? gridstates::Shown(Twin) : "";
+                std::string GotShown, WantShown;
+                if (CompareShown) {
+                    GotShown = gridstates::Shown(G);
+                    GotShown += HeaderLooks(G);
+                    WantShown = gridstates::Shown(Twin);
+                    WantShown += HeaderLooks(Twin);
+                }
                 EXPECT_EQ(GotShown, WantShown) << "the grid shows what it showed";
                 // A trip that empties covered cells must have emptied them.
                 const std::string GotCells = gridstates::Plain(G);
@@ -142,6 +253,34 @@ inline void CheckTrips(const std::vector<TTrip>& Trips, const std::function<TDid
                     Got != Want || GotPlaces != WantPlaces || GotShown != WantShown || GotCells != WantCells;
                 G->Free();
                 Twin->Free();
+            }
+            if (Trip.GroupsAnew && Trip.CarriesHidden) {
+                // The same bytes read into the writer, whose first header stands shown over rows
+                // all hidden and whose headers hold what the program wrote, and into a grid grouped
+                // alike whose headers hold other things: the read depends on the bytes alone, so
+                // both grids come out the same.
+                TDidAririzEvar* G = NewGrid();
+                TDidAririzEvar* Other = NewGrid();
+                gridstates::Lay(G, S);
+                gridstates::Lay(Other, S);
+                if (S.Grouping == 1)
+                    HideFirstGroup(G);
+                WriteIntoHeaders(G, "own ");
+                WriteIntoHeaders(Other, "other ");
+                Trip.Save(G, Place);
+                Trip.Load(G, Place);
+                Trip.Load(Other, Place);
+                const std::string Got = gridstates::Grouping(Other), Want = gridstates::Grouping(G);
+                EXPECT_EQ(Got, Want) << "read into a grid grouped alike";
+                std::string GotShown = gridstates::Shown(Other), WantShown = gridstates::Shown(G);
+                GotShown += HeaderLooks(Other);
+                WantShown += HeaderLooks(G);
+                EXPECT_EQ(GotShown, WantShown) << "read into a grid grouped alike, holding other headers";
+                const std::string GotCells = gridstates::Plain(Other), WantCells = gridstates::Plain(G);
+                EXPECT_EQ(GotCells, WantCells) << "read into a grid grouped alike";
+                Failed += Got != Want || GotShown != WantShown || GotCells != WantCells;
+                G->Free();
+                Other->Free();
             }
             if (!Trip.CarriesHidden)
                 continue;
