@@ -38,8 +38,11 @@ readback::TTrip BridgeTrip(const char* Name, std::function<void(TDozAzevIzaroIO*
         Set(IO);
         return IO;
     };
-    return {Name, [Bridge](TDidAririzEvar* G, TPlace& P) { Bridge(G)->XLSExport(P.Path); },
-            [Bridge](TDidAririzEvar* G, TPlace& P) { Bridge(G)->XLSImport(P.Path); }};
+    readback::TTrip Trip{Name, [Bridge](TDidAririzEvar* G, TPlace& P) { Bridge(G)->XLSExport(P.Path); },
+                         [Bridge](TDidAririzEvar* G, TPlace& P) { Bridge(G)->XLSImport(P.Path); }};
+    // A workbook holds the plain grid: its import lays the grouping on anew over what it read.
+    Trip.GroupsAnew = true;
+    return Trip;
 }
 
 class XlsReadBackStatesTest : public ::testing::Test {
@@ -62,7 +65,7 @@ protected:
 TEST_F(XlsReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
 {
     const uitest::TempFolder Temp{"xls-read-back-states"};
-    const std::vector<readback::TTrip> Trips = {
+    std::vector<readback::TTrip> Trips = {
         {"workbook", [](TDidAririzEvar* G, TPlace& P) { G->SaveToXLS(P.Path, true); },
          [](TDidAririzEvar* G, TPlace& P) { G->LoadFromXLS(P.Path); }},
         {"named sheet",
@@ -73,6 +76,9 @@ TEST_F(XlsReadBackStatesTest, EveryRealCellComesBackToItsOwnRowAndColumn)
          },
          [](TDidAririzEvar* G, TPlace& P) { G->LoadFromXLSSheet(P.Path, "Grid"); }},
     };
+    // A workbook holds the plain grid: its read lays the grouping on anew over what it read.
+    for (readback::TTrip& Trip : Trips)
+        Trip.GroupsAnew = true;
     readback::CheckTrips(
         Trips, [this] { return gridtest::NewShownGrid(Form, gridstates::Cols, gridstates::DataRows + 1); },
         Temp.File("grid.xls"));
