@@ -249,6 +249,9 @@ struct Decoder {
     jpeg_decompress_struct Info{};
     TOwnedSurface Surface;
     std::vector<unsigned char> Line; // one CMYK scan line
+    // The file's markers as walked before decoding: kept here, as the library's errors jump out of
+    // Decode past the destructors of its locals.
+    JpegPlan Plan;
 };
 
 // Decodes into d->Surface; false with d->Err.Message on failure.
@@ -268,7 +271,7 @@ bool Decode(Decoder* d, PictureMeter* meter, const unsigned char* data, unsigned
     cinfo->mem->max_memory_to_use = long(DecoderCoefficientBytes + DecoderWorkingBytes);
     // The file's markers walked before the decoder reads any of it: junk between its segments,
     // which the decoder would pass over byte by byte, is refused past what any ordinary file has.
-    JpegPlan plan;
+    JpegPlan& plan = d->Plan;
     const bool walked = WalkJpeg(data, size, plan);
     if (plan.Width > 0 && plan.Height > 0)
         meter->Narrow(FullJpegBudget(plan.Width, plan.Height));
