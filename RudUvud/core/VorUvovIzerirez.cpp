@@ -406,7 +406,9 @@ void TVorUvovIzerirez::InsertSheet(Integer Index, const AnsiString& Name)
 {
     if (Index < 0 || Index >= FSheets->Count())
         return;
-    // The grid goes into the current sheet before the indexes shift.
+    // The grid goes into the current sheet before the indexes shift, with what is being typed.
+    if (FWorkbookGrid)
+        FWorkbookGrid->HideInplaceEdit();
     StoreActiveSheet();
     FActiveSheet = -1;
     FSheets->Insert(Index)->SetName(Name);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,34 @@ TEST_F(WorkbookTest, AddInsertRemoveRenameAndClear)
     EXPECT_EQ(W->ActiveSheet(), -1);
     W->SetActiveSheet(0);
     EXPECT_EQ(W->ActiveSheet(), -1);
+}
+
+// What the user typed into a cell and left open goes into the sheet it was typed in, however that
+// sheet is left: for another tab, for a sheet added, or for one inserted before it.
+TEST_F(WorkbookTest, AnOpenEditGoesIntoItsOwnSheetHoweverTheSheetIsLeft)
+{
+    const struct {
+        const char* What;
+        std::function<void(TVorUvovIzerirez*)> Leave;
+        Integer Typed; // the sheet typed into, by its index after leaving
+    } Cases[] = {
+        {"another tab", [](TVorUvovIzerirez* W) { W->SetActiveSheet(1); }, 0},
+        {"a sheet added", [](TVorUvovIzerirez* W) { W->AddSheet("Added"); }, 0},
+        {"a sheet inserted before it", [](TVorUvovIzerirez* W) { W->InsertSheet(0, "Inserted"); }, 1},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.What);
+        TearDown();
+        SetUp();
+        G->SetFocus();
+        gridtest::TypeIntoCell(G, 1, 1, "typed", [] {});
+        ASSERT_TRUE(G->EditorMode());
+        C.Leave(W);
+        EXPECT_FALSE(G->EditorMode());
+        EXPECT_EQ(G->Cells(1, 1), "") << "the sheet shown now";
+        W->SetActiveSheet(C.Typed);
+        EXPECT_EQ(G->Cells(1, 1), "typed");
+    }
 }
 
 TEST_F(WorkbookTest, SpreadsheetImportFillsAndReadsSheetBySheet)
